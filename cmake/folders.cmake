@@ -1,0 +1,25 @@
+# kd_add_folder(NAME DIR): the .cpp files directly in DIR (not its subfolders) as the OBJECT
+# library kd_NAME. A folder's main.cpp belongs to a program, not to the engine.
+set(KD_FOLDER_LIBS "")
+function(kd_add_folder name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(kd_${name} OBJECT ${srcs})
+  target_include_directories(kd_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  set(KD_FOLDER_LIBS ${KD_FOLDER_LIBS} kd_${name} PARENT_SCOPE)
+endfunction()
+
+# kd_add_tests(NAME DIR): one GoogleTest executable from every .cpp in DIR, linked with the whole engine.
+function(kd_add_tests name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE kd_engine GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

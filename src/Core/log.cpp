@@ -1,0 +1,3 @@
+#include "Core/log.h"
+
+console_log_t console_log;

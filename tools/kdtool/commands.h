@@ -1,0 +1,11 @@
+#pragma once
+// kdtool commands: each takes its own arguments (after the command name) and returns the exit status.
+#include <string>
+#include <vector>
+
+using kdtool_args = std::vector<std::string>;
+
+int cmd_hash(const kdtool_args& args);
+
+// One clear line on stderr; returns the failure status.
+int kdtool_fail(const std::string& message);

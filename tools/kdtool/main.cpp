@@ -1,0 +1,41 @@
+// kdtool: the content tool shared by authors and tests.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+
+struct command_t {
+    const char* name;
+    const char* usage;
+    int (*run)(const kdtool_args&);
+};
+
+const command_t commands[] = {
+    {"hash", "hash NAME...              print the name hash of each NAME", cmd_hash},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: kdtool COMMAND ARGS...\n");
+    for (const command_t& c : commands)
+        std::fprintf(stderr, "  kdtool %s\n", c.usage);
+    return 1;
+}
+
+} // namespace
+
+int kdtool_fail(const std::string& message) {
+    std::fprintf(stderr, "kdtool: %s\n", message.c_str());
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    for (const command_t& c : commands)
+        if (std::strcmp(argv[1], c.name) == 0)
+            return c.run(kdtool_args(argv + 2, argv + argc));
+    std::fprintf(stderr, "kdtool: unknown command '%s'\n", argv[1]);
+    return usage();
+}
