@@ -1,0 +1,13 @@
+#pragma once
+// Runs a built program with arguments and captures its exit status, standard output and error.
+#include <string>
+#include <vector>
+
+struct tool_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+tool_result run_tool(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& working_dir = "");
