@@ -1,0 +1,124 @@
+#include "Core/job_system.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct job_group_t {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::atomic<int32_t> pending{0}; // jobs of the group that are queued or running
+};
+
+constexpr uint32_t worker_count = 3;
+
+// Written under queue_mutex (so a worker about to wait cannot miss the stop), read anywhere.
+std::atomic<bool> running{false};
+uint32_t group_names[job_group_count] = {};
+job_group_t groups[job_group_count];
+std::vector<job_t> staging[job_group_count];
+
+std::mutex queue_mutex;
+std::condition_variable queue_ready;
+std::list<job_t> queue;
+
+std::vector<std::thread> workers;
+
+void worker_loop(uint32_t /*index*/) {
+    for (;;) {
+        std::unique_lock lock(queue_mutex);
+        queue_ready.wait(lock, [] { return !running.load() || !queue.empty(); });
+        if (!running.load())
+            return;
+        job_t job = queue.front();
+        queue.pop_front();
+        lock.unlock();
+
+        job.function(job.first_argument, job.second_argument);
+
+        job_group_t& group = groups[job.group];
+        std::lock_guard group_lock(group.mutex);
+        group.pending.fetch_sub(1);
+        group.done.notify_one();
+    }
+}
+
+} // namespace
+
+void job_system_start(uint32_t) {
+    {
+        // Jobs submitted while stopped were never counted as runnable; a restart must not run
+        // them against fresh pending counts.
+        std::lock_guard lock(queue_mutex);
+        queue.clear();
+        running.store(true);
+    }
+    for (uint32_t i = 0; i < job_group_count; ++i) {
+        group_names[i] = 0;
+        groups[i].pending.store(0);
+        staging[i].clear();
+    }
+    job_group_slot(name_hash("particle_system_update"));
+    job_group_slot(name_hash("calculate_world_matrices"));
+    for (uint32_t i = 0; i < worker_count; ++i)
+        workers.emplace_back(worker_loop, i);
+}
+
+void job_system_shutdown() {
+    for (uint32_t i = 0; i < job_group_count; ++i)
+        job_group_wait(i);
+    {
+        std::lock_guard lock(queue_mutex);
+        running.store(false);
+    }
+    queue_ready.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+    workers.clear();
+}
+
+uint32_t job_system_worker_count() { return uint32_t(workers.size()); }
+
+bool job_system_running() { return running.load(); }
+
+uint32_t job_group_slot(const stringhash& name) {
+    for (uint32_t i = 0; i < job_group_count; ++i) {
+        if (group_names[i] == 0 || group_names[i] == name.value) {
+            group_names[i] = name.value;
+            return i;
+        }
+    }
+    return 0;
+}
+
+void job_submit(job_t job, uint32_t threshold) {
+    std::vector<job_t>& staged = staging[job.group];
+    if (job.function)
+        staged.push_back(job);
+    if (staged.size() <= threshold)
+        return;
+    {
+        std::lock_guard lock(queue_mutex);
+        for (const job_t& j : staged) {
+            groups[j.group].pending.fetch_add(1);
+            queue.push_back(j);
+        }
+    }
+    queue_ready.notify_one();
+    staged.clear();
+}
+
+void job_group_wait(uint32_t slot) {
+    if (!running.load())
+        return;
+    job_group_t& group = groups[slot];
+    std::unique_lock lock(group.mutex);
+    group.done.wait(lock, [&] { return group.pending.load() == 0; });
+}
+
+int32_t job_group_pending(uint32_t slot) { return groups[slot].pending.load(); }
