@@ -1,0 +1,130 @@
+#include "App/script_host.h"
+
+#include <angelscript/scriptarray.h>
+#include <angelscript/scriptmath.h>
+#include <angelscript/scriptstdstring.h>
+
+#include <cstdio>
+
+#include "App/script_registration.h"
+#include "Core/Math/math_script.h"
+#include "Core/utility.h"
+
+using namespace AngelScript;
+
+void (*script_message_observer)(const char* line);
+
+void script_message_callback(const asSMessageInfo* message, void*) {
+    const char* line = format_to_temp("%s [%d:%d] : %s\n", message->section, message->row, message->col,
+                                      message->message);
+    debug_print(line);
+    if (script_message_observer)
+        script_message_observer(line);
+}
+
+bool script_host_t::fail(const std::string& reason) {
+    startup_error = reason;
+    std::fprintf(stderr, "script host: %s\n", reason.c_str());
+    return false;
+}
+
+bool script_host_t::init() {
+    startup_error.clear();
+    engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+    if (!engine)
+        return fail("the script engine could not be created");
+    engine->SetMessageCallback(asFUNCTION(script_message_callback), nullptr, asCALL_CDECL);
+    // get_ and set_ methods are property accessors without the property keyword, as the game's
+    // scripts expect ("m.axisX", "map[i]").
+    engine->SetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE, 2);
+
+    RegisterStdString(engine);
+    RegisterScriptMath_Generic(engine);
+    const char* refused = register_float4_script_type(engine);
+    if (!refused)
+        refused = register_float3_script_type(engine);
+    if (!refused)
+        refused = register_float4x4_script_type(engine);
+    if (!refused)
+        RegisterScriptArray(engine, true);
+    if (!refused)
+        refused = register_queued_functions();
+    // One refused declaration leaves the engine's configuration invalid and every later build
+    // fails, so it ends the start-up here.
+    if (refused)
+        return fail(std::string("refused script declaration: ") + refused);
+    if (script_function_overflow > 0)
+        return fail("script registration table full: " + std::to_string(script_function_overflow) +
+                    " declarations dropped");
+
+    for (asIScriptContext*& context : contexts)
+        context = engine->CreateContext();
+    return true;
+}
+
+const char* script_host_t::register_queued_functions() {
+    // The table is kept: every host of the process (tests, tools) registers the same interface.
+    for (int32_t i = 0; i < script_function_count; ++i) {
+        const script_function_entry_t& row = script_function_table[i];
+        if (engine->RegisterGlobalFunction(row.declaration, asFUNCTION(row.function), asCALL_GENERIC) < 0)
+            return row.declaration;
+    }
+    return nullptr;
+}
+
+void script_host_t::shutdown() {
+    for (asIScriptContext*& context : contexts) {
+        if (context)
+            context->Release();
+        context = nullptr;
+    }
+    if (engine)
+        engine->ShutDownAndRelease();
+    engine = nullptr;
+}
+
+void script_host_t::adopt_module(asIScriptModule* module) {
+    engine->DiscardModule(""); // none at start-up; the error is of no interest
+    module->SetName("");
+    call_function("init_global");
+}
+
+bool script_host_t::build_module_from(const std::vector<script_source_t>& sources) {
+    if (!engine)
+        return false;
+    asIScriptModule* module = engine->GetModule("first_try", asGM_ALWAYS_CREATE);
+    for (const script_source_t& source : sources)
+        module->AddScriptSection(source.section.c_str(), source.text.c_str(), source.text.size(), 0);
+    if (module->Build() < 0)
+        return false;
+    adopt_module(module);
+    return true;
+}
+
+asIScriptFunction* script_host_t::find_function(const char* name) const {
+    if (!engine)
+        return nullptr;
+    asIScriptModule* module = engine->GetModule(nullptr, asGM_ONLY_IF_EXISTS);
+    return module ? module->GetFunctionByName(name) : nullptr;
+}
+
+asIScriptContext* script_host_t::get_free_context() const {
+    for (asIScriptContext* context : contexts)
+        if (context && context->GetState() != asEXECUTION_ACTIVE)
+            return context;
+    return nullptr;
+}
+
+int script_host_t::call_function(const char* name) { return call_function(find_function(name)); }
+
+int script_host_t::call_function(asIScriptFunction* function) {
+    if (!function)
+        return asNO_FUNCTION;
+    asIScriptContext* context = get_free_context();
+    if (!context)
+        return asCONTEXT_ACTIVE;
+    const int r = context->Prepare(function);
+    if (r < 0)
+        return r;
+    return context->Execute();
+}
