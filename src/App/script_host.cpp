@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "App/script_bytecode.h"
 #include "App/script_registration.h"
 #include "Core/Math/math_script.h"
 #include "Core/utility.h"
@@ -99,6 +100,26 @@ bool script_host_t::build_module_from(const std::vector<script_source_t>& source
         return false;
     adopt_module(module);
     return true;
+}
+
+bool script_host_t::load_module_bytecode(std::span<const uint8_t> file) {
+    const std::span<const uint8_t> bytecode = script_bytecode_payload(file);
+    if (!engine || bytecode.empty())
+        return false;
+    asIScriptModule* module = engine->GetModule("first_try", asGM_ALWAYS_CREATE);
+    script_bytecode_reader_t reader(bytecode);
+    if (module->LoadByteCode(&reader) < 0)
+        return false;
+    adopt_module(module);
+    return true;
+}
+
+std::vector<uint8_t> script_host_t::save_module_bytecode() const {
+    asIScriptModule* module = engine ? engine->GetModule(nullptr) : nullptr;
+    script_bytecode_writer_t writer;
+    if (!module || module->SaveByteCode(&writer) < 0)
+        return {};
+    return script_bytecode_file(writer.bytes);
 }
 
 asIScriptFunction* script_host_t::find_function(const char* name) const {

@@ -5,6 +5,7 @@
 #include <angelscript.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ struct script_host_t {
 
     // Loads the saved bytecode; false when it is missing, damaged or rejected.
     bool load_precompiled_module();
+    // Loads the module from a saved bytecode file (script_bytecode.h). On success the module becomes
+    // the default module and "init_global" runs once; a damaged or foreign file is not handed to
+    // the engine.
+    bool load_module_bytecode(std::span<const uint8_t> file);
+    // The saved bytecode file of the default module; empty when there is none.
+    std::vector<uint8_t> save_module_bytecode() const;
     // Builds the module from every "cpp" entry of the in-memory file table.
     bool build_module();
     // Builds the module from the given sections. On success the module becomes the default module
