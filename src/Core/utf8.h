@@ -1,0 +1,16 @@
+#pragma once
+// UTF-8 stepping for text drawing and text positions: one- to three-byte sequences, then a remap of the
+// decoded code through a fixed table (typographic quotes and dashes from old code pages become ASCII).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+extern const std::array<uint16_t, 65536> utf8_remap_table;
+
+// Decodes one character at the cursor and moves the cursor past it. Malformed input steps one byte.
+uint16_t utf8_decode(const char*& cursor);
+// The number of decode steps up to the NUL.
+size_t utf8_length(const char* text);
+// The number of decode steps over the given bytes (never reads past them).
+size_t utf8_length(const char* text, size_t bytes);
+inline uint16_t utf8_remap(uint16_t code) { return utf8_remap_table[code]; }

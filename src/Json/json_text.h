@@ -1,0 +1,22 @@
+#pragma once
+// The engine's text JSON: the one top-level object, keys hashed, single-quoted texts read as name hashes,
+// optional and trailing commas between members, "//", "/" and "*" comments.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Json/json_value.h"
+
+struct json_text_options_t {
+    // The content tool's dialect: a key or a single-quoted text written as "0x" and 8 hex digits is the
+    // hash itself, so a document written out with its hashes reads back unchanged.
+    bool literal_hashes = false;
+};
+
+// The longest double- or single-quoted text the reader takes, in bytes.
+constexpr size_t json_text_max_string = 16382;
+
+// Parses the text up to its first NUL. Null on failure; then *error (when given) holds the message.
+std::unique_ptr<json_object_t> json_parse_text(std::string_view text, std::string* error = nullptr,
+                                               json_text_options_t options = {});
+

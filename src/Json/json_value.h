@@ -1,0 +1,115 @@
+#pragma once
+// Data documents: a tree of values whose object members are keyed by the name hash of their key text.
+// A value owns its string, object or array; copies are deep.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/stringhash.h"
+
+struct json_object_t;
+struct json_array_t;
+
+enum json_kind_t : int32_t {
+    json_kind_float = 0,
+    json_kind_string = 1,
+    json_kind_hash = 2, // a name hash or another unsigned 32-bit word
+    json_kind_bool = 3,
+    json_kind_null = 4,
+    json_kind_int = 5,
+    json_kind_object = 6,
+    json_kind_array = 7,
+    json_kind_none = 8, // created empty and never set
+};
+
+class json_value_t {
+public:
+    json_value_t() = default;
+    json_value_t(const json_value_t& other) { assign(other); }
+    json_value_t(json_value_t&& other) noexcept { take(other); }
+    json_value_t& operator=(const json_value_t& other);
+    json_value_t& operator=(json_value_t&& other) noexcept;
+    ~json_value_t() { release(); }
+
+    json_kind_t kind() const { return kind_; }
+    // The 32-bit word of a float, hash, bool or int; 0 for the owning kinds, null and none.
+    uint32_t payload() const { return payload_; }
+
+    // A float as it is; any other kind converts its payload as a signed integer.
+    float as_float() const;
+    // Elements 0 and 1 of an array, each by as_float; a missing element reads 0.
+    void as_float2(float& x, float& y) const;
+    int32_t as_int() const { return int32_t(payload_); }
+    uint32_t as_uint() const { return payload_; }
+    bool as_bool() const { return (payload_ & 0xFFu) != 0; }
+
+    // The owned container or text, or null when the value is of another kind.
+    const std::string* string() const { return kind_ == json_kind_string ? static_cast<const std::string*>(owned_) : nullptr; }
+    json_object_t* object() const { return kind_ == json_kind_object ? static_cast<json_object_t*>(owned_) : nullptr; }
+    json_array_t* array() const { return kind_ == json_kind_array ? static_cast<json_array_t*>(owned_) : nullptr; }
+    // The text of a string value; empty for any other kind.
+    const char* c_str() const;
+
+    // Setters release what the value owned before, so nothing is leaked or shared.
+    void set_float(float v);
+    void set_int(int32_t v);
+    void set_hash(uint32_t v);
+    void set_bool(bool v);
+    void set_null();
+    void set_string(std::string_view text);
+    json_object_t& make_object();
+    json_array_t& make_array();
+
+    // Deep copy of another value (this value's previous content is released first).
+    void assign(const json_value_t& source);
+    // Frees what the value owns; the value becomes none.
+    void release();
+
+    // Same kind and same content; floats compare by their bits.
+    bool operator==(const json_value_t& other) const;
+
+private:
+    void take(json_value_t& other) noexcept;
+
+    uint32_t payload_ = 0;
+    json_kind_t kind_ = json_kind_none;
+    void* owned_ = nullptr; // std::string, json_object_t or json_array_t by kind
+};
+
+struct json_member_t {
+    stringhash key;
+    json_value_t value;
+
+    bool operator==(const json_member_t&) const = default;
+};
+
+// Members in document order, duplicates kept; lookups are linear and the first match wins.
+struct json_object_t {
+    std::vector<json_member_t> members;
+
+    const json_value_t* find(stringhash key) const;
+    json_value_t* find(stringhash key);
+    // The first member with the key; a member of kind none is appended when there is none.
+    json_value_t& get_or_add(stringhash key);
+    // Replaces every member by a deep copy of the source's.
+    void assign(const json_object_t& source);
+    size_t size() const { return members.size(); }
+
+    bool operator==(const json_object_t&) const = default;
+};
+
+struct json_array_t {
+    std::vector<json_value_t> elements;
+
+    void assign(const json_array_t& source);
+    size_t size() const { return elements.size(); }
+
+    bool operator==(const json_array_t&) const = default;
+};
+
+// The parameter list of an entity message is a document object under a second name.
+using message_params_t = json_object_t;
+
+// Containers nested deeper than this are refused by every reader and writer.
+constexpr int json_max_depth = 256;
