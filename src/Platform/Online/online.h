@@ -1,0 +1,141 @@
+#pragma once
+// Stand-in for the online platform's client library, start-up subset: one instance that is created,
+// initialised with the product's client identifier and secret, asked to sign in, and pumped; the
+// pump delivers notifications to the listeners registered for their type. The local service signs
+// in the operating-system user at the first pump after the request, and reports the game language
+// from the locale. Tests choose how initialisation, sign-in and the language query behave.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform::online {
+
+// Every failure of the library is thrown as this.
+class online_error_t : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class listener_type : int {
+    auth = 7,
+};
+
+class listener_t {
+public:
+    virtual ~listener_t() = default;
+};
+
+enum class auth_failure_reason : int { undefined, service_unavailable, no_license, invalid_credentials };
+
+class auth_listener_t : public listener_t {
+public:
+    virtual void on_auth_success() = 0;
+    virtual void on_auth_failure(auth_failure_reason reason) = 0;
+    virtual void on_auth_lost() = 0;
+};
+
+// Listeners by type. One registrar serves the process, so a listener outliving an instance stays safe.
+class listener_registrar_t {
+public:
+    void register_listener(listener_type type, listener_t* listener);
+    void unregister_listener(listener_type type, listener_t* listener);
+    std::vector<listener_t*> listeners(listener_type type) const;
+    bool is_registered(listener_type type, listener_t* listener) const;
+    size_t count() const { return entries_.size(); }
+
+private:
+    struct entry {
+        listener_type type;
+        listener_t* listener;
+    };
+    std::vector<entry> entries_;
+};
+
+listener_registrar_t& listener_registrar();
+
+// A listener that registers itself for its type on construction and unregisters on destruction.
+template <class Interface, listener_type Type>
+class self_registering_listener_t : public Interface {
+public:
+    self_registering_listener_t() { listener_registrar().register_listener(Type, this); }
+    ~self_registering_listener_t() override { listener_registrar().unregister_listener(Type, this); }
+    self_registering_listener_t(const self_registering_listener_t&) = delete;
+    self_registering_listener_t& operator=(const self_registering_listener_t&) = delete;
+};
+
+struct init_options_t {
+    std::string client_id;
+    std::string client_secret;
+    bool throttle = true;
+};
+
+class user_t {
+public:
+    // Asks the service to sign in; the answer arrives through the pump. Throws before init.
+    void sign_in(uint32_t flags);
+    bool signed_in() const { return signed_in_; }
+    const std::string& name() const { return name_; }
+
+private:
+    friend class instance_t;
+    bool requested_ = false;
+    bool answered_ = false;
+    bool signed_in_ = false;
+    std::string name_;
+};
+
+class apps_t {
+public:
+    // The platform's name of the language the user plays in ("english", "german", ...).
+    std::string current_game_language(uint64_t product_id);
+};
+
+class instance_t {
+public:
+    // Throws online_error_t when already initialised or when a failure is injected.
+    void init(const init_options_t& options);
+    listener_registrar_t& listener_registrar() { return online::listener_registrar(); }
+    user_t& user();
+    apps_t& apps();
+    // Delivers pending notifications to the registered listeners.
+    void process_data();
+    void shutdown();
+
+    bool initialised() const { return initialised_; }
+    bool is_shut_down() const { return shut_down_; }
+    // The credentials the product gave at init; kept for the service, never printed.
+    const init_options_t& options() const { return options_; }
+
+private:
+    bool initialised_ = false;
+    bool shut_down_ = false;
+    init_options_t options_;
+    user_t user_;
+    apps_t apps_;
+};
+
+// The one instance: create replaces nothing when one exists, get is null before create and after
+// reset.
+instance_t* create_instance();
+instance_t* get_instance();
+void reset_instance();
+
+// The platform's language name for a locale text such as "de_DE.UTF-8"; "english" when unknown.
+std::string language_name_from_locale(const std::string& locale);
+
+// Test controls.
+enum class sign_in_outcome { success, failure, lost, no_answer };
+struct service_faults_t {
+    bool throw_on_init = false;
+    bool throw_on_sign_in = false;
+    bool throw_on_language = false;
+    sign_in_outcome sign_in = sign_in_outcome::success;
+    std::optional<std::string> language; // reported instead of the locale's
+};
+service_faults_t& service_faults();
+// Drops the instance, every registered listener and every fault.
+void reset_service();
+
+} // namespace platform::online
