@@ -1,0 +1,7 @@
+#pragma once
+// The message pump of the main thread.
+
+// Takes every queued message through the window procedure; a quit message sets quit_requested.
+// While the application is inactive it sleeps in 100 ms steps and pumps again, until it is
+// activated or told to quit. Returns quit_requested.
+bool pump_messages();
