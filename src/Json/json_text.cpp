@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Core/binary_stream.h"
 #include "Core/utf8.h"
 
 namespace {
@@ -396,4 +397,17 @@ std::unique_ptr<json_object_t> json_parse_text(std::string_view text, std::strin
     if (!root && error)
         *error = parser.error();
     return root;
+}
+
+std::unique_ptr<json_object_t> json_load_text_file(const char* path, std::string* error) {
+    binary_stream_t stream;
+    if (!stream.open(path, "rb", false)) {
+        if (error)
+            *error = "cannot open the file";
+        return nullptr;
+    }
+    std::string text(stream.size(), '\0');
+    text.resize(stream.read(text.data(), stream.size(), 0));
+    stream.close();
+    return json_parse_text(text, error);
 }

@@ -20,3 +20,7 @@ constexpr size_t json_text_max_string = 16382;
 std::unique_ptr<json_object_t> json_parse_text(std::string_view text, std::string* error = nullptr,
                                                json_text_options_t options = {});
 
+
+// Reads a whole file (the in-memory file table first, then the disk) and parses it. Null when the file
+// cannot be opened or does not parse.
+std::unique_ptr<json_object_t> json_load_text_file(const char* path, std::string* error = nullptr);
