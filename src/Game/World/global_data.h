@@ -1,0 +1,13 @@
+#pragma once
+// The process-wide game data. It is reached through one pointer that is null until the data exists.
+// So far it holds the language; the tuning tables and the run state belong here as well.
+#include <cstdint>
+
+class kdr_global_data_t {
+public:
+    // 0 english, 1 german, 2 spanish, 3 italian, 4 french, 5 portuguese, 6 brazilian, 7 hungarian,
+    // 8 japanese, 9 chinese. Written once at start-up, before the text database loads.
+    int32_t language_index = 0;
+};
+
+extern kdr_global_data_t* kdr_global_data;
