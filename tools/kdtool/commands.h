@@ -6,6 +6,9 @@
 using kdtool_args = std::vector<std::string>;
 
 int cmd_hash(const kdtool_args& args);
+int cmd_json2bson(const kdtool_args& args);
+int cmd_bson2json(const kdtool_args& args);
+int cmd_memfile(const kdtool_args& args);
 
 // One clear line on stderr; returns the failure status.
 int kdtool_fail(const std::string& message);

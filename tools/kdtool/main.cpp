@@ -14,6 +14,9 @@ struct command_t {
 
 const command_t commands[] = {
     {"hash", "hash NAME...              print the name hash of each NAME", cmd_hash},
+    {"json2bson", "json2bson IN.json OUT.bson  convert a text document to .bson", cmd_json2bson},
+    {"bson2json", "bson2json IN.bson         print a .bson document as text", cmd_bson2json},
+    {"memfile", "memfile DIR OUT           pack every file below DIR into an in-memory file table", cmd_memfile},
 };
 
 int usage() {
