@@ -1,0 +1,11 @@
+#include "Frontend/frontend_manager.h"
+
+cUI frontend_manager;
+uint8_t frontend_credits_active = 0;
+uint8_t frontend_stage_starting = 0;
+
+// Temporary: no screens yet, so the flag is only kept.
+void cUI::OnFocusChanged(bool inactive) { focus_lost = inactive; }
+
+// Temporary: no screens to close yet.
+void cUI::Shutdown() {}

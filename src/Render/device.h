@@ -1,0 +1,16 @@
+#pragma once
+// The render device. Only start-up and shut-down exist yet, holding the window that frames are
+// presented to; temporary until the renderer is built.
+
+namespace platform {
+struct window_t;
+}
+
+namespace qorrender {
+
+bool device_init(platform::window_t* window);
+void device_shutdown();
+// The window frames are presented to; null before start-up.
+platform::window_t* device_window();
+
+} // namespace qorrender

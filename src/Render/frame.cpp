@@ -1,0 +1,10 @@
+#include "App/application.h"
+#include "Platform/Window/window.h"
+#include "Render/device.h"
+
+// Temporary: nothing is drawn yet; the frame is presented so the window counts it.
+bool application_t::render_frame() {
+    if (platform::window_t* window = qorrender::device_window())
+        platform::present_frame(window);
+    return true;
+}
