@@ -8,6 +8,10 @@ public:
     // 0 english, 1 german, 2 spanish, 3 italian, 4 french, 5 portuguese, 6 brazilian, 7 hungarian,
     // 8 japanese, 9 chinese. Written once at start-up, before the text database loads.
     int32_t language_index = 0;
+
+    // Starts a new run: resets the run state. -1 for none in each argument; a boss index of -1
+    // takes no stage from the boss table.
+    void start_new_game(int32_t stage, int32_t checkpoint, int32_t boss_index);
 };
 
 extern kdr_global_data_t* kdr_global_data;

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "App/application.h"
+#include "App/online_startup.h"
+#include "App/program_entry.h"
+#include "App/startup_values.h"
+#include "Core/process_flags.h"
+#include "Frontend/profile_system.h"
+#include "Game/World/global_data.h"
+#include "Platform/Online/online.h"
+#include "Platform/System/clock.h"
+#include "Platform/System/instance_guard.h"
+#include "Platform/System/power.h"
+#include "Platform/Window/window.h"
+
+namespace {
+
+// Runs the program in a folder of its own with its own runtime folder, on a settable clock.
+class ProgramEntry : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() / ("kd_program_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(root_ / "run");
+        std::filesystem::create_directories(root_ / "runtime");
+        previous_dir_ = std::filesystem::current_path();
+        std::filesystem::current_path(root_ / "run");
+        save_env("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        save_env("KELODRAV_QUIT_AFTER_FRAMES", "3");
+        reset();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_dir_);
+        for (auto& [name, value] : saved_env_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::filesystem::remove_all(root_);
+        reset();
+    }
+    static void reset() {
+        platform::reset_window_system();
+        platform::online::reset_service();
+        platform::reset_power_settings();
+        startup_values = {};
+        default_gfx_quality = 0;
+        quit_requested.store(false);
+        app_inactive.store(false);
+        auth_state = 0;
+        platform_signed_in = 0;
+        delete kdr_global_data;
+        kdr_global_data = nullptr;
+    }
+    void save_env(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    void write_settings(const std::string& text) {
+        std::ofstream(root_ / "run" / "kelodravvn.settings", std::ios::binary) << text;
+    }
+
+    std::filesystem::path root_;
+    std::filesystem::path previous_dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+    platform::manual_clock clock_{0, 10};
+    platform::scoped_clock use_clock_{clock_};
+};
+
+TEST_F(ProgramEntry, RunsUntilTheFrameLimitAndUndoesEverythingOnTheWayOut) {
+    write_settings("videomode=1\r\nwindow_width=800\r\nwindow_height=600\r\nplatform_client_id=123\r\n");
+    platform::online::service_faults().language = "french";
+    platform::set_power_timeout(platform::power_timeout::screen_save, 600);
+
+    EXPECT_EQ(WinMain("/forceaa:4"), 0);
+
+    ASSERT_EQ(platform::windows().size(), 1u);
+    const platform::window_t& w = *platform::windows()[0];
+    EXPECT_EQ(w.frames_presented, 3u);
+    EXPECT_EQ(w.width, 800); // the captioned window of the settings
+    EXPECT_EQ(w.shows, (std::vector<platform::show_command>{platform::show_command::normal,
+                                                            platform::show_command::default_show}));
+    EXPECT_EQ(startup_values.force_aa, 4);
+    EXPECT_EQ(startup_values.window_width, 0);
+    EXPECT_EQ(platform_signed_in, 1);
+    ASSERT_NE(kdr_global_data, nullptr); // no game data document: the defaults
+    EXPECT_EQ(kdr_global_data->language_index, 4);
+
+    // Shut-down: everything started is gone again.
+    EXPECT_EQ(application, nullptr);
+    EXPECT_EQ(profile_system, nullptr);
+    EXPECT_EQ(platform::find_window_class("Kelo Drav VN"), nullptr);
+    EXPECT_EQ(platform::online::get_instance(), nullptr);
+    EXPECT_EQ(platform::get_power_timeout(platform::power_timeout::screen_save), 600u);
+    EXPECT_EQ(platform::thread_execution_state(), platform::execution_state::continuous);
+    EXPECT_EQ(instance_guard, nullptr);
+    platform::instance_guard_result again = platform::create_instance_guard("Kelo Drav VN");
+    EXPECT_NE(again.guard, nullptr);
+    platform::close_instance_guard(again.guard);
+}
+
+TEST_F(ProgramEntry, DefaultLanguageAsksNothingOfThePlatform) {
+    platform::online::service_faults().language = "german";
+    EXPECT_EQ(WinMain("/default:language"), 0);
+    EXPECT_EQ(kdr_global_data->language_index, 0);
+}
+
+TEST_F(ProgramEntry, SecondCopyWarnsAndEndsWithOne) {
+    platform::instance_guard_result first = platform::create_instance_guard("Kelo Drav VN");
+    ASSERT_NE(first.guard, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WinMain(""), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: Kelo Drav VN Application is already running.\n");
+    EXPECT_TRUE(platform::windows().empty());
+    EXPECT_EQ(platform::online::get_instance(), nullptr); // stopped before the platform
+    platform::close_instance_guard(first.guard);
+}
+
+TEST_F(ProgramEntry, NoWindowEndsWithOne) {
+    platform::window_faults().fail_create = true;
+    EXPECT_EQ(WinMain(""), 1);
+    EXPECT_EQ(application, nullptr);
+    EXPECT_EQ(platform::thread_execution_state(), 0u); // the power guard never started
+    platform::close_instance_guard(instance_guard);    // left held, as a process ending would
+    instance_guard = nullptr;
+}
+
+} // namespace

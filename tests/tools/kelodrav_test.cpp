@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tool_runner.h"
+
+extern char** environ;
+
+namespace {
+
+// Each test runs the program in an empty folder of its own, with a runtime folder of its own for
+// the instance guard.
+class Kelodrav : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() / ("kd_kelodrav_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(root_ / "run");
+        std::filesystem::create_directories(root_ / "runtime");
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            saved_runtime_ = old;
+        setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("KELODRAV_QUIT_AFTER_FRAMES");
+        if (saved_runtime_)
+            setenv("XDG_RUNTIME_DIR", saved_runtime_->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(root_);
+    }
+
+    // Starts the program without waiting for it; its output goes to files in the root.
+    pid_t start(const std::string& name) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (root_ / (name + ".out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (root_ / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addchdir_np(&actions, (root_ / "run").c_str());
+        char* argv[] = {const_cast<char*>(KELODRAV_PATH), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, KELODRAV_PATH, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    static int wait_for(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string output(const std::string& name) {
+        std::ifstream f(root_ / name, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // True once some process holds the program's guard (asked without taking it).
+    bool guard_held() const {
+        int fd = open((root_ / "runtime" / "Kelo Drav VN.lock").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        bool held = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        close(fd);
+        return held;
+    }
+    // Waits for the first copy to reach its guard: a start-up condition, not a timing assumption.
+    bool wait_until_guard_held() const {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!guard_held()) {
+            if (std::chrono::steady_clock::now() > give_up)
+                return false;
+            sched_yield();
+        }
+        return true;
+    }
+
+    std::filesystem::path root_;
+    std::optional<std::string> saved_runtime_;
+};
+
+TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
+    setenv("KELODRAV_QUIT_AFTER_FRAMES", "5", 1);
+    tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(root_ / "run")); // it writes nothing into its folder
+}
+
+TEST_F(Kelodrav, SecondCopyWarnsAndEndsWhileTheFirstKeepsRunning) {
+    pid_t first = start("first");
+    ASSERT_TRUE(wait_until_guard_held());
+
+    setenv("KELODRAV_QUIT_AFTER_FRAMES", "1", 1);
+    tool_result second = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "WARNING: Kelo Drav VN Application is already running.\n");
+
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0); // still running
+    EXPECT_TRUE(guard_held());
+    kill(first, SIGTERM);
+    EXPECT_EQ(wait_for(first), 0); // through its normal shut-down
+    EXPECT_EQ(output("first.err"), "");
+    EXPECT_FALSE(guard_held());
+}
+
+TEST_F(Kelodrav, CtrlCShutsDownNormally) {
+    pid_t pid = start("interrupted");
+    ASSERT_TRUE(wait_until_guard_held());
+    kill(pid, SIGINT);
+    EXPECT_EQ(wait_for(pid), 0);
+    EXPECT_EQ(output("interrupted.err"), "");
+}
+
+} // namespace
