@@ -1,0 +1,171 @@
+#include "Core/package.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Core/binary_stream.h"
+#include "Core/job_system.h"
+#include "Core/memfile.h"
+#include "Core/package_entry.h"
+#include "Core/process_flags.h"
+#include "Core/timer.h"
+#include "Gui/font.h"
+#include "Platform/System/clock.h"
+#include "Render/material.h"
+#include "Render/resources.h"
+#include "Render/state_blocks.h"
+#include "Sound/sound.h"
+
+std::atomic<int32_t> package_progress_percent{0};
+
+package_ring_t package_rings[2];
+
+namespace {
+
+constexpr uint32_t header_size = package_entry_header_size;
+static_assert(sizeof(package_entry_header_t) == package_entry_header_size);
+// Decoded entries keep three spare bytes after their data.
+constexpr uint32_t spare_bytes = 3;
+
+alignas(16) uint8_t read_ring_buffer[package_read_ring_size];
+alignas(16) uint8_t decode_ring_buffer[package_decode_ring_size];
+int32_t read_ring_capacity = package_read_ring_size;
+int32_t decode_ring_capacity = package_decode_ring_size;
+
+void end_stream(package_ring_t& ring) {
+    ring.reserve(0);
+    ring.commit(0);
+}
+
+const package_loader_t* find_loader(uint32_t extension) {
+    for (const package_loader_t& row : package_loaders)
+        if (row.extension.value == extension)
+            return &row;
+    return nullptr;
+}
+
+void dispatch(const uint8_t* payload, uint32_t level) {
+    package_entry_header_t entry;
+    std::memcpy(&entry, payload, header_size);
+    const package_loader_t* row = find_loader(entry.extension_hash);
+    if (!row || !row->load)
+        return;
+    binary_stream_t stream;
+    stream.open_memory(payload + header_size, entry.raw_size, false);
+    stringhash name(row->by_second_hash ? entry.second_hash : entry.name_hash);
+    row->load(name, stream, level);
+}
+
+} // namespace
+
+package_loader_t package_loaders[package_loader_count] = {
+    {name_hash("dds"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { qor3d::load_texture(n, s, l); }},
+    {name_hash("sph"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { qor3d::load_model(n, s, l); }},
+    {name_hash("hlsl"), true, [](stringhash& n, binary_stream_t& s, uint32_t) { qor3d::load_hlsl(n, s); }},
+    {name_hash("rsb"), true, [](stringhash& n, binary_stream_t& s, uint32_t) { qor3d::load_renderstate_block(n, s); }},
+    {name_hash("ssb"), true, [](stringhash& n, binary_stream_t& s, uint32_t) { qor3d::load_samplerstate_block(n, s); }},
+    {name_hash("mtl"), true, [](stringhash& n, binary_stream_t& s, uint32_t) { qor3d::load_material(n, s); }},
+    {name_hash("mp3"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { sound_load_from_package(n, s, l); }},
+    {name_hash("dat"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { font_load_from_package(n, s, l); }},
+    {name_hash("ttf"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { font_register(n, s, l); }},
+};
+
+void package_set_ring_capacities(int32_t read_ring, int32_t decode_ring) {
+    read_ring_capacity = std::clamp(read_ring, 16, package_read_ring_size);
+    decode_ring_capacity = std::clamp(decode_ring, 16, package_decode_ring_size);
+}
+
+void package_read_job(uintptr_t stream_address, uintptr_t) {
+    auto& stream = *reinterpret_cast<binary_stream_t*>(stream_address);
+    package_ring_t& out = package_rings[0];
+    const uint64_t size = stream.size();
+    while (stream.position() != size && !quit_requested.load()) {
+        // A short header, a block running past the end or an entry that either ring can never
+        // hold ends the package here; the entries before it still load.
+        package_entry_header_t entry;
+        if (stream.remaining() < header_size || stream.read(&entry, header_size, 2) != header_size)
+            break;
+        if (entry.stored_size > stream.remaining() || !out.can_place(uint64_t(entry.stored_size) + header_size) ||
+            !package_rings[1].can_place(uint64_t(entry.raw_size) + header_size + spare_bytes))
+            break;
+        const uint32_t n = entry.stored_size + header_size;
+        uint8_t* payload = out.reserve(n);
+        std::memcpy(payload, &entry, header_size);
+        const uint32_t got = stream.read(payload + header_size, entry.stored_size, 0);
+        if (got != entry.stored_size)
+            std::memset(payload + header_size + got, 0, entry.stored_size - got);
+        out.commit(n);
+        package_progress_percent.store(int32_t(uint64_t(stream.position()) * 100 / size));
+        if (got != entry.stored_size)
+            break; // the file ended early: the decoder rejects this block
+    }
+    end_stream(out);
+}
+
+void package_decode_job(uintptr_t, uintptr_t) {
+    package_ring_t& in = package_rings[0];
+    package_ring_t& out = package_rings[1];
+    for (;;) {
+        uint32_t size = 0;
+        const uint8_t* record = in.pop(size);
+        if (size == 0)
+            break;
+        package_entry_header_t entry;
+        std::memcpy(&entry, record, header_size);
+        const uint32_t n = entry.raw_size + header_size + spare_bytes;
+        if (uint8_t* payload = out.reserve(n)) {
+            // No loader takes an entry that did not decode to exactly its size.
+            if (!package_decode_block(record + header_size, entry.stored_size, payload + header_size, entry.raw_size))
+                entry.extension_hash = 0;
+            std::memcpy(payload, &entry, header_size);
+            std::memset(payload + header_size + entry.raw_size, 0, spare_bytes);
+            out.commit(n);
+        }
+        in.release(size);
+    }
+    end_stream(out);
+}
+
+void package_load(const char* name, uint32_t level, package_callback_t callback, void* callback_argument,
+                  float callback_interval) {
+    if (quit_requested.load())
+        return;
+    // Without workers nobody would read or decode: load nothing rather than wait.
+    if (!job_system_running() || !name)
+        return;
+    if (std::find(loaded_package_names.begin(), loaded_package_names.end(), name) != loaded_package_names.end())
+        return;
+    if (level == 0)
+        loaded_package_names.emplace_back(name);
+
+    binary_stream_t stream;
+    if (!stream.open(name, "rb", false))
+        return;
+
+    package_rings[0].reset(read_ring_buffer, read_ring_capacity);
+    package_rings[1].reset(decode_ring_buffer, decode_ring_capacity);
+    const uint32_t group = job_group_slot("package");
+    job_submit({package_read_job, group, reinterpret_cast<uintptr_t>(&stream), 0}, 0);
+    job_submit({package_decode_job, group, 0, 0}, 0);
+
+    stopwatch_t stopwatch;
+    stopwatch.reset();
+    int64_t last_size = -1;
+    while (last_size != 0) {
+        package_ring_t& ring = package_rings[1];
+        uint32_t size = 0;
+        if (const uint8_t* payload = ring.try_pop(size)) {
+            last_size = size;
+            if (size != 0)
+                dispatch(payload, level);
+            ring.release(size);
+        }
+        if (callback && stopwatch.elapsed_seconds_f() > callback_interval) {
+            callback(callback_argument);
+            stopwatch.reset();
+        } else {
+            platform::sleep_ms(1);
+        }
+    }
+    stream.close();
+}

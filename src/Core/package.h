@@ -1,0 +1,46 @@
+#pragma once
+// Streamed packages: one worker reads entries into the first ring, another decodes them into the
+// second, and the main thread hands each decoded entry to the loader of its extension, so every
+// device and audio object is created on the main thread.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Core/package_ring.h"
+#include "Core/stringhash.h"
+
+class binary_stream_t;
+
+using package_callback_t = void (*)(void* argument);
+
+// Loads one package and returns once every entry has been handed to its loader. Level-0 packages
+// load once per process. While it runs, the callback is called whenever more than interval
+// seconds have passed since the previous call (the loading screen's redraw).
+void package_load(const char* name, uint32_t level, package_callback_t callback, void* callback_argument,
+                  float callback_interval);
+
+// Bytes read of the package being loaded, in percent; keeps its last value between loads.
+extern std::atomic<int32_t> package_progress_percent;
+
+// A row of the dispatch table: entries of the extension go to load with the name hash (or, for
+// resources named by file name, the second hash), the stream over the decoded bytes and the level.
+// The bytes live only for the call. Loaders that take no level ignore it.
+struct package_loader_t {
+    stringhash extension;
+    bool by_second_hash;
+    void (*load)(stringhash& name, binary_stream_t& stream, uint32_t level);
+};
+constexpr size_t package_loader_count = 9;
+extern package_loader_t package_loaders[package_loader_count];
+
+// The rings: stored blocks in the first, decoded entries in the second.
+constexpr int32_t package_read_ring_size = 16 * 1024 * 1024;
+constexpr int32_t package_decode_ring_size = 48 * 1024 * 1024;
+extern package_ring_t package_rings[2];
+// Capacities the next load uses (clamped to the static buffers); tests use small rings.
+void package_set_ring_capacities(int32_t read_ring, int32_t decode_ring);
+
+// The two jobs of a load, group "package".
+void package_read_job(uintptr_t stream, uintptr_t unused);
+void package_decode_job(uintptr_t unused_first, uintptr_t unused_second);

@@ -1,0 +1,8 @@
+#include "Render/material.h"
+
+// Temporary: materials are not built yet, so entries are taken and dropped.
+namespace qor3d {
+
+void load_material(stringhash&, binary_stream_t&) {}
+
+} // namespace qor3d

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Core/binary_stream.h"
+#include "Core/job_system.h"
+#include "Core/memfile.h"
+#include "Core/package.h"
+#include "Core/package_entry.h"
+#include "Core/process_flags.h"
+#include "Platform/System/clock.h"
+
+namespace {
+
+// Time moves only when someone sleeps, and a sleep gives the processor away, so the dispatch loop's
+// 1 ms sleeps cost nothing and the callback timing is exact.
+class yielding_clock final : public platform::clock_source {
+public:
+    int64_t now() override { return ticks_.load(); }
+    void sleep_ms(uint32_t ms) override {
+        ticks_.fetch_add(int64_t(ms) * (platform::ticks_per_second / 1000));
+        std::this_thread::yield();
+    }
+    void yield() override { std::this_thread::yield(); }
+
+private:
+    std::atomic<int64_t> ticks_{0};
+};
+
+struct loaded_entry {
+    uint32_t name;
+    uint32_t level;
+    std::vector<uint8_t> bytes;
+    bool operator==(const loaded_entry&) const = default;
+};
+std::vector<loaded_entry> loaded;
+int quit_after = -1; // the loader sets the quit flag after this many entries
+
+void record(stringhash& name, binary_stream_t& stream, uint32_t level) {
+    loaded_entry e{name.value, level, std::vector<uint8_t>(stream.size())};
+    stream.read(e.bytes.data(), stream.size());
+    loaded.push_back(std::move(e));
+    if (int(loaded.size()) == quit_after)
+        quit_requested = true;
+}
+
+std::vector<uint8_t> content(size_t size, int seed) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t("entry data "[(i + size_t(seed)) % 11] + (i / 64) % 3);
+    return bytes;
+}
+
+struct fixture_entry {
+    std::string path;
+    std::vector<uint8_t> data;
+};
+
+class PackageLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::copy(std::begin(package_loaders), std::end(package_loaders), saved_loaders);
+        for (package_loader_t& row : package_loaders)
+            row.load = record;
+        loaded.clear();
+        quit_after = -1;
+        loaded_package_names.clear();
+        package_set_ring_capacities(1024, 2048);
+        folder = std::filesystem::path(::testing::TempDir()) /
+                 ("kd_package_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(folder);
+        job_system_start();
+    }
+    void TearDown() override {
+        if (job_system_running())
+            job_system_shutdown();
+        quit_requested = false;
+        package_set_ring_capacities(package_read_ring_size, package_decode_ring_size);
+        std::copy(std::begin(saved_loaders), std::end(saved_loaders), package_loaders);
+        loaded_package_names.clear();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::string path = (folder / name).string();
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return path;
+    }
+    static std::vector<uint8_t> pack(const std::vector<fixture_entry>& entries, std::vector<size_t>* ends = nullptr) {
+        std::vector<uint8_t> out;
+        for (const fixture_entry& e : entries) {
+            package_entry_write(out, e.path, e.data.data(), e.data.size());
+            if (ends)
+                ends->push_back(out.size());
+        }
+        return out;
+    }
+    static loaded_entry expect(const fixture_entry& e, bool second, uint32_t level) {
+        package_entry_header_t h = package_entry_hashes(e.path);
+        return {second ? h.second_hash : h.name_hash, level, e.data};
+    }
+    static std::vector<fixture_entry> three_entries() {
+        return {{"textures/a.dds", content(90, 1)}, {"sounds/b.mp3", content(150, 2)}, {"fonts/c.dat", content(60, 3)}};
+    }
+
+    yielding_clock clock;
+    platform::scoped_clock use_clock{clock};
+    package_loader_t saved_loaders[package_loader_count];
+    std::filesystem::path folder;
+};
+
+} // namespace
+
+TEST_F(PackageLoad, HandsEachEntryToTheLoaderOfItsExtension) {
+    std::vector<fixture_entry> entries = {
+        {"Textures\\Wall.dds", content(300, 1)},    {"models/ship.sph", content(200, 2)},
+        {"shaders/basic.hlsl", content(120, 3)},    {"states/opaque.rsb", content(40, 4)},
+        {"states/clamp_point.ssb", content(30, 5)}, {"materials/guitexture.mtl", content(80, 6)},
+        {"scenes/stage.bson", content(70, 7)},      {"sounds/shot.mp3", content(500, 8)},
+        {"fonts/menu.dat", content(64, 9)},         {"fonts/menu.ttf", content(0, 10)},
+        {"docs/readme.txt", content(10, 11)},
+    };
+    std::string path = write("all.bin", pack(entries));
+    package_load(path.c_str(), 2, nullptr, nullptr, 0);
+
+    // File order; models, sounds, fonts and textures by path, the rest by file name; bson and
+    // unknown extensions skipped.
+    std::vector<loaded_entry> want = {
+        expect(entries[0], false, 2), expect(entries[1], false, 2), expect(entries[2], true, 2),
+        expect(entries[3], true, 2),  expect(entries[4], true, 2),  expect(entries[5], true, 2),
+        expect(entries[7], false, 2), expect(entries[8], false, 2), expect(entries[9], false, 2),
+    };
+    EXPECT_EQ(loaded, want);
+    EXPECT_EQ(package_progress_percent.load(), 100);
+}
+
+TEST_F(PackageLoad, EmptyOrMissingPackagesLoadNothing) {
+    std::string empty = write("empty.bin", {});
+    package_load(empty.c_str(), 0, nullptr, nullptr, 0);
+    package_load((folder / "missing.bin").string().c_str(), 1, nullptr, nullptr, 0);
+    package_load(nullptr, 1, nullptr, nullptr, 0);
+    EXPECT_TRUE(loaded.empty());
+}
+
+TEST_F(PackageLoad, LevelZeroPackagesLoadOnceAndOthersEveryTime) {
+    std::string path = write("p.bin", pack(three_entries()));
+    package_load(path.c_str(), 0, nullptr, nullptr, 0);
+    package_load(path.c_str(), 0, nullptr, nullptr, 0);
+    EXPECT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded_package_names, std::vector<std::string>{path});
+
+    std::string other = write("q.bin", pack(three_entries()));
+    package_load(other.c_str(), 1, nullptr, nullptr, 0);
+    package_load(other.c_str(), 1, nullptr, nullptr, 0);
+    EXPECT_EQ(loaded.size(), 9u);
+    EXPECT_EQ(loaded_package_names.size(), 1u);
+
+    // A level-0 name that failed to open counts as loaded.
+    std::string late = (folder / "late.bin").string();
+    package_load(late.c_str(), 0, nullptr, nullptr, 0);
+    write("late.bin", pack(three_entries()));
+    package_load(late.c_str(), 0, nullptr, nullptr, 0);
+    EXPECT_EQ(loaded.size(), 9u);
+}
+
+TEST_F(PackageLoad, CallbackRunsNoMoreOftenThanItsInterval) {
+    std::vector<fixture_entry> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.push_back({"fonts/f" + std::to_string(i) + ".dat", content(20 + i % 50, i)});
+    std::string path = write("many.bin", pack(entries));
+
+    struct ticks_t {
+        yielding_clock* clock;
+        std::vector<int64_t> at;
+    } calls{&clock, {}};
+    const int64_t start = clock.now();
+    package_load(
+        path.c_str(), 1, [](void* arg) {
+            auto* c = static_cast<ticks_t*>(arg);
+            c->at.push_back(c->clock->now());
+        },
+        &calls, 1.0f / 30);
+
+    EXPECT_EQ(loaded.size(), 200u);
+    // Every entry takes a poll of its own, and every poll without a call sleeps 1 ms.
+    ASSERT_GE(calls.at.size(), 1u);
+    const int64_t interval = platform::ticks_per_second / 30;
+    EXPECT_GT(calls.at[0] - start, interval);
+    for (size_t i = 1; i < calls.at.size(); ++i)
+        EXPECT_GT(calls.at[i] - calls.at[i - 1], interval) << i;
+}
+
+TEST_F(PackageLoad, QuitFlagStopsReadingAndDrainsWhatIsInFlight) {
+    std::vector<fixture_entry> entries;
+    for (int i = 0; i < 100; ++i)
+        entries.push_back({"sounds/s" + std::to_string(i) + ".mp3", content(100, i)});
+    std::string path = write("long.bin", pack(entries));
+    quit_after = 1;
+    package_load(path.c_str(), 1, nullptr, nullptr, 0);
+    ASSERT_GE(loaded.size(), 1u);
+    ASSERT_LE(loaded.size(), entries.size());
+    for (size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(loaded[i], expect(entries[i], false, 1));
+
+    // With the flag set nothing loads, and the name is not recorded.
+    loaded.clear();
+    package_load(path.c_str(), 0, nullptr, nullptr, 0);
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_TRUE(loaded_package_names.empty());
+}
+
+TEST_F(PackageLoad, WithoutWorkersNothingLoadsAndNothingWaits) {
+    std::string path = write("p.bin", pack(three_entries()));
+    job_system_shutdown();
+    package_load(path.c_str(), 0, nullptr, nullptr, 0);
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_TRUE(loaded_package_names.empty());
+}
+
+TEST_F(PackageLoad, TruncatedPackagesLoadEveryWholeEntryBeforeTheCut) {
+    std::vector<fixture_entry> entries = three_entries();
+    std::vector<size_t> ends;
+    std::vector<uint8_t> bytes = pack(entries, &ends);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        loaded.clear();
+        std::string path = write("cut.bin", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+        package_load(path.c_str(), 1, nullptr, nullptr, 0);
+        size_t whole = size_t(std::count_if(ends.begin(), ends.end(), [&](size_t end) { return end <= cut; }));
+        ASSERT_EQ(loaded.size(), whole) << "cut at " << cut;
+        for (size_t i = 0; i < whole; ++i)
+            EXPECT_EQ(loaded[i], expect(entries[i], false, 1)) << "cut at " << cut;
+    }
+}
+
+TEST_F(PackageLoad, FlippedBytesNeverDisturbTheEntriesBeforeThem) {
+    std::vector<fixture_entry> entries = three_entries();
+    std::vector<size_t> ends;
+    std::vector<uint8_t> bytes = pack(entries, &ends);
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        loaded.clear();
+        std::vector<uint8_t> damaged = bytes;
+        damaged[at] ^= 0xA5;
+        std::string path = write("flip.bin", damaged);
+        package_load(path.c_str(), 1, nullptr, nullptr, 0);
+        size_t intact = size_t(std::count_if(ends.begin(), ends.end(), [&](size_t end) { return end <= at; }));
+        ASSERT_GE(loaded.size(), intact) << "flip at " << at;
+        for (size_t i = 0; i < intact; ++i)
+            EXPECT_EQ(loaded[i], expect(entries[i], false, 1)) << "flip at " << at;
+    }
+}
+
+TEST_F(PackageLoad, EntriesThatARingCanNeverHoldEndThePackage) {
+    // Incompressible data too large for the 1 KiB first ring, and zeros that compress well but
+    // decode past the 2 KiB second ring.
+    std::vector<uint8_t> noise(1200);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise)
+        b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+    for (const std::vector<uint8_t>& big : {noise, std::vector<uint8_t>(4000, 0)}) {
+        loaded.clear();
+        std::vector<fixture_entry> entries = {{"textures/a.dds", content(50, 1)},
+                                              {"textures/big.dds", big},
+                                              {"textures/c.dds", content(50, 3)}};
+        std::string path = write("big.bin", pack(entries));
+        package_load(path.c_str(), 1, nullptr, nullptr, 0);
+        EXPECT_EQ(loaded, std::vector<loaded_entry>{expect(entries[0], false, 1)});
+    }
+}
+
+TEST_F(PackageLoad, EntryThatDoesNotDecodeToItsSizeIsSkipped) {
+    std::vector<fixture_entry> entries = three_entries();
+    std::vector<size_t> ends;
+    std::vector<uint8_t> bytes = pack(entries, &ends);
+    // The second entry claims one byte more than its block holds.
+    uint32_t raw;
+    std::memcpy(&raw, &bytes[ends[0] + 12], 4);
+    raw += 1;
+    std::memcpy(&bytes[ends[0] + 12], &raw, 4);
+    std::string path = write("bad.bin", bytes);
+    package_load(path.c_str(), 1, nullptr, nullptr, 0);
+    EXPECT_EQ(loaded, (std::vector<loaded_entry>{expect(entries[0], false, 1), expect(entries[2], false, 1)}));
+}
+
+TEST_F(PackageLoad, LargeEntriesWrapBothRingsIntact) {
+    // Entries of up to half a ring, enough of them to wrap both rings many times.
+    std::vector<fixture_entry> entries;
+    for (int i = 0; i < 60; ++i)
+        entries.push_back({"fonts/w" + std::to_string(i) + ".dat", content(size_t(300 + (i * 131) % 600), i)});
+    std::string path = write("wrap.bin", pack(entries));
+    package_load(path.c_str(), 3, nullptr, nullptr, 0);
+    ASSERT_EQ(loaded.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(loaded[i], expect(entries[i], false, 3)) << i;
+}
