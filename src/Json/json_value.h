@@ -23,8 +23,7 @@ enum json_kind_t : int32_t {
     json_kind_none = 8, // created empty and never set
 };
 
-class json_value_t {
-public:
+struct json_value_t {
     json_value_t() = default;
     json_value_t(const json_value_t& other) { assign(other); }
     json_value_t(json_value_t&& other) noexcept { take(other); }
