@@ -10,6 +10,7 @@
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/memfile.h"
+#include "Core/package.h"
 #include "Core/text_database.h"
 #include "Game/World/global_data.h"
 #include "Game/World/profile_services.h"
@@ -73,6 +74,8 @@ int WinMain(const std::string& command_line) {
     kdr_global_data->language_index = language;
     text_database.load(text_language_stems[language]);
 
+    package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
+    package_load("gui_texttyper.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     application->run_logos();
 
     kdr_global_data->start_new_game(-1, -1, -1);

@@ -10,6 +10,7 @@
 #include "App/online_startup.h"
 #include "App/program_entry.h"
 #include "App/startup_values.h"
+#include "Core/memfile.h"
 #include "Core/process_flags.h"
 #include "Frontend/profile_system.h"
 #include "Game/World/global_data.h"
@@ -57,6 +58,7 @@ protected:
         platform_signed_in = 0;
         delete kdr_global_data;
         kdr_global_data = nullptr;
+        memfile_clear();
     }
     void save_env(const std::string& name, const std::string& value) {
         const char* old = std::getenv(name.c_str());
@@ -92,6 +94,7 @@ TEST_F(ProgramEntry, RunsUntilTheFrameLimitAndUndoesEverythingOnTheWayOut) {
     EXPECT_EQ(platform_signed_in, 1);
     ASSERT_NE(kdr_global_data, nullptr); // no game data document: the defaults
     EXPECT_EQ(kdr_global_data->language_index, 4);
+    EXPECT_EQ(loaded_package_names, (std::vector<std::string>{"gui_loading_logos_zkw.bin", "gui_texttyper.bin"}));
 
     // Shut-down: everything started is gone again.
     EXPECT_EQ(application, nullptr);
