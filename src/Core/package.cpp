@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "Core/binary_stream.h"
 #include "Core/job_system.h"
@@ -27,10 +28,23 @@ static_assert(sizeof(package_entry_header_t) == package_entry_header_size);
 // Decoded entries keep three spare bytes after their data.
 constexpr uint32_t spare_bytes = 3;
 
-alignas(16) uint8_t read_ring_buffer[package_read_ring_size];
-alignas(16) uint8_t decode_ring_buffer[package_decode_ring_size];
-int32_t read_ring_capacity = package_read_ring_size;
-int32_t decode_ring_capacity = package_decode_ring_size;
+// The ring buffers are taken once, at the first load, and kept for the process: a load allocates
+// nothing per entry. (Static arrays would cost every program that never loads a package 64 MiB.)
+struct ring_buffer_t {
+    std::unique_ptr<uint8_t[]> bytes;
+    int32_t allocated = 0;
+    int32_t capacity;
+
+    uint8_t* get() {
+        if (allocated < capacity) {
+            bytes.reset(new uint8_t[size_t(capacity)]);
+            allocated = capacity;
+        }
+        return bytes.get();
+    }
+};
+ring_buffer_t read_ring_buffer{{}, 0, package_read_ring_size};
+ring_buffer_t decode_ring_buffer{{}, 0, package_decode_ring_size};
 
 void end_stream(package_ring_t& ring) {
     ring.reserve(0);
@@ -71,8 +85,8 @@ package_loader_t package_loaders[package_loader_count] = {
 };
 
 void package_set_ring_capacities(int32_t read_ring, int32_t decode_ring) {
-    read_ring_capacity = std::clamp(read_ring, 16, package_read_ring_size);
-    decode_ring_capacity = std::clamp(decode_ring, 16, package_decode_ring_size);
+    read_ring_buffer.capacity = std::clamp(read_ring, 16, package_read_ring_size);
+    decode_ring_buffer.capacity = std::clamp(decode_ring, 16, package_decode_ring_size);
 }
 
 void package_read_job(uintptr_t stream_address, uintptr_t) {
@@ -142,8 +156,8 @@ void package_load(const char* name, uint32_t level, package_callback_t callback,
     if (!stream.open(name, "rb", false))
         return;
 
-    package_rings[0].reset(read_ring_buffer, read_ring_capacity);
-    package_rings[1].reset(decode_ring_buffer, decode_ring_capacity);
+    package_rings[0].reset(read_ring_buffer.get(), read_ring_buffer.capacity);
+    package_rings[1].reset(decode_ring_buffer.get(), decode_ring_buffer.capacity);
     const uint32_t group = job_group_slot("package");
     job_submit({package_read_job, group, reinterpret_cast<uintptr_t>(&stream), 0}, 0);
     job_submit({package_decode_job, group, 0, 0}, 0);

@@ -38,7 +38,7 @@ extern package_loader_t package_loaders[package_loader_count];
 constexpr int32_t package_read_ring_size = 16 * 1024 * 1024;
 constexpr int32_t package_decode_ring_size = 48 * 1024 * 1024;
 extern package_ring_t package_rings[2];
-// Capacities the next load uses (clamped to the static buffers); tests use small rings.
+// Capacities the next load uses (clamped to the sizes above); tests use small rings.
 void package_set_ring_capacities(int32_t read_ring, int32_t decode_ring);
 
 // The two jobs of a load, group "package".

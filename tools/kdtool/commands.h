@@ -9,6 +9,13 @@ int cmd_hash(const kdtool_args& args);
 int cmd_json2bson(const kdtool_args& args);
 int cmd_bson2json(const kdtool_args& args);
 int cmd_memfile(const kdtool_args& args);
+int cmd_pack(const kdtool_args& args);
+int cmd_list(const kdtool_args& args);
+int cmd_unpack(const kdtool_args& args);
+
+// memfile and pack: every file below DIR as one entry of a package file; `command` names the
+// command in error messages.
+int kdtool_write_package(const std::string& command, const kdtool_args& args);
 
 // One clear line on stderr; returns the failure status.
 int kdtool_fail(const std::string& message);

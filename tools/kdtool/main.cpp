@@ -17,6 +17,10 @@ const command_t commands[] = {
     {"json2bson", "json2bson IN.json OUT.bson  convert a text document to .bson", cmd_json2bson},
     {"bson2json", "bson2json IN.bson         print a .bson document as text", cmd_bson2json},
     {"memfile", "memfile DIR OUT           pack every file below DIR into an in-memory file table", cmd_memfile},
+    {"pack", "pack DIR OUT.bin          pack every file below DIR into a streamed package", cmd_pack},
+    {"list", "list IN.bin               print each entry: name hash, second hash, extension, raw and stored size",
+     cmd_list},
+    {"unpack", "unpack IN.bin DIR         write each entry of a package as DIR/NAMEHASH.EXT", cmd_unpack},
 };
 
 int usage() {

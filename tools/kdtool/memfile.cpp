@@ -11,13 +11,14 @@
 namespace fs = std::filesystem;
 
 // Every file below DIR becomes one entry named by its path relative to DIR, in a stable (sorted) order.
-int cmd_memfile(const kdtool_args& args) {
+// The in-memory file table and the streamed packages share this format.
+int kdtool_write_package(const std::string& command, const kdtool_args& args) {
     if (args.size() != 2)
-        return kdtool_fail("memfile: give DIR and OUT");
+        return kdtool_fail(command + ": give DIR and OUT");
     const std::string& dir = args[0];
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
-        return kdtool_fail("memfile: " + dir + ": not a folder");
+        return kdtool_fail(command + ": " + dir + ": not a folder");
 
     fs::path out_path = fs::weakly_canonical(args[1], ec);
     std::vector<fs::path> files;
@@ -31,20 +32,22 @@ int cmd_memfile(const kdtool_args& args) {
         files.push_back(it->path());
     }
     if (ec)
-        return kdtool_fail("memfile: " + dir + ": " + ec.message());
+        return kdtool_fail(command + ": " + dir + ": " + ec.message());
     std::sort(files.begin(), files.end());
 
     std::vector<uint8_t> package;
     for (const fs::path& file : files) {
         std::string bytes, why;
         if (!kdtool_read_file(file.string(), bytes, &why))
-            return kdtool_fail("memfile: " + file.string() + ": " + why);
+            return kdtool_fail(command + ": " + file.string() + ": " + why);
         std::string relative = path_normalise(fs::relative(file, dir).generic_string());
         if (!package_entry_write(package, relative, bytes.data(), bytes.size()))
-            return kdtool_fail("memfile: " + file.string() + ": too large for one entry");
+            return kdtool_fail(command + ": " + file.string() + ": too large for one entry");
     }
     std::string why;
     if (!kdtool_write_file(args[1], std::string(package.begin(), package.end()), &why))
-        return kdtool_fail("memfile: " + args[1] + ": " + why);
+        return kdtool_fail(command + ": " + args[1] + ": " + why);
     return 0;
 }
+
+int cmd_memfile(const kdtool_args& args) { return kdtool_write_package("memfile", args); }
