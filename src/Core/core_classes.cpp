@@ -3,12 +3,20 @@
 #include "Core/class_registry.h"
 #include "Core/entity.h"
 #include "Core/folder.h"
+#include "Core/property_types.h"
 #include "Core/scene.h"
 
 namespace {
 
 struct entity_t_factory_t final : entity_factory_t<entity_t> {
-    entity_t_factory_t() : entity_factory_t(name_hash("entity_t"), nullptr, "Icons\\object.png") {}
+    entity_t_factory_t() : entity_factory_t(name_hash("entity_t"), nullptr, "Icons\\object.png") {
+        add_stringhash_property(this, "name", &entity_t::name);
+        add_bool_property(this, "excluded", &entity_t::excluded);
+        add_bool_property(this, "excluded_on_vita", &entity_t::excluded_on_vita);
+        add_bool_property(this, "activate_at_startup", &entity_t::activate_at_startup);
+        add_float4x4_property(this, "initial_local_matrix", &entity_t::initial_local_matrix);
+        add_bool_property(this, "keep_me_alive", &entity_t::keep_me_alive);
+    }
 };
 
 struct scene_t_factory_t final : entity_factory_t<scene_t> {

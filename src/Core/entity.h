@@ -7,10 +7,9 @@
 
 #include "Core/Math/matrix.h"
 #include "Core/stringhash.h"
+#include "Json/json_value.h"
 
 class entity_metaobject_t;
-struct json_object_t;
-using message_params_t = json_object_t;
 class model_data_t;
 
 // Bits of entity_t::flags. Bits 3 and 5 belong to the game layer and are never touched here.

@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "Core/stringhash.h"
+#include "Json/json_value.h"
 
 class entity_t;
-struct json_value_t;
-struct json_object_t;
 
 class property_descriptor_t {
 public:

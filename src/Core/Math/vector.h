@@ -1,6 +1,17 @@
 #pragma once
 // float3 and float4: plain 32-bit float vectors. A rotation quaternion is a float4 (x, y, z, w).
 #include <cmath>
+#include <cstdint>
+
+struct int2 {
+    int32_t x = 0, y = 0;
+    friend constexpr bool operator==(const int2&, const int2&) = default;
+};
+
+struct float2 {
+    float x = 0, y = 0;
+    friend constexpr bool operator==(const float2&, const float2&) = default;
+};
 
 struct float3 {
     float x = 0, y = 0, z = 0;
@@ -53,6 +64,9 @@ struct float4 {
         return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
     }
 };
+
+// A colour: red, green, blue, alpha.
+using color4f = float4;
 
 inline float dot(const float3& a, const float3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline float dot(const float4& a, const float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }

@@ -1,0 +1,291 @@
+#pragma once
+// The reflected property types: their type ids, reading and copying rules, and the functions that
+// register a member of an entity class with its factory. Members are reached through member
+// pointers of their class, so any entity class may hold them.
+//
+//     KD_ENTITY_FACTORY(light_t, entity_t, "Icons\\light.png") {
+//         add_color4f_property(this, "color", &light_t::color);
+//         add_enum_property(this, "light_type", &light_t::light_type, light_type_labels);
+//     }
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Core/Math/matrix.h"
+#include "Core/Math/sphere.h"
+#include "Core/entity.h"
+#include "Core/entity_metaobject.h"
+#include "Core/property_descriptor.h"
+#include "Game/World/natural_spline.h"
+#include "Json/json_value.h"
+#include "Render/model_data.h"
+
+enum property_type_id : uint32_t {
+    property_int = 0,
+    property_float = 1,
+    property_angle = 2,
+    property_int2 = 3,
+    property_float2 = 4,
+    property_float3 = 5,
+    property_float4 = 6,
+    property_float4x4 = 7,
+    property_string = 8,
+    property_stringhash = 9,
+    property_bool = 11,
+    property_color4f = 12,
+    property_mesh = 13,
+    property_enum = 17,
+    property_natural_spline = 18,
+    property_sphere_array = 20,
+    property_array = 21,
+    property_stringlist = 23,
+    property_json = 24,
+};
+
+// Editor hints. Only tools read them; a string or stringhash property with any hint holds a resource path.
+struct range_hint_t {
+    float minimum, maximum;
+    uint32_t steps;
+};
+struct file_hint_t {
+    const char* filter;
+    const char* folder;
+};
+// Enum labels: a null-terminated array of texts, e.g. {"DIRECTIONAL", "SPOT", "POINT", nullptr}.
+using label_hint_t = const char* const*;
+
+// The container of array properties.
+template <class T>
+using prop_array_t = std::vector<T>;
+
+// Reading rules, one per type. Each returns false and leaves the target unchanged when the value is of
+// the wrong kind or too short for the type.
+bool read_int_value(const json_value_t& v, int32_t& out);
+bool read_float_value(const json_value_t& v, float& out);
+bool read_angle_value(const json_value_t& v, float& out);
+bool read_int2_value(const json_value_t& v, int2& out);
+bool read_float2_value(const json_value_t& v, float2& out);
+bool read_float3_value(const json_value_t& v, float3& out);
+bool read_float4_value(const json_value_t& v, float4& out);
+bool read_float4x4_value(const json_value_t& v, float4x4& out);
+bool read_string_value(const json_value_t& v, std::string& out, bool resource_path);
+bool read_stringhash_value(const json_value_t& v, stringhash& out, bool resource_path);
+bool read_bool_value(const json_value_t& v, uint8_t& out);
+bool read_mesh_value(const json_value_t& v, model_data_t& out);
+bool read_enum_value(const json_value_t& v, int32_t& out);
+bool read_natural_spline_value(const json_value_t& v, natural_spline_t& out);
+bool read_sphere_array_value(const json_value_t& v, prop_array_t<sphere_t>& out);
+bool read_int_array_value(const json_value_t& v, prop_array_t<int32_t>& out);
+bool read_int2_array_value(const json_value_t& v, prop_array_t<int2>& out);
+bool read_float_array_value(const json_value_t& v, prop_array_t<float>& out);
+bool read_stringlist_value(const json_value_t& v, std::vector<std::string>& out);
+bool read_json_value(const json_value_t& v, json_object_t& out);
+
+// The matrix of the float4x4 rule: Scale(s) x RotationZ(z) x RotationX(-x) x RotationY(y) x Translation(p),
+// with the angles in degrees.
+float4x4 matrix_from_position_rotation_scale(const float3& position, const float3& degrees, const float3& scale);
+
+// Applies a document object to an entity: the descriptors of its class first, then those of each base.
+void apply_properties(entity_metaobject_t* metaobject, entity_t* object, const json_object_t* document);
+
+// ---- descriptors
+
+// A descriptor whose member has type T.
+template <class T>
+class member_property_t : public property_descriptor_t {
+public:
+    using property_descriptor_t::property_descriptor_t;
+    virtual T& member(entity_t* e) const = 0;
+    const T& member(const entity_t* e) const { return member(const_cast<entity_t*>(e)); }
+
+    void copy(entity_t* destination, const entity_t* source) const override {
+        if (destination != source)
+            copy_member(member(destination), member(source));
+    }
+
+protected:
+    virtual void copy_member(T& to, const T& from) const { to = from; }
+};
+
+// Types whose rule needs nothing but the value.
+template <class T, bool (*Read)(const json_value_t&, T&)>
+class rule_property_t : public member_property_t<T> {
+public:
+    using member_property_t<T>::member_property_t;
+    void read(entity_t* object, const json_value_t* value) const override {
+        if (value)
+            Read(*value, this->member(object));
+    }
+};
+
+using int_property_t = rule_property_t<int32_t, read_int_value>;
+using float_property_t = rule_property_t<float, read_float_value>;
+using angle_property_t = rule_property_t<float, read_angle_value>;
+using int2_property_t = rule_property_t<int2, read_int2_value>;
+using float2_property_t = rule_property_t<float2, read_float2_value>;
+using float3_property_t = rule_property_t<float3, read_float3_value>;
+using float4_property_t = rule_property_t<float4, read_float4_value>;
+using float4x4_property_t = rule_property_t<float4x4, read_float4x4_value>;
+using bool_property_t = rule_property_t<uint8_t, read_bool_value>;
+using color4f_property_t = rule_property_t<color4f, read_float4_value>;
+using enum_property_t = rule_property_t<int32_t, read_enum_value>;
+using sphere_array_property_t = rule_property_t<prop_array_t<sphere_t>, read_sphere_array_value>;
+using int_array_property_t = rule_property_t<prop_array_t<int32_t>, read_int_array_value>;
+using int2_array_property_t = rule_property_t<prop_array_t<int2>, read_int2_array_value>;
+using float_array_property_t = rule_property_t<prop_array_t<float>, read_float_array_value>;
+using stringlist_property_t = rule_property_t<std::vector<std::string>, read_stringlist_value>;
+
+class string_property_t : public member_property_t<std::string> {
+public:
+    using member_property_t::member_property_t;
+    void read(entity_t* object, const json_value_t* value) const override {
+        if (value)
+            read_string_value(*value, member(object), hint != nullptr);
+    }
+};
+
+class stringhash_property_t : public member_property_t<stringhash> {
+public:
+    using member_property_t::member_property_t;
+    void read(entity_t* object, const json_value_t* value) const override {
+        if (value)
+            read_stringhash_value(*value, member(object), hint != nullptr);
+    }
+};
+
+class mesh_property_t : public rule_property_t<model_data_t, read_mesh_value> {
+public:
+    using rule_property_t::rule_property_t;
+
+protected:
+    void copy_member(model_data_t& to, const model_data_t& from) const override { to.assign(from); }
+};
+
+// The copy rebuilds the destination from the source's keys, so its curve is solved again.
+class natural_spline_t_property_t : public rule_property_t<natural_spline_t, read_natural_spline_value> {
+public:
+    using rule_property_t::rule_property_t;
+
+protected:
+    void copy_member(natural_spline_t& to, const natural_spline_t& from) const override {
+        to = natural_spline_t();
+        to.set_keys(from.count(), from.positions().data(), from.rotations().data(), from.times().data(), from.closed());
+    }
+};
+
+class json_property_t : public rule_property_t<json_object_t, read_json_value> {
+public:
+    using rule_property_t::rule_property_t;
+
+protected:
+    void copy_member(json_object_t& to, const json_object_t& from) const override { to.assign(from); }
+};
+
+// Binds a descriptor class to the member of entity class X.
+template <class Descriptor, class X, class T>
+class bound_property_t final : public Descriptor {
+public:
+    bound_property_t(const char* name, uint32_t type_id, const void* hint, T X::*m)
+        : Descriptor(stringhash(name), type_id, hint), m_(m) {}
+    T& member(entity_t* e) const override { return static_cast<X*>(e)->*m_; }
+    using Descriptor::member;
+
+private:
+    T X::*m_;
+};
+
+template <class Descriptor, class X, class T>
+void add_bound_property(entity_metaobject_t* meta, const char* name, uint32_t type_id, T X::*m, const void* hint) {
+    static_assert(std::is_base_of_v<entity_t, X>);
+    meta->add_property(new bound_property_t<Descriptor, X, T>(name, type_id, hint, m));
+}
+
+// ---- registration, one function per type
+
+template <class X>
+void add_int_property(entity_metaobject_t* m, const char* name, int32_t X::*member, const range_hint_t* hint = nullptr) {
+    add_bound_property<int_property_t>(m, name, property_int, member, hint);
+}
+template <class X>
+void add_float_property(entity_metaobject_t* m, const char* name, float X::*member, const range_hint_t* hint = nullptr) {
+    add_bound_property<float_property_t>(m, name, property_float, member, hint);
+}
+template <class X>
+void add_angle_property(entity_metaobject_t* m, const char* name, float X::*member, const range_hint_t* hint = nullptr) {
+    add_bound_property<angle_property_t>(m, name, property_angle, member, hint);
+}
+template <class X>
+void add_int2_property(entity_metaobject_t* m, const char* name, int2 X::*member) {
+    add_bound_property<int2_property_t>(m, name, property_int2, member, nullptr);
+}
+template <class X>
+void add_float2_property(entity_metaobject_t* m, const char* name, float2 X::*member) {
+    add_bound_property<float2_property_t>(m, name, property_float2, member, nullptr);
+}
+template <class X>
+void add_float3_property(entity_metaobject_t* m, const char* name, float3 X::*member) {
+    add_bound_property<float3_property_t>(m, name, property_float3, member, nullptr);
+}
+template <class X>
+void add_float4_property(entity_metaobject_t* m, const char* name, float4 X::*member) {
+    add_bound_property<float4_property_t>(m, name, property_float4, member, nullptr);
+}
+template <class X>
+void add_float4x4_property(entity_metaobject_t* m, const char* name, float4x4 X::*member) {
+    add_bound_property<float4x4_property_t>(m, name, property_float4x4, member, nullptr);
+}
+template <class X>
+void add_string_property(entity_metaobject_t* m, const char* name, std::string X::*member, const file_hint_t* hint = nullptr) {
+    add_bound_property<string_property_t>(m, name, property_string, member, hint);
+}
+template <class X>
+void add_stringhash_property(entity_metaobject_t* m, const char* name, stringhash X::*member,
+                             const file_hint_t* hint = nullptr) {
+    add_bound_property<stringhash_property_t>(m, name, property_stringhash, member, hint);
+}
+template <class X>
+void add_bool_property(entity_metaobject_t* m, const char* name, uint8_t X::*member) {
+    add_bound_property<bool_property_t>(m, name, property_bool, member, nullptr);
+}
+// color4f is a float4; the type id tells tools to show a colour.
+template <class X>
+void add_color4f_property(entity_metaobject_t* m, const char* name, color4f X::*member) {
+    add_bound_property<color4f_property_t>(m, name, property_color4f, member, nullptr);
+}
+template <class X>
+void add_mesh_property(entity_metaobject_t* m, const char* name, model_data_t X::*member, const file_hint_t* hint = nullptr) {
+    add_bound_property<mesh_property_t>(m, name, property_mesh, member, hint);
+}
+template <class X>
+void add_enum_property(entity_metaobject_t* m, const char* name, int32_t X::*member, label_hint_t labels = nullptr) {
+    add_bound_property<enum_property_t>(m, name, property_enum, member, labels);
+}
+template <class X>
+void add_natural_spline_property(entity_metaobject_t* m, const char* name, natural_spline_t X::*member) {
+    add_bound_property<natural_spline_t_property_t>(m, name, property_natural_spline, member, nullptr);
+}
+template <class X>
+void add_sphere_array_property(entity_metaobject_t* m, const char* name, prop_array_t<sphere_t> X::*member) {
+    add_bound_property<sphere_array_property_t>(m, name, property_sphere_array, member, nullptr);
+}
+template <class X>
+void add_array_property(entity_metaobject_t* m, const char* name, prop_array_t<int32_t> X::*member) {
+    add_bound_property<int_array_property_t>(m, name, property_array, member, nullptr);
+}
+template <class X>
+void add_array_property(entity_metaobject_t* m, const char* name, prop_array_t<int2> X::*member) {
+    add_bound_property<int2_array_property_t>(m, name, property_array, member, nullptr);
+}
+template <class X>
+void add_array_property(entity_metaobject_t* m, const char* name, prop_array_t<float> X::*member) {
+    add_bound_property<float_array_property_t>(m, name, property_array, member, nullptr);
+}
+template <class X>
+void add_stringlist_property(entity_metaobject_t* m, const char* name, std::vector<std::string> X::*member) {
+    add_bound_property<stringlist_property_t>(m, name, property_stringlist, member, nullptr);
+}
+template <class X>
+void add_json_property(entity_metaobject_t* m, const char* name, json_object_t X::*member) {
+    add_bound_property<json_property_t>(m, name, property_json, member, nullptr);
+}
