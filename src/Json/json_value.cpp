@@ -20,9 +20,11 @@ void json_value_t::take(json_value_t& other) noexcept {
     payload_ = other.payload_;
     kind_ = other.kind_;
     owned_ = other.owned_;
+    borrowed_ = other.borrowed_;
     other.payload_ = 0;
     other.kind_ = json_kind_none;
     other.owned_ = nullptr;
+    other.borrowed_ = false;
 }
 
 float json_value_t::as_float() const {
@@ -96,9 +98,40 @@ json_array_t& json_value_t::make_array() {
     return *a;
 }
 
+bool json_value_t::owns(const json_object_t* object) const {
+    if (borrowed_)
+        return false;
+    if (const json_object_t* o = this->object()) {
+        if (o == object)
+            return true;
+        for (const json_member_t& m : o->members)
+            if (m.value.owns(object))
+                return true;
+    } else if (const json_array_t* a = array()) {
+        for (const json_value_t& e : a->elements)
+            if (e.owns(object))
+                return true;
+    }
+    return false;
+}
+
+bool json_value_t::borrow_object(json_object_t* object) {
+    if (!object || owns(object))
+        return false;
+    release();
+    owned_ = object;
+    kind_ = json_kind_object;
+    borrowed_ = true;
+    return true;
+}
+
 void json_value_t::assign(const json_value_t& source) {
     if (this == &source)
         return;
+    if (source.borrowed_) {
+        borrow_object(source.object());
+        return;
+    }
     switch (source.kind_) {
     case json_kind_string:
         set_string(*source.string());
@@ -129,7 +162,7 @@ void json_value_t::assign(const json_value_t& source) {
 }
 
 void json_value_t::release() {
-    switch (kind_) {
+    switch (borrowed_ ? json_kind_none : kind_) {
     case json_kind_string:
         delete static_cast<std::string*>(owned_);
         break;
@@ -143,6 +176,7 @@ void json_value_t::release() {
         break;
     }
     owned_ = nullptr;
+    borrowed_ = false;
     payload_ = 0;
     kind_ = json_kind_none;
 }
@@ -154,7 +188,8 @@ bool json_value_t::operator==(const json_value_t& other) const {
     case json_kind_string:
         return *string() == *other.string();
     case json_kind_object:
-        return *object() == *other.object();
+        // The same object is equal to itself; this also ends the walk through a borrowed cycle.
+        return object() == other.object() || *object() == *other.object();
     case json_kind_array:
         return *array() == *other.array();
     default:

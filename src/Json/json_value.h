@@ -59,6 +59,12 @@ struct json_value_t {
     void set_string(std::string_view text);
     json_object_t& make_object();
     json_array_t& make_array();
+    // Holds an object that another value owns: kind object, never freed through this value, and
+    // copies of this value share it too. The owner must outlive every value that borrows from it.
+    // Refused (false, nothing changes) for null and when the object lies inside what this value owns, since
+    // releasing that content would free it.
+    bool borrow_object(json_object_t* object);
+    bool borrowed() const { return borrowed_; }
 
     // Deep copy of another value (this value's previous content is released first).
     void assign(const json_value_t& source);
@@ -70,10 +76,13 @@ struct json_value_t {
 
 private:
     void take(json_value_t& other) noexcept;
+    // True when the object is this value's own or lies anywhere inside what it owns.
+    bool owns(const json_object_t* object) const;
 
     uint32_t payload_ = 0;
     json_kind_t kind_ = json_kind_none;
     void* owned_ = nullptr; // std::string, json_object_t or json_array_t by kind
+    bool borrowed_ = false; // owned_ is an object that another value owns
 };
 
 struct json_member_t {
