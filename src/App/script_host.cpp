@@ -10,6 +10,7 @@
 #include "App/script_registration.h"
 #include "Core/Math/math_script.h"
 #include "Core/utility.h"
+#include "Json/json_script.h"
 
 using namespace AngelScript;
 
@@ -48,6 +49,8 @@ bool script_host_t::init() {
         refused = register_float4x4_script_type(engine);
     if (!refused)
         RegisterScriptArray(engine, true);
+    if (!refused)
+        refused = register_json_script_types(engine);
     if (!refused)
         refused = register_queued_functions();
     // One refused declaration leaves the engine's configuration invalid and every later build

@@ -4,6 +4,7 @@
 #include <angelscript.h>
 
 #include <cstdint>
+#include <string_view>
 
 using AngelScript::asGENFUNC_t;
 using AngelScript::asIScriptEngine;
@@ -46,3 +47,10 @@ const char* register_script_methods(asIScriptEngine* engine, const char* type, c
             return row.declaration;
     return nullptr;
 }
+
+// The engine keeps script values at 4-byte alignment, also a "string" (std::string) argument, so
+// bindings never bind a reference to one. This reads the text of string argument i; the view is
+// valid for the duration of the call.
+std::string_view script_string_arg(asIScriptGeneric* g, unsigned arg);
+// Returns a "string" by value; the engine copies it into its return location.
+void script_return_string(asIScriptGeneric* g, std::string_view text);
