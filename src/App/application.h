@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Math/vector.h"
 #include "Core/timer.h"
 
 class entity_t;
@@ -54,6 +55,10 @@ public:
     float step = 1.0f / 60.0f;
     float frame_time = 0.0f;
     float game_time = 0.0f;
+    // Render settings. The fog colour is also the frame's clear colour.
+    float4 fog_color{1, 1, 1, 0};
+    float bloom_exposure = 1.0f;
+    float bloom_intensity = 1.0f;
 };
 
 // Set right after construction, cleared by the destructor.

@@ -1,0 +1,68 @@
+#include "Core/scene_loader.h"
+
+#include <string>
+
+#include "Core/entity_metaobject.h"
+#include "Core/property_types.h"
+#include "Json/json_bson.h"
+#include "Json/json_text.h"
+
+namespace {
+
+// The first "child" member of a property object, when it is an object.
+const json_object_t* children_of(const json_object_t* properties) {
+    if (!properties)
+        return nullptr;
+    const json_value_t* child = properties->find(name_hash("child"));
+    return child ? child->object() : nullptr;
+}
+
+} // namespace
+
+entity_t* create_from_member(const json_object_t* properties, const json_member_t* member) {
+    entity_metaobject_t* meta = find_metaobject(member->key);
+    if (!meta)
+        return nullptr;
+    entity_t* e = meta->create();
+    apply_properties(meta, e, properties);
+    return e;
+}
+
+void build_children(entity_t* parent, const json_object_t* children) {
+    for (const json_member_t& member : children->members) {
+        // A node that is not an object carries no properties; it is built with its defaults.
+        const json_object_t* properties = member.value.object();
+        entity_t* e = create_from_member(properties, &member);
+        if (!e)
+            continue;
+        e->post_load();
+        parent->add_child(e);
+        if (const json_object_t* grandchildren = children_of(properties))
+            build_children(e, grandchildren);
+    }
+}
+
+entity_t* create_from_document(const json_object_t& document) {
+    if (document.members.empty())
+        return nullptr;
+    const json_member_t& first = document.members.front();
+    const json_object_t* properties = first.value.object();
+    entity_t* root = create_from_member(properties, &first);
+    if (!root)
+        return nullptr;
+    root->post_load();
+    if (const json_object_t* children = children_of(properties))
+        build_children(root, children);
+    return root;
+}
+
+entity_t* load_scene(const char* name) {
+    const std::string path = std::string(name ? name : "") + ".bson";
+    std::unique_ptr<json_object_t> document = json_load_bson_file(path.c_str());
+    return document ? create_from_document(*document) : nullptr;
+}
+
+entity_t* create_from_text(std::string_view text) {
+    std::unique_ptr<json_object_t> document = json_parse_text(text);
+    return document ? create_from_document(*document) : nullptr;
+}
