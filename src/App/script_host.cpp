@@ -5,9 +5,12 @@
 #include <angelscript/scriptstdstring.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "App/script_bytecode.h"
 #include "App/script_registration.h"
+#include "Core/binary_stream.h"
+#include "Core/memfile.h"
 #include "Core/Math/math_script.h"
 #include "Core/utility.h"
 #include "Json/json_script.h"
@@ -63,7 +66,45 @@ bool script_host_t::init() {
 
     for (asIScriptContext*& context : contexts)
         context = engine->CreateContext();
+    // Without either there is no default module; lookups then find nothing and calls run nothing.
+    if (!load_precompiled_module())
+        build_module();
     return true;
+}
+
+bool script_host_t::load_precompiled_module() {
+    binary_stream_t stream;
+    if (!stream.open(script_bytecode_path, "rb"))
+        return false;
+    if (stream.size() > script_bytecode_max_size)
+        return false;
+    std::vector<uint8_t> file(stream.size());
+    if (stream.read(file.data(), stream.size()) != stream.size())
+        return false;
+    return load_module_bytecode(file);
+}
+
+std::string read_script_source(stringhash name, stringhash extension) {
+    binary_stream_t stream;
+    if (!stream.open_package(name, extension))
+        return {};
+    std::string text(stream.size(), '\0');
+    text.resize(stream.read(text.data(), stream.size()));
+    text.resize(std::strlen(text.c_str())); // up to the first NUL
+    return text;
+}
+
+bool script_host_t::build_module() {
+    constexpr stringhash cpp = name_hash("cpp");
+    static_assert(cpp.value == 901357021u);
+    std::vector<uint32_t> names;
+    memfile_collect_by_extension(names, cpp);
+    if (names.empty())
+        return false;
+    std::vector<script_source_t> sources;
+    for (uint32_t name : names)
+        sources.push_back({format_to_temp("%i", int32_t(name)), read_script_source(stringhash(name), cpp)});
+    return build_module_from(sources);
 }
 
 const char* script_host_t::register_queued_functions() {

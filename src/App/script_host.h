@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/stringhash.h"
+
 using AngelScript::asIScriptContext;
 using AngelScript::asIScriptEngine;
 using AngelScript::asIScriptFunction;
@@ -37,7 +39,8 @@ struct script_host_t {
     ~script_host_t() { shutdown(); }
 
     // Creates the engine, binds every type and queued function, creates the contexts and makes the
-    // module ready. False on a start-up error (engine not created, a declaration refused, a full
+    // module ready: from the saved bytecode when there is a sound one, else built from the "cpp"
+    // entries of the in-memory file table. False on a start-up error (engine not created, a declaration refused, a full
     // registration table); startup_error names it and it is written to stderr.
     bool init();
     // Releases the contexts, then the engine; a second call does nothing.
@@ -46,7 +49,7 @@ struct script_host_t {
     // Registers every queued row in queue order; the first refused declaration, or null.
     const char* register_queued_functions();
 
-    // Loads the saved bytecode; false when it is missing, damaged or rejected.
+    // Loads script_bytecode_path; false when it is missing, damaged or rejected.
     bool load_precompiled_module();
     // Loads the module from a saved bytecode file (script_bytecode.h). On success the module becomes
     // the default module and "init_global" runs once; a damaged or foreign file is not handed to
@@ -77,6 +80,9 @@ private:
     // Makes the freshly built or loaded module the default module and runs "init_global".
     void adopt_module(asIScriptModule* module);
 };
+
+// The text of an in-memory file table entry up to its first NUL; empty when there is no such entry.
+std::string read_script_source(stringhash name, stringhash extension);
 
 // The engine's message callback: formats "%s [%d:%d] : %s\n" (section, row, column, text) and
 // hands it to the silent debug output, and to script_message_observer when one is set.
