@@ -77,8 +77,9 @@ void json_value_t::set_null() {
 }
 
 void json_value_t::set_string(std::string_view text) {
+    auto* s = new std::string(text); // first: the text may be this value's own
     release();
-    owned_ = new std::string(text);
+    owned_ = s;
     kind_ = json_kind_string;
 }
 

@@ -60,6 +60,15 @@ TEST(JsonValue, AssignFromOwnChildIsSafe) {
     EXPECT_EQ(v.object()->find("b")->as_int(), 7);
 }
 
+TEST(JsonValue, SetStringFromItsOwnTextIsSafe) {
+    json_value_t v;
+    v.set_string("a text longer than the short-string buffer");
+    v.set_string(*v.string());
+    EXPECT_STREQ(v.c_str(), "a text longer than the short-string buffer");
+    v.set_string(std::string_view(*v.string()).substr(2, 4));
+    EXPECT_STREQ(v.c_str(), "text");
+}
+
 TEST(JsonObject, DuplicateKeysFirstWinsAndGetOrAddAppendsNone) {
     json_object_t o;
     o.members.push_back({stringhash("child"), {}});
