@@ -40,8 +40,9 @@ struct script_host_t {
 
     // Creates the engine, binds every type and queued function, creates the contexts and makes the
     // module ready: from the saved bytecode when there is a sound one, else built from the "cpp"
-    // entries of the in-memory file table. False on a start-up error (engine not created, a declaration refused, a full
-    // registration table); startup_error names it and it is written to stderr.
+    // entries of the in-memory file table. False on a start-up error (engine not created, a
+    // declaration refused, a full registration table); startup_error names it and it is written to
+    // stderr. A missing module is not a start-up error: lookups then find nothing.
     bool init();
     // Releases the contexts, then the engine; a second call does nothing.
     void shutdown();
@@ -57,7 +58,8 @@ struct script_host_t {
     bool load_module_bytecode(std::span<const uint8_t> file);
     // The saved bytecode file of the default module; empty when there is none.
     std::vector<uint8_t> save_module_bytecode() const;
-    // Builds the module from every "cpp" entry of the in-memory file table.
+    // Builds the module from every "cpp" entry of the in-memory file table; false when there is
+    // none or the build fails.
     bool build_module();
     // Builds the module from the given sections. On success the module becomes the default module
     // (the empty name) and "init_global" runs once.
