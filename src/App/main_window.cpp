@@ -5,6 +5,7 @@
 #include "Core/process_flags.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/profile_system.h"
+#include "Sound/sound_master_group.h"
 
 intptr_t window_proc(platform::window_t* window, platform::window_message message, uintptr_t wparam,
                      intptr_t lparam) {
@@ -15,6 +16,8 @@ intptr_t window_proc(platform::window_t* window, platform::window_message messag
     case platform::window_message::activate_app: {
         const bool inactive = wparam == 0;
         app_inactive.store(inactive);
+        if (sound_master_group)
+            sound_master_group->set_paused(inactive);
         platform::show_window(window, inactive ? platform::show_command::minimized : platform::show_command::maximized);
         platform::update_window(window);
         if (!inactive)

@@ -11,6 +11,7 @@
 #include "Core/entity_metaobject.h"
 #include "Core/memfile.h"
 #include "Core/package.h"
+#include "Core/scene_loader.h"
 #include "Core/text_database.h"
 #include "Game/World/global_data.h"
 #include "Game/World/profile_services.h"
@@ -66,6 +67,9 @@ int WinMain(const std::string& command_line) {
     application = new application_t();
     application->init(window, window, false);
 
+    // Loading the document fills the global game data; the tree itself is not kept.
+    if (entity_t* root = load_scene("scenes/global_data"))
+        destroy_tree(root);
     // The game data's defaults stay when its document is missing: never a null object.
     if (!kdr_global_data)
         kdr_global_data = new kdr_global_data_t();
@@ -76,6 +80,7 @@ int WinMain(const std::string& command_line) {
 
     package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     package_load("gui_texttyper.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
+    application->logo_scene = load_scene("scenes/gui_loading_logos_zkw");
     application->run_logos();
 
     kdr_global_data->start_new_game(-1, -1, -1);

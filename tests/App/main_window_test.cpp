@@ -8,6 +8,7 @@
 #include "Frontend/frontend_manager.h"
 #include "Frontend/profile_system.h"
 #include "Platform/System/clock.h"
+#include "Sound/sound_master_group.h"
 
 namespace {
 
@@ -86,6 +87,24 @@ TEST_F(MainWindow, DestroyPostsQuit) {
     platform::window_t* w = create_main_window();
     platform::post_message(w, platform::window_message::close); // the default procedure destroys
     EXPECT_TRUE(pump_messages());
+}
+
+TEST_F(MainWindow, ActivationPausesAndResumesTheSoundWhenItExists) {
+    platform::window_t* w = create_main_window();
+    platform::message_t m;
+    platform::post_message(w, platform::window_message::activate_app, 0);
+    ASSERT_TRUE(platform::peek_message(m));
+    platform::dispatch_message(m); // no sound system yet: nothing to pause
+    platform::audio_channel_group_t master;
+    sound_master_group = &master;
+    platform::post_message(w, platform::window_message::activate_app, 0);
+    ASSERT_TRUE(platform::peek_message(m));
+    platform::dispatch_message(m);
+    EXPECT_TRUE(master.paused());
+    platform::post_message(w, platform::window_message::activate_app, 1);
+    EXPECT_FALSE(pump_messages());
+    EXPECT_FALSE(master.paused());
+    sound_master_group = nullptr;
 }
 
 TEST_F(MainWindow, DeactivationMinimisesAndTellsTheServicesOnlyWithAnApplication) {

@@ -14,6 +14,8 @@
 #include "Core/process_flags.h"
 #include "Frontend/profile_system.h"
 #include "Game/World/global_data.h"
+#include "Json/bson_writer.h"
+#include "Json/json_text.h"
 #include "Platform/Online/online.h"
 #include "Platform/System/clock.h"
 #include "Platform/System/instance_guard.h"
@@ -107,6 +109,23 @@ TEST_F(ProgramEntry, RunsUntilTheFrameLimitAndUndoesEverythingOnTheWayOut) {
     platform::instance_guard_result again = platform::create_instance_guard("Kelo Drav VN");
     EXPECT_NE(again.guard, nullptr);
     platform::close_instance_guard(again.guard);
+}
+
+TEST_F(ProgramEntry, RunsWithTheGameDataAndLogoDocuments) {
+    std::filesystem::create_directories(root_ / "run" / "scenes");
+    for (const char* name : {"global_data", "gui_loading_logos_zkw"}) {
+        std::unique_ptr<json_object_t> document =
+            json_parse_text(R"({"scene_t": {"name": "root", "child": {"folder_t": {"name": "a"}}}})");
+        ASSERT_NE(document, nullptr);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(json_write_bson(*document, bytes));
+        std::ofstream(root_ / "run" / "scenes" / (std::string(name) + ".bson"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // Both trees are released again (the game data's at once, the logos' at shut-down): the leak
+    // checker of the sanitizer build sees to that.
+    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_EQ(platform::windows()[0]->frames_presented, 3u);
 }
 
 TEST_F(ProgramEntry, DefaultLanguageAsksNothingOfThePlatform) {
