@@ -9,7 +9,7 @@
 namespace {
 
 struct entity_t_factory_t final : entity_factory_t<entity_t> {
-    entity_t_factory_t() : entity_factory_t(name_hash("entity_t"), nullptr, "Icons\\object.png") {
+    entity_t_factory_t() : entity_factory_t("entity_t", nullptr, "Icons\\object.png") {
         add_stringhash_property(this, "name", &entity_t::name);
         add_bool_property(this, "excluded", &entity_t::excluded);
         add_bool_property(this, "excluded_on_vita", &entity_t::excluded_on_vita);
@@ -20,12 +20,12 @@ struct entity_t_factory_t final : entity_factory_t<entity_t> {
 };
 
 struct scene_t_factory_t final : entity_factory_t<scene_t> {
-    explicit scene_t_factory_t(entity_metaobject_t* base) : entity_factory_t(name_hash("scene_t"), base, "Icons\\world.png") {}
+    explicit scene_t_factory_t(entity_metaobject_t* base) : entity_factory_t("scene_t", base, "Icons\\world.png") {}
 };
 
 struct folder_t_factory_t final : entity_factory_t<folder_t> {
     explicit folder_t_factory_t(entity_metaobject_t* base)
-        : entity_factory_t(name_hash("folder_t"), base, "Icons\\folder.png") {}
+        : entity_factory_t("folder_t", base, "Icons\\folder.png") {}
 };
 
 struct core_started_mark_t {

@@ -41,6 +41,8 @@ public:
     entity_metaobject_t* next_sibling_class = nullptr;
     stringhash class_hash;
     uint32_t class_index = 0;
+    // The class name as written, for tools; null when the factory did not give it.
+    const char* class_name = nullptr;
     std::vector<std::unique_ptr<property_descriptor_t>> properties;
 };
 
@@ -60,7 +62,10 @@ int force_link_factories();
 template <class X>
 class entity_factory_t : public entity_metaobject_t {
 public:
-    using entity_metaobject_t::entity_metaobject_t;
+    entity_factory_t(const char* name, entity_metaobject_t* base, const char* icon)
+        : entity_metaobject_t(stringhash(name), base, icon) {
+        class_name = name;
+    }
     entity_t* create() override { return new X(); }
     entity_t* clone(const entity_t& source) override {
         if constexpr (std::is_copy_constructible_v<X>)
@@ -86,4 +91,4 @@ public:                                                                         
     };                                                                     \
     static X##_factory_t X##_factory_instance;                             \
     entity_metaobject_t* X::get_factory() { return &X##_factory_instance; } \
-    X##_factory_t::X##_factory_t() : entity_factory_t<X>(stringhash(#X), BASE::get_factory(), ICON)
+    X##_factory_t::X##_factory_t() : entity_factory_t<X>(#X, BASE::get_factory(), ICON)

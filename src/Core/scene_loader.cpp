@@ -28,31 +28,35 @@ entity_t* create_from_member(const json_object_t* properties, const json_member_
     return e;
 }
 
-void build_children(entity_t* parent, const json_object_t* children) {
+void build_children(entity_t* parent, const json_object_t* children, const scene_build_visitor_t& visit, int depth) {
     for (const json_member_t& member : children->members) {
         // A node that is not an object carries no properties; it is built with its defaults.
         const json_object_t* properties = member.value.object();
         entity_t* e = create_from_member(properties, &member);
+        if (visit)
+            visit(e, member, depth);
         if (!e)
             continue;
         e->post_load();
         parent->add_child(e);
         if (const json_object_t* grandchildren = children_of(properties))
-            build_children(e, grandchildren);
+            build_children(e, grandchildren, visit, depth + 1);
     }
 }
 
-entity_t* create_from_document(const json_object_t& document) {
+entity_t* create_from_document(const json_object_t& document, const scene_build_visitor_t& visit) {
     if (document.members.empty())
         return nullptr;
     const json_member_t& first = document.members.front();
     const json_object_t* properties = first.value.object();
     entity_t* root = create_from_member(properties, &first);
+    if (visit)
+        visit(root, first, 0);
     if (!root)
         return nullptr;
     root->post_load();
     if (const json_object_t* children = children_of(properties))
-        build_children(root, children);
+        build_children(root, children, visit, 1);
     return root;
 }
 

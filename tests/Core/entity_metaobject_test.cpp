@@ -35,14 +35,16 @@ std::vector<entity_metaobject_t*> derived_of(entity_metaobject_t* m) {
 TEST(ClassRegistry, CoreClassesComeFirst) {
     struct row {
         entity_metaobject_t* meta;
+        const char* name;
         uint32_t hash, index;
         entity_metaobject_t* base;
     } rows[] = {
-        {entity_t::get_factory(), 0x7279DFE8u, 0, nullptr},
-        {scene_t::get_factory(), 0x8D0C7DBFu, 1, entity_t::get_factory()},
-        {folder_t::get_factory(), 0x87E6AF1Du, 2, entity_t::get_factory()},
+        {entity_t::get_factory(), "entity_t", 0x7279DFE8u, 0, nullptr},
+        {scene_t::get_factory(), "scene_t", 0x8D0C7DBFu, 1, entity_t::get_factory()},
+        {folder_t::get_factory(), "folder_t", 0x87E6AF1Du, 2, entity_t::get_factory()},
     };
     for (const row& r : rows) {
+        EXPECT_STREQ(r.meta->class_name, r.name);
         EXPECT_EQ(r.meta->class_hash.value, r.hash);
         EXPECT_EQ(r.meta->class_index, r.index);
         EXPECT_EQ(r.meta->base, r.base);

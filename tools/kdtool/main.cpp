@@ -21,6 +21,7 @@ const command_t commands[] = {
     {"list", "list IN.bin               print each entry: name hash, second hash, extension, raw and stored size",
      cmd_list},
     {"unpack", "unpack IN.bin DIR         write each entry of a package as DIR/NAMEHASH.EXT", cmd_unpack},
+    {"scene", "scene IN.bson             build the entity tree of a scene document and print it", cmd_scene},
 };
 
 int usage() {
