@@ -1,65 +1,176 @@
 #pragma once
-// The one engine object of the process: it starts and stops the engine, owns the loaded scene
-// trees and the list of scenes to load next, and runs the fixed 1/60 s update. Only what the
-// program entry drives exists yet; the scene switch, the logo sequence and the renderer's state
-// come with the application itself.
+// The one engine object of the process. It starts and stops the engine, owns the loaded scene
+// trees and the list of scenes to load next, switches scene lists between updates, runs the fixed
+// update (exactly 1/60 s of game time per update), and carries what the renderer and the game
+// share: view, light and post-processing settings, the GUI's virtual size, the render world and
+// targets, the ocean, timing and the script host. Every subsystem reaches it through `application`.
+#include <cfloat>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "App/cursor.h"
+#include "App/script_host.h"
+#include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/timer.h"
+#include "Render/ocean.h"
+#include "Render/render_target.h"
+#include "Render/render_world.h"
+#include "Render/resources.h"
+#include "Render/vertexbuffer.h"
 
 class entity_t;
 namespace platform {
 struct window_t;
 }
 
+// An active GUI scene's renderer and its depth; the overlay draws them by ascending depth.
+struct gui_overlay_t {
+    qor3d::renderobject_t* renderer = nullptr;
+    float depth = 0.0f;
+};
+
 class application_t {
 public:
     static constexpr uint32_t max_scenes = 4;
+    static constexpr int32_t no_switch = -1;
+    static constexpr int32_t switch_all = -2;
+    static constexpr uint32_t render_target_count = 19;
 
+    // Everything empty, zero or null; render and GUI sizes 0, cinematic. init sets the rest.
     application_t();
+    // Deletes what init and the switches left (normally nothing after shutdown).
     ~application_t();
     application_t(const application_t&) = delete;
     application_t& operator=(const application_t&) = delete;
 
-    // Engine start-up: the id map, the class tree, the job workers, the render device.
+    // Engine start-up: id map, class tree and workers; render device and resources; the render
+    // package; input, sound and fonts; the script host (unless quit is already requested; a host
+    // that cannot start is a fatal error: a message box, then the program ends); view settings.
     void init(platform::window_t* device_window, platform::window_t* input_window, bool input_flag);
-    // One fixed step; false asks the program to end.
+    // One fixed step: input, profile and leaderboard work, a pending switch, game time, the root
+    // scene's tree, the frontend. False asks the program to end.
     bool update();
     // Draws and presents one frame; false when nothing was presented.
     bool render_frame();
     // Releases everything init started, in reverse order.
     void shutdown();
 
-    // Queues a switch to these scenes (at most four) at the next update: all of them when
-    // load_all is set, else the first.
+    // Queues a switch to these scenes (paths without ".bson") at the next update: every one when
+    // load_all is set, else the first. A list of more than four names is refused (nothing changes).
     void set_scene_list(const std::vector<std::string>& names, bool load_all);
-    // Shows the logo scene while the game data loads.
+    // Performs the pending switch: deletes the loaded trees, releases level-1 resources, loads
+    // the pending name (or every name), activates the first and leaves the others loaded inactive.
+    // A pending index at or past the name count switches nothing.
+    void switch_scenes(bool notify_frontend);
+    // Shows the logo scene while "kelodrav_data.bin" loads, then waits for the logo sequence to end
+    // (unless logos are skipped, or there is no logo scene or no logo sequence in it).
     void run_logos();
-    // The fast-forward control is held and fast-forward is allowed.
+    // The fast-forward control (space, or the active user's left shoulder) is held and the stage or
+    // the credits allow fast-forward.
     bool is_fast_forward_held() const;
+    // The internal render size: width (-1 keeps the current one; 0 releases the targets) and the
+    // 7:3 shape. Publishes the render and GUI sizes.
+    void set_resolution(int32_t width, bool cinematic_shape);
+    // Looks the cursor textures up again after a switch.
+    void setup_cursor();
 
     entity_t* root_scene = nullptr;
-    entity_t* loading_overlay = nullptr;
-    entity_t* logo_scene = nullptr; // owned
-    int32_t pending_scene_index = -1; // -1 none, -2 every name, 0..3 that name
-    entity_t* scenes[max_scenes] = {};
+    entity_t* loading_overlay = nullptr; // updated by the loading tick; only while run_logos runs
+    entity_t* logo_scene = nullptr;      // owned
+    int32_t pending_scene_index = no_switch; // no_switch, switch_all, or 0..3: that name
+    entity_t* scenes[max_scenes] = {};       // owned; null for a document that could not be loaded
     uint32_t scene_count = 0;
+    render_world_t render_world;
+    script_host_t script_host;
     bool fast_forward_allowed = false;
+    std::vector<gui_overlay_t> gui_overlays;
     std::string scene_names[max_scenes];
     int32_t scene_name_count = 0;
     int32_t state = 1; // 0 ends the program at the next update
-    stopwatch_t frame_stopwatch;
-    float step = 1.0f / 60.0f;
-    float frame_time = 0.0f;
-    float game_time = 0.0f;
-    // Render settings. The fog colour is also the frame's clear colour.
+    int32_t render_width = 0;
+    int32_t render_height = 0;
+    bool cinematic = true;
+    float gui_width = 0.0f;
+    float gui_height = 0.0f;
+    float gui_aspect = 0.0f;
+    std::vector<touch_pointer_t> touch_pointers_front;
+    std::vector<touch_pointer_t> touch_pointers_back;
+    std::unique_ptr<vertexbuffer_t> cursor_sprite;
+    float cursor_alpha = 0.0f;
+
+    // The main camera's camera-to-world matrix and lens; the camera writes them.
+    float4x4 view = float4x4::identity_matrix();
+    float fov = 1.3962634f; // 80 degrees
+    float stereo_eye_separation = 0.8f;
+    float stereo_focus_distance = 40.0f;
+    // Fog; its colour is also the frame's clear colour.
     float4 fog_color{1, 1, 1, 0};
+    float fog_planes[2] = {0, 1};
+    float volumetric_b = 0.0f;
+    float volumetric_c = 0.0f;
+    float4 shadow_light_position{1, 0, 0, 0};
+    float4 shadow_light_direction{1, 0, 0, 0};
+    float shadow_light_tan_half_angle = 1.0f;
+    float4 light_color{1, 1, 1, 1};
+    float4 ambient_color{0, 0, 0, 1};
+    float mirror_level = FLT_MAX; // FLT_MAX: no mirror pass
     float bloom_exposure = 1.0f;
     float bloom_intensity = 1.0f;
+    float caustics_scale = 0.005f;
+    float caustics_strength = 0.0f;
+    float caustics_phase = 0.0f;
+    qor3d::texture_record_t* reflection_cube = nullptr;
+    qor3d::texture_record_t* caustics_texture = nullptr;
+    int32_t shadow_type = 2;
+    float shadow_planes[3] = {0, 650, 800};
+    float shadow_min_size = 0.0f;
+    float mirror_min_size = 0.0f;
+    int32_t final_filter_mode = 0;
+
+    stopwatch_t frame_stopwatch;
+    float step = 1.0f / 60.0f;
+    float frame_time = 0.0f;  // measured seconds between the last two updates
+    float game_time = 0.0f;   // 1/60 more per update
+    float time_scale = 0.0f;  // the stage's, copied each update
+
+    // Post-processing, driven by the post-constants entity.
+    float grayscale_mode = 0.0f;
+    float blur_strength = 1.0f;
+    float image_saturation = 1.0f;
+    float image_brightness = 1.0f;
+    float blur_saturation = 1.0f;
+    float blur_brightness = 1.0f;
+    float4 post_color{1, 1, 1, 1};
+
+    ocean_spectrum_t ocean;
+    ocean_parameters_t ocean_parameters;
+    render_queue_t render_queues[4]; // lights, main, shadow, reflection
+    // Five single targets, then arrays of 2, 4, 3, 3 and 2.
+    qorrender::render_target_t render_targets[render_target_count];
+    std::unique_ptr<vertexbuffer_t> fullscreen_triangle; // covers the screen in clip space
+
+private:
+    void reset_view_settings();
+    void destroy_scene_trees();
+    void destroy_overlay_trees();
 };
 
 // Set right after construction, cleared by the destructor.
 extern application_t* application;
+
+// 1 while the logo sequence plays: run_logos sets it, the logo sequence and the scene switch clear it.
+extern uint8_t logos_running;
+// 1 while the loading tick renders.
+extern uint8_t loading_tick_active;
+// Set by the frontend and the HUD: the next render draws nothing and returns false.
+extern uint8_t skip_next_render;
+
+// The progress callback of package_load while the logos show: polls input, updates the loading
+// overlay, renders; while the render fails it waits in 100 ms steps, pumping messages.
+void loading_tick(void* application);
+
+// Vertex format of the full-screen triangle: a 2-float position and a 2-float texture coordinate.
+constexpr vertex_format_t fullscreen_triangle_format = 0x4202;

@@ -92,6 +92,8 @@ int WinMain(const std::string& command_line) {
 
     run_main_loop(*application);
 
+    // A script host that could not start ended the run before it began.
+    const int exit_code = application->script_host.startup_error.empty() ? 0 : 1;
     application->shutdown();
     shutdown_profile_services(true);
     delete application;
@@ -101,5 +103,5 @@ int WinMain(const std::string& command_line) {
     power_guard_end();
     platform::close_instance_guard(instance_guard);
     instance_guard = nullptr;
-    return 0;
+    return exit_code;
 }

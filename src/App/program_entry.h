@@ -8,7 +8,8 @@ struct instance_guard_t;
 
 // Runs the program with its command line (the arguments after the program name, separated by
 // spaces). Returns the exit code: 0 after a normal run; 1 when another copy is running or the
-// guard against one cannot be made, and 1 when no window could be created.
+// guard against one cannot be made, when no window could be created, and when the script host
+// could not start (after a message box and an orderly shut-down).
 int WinMain(const std::string& command_line);
 
 // Held from start-up to the end of shut-down; null otherwise.

@@ -9,3 +9,9 @@ void cUI::OnFocusChanged(bool inactive) { focus_lost = inactive; }
 
 // Temporary: no screens to close yet.
 void cUI::Shutdown() {}
+
+// Temporary: no screens or states yet; the calls are counted.
+void cUI::Start() { ++start_calls; }
+void cUI::Update() { ++update_calls; }
+void cUI::CreateScreens() { ++create_screens_calls; }
+void cUI::DestroyScreens() { ++destroy_screens_calls; }

@@ -1,6 +1,7 @@
 #pragma once
 // The frontend manager: one object with static storage that owns the menu screens. Only what the
-// program entry calls exists yet; these bodies are temporary until the frontend is built.
+// program entry and the application call exists yet; these bodies are temporary until the frontend
+// is built, and the call counters let the callers' order be checked until then.
 #include <cstdint>
 
 class cUI {
@@ -9,8 +10,22 @@ public:
     void OnFocusChanged(bool inactive);
     // Closes every screen at program end.
     void Shutdown();
+    // Once the frontend has no state yet and its GUI scene is loaded, requests the first state.
+    void Start();
+    // The per-update work of the menus; runs at the end of every update.
+    void Update();
+    void CreateScreens();
+    void DestroyScreens();
 
     bool focus_lost = false;
+    // Set when a stage swaps to the second scene of its list; the newly loaded scene reads it while
+    // it activates, and the scene switch clears it after each loaded scene.
+    uint8_t stage_swap_marker = 0;
+
+    int start_calls = 0;
+    int update_calls = 0;
+    int create_screens_calls = 0;
+    int destroy_screens_calls = 0;
 };
 
 extern cUI frontend_manager;

@@ -96,7 +96,8 @@ TEST_F(ProgramEntry, RunsUntilTheFrameLimitAndUndoesEverythingOnTheWayOut) {
     EXPECT_EQ(platform_signed_in, 1);
     ASSERT_NE(kdr_global_data, nullptr); // no game data document: the defaults
     EXPECT_EQ(kdr_global_data->language_index, 4);
-    EXPECT_EQ(loaded_package_names, (std::vector<std::string>{"gui_loading_logos_zkw.bin", "gui_texttyper.bin"}));
+    EXPECT_EQ(loaded_package_names, (std::vector<std::string>{"render.bin", "gui_loading_logos_zkw.bin",
+                                                              "gui_texttyper.bin", "kelodrav_data.bin"}));
 
     // Shut-down: everything started is gone again.
     EXPECT_EQ(application, nullptr);

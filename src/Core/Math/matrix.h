@@ -23,6 +23,9 @@ struct float4x4 {
     void from_scale_rotation_translation(const float3& scale, const float4& rotation, const float3& translation);
     // Inverse of an affine matrix with mutually orthogonal axis rows (any lengths).
     void invert_affine(const float4x4& src);
+    // General inverse by cofactors, scaled by 1 / determinant; a singular matrix gives non-finite
+    // values. The result may be src.
+    void invert(const float4x4& src);
     // Rotates the axis rows about a unit axis by an angle in radians.
     void rotate(const float3& axis, float angle);
     void to_rotation(float& e1, float& e2, float& e3) const;

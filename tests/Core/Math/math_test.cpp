@@ -80,6 +80,21 @@ TEST(Matrix, InvertAffine) {
     expect_near(n * inv, I);
 }
 
+TEST(Matrix, InvertGeneral) {
+    // A projective matrix (no affine shortcut applies), inverted out of place and in place.
+    const float4x4 m = make({2, 1, 0, 3, 0, 1, 4, 1, 5, 0, 1, 0, 1, 2, 0, 1});
+    float4x4 inv;
+    inv.invert(m);
+    expect_near(m * inv, I);
+    expect_near(inv * m, I);
+    float4x4 same = m;
+    same.invert(same);
+    expect_near(same, inv, 0.0f);
+    // Known values: a diagonal matrix with a translation.
+    inv.invert(make({2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0, 2, 4, 8, 1}));
+    expect_near(inv, make({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.125f, 0, -1, -1, -1, 1}));
+}
+
 TEST(Matrix, RotateAndToRotation) {
     float4x4 m = I;
     m.translation() = {7, 8, 9};

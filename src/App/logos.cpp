@@ -1,0 +1,62 @@
+#include "App/application.h"
+#include "App/input.h"
+#include "App/message_pump.h"
+#include "App/startup_values.h"
+#include "Core/entity.h"
+#include "Core/package.h"
+#include "Core/process_flags.h"
+#include "Gui/gui_logo_changer.h"
+#include "Platform/System/clock.h"
+
+uint8_t logos_running = 0;
+uint8_t loading_tick_active = 0;
+uint8_t skip_next_render = 0;
+
+void loading_tick(void* context) {
+    application_t& app = *static_cast<application_t*>(context);
+    if (input)
+        input->poll();
+    if (app.loading_overlay) {
+        app.post_color = {1, 1, 1, 1};
+        app.loading_overlay->update_tree();
+    }
+    loading_tick_active = 1;
+    pump_messages();
+    // A lost device renders nothing; wait for it without spinning, or for the end.
+    bool rendered = app.render_frame();
+    while (!rendered && !quit_requested.load()) {
+        platform::sleep_ms(100);
+        pump_messages();
+        rendered = app.render_frame();
+    }
+    loading_tick_active = 0;
+}
+
+void application_t::run_logos() {
+    entity_t* const remembered = loading_overlay;
+    loading_overlay = logo_scene;
+    gui_logo_changer_t* changer = nullptr;
+    if (loading_overlay) {
+        entity_t* e = loading_overlay->find_by_name_hash(name_hash("logo_screen"));
+        if (e && e->is_kind_of(gui_logo_changer_t::static_class_index())) {
+            changer = static_cast<gui_logo_changer_t*>(e);
+            changer->speed = 2.0f; // the logos hurry while the data loads
+        }
+    }
+    logos_running = 1;
+    if (loading_overlay)
+        loading_overlay->activate(false);
+
+    package_load("kelodrav_data.bin", 0, loading_tick, this, 1.0f / 30.0f);
+
+    // Without a logo sequence nothing would ever end the wait.
+    if (changer) {
+        changer->speed = 1.0f;
+        while (logos_running && !quit_requested.load() && startup_values.skip_logos == 0)
+            loading_tick(this);
+    }
+
+    if (loading_overlay)
+        loading_overlay->deactivate();
+    loading_overlay = remembered;
+}

@@ -1,0 +1,65 @@
+#include "App/application.h"
+#include "Core/entity.h"
+#include "Core/process_flags.h"
+#include "Core/scene_loader.h"
+#include "Frontend/frontend_manager.h"
+#include "Gui/font.h"
+#include "Render/resources.h"
+#include "Render/state_cache.h"
+#include "Sound/sound.h"
+
+void application_t::switch_scenes(bool notify_frontend) {
+    // Which names: every one, or the one pending. An index the list does not hold is a caller's
+    // mistake; the running scenes stay rather than leaving nothing to show.
+    int32_t first = 0, end = 0;
+    if (pending_scene_index == switch_all) {
+        end = scene_name_count;
+    } else if (pending_scene_index >= 0 && pending_scene_index < scene_name_count) {
+        first = pending_scene_index;
+        end = first + 1;
+    } else {
+        pending_scene_index = no_switch;
+        return;
+    }
+
+    if (notify_frontend)
+        frontend_manager.DestroyScreens();
+    destroy_scene_trees();
+    forget_cursor();
+
+    qorrender::reset_state_cache();
+    qor3d::release_resources(1);
+    sound_release_levels(1);
+    font_release_levels(1);
+    reflection_cube = nullptr;
+    caustics_texture = nullptr;
+
+    logos_running = 0;
+    frontend_stage_starting = 0;
+    if (loading_overlay) {
+        loading_overlay->activate(false);
+        loading_overlay->deactivate();
+    }
+
+    root_scene = nullptr;
+    for (int32_t i = first; i < end; ++i) {
+        entity_t* scene = load_scene(scene_names[i].c_str());
+        scenes[scene_count++] = scene;
+        // The window may have been closed while the document loaded: then nothing starts.
+        if (!quit_requested.load()) {
+            root_scene = scenes[0];
+            if (!quit_requested.load() && scene)
+                scene->activate(notify_frontend);
+        }
+        frontend_manager.stage_swap_marker = 0;
+    }
+    // Only the first stays active; the others wait, loaded, for the stage to switch to them.
+    for (uint32_t i = 1; i < scene_count; ++i)
+        if (scenes[i])
+            scenes[i]->deactivate();
+
+    setup_cursor();
+    if (notify_frontend)
+        frontend_manager.CreateScreens();
+    pending_scene_index = no_switch;
+}

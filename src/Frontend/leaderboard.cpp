@@ -1,0 +1,3 @@
+#include "Frontend/leaderboard.h"
+
+bool Leaderboard_Update() { return false; }
