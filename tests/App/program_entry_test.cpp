@@ -9,7 +9,11 @@
 #include "App/application.h"
 #include "App/online_startup.h"
 #include "App/program_entry.h"
+#include "App/script_registration.h"
 #include "App/startup_values.h"
+#include "Core/entity.h"
+#include "Core/entity_metaobject.h"
+#include "Core/file_fixture.h"
 #include "Core/memfile.h"
 #include "Core/process_flags.h"
 #include "Frontend/profile_system.h"
@@ -23,6 +27,29 @@
 #include "Platform/Window/window.h"
 
 namespace {
+
+// Stands in the main menu document: notes what the run did with it.
+class main_menu_probe_t : public entity_t {
+    KD_ENTITY_CLASS(main_menu_probe_t)
+public:
+    void on_activated() override { ++activations; }
+    void update() override {
+        ++updates;
+        was_root_child &= application && application->root_scene == parent;
+    }
+    void on_deactivated() override { ++deactivations; }
+    static inline int activations = 0, updates = 0, deactivations = 0;
+    static inline bool was_root_child = true;
+};
+KD_ENTITY_FACTORY(main_menu_probe_t, entity_t, "Icons\\object.png") {}
+
+std::string bson_of(const char* json) {
+    std::unique_ptr<json_object_t> document = json_parse_text(json);
+    std::vector<uint8_t> bytes;
+    if (document)
+        json_write_bson(*document, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // Runs the program in a folder of its own with its own runtime folder, on a settable clock.
 class ProgramEntry : public testing::Test {
@@ -127,6 +154,40 @@ TEST_F(ProgramEntry, RunsWithTheGameDataAndLogoDocuments) {
     // checker of the sanitizer build sees to that.
     EXPECT_EQ(WinMain(""), 0);
     EXPECT_EQ(platform::windows()[0]->frames_presented, 3u);
+}
+
+TEST_F(ProgramEntry, SwitchesToTheMainMenuOfTheFileTable) {
+    const std::vector<uint8_t> table = make_package(
+        {{"scenes/global_data.bson", bson_of(R"({"scene_t": {"name": "global_data"}})")},
+         {"scenes/guiscene_mainmenu.bson", bson_of(R"({"scene_t": {"child": {"main_menu_probe_t": {}}}})")}});
+    std::ofstream(root_ / "run" / "memfile.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+
+    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_EQ(platform::windows()[0]->frames_presented, 3u);
+    // Loaded and started by the first update, updated once a frame, stopped at shut-down.
+    EXPECT_EQ(main_menu_probe_t::activations, 1);
+    EXPECT_EQ(main_menu_probe_t::updates, 3);
+    EXPECT_EQ(main_menu_probe_t::deactivations, 1);
+    EXPECT_TRUE(main_menu_probe_t::was_root_child);
+}
+
+TEST_F(ProgramEntry, ScriptHostThatCannotStartEndsTheRunWithOne) {
+    const int32_t saved_count = script_function_count;
+    const char* saved_group = script_function_group;
+    script_function_group = "broken";
+    queue_script_function("void broken(no_such_type)", [](asIScriptGeneric*) {});
+    testing::internal::CaptureStderr();
+    const int status = WinMain("");
+    const std::string err = testing::internal::GetCapturedStderr();
+    script_function_count = saved_count;
+    script_function_group = saved_group;
+
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("ERROR: refused script declaration: void broken(no_such_type)\n"), std::string::npos) << err;
+    EXPECT_EQ(platform::windows()[0]->frames_presented, 0u); // no frame of the game was drawn
+    EXPECT_EQ(application, nullptr);
+    EXPECT_EQ(instance_guard, nullptr);
 }
 
 TEST_F(ProgramEntry, DefaultLanguageAsksNothingOfThePlatform) {

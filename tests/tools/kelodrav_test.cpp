@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "Core/stringhash.h"
 #include "tool_runner.h"
 
 extern char** environ;
@@ -100,6 +102,33 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(root_ / "run")); // it writes nothing into its folder
+}
+
+TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {
+    // The game data and the main menu as the content tool packs them.
+    std::filesystem::create_directories(root_ / "data" / "scenes");
+    std::ofstream(root_ / "data" / "global_data.json") << R"({"scene_t": {"name": "global_data"}})";
+    std::ofstream(root_ / "data" / "mainmenu.json") << R"({"scene_t": {"name": "main_menu", "child": {"folder_t": {}}}})";
+    for (const char* name : {"global_data", "mainmenu"}) {
+        const std::string scene = std::string(name) == "mainmenu" ? "guiscene_mainmenu" : name;
+        tool_result made = run_tool(KDTOOL_PATH, {"json2bson", (root_ / "data" / (std::string(name) + ".json")).string(),
+                                                  (root_ / "data" / "scenes" / (scene + ".bson")).string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        std::filesystem::remove(root_ / "data" / (std::string(name) + ".json"));
+    }
+    tool_result table =
+        run_tool(KDTOOL_PATH, {"memfile", (root_ / "data").string(), (root_ / "run" / "memfile.bin").string()});
+    ASSERT_EQ(table.status, 0) << table.err;
+    tool_result listed = run_tool(KDTOOL_PATH, {"list", (root_ / "run" / "memfile.bin").string()});
+    char main_menu[16];
+    std::snprintf(main_menu, sizeof main_menu, "0x%08x", stringhash("scenes/guiscene_mainmenu").value);
+    ASSERT_NE(listed.out.find(main_menu), std::string::npos) << listed.out;
+
+    setenv("KELODRAV_QUIT_AFTER_FRAMES", "4", 1);
+    tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(Kelodrav, SecondCopyWarnsAndEndsWhileTheFirstKeepsRunning) {
