@@ -42,11 +42,7 @@ bool binary_stream_t::open(const char* path, const char* mode, bool swap) {
         std::unique_ptr<uint8_t[]> buffer;
         uint32_t size = 0;
         if (memfile_find_path(path, &buffer, &size)) {
-            owned_ = std::move(buffer);
-            data_ = owned_.get();
-            size_ = size;
-            memory_ = true;
-            swap_ = swap;
+            adopt(std::move(buffer), size, swap);
             return true;
         }
     }
@@ -88,12 +84,16 @@ bool binary_stream_t::open_package(stringhash name, stringhash extension, bool s
     uint32_t size = 0;
     if (!memfile_find(name, extension, &buffer, &size))
         return false;
+    adopt(std::move(buffer), size, swap);
+    return true;
+}
+
+void binary_stream_t::adopt(std::unique_ptr<uint8_t[]> buffer, uint32_t size, bool swap) {
     owned_ = std::move(buffer);
     data_ = owned_.get();
     size_ = size;
     memory_ = true;
     swap_ = swap;
-    return true;
 }
 
 void binary_stream_t::open_memory(const void* data, uint32_t size, bool swap) {

@@ -44,6 +44,8 @@ public:
 
 private:
     bool open_disk(const char* path, const char* mode);
+    // Takes over a decoded buffer from the in-memory file table as the stream's source.
+    void adopt(std::unique_ptr<uint8_t[]> buffer, uint32_t size, bool swap);
 
     const uint8_t* data_ = nullptr;
     std::unique_ptr<uint8_t[]> owned_;

@@ -3,22 +3,9 @@
 #include <cmath>
 
 #include "App/view_matrices.h"
+#include "support/matrix_expect.h"
 
 namespace {
-
-float4x4 rows(std::initializer_list<float> v) {
-    float4x4 r;
-    int i = 0;
-    for (float f : v)
-        r.m[i / 4][i % 4] = f, ++i;
-    return r;
-}
-
-void expect_near(const float4x4& a, const float4x4& b, float eps = 1e-5f) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(a.m[i][j], b.m[i][j], eps) << "[" << i << "][" << j << "]";
-}
 
 float4x4 perspective(float t, float aspect, float n, float f) {
     float4x4 p;
@@ -30,7 +17,7 @@ float4x4 perspective(float t, float aspect, float n, float f) {
 
 TEST(ViewMatrices, PerspectiveIsLeftHandedWithDepthZeroToOne) {
     const float4x4 p = perspective(0.5f, 2.0f, 1.0f, 101.0f);
-    expect_near(p, rows({1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1.01f, 1, 0, 0, -1.01f, 0}));
+    expect_near(p, matrix_rows({1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1.01f, 1, 0, 0, -1.01f, 0}));
     // The near plane maps to depth 0, the far plane to depth 1.
     EXPECT_NEAR(transform({0, 0, 1, 1}, p).z, 0.0f, 1e-6f);
     const float4 far_point = transform({0, 0, 101, 1}, p);
@@ -40,12 +27,12 @@ TEST(ViewMatrices, PerspectiveIsLeftHandedWithDepthZeroToOne) {
 TEST(ViewMatrices, ReflectionMirrorsAboutTheNormalisedPlane) {
     float4x4 r;
     make_reflection_matrix(r, {0, 2, 0, -4}); // y = 2, given unnormalised
-    expect_near(r, rows({1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 4, 0, 1}));
+    expect_near(r, matrix_rows({1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 4, 0, 1}));
     const float3 p = transform_point({3, 5, 1}, r);
     EXPECT_NEAR(p.y, -1.0f, 1e-6f);
 
     make_reflection_matrix(r, {1, 1, 0, 0}); // the diagonal x = -y swaps and negates x and y
-    expect_near(r, rows({0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    expect_near(r, matrix_rows({0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
 }
 
 TEST(ViewMatrices, ObliqueProjectionMovesTheNearPlaneOntoTheClipPlane) {

@@ -4,22 +4,9 @@
 #include <numbers>
 
 #include "Core/Math/aabb.h"
+#include "support/matrix_expect.h"
 
 namespace {
-
-float4x4 make(std::initializer_list<float> v) {
-    float4x4 r;
-    int i = 0;
-    for (float f : v)
-        r.m[i / 4][i % 4] = f, ++i;
-    return r;
-}
-
-void expect_near(const float4x4& a, const float4x4& b, float eps = 1e-5f) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(a.m[i][j], b.m[i][j], eps) << "[" << i << "][" << j << "]";
-}
 
 void expect_near(const float3& a, const float3& b, float eps = 1e-5f) {
     EXPECT_NEAR(a.x, b.x, eps);
@@ -33,7 +20,7 @@ const float r2 = std::sqrt(0.5f);
 } // namespace
 
 TEST(Matrix, MulWithIdentityAndAliasingFirstArgument) {
-    float4x4 m = make({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    float4x4 m = matrix_rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     float4x4 r;
     r.mul(m, I);
     EXPECT_EQ(r, m);
@@ -48,11 +35,11 @@ TEST(Matrix, MulWithIdentityAndAliasingFirstArgument) {
 }
 
 TEST(Matrix, MulAffineKeepsFourthColumn) {
-    float4x4 a = make({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1});
-    float4x4 b = make({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 10, 20, 30, 1});
-    float4x4 r = make({0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0, 6});
+    float4x4 a = matrix_rows({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1});
+    float4x4 b = matrix_rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 10, 20, 30, 1});
+    float4x4 r = matrix_rows({0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0, 6});
     r.mul_affine(a, b);
-    expect_near(r, make({0, 2, 0, 7, -2, 0, 0, 8, 0, 0, 2, 9, 12, 24, 36, 6}));
+    expect_near(r, matrix_rows({0, 2, 0, 7, -2, 0, 0, 8, 0, 0, 2, 9, 12, 24, 36, 6}));
 }
 
 TEST(Matrix, ScaleRotationTranslation) {
@@ -60,17 +47,17 @@ TEST(Matrix, ScaleRotationTranslation) {
     m.from_scale_rotation_translation({1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0});
     EXPECT_EQ(m, I);
     m.from_scale_rotation_translation({2, 3, 4}, {0, 0, 0, 1}, {5, 6, 7});
-    expect_near(m, make({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1}));
+    expect_near(m, matrix_rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1}));
     m.from_scale_rotation_translation({1, 1, 1}, {0, 0, r2, r2}, {0, 0, 0});
-    expect_near(m, make({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    expect_near(m, matrix_rows({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
     expect_near(transform_point({1, 0, 0}, m), {0, 1, 0});
 }
 
 TEST(Matrix, InvertAffine) {
-    float4x4 m = make({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 4, 0, 0, 1});
+    float4x4 m = matrix_rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 4, 0, 0, 1});
     float4x4 inv;
     inv.invert_affine(m);
-    expect_near(inv, make({0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, -2, 0, 0, 1}));
+    expect_near(inv, matrix_rows({0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, -2, 0, 0, 1}));
     expect_near(m * inv, I);
 
     // rotated, non-uniformly scaled axes
@@ -82,7 +69,7 @@ TEST(Matrix, InvertAffine) {
 
 TEST(Matrix, InvertGeneral) {
     // A projective matrix (no affine shortcut applies), inverted out of place and in place.
-    const float4x4 m = make({2, 1, 0, 3, 0, 1, 4, 1, 5, 0, 1, 0, 1, 2, 0, 1});
+    const float4x4 m = matrix_rows({2, 1, 0, 3, 0, 1, 4, 1, 5, 0, 1, 0, 1, 2, 0, 1});
     float4x4 inv;
     inv.invert(m);
     expect_near(m * inv, I);
@@ -91,8 +78,8 @@ TEST(Matrix, InvertGeneral) {
     same.invert(same);
     expect_near(same, inv, 0.0f);
     // Known values: a diagonal matrix with a translation.
-    inv.invert(make({2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0, 2, 4, 8, 1}));
-    expect_near(inv, make({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.125f, 0, -1, -1, -1, 1}));
+    inv.invert(matrix_rows({2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0, 2, 4, 8, 1}));
+    expect_near(inv, matrix_rows({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.125f, 0, -1, -1, -1, 1}));
 }
 
 TEST(Matrix, RotateAndToRotation) {
@@ -112,7 +99,7 @@ TEST(Matrix, RotateAndToRotation) {
     EXPECT_EQ(e2, 0);
     EXPECT_EQ(e3, 0);
     for (float sign : {1.0f, -1.0f}) {
-        float4x4 g = make({1, 0, 0, 0, 0, 0, -sign, 0, 0, sign, 0, 0, 0, 0, 0, 1});
+        float4x4 g = matrix_rows({1, 0, 0, 0, 0, 0, -sign, 0, 0, sign, 0, 0, 0, 0, 0, 1});
         g.to_rotation(e1, e2, e3);
         EXPECT_FLOAT_EQ(e2, sign * 1.5707964f);
         EXPECT_EQ(e3, 0);
