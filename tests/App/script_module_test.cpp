@@ -6,6 +6,7 @@
 
 #include "App/script_bytecode.h"
 #include "App/script_host.h"
+#include "App/script_registration.h"
 #include "Core/memfile.h"
 #include "Core/package_entry.h"
 #include "Core/utility.h"
@@ -93,6 +94,27 @@ TEST_F(ScriptModule, DamagedBytecodeFallsBackToTheBuild) {
     EXPECT_EQ(host.find_function("saved"), nullptr);
     EXPECT_EQ(global_int(host, "runs"), 1);
     EXPECT_EQ(host.engine->GetModuleCount(), 1u);
+}
+
+TEST_F(ScriptModule, BytecodeTheEngineRejectsFallsBackToTheBuild) {
+    // Sound file, foreign interface: the saved module calls a function this program does not offer.
+    const int32_t count = script_function_count;
+    const char* group = script_function_group;
+    script_function_group = "gone";
+    queue_script_function("int gone_function()", [](asIScriptGeneric* g) { g->SetReturnDWord(7); });
+    const std::string bytecode = saved_bytecode("int saved() { return gone_function(); }");
+    script_function_count = count;
+    script_function_group = group;
+    ASSERT_GT(bytecode.size(), script_bytecode_header_size);
+
+    table({{"scripts/precompiled_scripts32.scb", bytecode}, {"scripts/a.cpp", good_a}});
+    script_host_t host;
+    ASSERT_TRUE(host.init());
+    EXPECT_EQ(host.find_function("saved"), nullptr);
+    EXPECT_EQ(global_int(host, "runs"), 1);
+    // The half-loaded module was replaced by the build and then took the empty name.
+    EXPECT_EQ(host.engine->GetModuleCount(), 1u);
+    EXPECT_EQ(host.engine->GetModule("first_try"), nullptr);
 }
 
 TEST_F(ScriptModule, BuildErrorNamesTheEntryByItsSignedNameHash) {
