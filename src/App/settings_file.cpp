@@ -24,8 +24,11 @@ bool settings_file_t::load(const char* path) {
     std::string bytes;
     char chunk[4096];
     size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
         bytes.append(chunk, got);
+        if (bytes.size() > settings_file_max_size)
+            return false;
+    }
     if (std::ferror(file.get()))
         return false;
     parse(bytes);

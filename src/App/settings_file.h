@@ -2,6 +2,7 @@
 // Key=value settings files ("kelodravvn.settings", "resolution.settings"): every line's key and
 // value, untrimmed and case-sensitive, with the value's text, integer and float forms. A later line
 // with the same key wins.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,9 +14,14 @@ struct settings_entry_t {
     float number = 0.0f; // read as atof reads
 };
 
+// Settings files are a few lines long. A larger one is not a settings file (a device, a wrong
+// file) and is refused rather than read into memory without end.
+constexpr size_t settings_file_max_size = 1u << 20;
+
 class settings_file_t {
 public:
-    // Adds the file's entries; false, with nothing changed, when the file cannot be read.
+    // Adds the file's entries; false, with nothing changed, when the file cannot be read or is
+    // larger than settings_file_max_size.
     bool load(const char* path);
     // Adds the entries of a file's bytes.
     void parse(std::string_view bytes);

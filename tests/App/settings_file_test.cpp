@@ -93,4 +93,24 @@ TEST(SettingsFile, LoadReadsTheFileAndRefusesWhatItCannotRead) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SettingsFile, LoadIsBoundedBySize) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kd_settings_size_test";
+    std::filesystem::create_directories(dir);
+    struct size_case {
+        size_t size;
+        bool loads;
+    };
+    for (const size_case& c : {size_case{settings_file_max_size, true}, size_case{settings_file_max_size + 1, false}}) {
+        std::string text = "diag=1\n";
+        text.resize(c.size, '#'); // one long last line with the key "###..."
+        std::filesystem::path file = dir / "big.settings";
+        std::ofstream(file, std::ios::binary) << text;
+        settings_file_t settings;
+        EXPECT_EQ(settings.load(file.c_str()), c.loads) << c.size;
+        EXPECT_EQ(settings.get_int("diag"), c.loads ? 1 : 0) << c.size;
+        EXPECT_EQ(settings.entries().size(), c.loads ? 2u : 0u) << c.size;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
