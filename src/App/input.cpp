@@ -23,7 +23,14 @@ float axis_value(int8_t raw) {
     return v > 0.0f ? (v - 0.2f) / 0.8f : (v + 0.2f) / 0.8f;
 }
 
-uint16_t motor_speed(float value) { return uint16_t(int32_t(value * 65535.0f)); }
+// trunc(value x 65535). A strength outside 0..1 saturates (NaN stops the motor) rather than
+// wrapping to an unrelated speed or overflowing the conversion.
+uint16_t motor_speed(float value) {
+    const float speed = value * 65535.0f;
+    if (!(speed > 0.0f))
+        return 0;
+    return speed >= 65535.0f ? uint16_t(65535) : uint16_t(speed);
+}
 
 void set_motors(uint32_t user, uint16_t left, uint16_t right) {
     const platform::pad_vibration_t vibration{left, right};

@@ -78,8 +78,9 @@ struct pad_state_t {
     bool axis_pushed_negative(int n) const;
     // Disconnected, or no button down and every axis within -30..30.
     bool is_idle() const;
-    // Both motors at trunc(strength x 65535). A disconnected pad or view (such as the active
-    // user's view without an active user) is not sent anything.
+    // Both motors at trunc(strength x 65535), a strength outside 0..1 taken as 0 or 1. A
+    // disconnected pad or view (such as the active user's view without an active user) is not
+    // sent anything.
     void rumble(float strength);
     void rumble_motors(float left, float right);
     // Clears the current and previous state and stops the motors.

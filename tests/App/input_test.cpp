@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -465,6 +466,19 @@ TEST_F(Input, RumbleSetsBothMotorsOfTheConnectedPad) {
     // The merged view rumbles the pad that contributed to it.
     get_pad(-1)->rumble(0.25f);
     EXPECT_EQ(source.vibration.left_motor, 16383);
+
+    // Strengths outside 0..1 saturate instead of wrapping around.
+    struct strength_case {
+        float strength;
+        uint16_t speed;
+    };
+    for (const strength_case& c : {strength_case{1.5f, 65535}, strength_case{1e9f, 65535}, strength_case{-0.5f, 0},
+                                   strength_case{-1e9f, 0}, strength_case{std::nanf(""), 0},
+                                   strength_case{0.999999f, 65534}}) {
+        in.pads[1].rumble_motors(c.strength, 0.5f);
+        EXPECT_EQ(source.vibration.left_motor, c.speed) << c.strength;
+        EXPECT_EQ(source.vibration.right_motor, 32767) << c.strength;
+    }
 
     in.pads[1].buttons = 0xFF;
     in.stop_all_rumble();
