@@ -308,7 +308,25 @@ TEST_F(small_tree, WorldVersionCountsRecomputes) {
 
 // ---- ids
 
-TEST(EntityIds, NeverReusedAndForgottenOnDelete) {
+// Engine start-up reserves id 0 before it creates any entity; each test does the same, so the ids it
+// sees do not depend on which tests ran before it.
+class EntityIds : public ::testing::Test {
+protected:
+    void SetUp() override { entity_id_map_reserve_zero(); }
+};
+
+TEST_F(EntityIds, ReservingZeroKeepsZeroForNoEntity) {
+    const uint32_t next = entity_id_map_next_id();
+    EXPECT_GE(next, 1u);
+    entity_id_map_reserve_zero(); // again: the counter still moves on by one, 0 stays "none"
+    EXPECT_EQ(entity_id_map_next_id(), next + 1);
+    entity_t e;
+    EXPECT_EQ(e.id, next + 1);
+    EXPECT_EQ(entity_id_map_lookup(0), nullptr);
+    EXPECT_EQ(entity_id_map_find(0u), nullptr);
+}
+
+TEST_F(EntityIds, NeverReusedAndForgottenOnDelete) {
     entity_t* e = new entity_t;
     const uint32_t id = e->id;
     EXPECT_GT(id, 0u);
@@ -323,7 +341,7 @@ TEST(EntityIds, NeverReusedAndForgottenOnDelete) {
     delete f;
 }
 
-TEST(EntityIds, ACopyHasItsOwnId) {
+TEST_F(EntityIds, ACopyHasItsOwnId) {
     probe_t original;
     original.name = stringhash("original");
     {
@@ -336,7 +354,7 @@ TEST(EntityIds, ACopyHasItsOwnId) {
     EXPECT_EQ(entity_id_map_lookup(original.id), &original);
 }
 
-TEST(EntityIds, RestoredIdReplacesTheEntry) {
+TEST_F(EntityIds, RestoredIdReplacesTheEntry) {
     entity_t* e = new entity_t;
     entity_t* f = new entity_t;
     const uint32_t old_id = e->id;
