@@ -16,6 +16,7 @@ const char* const labels[] = {"OFF", "ON", nullptr};
 class props_t : public entity_t {
     KD_ENTITY_CLASS(props_t)
 public:
+    props_t() { mesh.model = stringhash(42u); } // so that clearing shows
     int32_t i = 42, e = 42;
     float f = 42, angle = 42;
     int2 i2{42, 42};
