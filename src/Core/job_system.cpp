@@ -51,6 +51,10 @@ void worker_loop(uint32_t /*index*/) {
 } // namespace
 
 void job_system_start(uint32_t) {
+    // A second start would reset the counts of jobs still running (a wait could then never end) and
+    // add three more workers: the running system stays as it is.
+    if (running.load())
+        return;
     {
         // Jobs submitted while stopped were never counted as runnable; a restart must not run
         // them against fresh pending counts.

@@ -18,7 +18,7 @@ struct job_t {
 
 // Clears any jobs left over from a stopped system, frees every group slot, reserves
 // "particle_system_update" (0) and "calculate_world_matrices" (1) and starts three workers.
-// The argument is accepted for the application's call and not used.
+// The argument is accepted for the application's call and not used. Does nothing while running.
 void job_system_start(uint32_t unused = 0);
 
 // Waits for every group, stops and joins the workers. Jobs queued before the call still run.

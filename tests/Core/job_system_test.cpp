@@ -85,6 +85,13 @@ TEST_F(JobSystem, StartFreesSlotsClaimedBefore) {
     EXPECT_EQ(job_group_slot("package"), 2u);
 }
 
+TEST_F(JobSystem, StartingARunningSystemChangesNothing) {
+    const uint32_t slot = job_group_slot("loadsave");
+    job_system_start();
+    EXPECT_EQ(job_system_worker_count(), 3u);
+    EXPECT_EQ(job_group_slot("ocean"), slot + 1); // the claim of "loadsave" stands
+}
+
 TEST_F(JobSystem, EmptyWaitsAndNullJobsChangeNothing) {
     uint32_t slot = job_group_slot("ocean");
     job_group_wait(slot);
