@@ -25,7 +25,7 @@ void store(void* address, const T& value) {
 }
 
 json_value_t* target(asIScriptGeneric* g) { return load<script_mapvalue_t>(g->GetObject()).value(); }
-json_object_t* object_of(asIScriptGeneric* g) { return load<script_map_t>(g->GetObject()).object; }
+script_map_t map_of(asIScriptGeneric* g) { return load<script_map_t>(g->GetObject()); }
 stringhash hash_arg(asIScriptGeneric* g) { return hash_string(std::string(script_string_arg(g, 0))); }
 
 template <class T>
@@ -134,36 +134,38 @@ const script_method_t mapvalue_methods[] = {
     {"map get_obj() const",
      [](asIScriptGeneric* g) {
          const json_value_t* v = target(g);
-         result(g, script_map_t{v ? v->object() : nullptr});
+         result(g, script_map_t::of(v ? v->object() : nullptr));
      }},
     {"void set_object(const map& in) const",
      [](asIScriptGeneric* g) {
          // Shared, not copied: the value borrows the object and never frees it.
          json_value_t* v = target(g);
          if (v)
-             v->borrow_object(load<script_map_t>(g->GetArgObject(0)).object);
+             v->borrow_object(load<script_map_t>(g->GetArgObject(0)).get());
      }},
     {"map create_object() const",
      [](asIScriptGeneric* g) {
          json_value_t* v = target(g);
-         result(g, script_map_t{v ? &v->make_object() : nullptr});
+         result(g, script_map_t::of(v ? &v->make_object() : nullptr));
      }},
 };
 
 const script_method_t map_methods[] = {
     {"mapvalue get_opIndex(uint) const",
      [](asIScriptGeneric* g) {
-         json_object_t* o = object_of(g);
+         const script_map_t m = map_of(g);
+         json_object_t* o = m.get();
          const uint32_t i = g->GetArgDWord(0);
          if (!o || (i >= o->members.size() && i >= script_map_max_members))
              return result(g, script_mapvalue_t{});
          if (i >= o->members.size())
              o->members.resize(size_t(i) + 1);
-         result(g, script_mapvalue_t{o, i});
+         result(g, script_mapvalue_t{o, m.serial, i});
      }},
     {"mapvalue at(const string& in) const",
      [](asIScriptGeneric* g) {
-         json_object_t* o = object_of(g);
+         const script_map_t m = map_of(g);
+         json_object_t* o = m.get();
          if (!o)
              return result(g, script_mapvalue_t{});
          const stringhash key = hash_arg(g);
@@ -172,22 +174,22 @@ const script_method_t map_methods[] = {
              ++i;
          if (i == o->members.size())
              o->members.push_back({key, {}});
-         result(g, script_mapvalue_t{o, i});
+         result(g, script_mapvalue_t{o, m.serial, i});
      }},
     {"bool exist_at(const string& in) const",
      [](asIScriptGeneric* g) {
-         const json_object_t* o = object_of(g);
+         const json_object_t* o = map_of(g).get();
          g->SetReturnByte(o && o->find(hash_arg(g)) != nullptr);
      }},
     {"int size() const",
      [](asIScriptGeneric* g) {
-         const json_object_t* o = object_of(g);
+         const json_object_t* o = map_of(g).get();
          g->SetReturnDWord(o ? asDWORD(o->members.size()) : 0);
      }},
     {"void erase_at(int) const",
      [](asIScriptGeneric* g) {
          // The last member moves into the slot; member order is not kept.
-         json_object_t* o = object_of(g);
+         json_object_t* o = map_of(g).get();
          const int32_t i = int32_t(g->GetArgDWord(0));
          if (!o || i < 0 || size_t(i) >= o->members.size())
              return;

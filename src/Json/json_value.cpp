@@ -1,6 +1,61 @@
 #include "Json/json_value.h"
 
 #include <bit>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// The objects that carry a serial. Kept for the whole process (never destroyed), so that objects
+// freed during static destruction still find it.
+struct serial_registry_t {
+    std::mutex mutex;
+    std::unordered_map<const json_object_t*, uint32_t> live;
+    uint32_t last = 0;
+};
+
+serial_registry_t& serial_registry() {
+    static serial_registry_t* registry = new serial_registry_t;
+    return *registry;
+}
+
+} // namespace
+
+uint32_t json_object_serial(json_object_t* object) {
+    if (!object)
+        return 0;
+    serial_registry_t& r = serial_registry();
+    std::lock_guard lock(r.mutex);
+    if (object->serial == 0) {
+        if (++r.last == 0)
+            ++r.last;
+        object->serial = r.last;
+        r.live[object] = object->serial;
+    }
+    return object->serial;
+}
+
+bool json_object_alive(const json_object_t* object, uint32_t serial) {
+    if (!object || serial == 0)
+        return false;
+    serial_registry_t& r = serial_registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.live.find(object);
+    return it != r.live.end() && it->second == serial;
+}
+
+json_object_t::~json_object_t() {
+    if (serial == 0)
+        return;
+    serial_registry_t& r = serial_registry();
+    std::lock_guard lock(r.mutex);
+    r.live.erase(this);
+}
+
+json_object_t* json_value_t::live_borrowed_object() const {
+    auto* o = static_cast<json_object_t*>(owned_);
+    return json_object_alive(o, borrowed_serial_) ? o : nullptr;
+}
 
 json_value_t& json_value_t::operator=(const json_value_t& other) {
     if (this != &other)
@@ -21,10 +76,12 @@ void json_value_t::take(json_value_t& other) noexcept {
     kind_ = other.kind_;
     owned_ = other.owned_;
     borrowed_ = other.borrowed_;
+    borrowed_serial_ = other.borrowed_serial_;
     other.payload_ = 0;
     other.kind_ = json_kind_none;
     other.owned_ = nullptr;
     other.borrowed_ = false;
+    other.borrowed_serial_ = 0;
 }
 
 float json_value_t::as_float() const {
@@ -119,10 +176,12 @@ bool json_value_t::owns(const json_object_t* object) const {
 bool json_value_t::borrow_object(json_object_t* object) {
     if (!object || owns(object))
         return false;
+    const uint32_t serial = json_object_serial(object);
     release();
     owned_ = object;
     kind_ = json_kind_object;
     borrowed_ = true;
+    borrowed_serial_ = serial;
     return true;
 }
 
@@ -130,7 +189,11 @@ void json_value_t::assign(const json_value_t& source) {
     if (this == &source)
         return;
     if (source.borrowed_) {
-        borrow_object(source.object());
+        // A copy shares the borrowed object; one that is gone leaves nothing to share.
+        if (json_object_t* o = source.object())
+            borrow_object(o);
+        else
+            release();
         return;
     }
     switch (source.kind_) {
@@ -178,6 +241,7 @@ void json_value_t::release() {
     }
     owned_ = nullptr;
     borrowed_ = false;
+    borrowed_serial_ = 0;
     payload_ = 0;
     kind_ = json_kind_none;
 }
@@ -188,9 +252,11 @@ bool json_value_t::operator==(const json_value_t& other) const {
     switch (kind_) {
     case json_kind_string:
         return *string() == *other.string();
-    case json_kind_object:
+    case json_kind_object: {
         // The same object is equal to itself; this also ends the walk through a borrowed cycle.
-        return object() == other.object() || *object() == *other.object();
+        const json_object_t *a = object(), *b = other.object();
+        return a == b || (a && b && *a == *b);
+    }
     case json_kind_array:
         return *array() == *other.array();
     default:

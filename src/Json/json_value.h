@@ -45,7 +45,12 @@ struct json_value_t {
 
     // The owned container or text, or null when the value is of another kind.
     const std::string* string() const { return kind_ == json_kind_string ? static_cast<const std::string*>(owned_) : nullptr; }
-    json_object_t* object() const { return kind_ == json_kind_object ? static_cast<json_object_t*>(owned_) : nullptr; }
+    // A borrowed object that its owner has freed since reads as null.
+    json_object_t* object() const {
+        if (kind_ != json_kind_object)
+            return nullptr;
+        return borrowed_ ? live_borrowed_object() : static_cast<json_object_t*>(owned_);
+    }
     json_array_t* array() const { return kind_ == json_kind_array ? static_cast<json_array_t*>(owned_) : nullptr; }
     // The text of a string value; empty for any other kind.
     const char* c_str() const;
@@ -60,7 +65,7 @@ struct json_value_t {
     json_object_t& make_object();
     json_array_t& make_array();
     // Holds an object that another value owns: kind object, never freed through this value, and
-    // copies of this value share it too. The owner must outlive every value that borrows from it.
+    // copies of this value share it too. Once the owner frees the object, object() reads null.
     // Refused (false, nothing changes) for null and when the object lies inside what this value owns, since
     // releasing that content would free it.
     bool borrow_object(json_object_t* object);
@@ -76,6 +81,7 @@ struct json_value_t {
 
 private:
     void take(json_value_t& other) noexcept;
+    json_object_t* live_borrowed_object() const;
     // True when the object is this value's own or lies anywhere inside what it owns.
     bool owns(const json_object_t* object) const;
 
@@ -83,6 +89,7 @@ private:
     json_kind_t kind_ = json_kind_none;
     void* owned_ = nullptr; // std::string, json_object_t or json_array_t by kind
     bool borrowed_ = false; // owned_ is an object that another value owns
+    uint32_t borrowed_serial_ = 0; // the borrowed object's serial, to tell it from a later one at its address
 };
 
 struct json_member_t {
@@ -96,6 +103,20 @@ struct json_member_t {
 struct json_object_t {
     std::vector<json_member_t> members;
 
+    json_object_t() = default;
+    // Copies and moves take the members only: the serial names this object, not its content.
+    json_object_t(const json_object_t& other) : members(other.members) {}
+    json_object_t(json_object_t&& other) noexcept : members(std::move(other.members)) {}
+    json_object_t& operator=(const json_object_t& other) {
+        assign(other);
+        return *this;
+    }
+    json_object_t& operator=(json_object_t&& other) noexcept {
+        members = std::move(other.members);
+        return *this;
+    }
+    ~json_object_t();
+
     const json_value_t* find(stringhash key) const;
     json_value_t* find(stringhash key);
     // The first member with the key; a member of kind none is appended when there is none.
@@ -104,8 +125,17 @@ struct json_object_t {
     void assign(const json_object_t& source);
     size_t size() const { return members.size(); }
 
-    bool operator==(const json_object_t&) const = default;
+    bool operator==(const json_object_t& other) const { return members == other.members; }
+
+    // Nonzero once a script handle or a borrowing value has named this object.
+    uint32_t serial = 0;
 };
+
+// Script handles and borrowing values name an object by its address and serial, so an object that
+// has been freed since is recognised as gone instead of being read. The serial of an object, given
+// one at the first call (0 for null); and whether an object with that address and serial is alive.
+uint32_t json_object_serial(json_object_t* object);
+bool json_object_alive(const json_object_t* object, uint32_t serial);
 
 struct json_array_t {
     std::vector<json_value_t> elements;

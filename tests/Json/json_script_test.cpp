@@ -39,6 +39,18 @@ void replace_owned_content(map m) {
   m.at("arr").set_f4(float4(1, 2, 3, 4)); m.at("arr").set_f3(float3(5, 6, 7));
   m.at("mat").set_f3(float3(1, 1, 1)); float4x4 t; t.identity(); m.at("mat").set_f4x4(t);
 }
+void handle_outlives_object(map m) {
+  mapvalue v = m.at("v");
+  map inner = v.create_object();
+  mapvalue x = inner.at("x");
+  x.set_i(1);
+  v.set_i(3); // frees the object that inner and x name
+  inner.at("y").set_i(2);
+  x.set_i(4);
+  m.at("size").set_i(inner.size());
+  m.at("has").set_b(inner.exist_at("x"));
+  m.at("x").set_i(x.get_i());
+}
 void share(map from, map to) {
   to.at("shared").set_object(from);
   to.at("shared").get_obj().at("seen").set_b(true);
@@ -62,7 +74,7 @@ protected:
     static asIScriptContext* run(const char* name, json_object_t* a, json_object_t* b = nullptr) {
         asIScriptContext* context = host->get_free_context();
         EXPECT_GE(context->Prepare(host->find_function(name)), 0) << name;
-        script_map_t first{a}, second{b};
+        script_map_t first = script_map_t::of(a), second = script_map_t::of(b);
         context->SetArgObject(0, &first);
         if (b)
             context->SetArgObject(1, &second);
@@ -152,6 +164,16 @@ TEST_F(MapScript, SettersReplaceWhatTheValueOwned) {
     EXPECT_EQ(mat->elements[4].as_float(), 0.0f);
 }
 
+TEST_F(MapScript, HandlesToAFreedObjectReadEmptyAndIgnoreWrites) {
+    json_object_t o;
+    run("handle_outlives_object", &o);
+    EXPECT_EQ(o.find(stringhash("v"))->as_int(), 3);
+    EXPECT_EQ(o.find(stringhash("size"))->as_int(), 0);
+    EXPECT_FALSE(o.find(stringhash("has"))->as_bool());
+    EXPECT_EQ(o.find(stringhash("x"))->as_int(), 0);
+    EXPECT_EQ(o.size(), 4u);
+}
+
 TEST_F(MapScript, SetObjectSharesSoEachDocumentFreesOnlyItsOwn) {
     auto from = std::make_unique<json_object_t>(object_of({{"a", 1}}));
     auto to = std::make_unique<json_object_t>();
@@ -175,4 +197,15 @@ TEST_F(MapScript, SetObjectSharesSoEachDocumentFreesOnlyItsOwn) {
     to.reset();
     copy = {};
     EXPECT_EQ(from->find(stringhash("a"))->as_int(), 1);
+
+    // Once its owner frees the shared object, a value that borrowed it reads null, and so do copies.
+    json_value_t borrower;
+    ASSERT_TRUE(borrower.borrow_object(from.get()));
+    json_value_t same = borrower;
+    from.reset();
+    EXPECT_EQ(borrower.kind(), json_kind_object);
+    EXPECT_EQ(borrower.object(), nullptr);
+    EXPECT_TRUE(borrower == same);
+    json_value_t late = borrower;
+    EXPECT_EQ(late.kind(), json_kind_none);
 }
