@@ -5,13 +5,12 @@
 // yet, and models are not registered by level yet.
 #include <cstdint>
 
+#include "Core/level_registry.h"
 #include "Core/stringhash.h"
 
 class binary_stream_t;
 
 namespace qor3d {
-
-constexpr uint32_t lifetime_level_count = 4;
 
 struct texture_record_t {
     uint32_t resource_type = 0;

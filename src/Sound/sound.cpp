@@ -1,14 +1,13 @@
 #include "Sound/sound.h"
 
-#include <map>
 #include <memory>
 
+#include "Core/level_registry.h"
 #include "Sound/sound_master_group.h"
 
 namespace {
 
-constexpr uint32_t level_count = 4;
-std::map<uint32_t, sound_record_t> sounds[level_count];
+level_registry_t<sound_record_t> sounds;
 std::unique_ptr<platform::audio_channel_group_t> master_group;
 
 } // namespace
@@ -25,23 +24,14 @@ void sound_system_shutdown() {
     master_group.reset();
 }
 
-void sound_release_levels(uint32_t level) {
-    for (uint32_t l = level; l < level_count; ++l)
-        sounds[l].clear();
-}
+void sound_release_levels(uint32_t level) { sounds.release(level); }
 
-const sound_record_t* sound_find(stringhash name) {
-    for (const auto& level : sounds) {
-        auto it = level.find(name.value);
-        if (it != level.end())
-            return &it->second;
-    }
-    return nullptr;
-}
+const sound_record_t* sound_find(stringhash name) { return sounds.find(name); }
 
 // Temporary: the name is registered (the first load wins); the entry's bytes are not kept yet.
 void sound_load_from_package(stringhash name, binary_stream_t&, uint32_t level) {
-    if (level >= level_count || sound_find(name))
+    if (sound_find(name))
         return;
-    sounds[level][name.value].level = level;
+    if (sound_record_t* s = sounds.at(level, name))
+        s->level = level;
 }

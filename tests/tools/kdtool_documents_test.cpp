@@ -1,22 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "Core/file_fixture.h"
 #include "Json/json_bson.h"
 #include "tool_runner.h"
-
-namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
 
 TEST(KdtoolDocuments, JsonToBsonAndBackGivesTheSameDocument) {
     scratch_folder_t dir("kdtool_docs_fixture");
@@ -29,7 +15,7 @@ TEST(KdtoolDocuments, JsonToBsonAndBackGivesTheSameDocument) {
     tool_result r = run_tool(KDTOOL_PATH, {"json2bson", json, bson});
     ASSERT_EQ(r.status, 0) << r.err;
 
-    std::string bytes = slurp(bson);
+    std::string bytes = read_file_bytes(bson);
     auto doc = json_read_bson(bytes.data(), bytes.size());
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->members[1].key.value, 0x2au);
@@ -43,7 +29,7 @@ TEST(KdtoolDocuments, JsonToBsonAndBackGivesTheSameDocument) {
     std::string again = dir.write("again.json", r.out);
     r = run_tool(KDTOOL_PATH, {"json2bson", again, dir.path("again.bson")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(dir.path("again.bson")), bytes);
+    EXPECT_EQ(read_file_bytes(dir.path("again.bson")), bytes);
 }
 
 TEST(KdtoolDocuments, BadInputIsOneLineAndStatusOne) {

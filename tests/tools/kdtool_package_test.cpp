@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "Core/file_fixture.h"
@@ -10,13 +9,6 @@
 #include "tool_runner.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string hex(uint32_t v) {
     char text[16];
@@ -49,7 +41,7 @@ TEST(KdtoolPackage, PackListAndUnpackRoundTrip) {
     // The same bytes as the in-memory file table's writer gives.
     r = run_tool(KDTOOL_PATH, {"memfile", dir.path("content"), dir.path("memfile.bin")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(package), slurp(dir.path("memfile.bin")));
+    EXPECT_EQ(read_file_bytes(package), read_file_bytes(dir.path("memfile.bin")));
 
     r = run_tool(KDTOOL_PATH, {"list", package});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -82,7 +74,7 @@ TEST(KdtoolPackage, PackListAndUnpackRoundTrip) {
     ASSERT_EQ(r.status, 0) << r.err;
     for (const fixture_file& f : files) {
         std::string name = hex(package_entry_hashes(f.path).name_hash) + "." + f.extension_shown;
-        EXPECT_EQ(slurp(dir.path("out/" + name)), f.content) << name;
+        EXPECT_EQ(read_file_bytes(dir.path("out/" + name)), f.content) << name;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 5);
 }

@@ -11,14 +11,12 @@
 
 extern char** environ;
 
-namespace {
-std::string slurp(const std::string& path) {
+std::string read_file_bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
 }
-} // namespace
 
 tool_result run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir) {
     char out_name[] = "/tmp/kdtool_outXXXXXX";
@@ -49,8 +47,8 @@ tool_result run_tool(const std::string& program, const std::vector<std::string>&
     posix_spawn_file_actions_destroy(&actions);
     close(out_fd);
     close(err_fd);
-    r.out = slurp(out_name);
-    r.err = slurp(err_name);
+    r.out = read_file_bytes(out_name);
+    r.err = read_file_bytes(err_name);
     std::remove(out_name);
     std::remove(err_name);
     return r;

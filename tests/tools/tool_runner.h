@@ -9,5 +9,8 @@ struct tool_result {
     std::string err;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string read_file_bytes(const std::string& path);
+
 tool_result run_tool(const std::string& program, const std::vector<std::string>& args,
                      const std::string& working_dir = "");
