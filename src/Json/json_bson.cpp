@@ -20,7 +20,7 @@ public:
         if (!read_u32(count))
             return false;
         // A member takes at least a key and a tag: refuse counts the bytes left cannot hold.
-        if (count > (size_ - pos_) / 5)
+        if (count > (size_ - pos_) / 5 || !claim(size_t(count) * 5))
             return fail_count(count);
         o.members.resize(count);
         for (json_member_t& m : o.members) {
@@ -52,6 +52,16 @@ private:
         return false;
     }
 
+    // Every member and element of every container takes bytes of its own, so the least sizes of all counts
+    // claimed in one document add up to no more than the document. Checking each count against the bytes
+    // left alone lets nested containers claim the same bytes again and allocate far beyond the file.
+    bool claim(size_t least_bytes) {
+        if (least_bytes > size_ - claimed_)
+            return false;
+        claimed_ += least_bytes;
+        return true;
+    }
+
     bool need(size_t n) {
         if (size_ - pos_ < n)
             return fail("document ends early");
@@ -73,7 +83,7 @@ private:
         uint32_t count = 0;
         if (!read_u32(count))
             return false;
-        if (count > size_ - pos_)
+        if (count > size_ - pos_ || !claim(count))
             return fail_count(count);
         a.elements.resize(count);
         for (json_value_t& v : a.elements)
@@ -141,6 +151,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     size_t pos_ = 0;
+    size_t claimed_ = 0; // the least bytes of every member and element counted so far
     std::string error_;
 };
 

@@ -8,6 +8,7 @@
 #include "Json/bson_writer.h"
 #include "Json/json_bson.h"
 #include "Json/json_text.h"
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -108,6 +109,29 @@ TEST(JsonBson, NestingIsLimitedTo256) {
     std::string error;
     EXPECT_EQ(read(nested(256), &error), nullptr);
     EXPECT_EQ(error.rfind("nesting deeper than 256", 0), 0u) << error;
+}
+
+// Nested containers that each claim every byte left must not allocate for the same bytes again and again:
+// 255 arrays in 64 KiB once reached hundreds of MiB before the read failed.
+TEST(JsonBson, NestedClaimsAllocateABoundedMultipleOfTheDocument) {
+    const size_t size = 64 * 1024;
+    for (uint8_t tag : {uint8_t(7), uint8_t(6)}) {
+        bytes_t d;
+        d.u32(1).u32(1).u8(tag);
+        for (int level = 0; level < 255; ++level) {
+            const size_t left = size - d.b.size() - 4;
+            d.u32(uint32_t(tag == 7 ? left : left / 5));
+            if (tag == 6)
+                d.u32(1); // the first member's key
+            d.u8(tag);
+        }
+        d.b.resize(size, 4);
+        allocation_counter_t counter;
+        std::string error;
+        EXPECT_EQ(read(d, &error), nullptr);
+        EXPECT_NE(error.find("count"), std::string::npos) << error;
+        EXPECT_LT(counter.bytes(), 32 * size);
+    }
 }
 
 TEST(JsonBson, WriterRoundTripsEveryKind) {

@@ -1,0 +1,12 @@
+#pragma once
+// Counts the bytes that operator new hands out while a counter is alive, for tests that bound what a
+// reader allocates. Link tests/support/allocation_counter.cpp into the test executable that uses it.
+#include <cstddef>
+
+class allocation_counter_t {
+public:
+    allocation_counter_t();
+    ~allocation_counter_t();
+    // Every byte requested since construction, freed or not: an upper bound of the peak.
+    size_t bytes() const;
+};
