@@ -72,6 +72,11 @@ private:
             write_u32(v.payload());
             return true;
         case json_kind_object:
+            // A borrowed object whose owner freed it reads as null: it is written as none.
+            if (!v.object()) {
+                out_.push_back(bson_tag_none);
+                return true;
+            }
             out_.push_back(bson_tag_object);
             return write_object(*v.object(), depth + 1);
         case json_kind_array: {

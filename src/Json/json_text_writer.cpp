@@ -55,7 +55,7 @@ private:
     }
 
     static bool is_container(const json_value_t& v) {
-        return v.kind() == json_kind_object || v.kind() == json_kind_array;
+        return v.object() || v.array();
     }
 
     bool write_array(const json_array_t& a, int indent) {
@@ -142,6 +142,11 @@ private:
             out_ += std::to_string(v.as_int());
             return true;
         case json_kind_object:
+            // A borrowed object whose owner freed it reads as null, and is written so.
+            if (!v.object()) {
+                out_ += "null";
+                return true;
+            }
             return write_object(*v.object(), indent);
         case json_kind_array:
             return write_array(*v.array(), indent);

@@ -1,6 +1,7 @@
 #pragma once
 // Writes a document as text that json_parse_text reads back to an equal tree in the content tool's
-// dialect (literal_hashes): keys as "0x%08x", hash values as '0x%08x', none and null as null.
+// dialect (literal_hashes): keys as "0x%08x", hash values as '0x%08x', none and null as null, and so is a
+// borrowed object that its owner has freed.
 #include <string>
 
 #include "Json/json_value.h"

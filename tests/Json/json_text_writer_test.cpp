@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "Json/bson_writer.h"
+#include "Json/json_bson.h"
 #include "Json/json_text.h"
 #include "Json/json_text_writer.h"
 
@@ -86,4 +89,30 @@ TEST(JsonTextWriter, RefusesWhatTheTextCannotHold) {
         EXPECT_EQ(out, "kept") << c.name;
         EXPECT_EQ(error, c.error) << c.name;
     }
+}
+
+// A value that borrowed an object keeps its kind after the owner frees it; both writers write it as null.
+TEST(JsonWriters, FreedBorrowedObjectIsWrittenAsNull) {
+    json_object_t root;
+    {
+        auto owner = std::make_unique<json_object_t>();
+        owner->get_or_add(stringhash(1u)).set_int(5);
+        ASSERT_TRUE(root.get_or_add(stringhash(2u)).borrow_object(owner.get()));
+        root.get_or_add(stringhash(3u)).make_array().elements.emplace_back().borrow_object(owner.get());
+    }
+    ASSERT_EQ(root.find(stringhash(2u))->kind(), json_kind_object);
+
+    std::string text;
+    ASSERT_TRUE(json_write_text(root, text));
+    EXPECT_EQ(text.find("0x00000001"), std::string::npos) << text;
+    auto from_text = json_parse_text(text, nullptr, json_text_options_t{true});
+    ASSERT_NE(from_text, nullptr) << text;
+    EXPECT_EQ(from_text->find(stringhash(2u))->kind(), json_kind_null);
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(json_write_bson(root, bytes));
+    auto from_bson = json_read_bson(bytes.data(), bytes.size());
+    ASSERT_NE(from_bson, nullptr);
+    EXPECT_EQ(from_bson->find(stringhash(2u))->kind(), json_kind_none);
+    EXPECT_EQ(from_bson->find(stringhash(3u))->array()->elements.at(0).kind(), json_kind_none);
 }
