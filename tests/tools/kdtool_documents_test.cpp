@@ -56,6 +56,23 @@ TEST(KdtoolDocuments, BadInputIsOneLineAndStatusOne) {
     }
 }
 
+// A full device takes nothing: the commands that write must say so instead of reporting success.
+TEST(KdtoolDocuments, FailedWritesAreReportedWithStatusOne) {
+    scratch_folder_t dir("kdtool_full_fixture");
+    std::string json = dir.write("a.json", R"({"a": 1})");
+    tool_result r = run_tool(KDTOOL_PATH, {"json2bson", json, "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("kdtool: json2bson: /dev/full: cannot write", 0), 0u) << r.err;
+
+    ASSERT_EQ(run_tool(KDTOOL_PATH, {"json2bson", json, dir.path("a.bson")}).status, 0);
+    for (std::vector<std::string> args : {std::vector<std::string>{"bson2json", dir.path("a.bson")},
+                                          std::vector<std::string>{"hash", "name"}}) {
+        r = run_tool(KDTOOL_PATH, args, "", "/dev/full");
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, "kdtool: standard output: No space left on device\n") << args[0];
+    }
+}
+
 TEST(KdtoolDocuments, MemfilePacksEveryFileUnderItsPath) {
     memfile_guard_t guard;
     scratch_folder_t dir("kdtool_memfile_fixture");

@@ -18,10 +18,11 @@ std::string read_file_bytes(const std::string& path) {
     return s.str();
 }
 
-tool_result run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir) {
+tool_result run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir,
+                     const std::string& stdout_path) {
     char out_name[] = "/tmp/kdtool_outXXXXXX";
     char err_name[] = "/tmp/kdtool_errXXXXXX";
-    int out_fd = mkstemp(out_name);
+    int out_fd = stdout_path.empty() ? mkstemp(out_name) : open(stdout_path.c_str(), O_WRONLY);
     int err_fd = mkstemp(err_name);
 
     std::vector<char*> argv;
@@ -47,9 +48,11 @@ tool_result run_tool(const std::string& program, const std::vector<std::string>&
     posix_spawn_file_actions_destroy(&actions);
     close(out_fd);
     close(err_fd);
-    r.out = read_file_bytes(out_name);
+    if (stdout_path.empty()) {
+        r.out = read_file_bytes(out_name);
+        std::remove(out_name);
+    }
     r.err = read_file_bytes(err_name);
-    std::remove(out_name);
     std::remove(err_name);
     return r;
 }

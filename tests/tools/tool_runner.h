@@ -12,5 +12,6 @@ struct tool_result {
 // The whole content of a file; empty when it cannot be read.
 std::string read_file_bytes(const std::string& path);
 
+// With `stdout_path`, standard output goes to that file (opened for writing) instead of `out`.
 tool_result run_tool(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& working_dir = "");
+                     const std::string& working_dir = "", const std::string& stdout_path = "");

@@ -27,6 +27,9 @@ bool kdtool_write_file(const std::string& path, const std::string& bytes, std::s
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out)
         out.write(bytes.data(), std::streamsize(bytes.size()));
+    // A full disk often shows only when the buffer is flushed at close.
+    if (out.is_open())
+        out.close();
     if (!out) {
         *why = std::string("cannot write: ") + std::strerror(errno);
         return false;

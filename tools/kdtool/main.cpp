@@ -1,6 +1,8 @@
 // kdtool: the content tool shared by authors and tests.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands.h"
 
@@ -31,6 +33,15 @@ int usage() {
     return 1;
 }
 
+// A command that printed its result has succeeded only once standard output took every byte.
+int finish_output(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "kdtool: standard output: %s\n", errno ? std::strerror(errno) : "write error");
+    return 1;
+}
+
 } // namespace
 
 int kdtool_fail(const std::string& message) {
@@ -43,7 +54,7 @@ int main(int argc, char** argv) {
         return usage();
     for (const command_t& c : commands)
         if (std::strcmp(argv[1], c.name) == 0)
-            return c.run(kdtool_args(argv + 2, argv + argc));
+            return finish_output(c.run(kdtool_args(argv + 2, argv + argc)));
     std::fprintf(stderr, "kdtool: unknown command '%s'\n", argv[1]);
     return usage();
 }
