@@ -354,6 +354,32 @@ TEST_F(EntityIds, ACopyHasItsOwnId) {
     EXPECT_EQ(entity_id_map_lookup(original.id), &original);
 }
 
+TEST_F(EntityIds, ACopyStartsOutsideTheTree) {
+    entity_t* root = new entity_t;
+    probe_t* middle = new probe_t;
+    entity_t* leaf = new entity_t;
+    middle->name = stringhash("middle");
+    leaf->name = stringhash("leaf");
+    root->add_child(middle);
+    middle->add_child(leaf);
+    ASSERT_EQ(middle->find_by_name_hash(stringhash("leaf")), leaf); // builds middle's name index
+
+    entity_t* copy = middle->get_metaobject()->clone(*middle);
+    EXPECT_EQ(copy->parent, nullptr);
+    EXPECT_EQ(copy->prev_sibling, nullptr);
+    EXPECT_EQ(copy->next_sibling, nullptr);
+    EXPECT_EQ(copy->first_child, nullptr);
+    EXPECT_EQ(copy->last_child, nullptr);
+    EXPECT_TRUE(copy->name_index.empty());
+    EXPECT_EQ(copy->name, middle->name);
+    destroy_tree(copy); // must leave the original's leaf alone
+
+    EXPECT_EQ(middle->first_child, leaf);
+    EXPECT_EQ(leaf->parent, middle);
+    EXPECT_EQ(middle->find_by_name_hash(stringhash("leaf")), leaf);
+    destroy_tree(root);
+}
+
 TEST_F(EntityIds, RestoredIdReplacesTheEntry) {
     entity_t* e = new entity_t;
     entity_t* f = new entity_t;
