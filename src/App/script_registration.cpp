@@ -1,7 +1,5 @@
 #include "App/script_registration.h"
 
-#include <cstring>
-#include <new>
 #include <string>
 
 script_function_entry_t script_function_table[script_function_capacity];
@@ -17,12 +15,13 @@ void queue_script_function(const char* declaration, asGENFUNC_t function) {
     script_function_table[script_function_count++] = {declaration, script_function_group, function};
 }
 
-std::string_view script_string_arg(asIScriptGeneric* g, unsigned arg) {
-    // Read through an aligned copy of the object's bytes; the text it points to stays where the
-    // engine's string keeps it (inside that object, or on the heap), so nothing is owned here.
-    alignas(std::string) unsigned char copy[sizeof(std::string)];
-    std::memcpy(copy, g->GetArgObject(arg), sizeof copy);
-    const std::string* s = std::launder(reinterpret_cast<const std::string*>(copy));
+// The engine keeps script values on its own stack at 4-byte alignment, string objects too, and its string
+// functions use them there; the object is read in place (a copy of its bytes may hold a short text inside
+// the copy, which would be gone when this returns).
+__attribute__((no_sanitize("alignment"))) std::string_view script_string_arg(asIScriptGeneric* g, unsigned arg) {
+    const auto* s = static_cast<const std::string*>(g->GetArgObject(arg));
+    if (!s)
+        return {};
     return {s->data(), s->size()};
 }
 

@@ -48,9 +48,8 @@ const char* register_script_methods(asIScriptEngine* engine, const char* type, c
     return nullptr;
 }
 
-// The engine keeps script values at 4-byte alignment, also a "string" (std::string) argument, so
-// bindings never bind a reference to one. This reads the text of string argument i; the view is
-// valid for the duration of the call.
+// The text of "string" (std::string) argument i, read through the engine's object; the view is valid
+// for the duration of the call.
 std::string_view script_string_arg(asIScriptGeneric* g, unsigned arg);
 // Returns a "string" by value; the engine copies it into its return location.
 void script_return_string(asIScriptGeneric* g, std::string_view text);

@@ -44,6 +44,9 @@ void call_script(asIScriptGeneric* g) {
     g->SetReturnDWord(asDWORD(r));
 }
 
+std::vector<std::string> texts_taken;
+void take_text(asIScriptGeneric* g) { texts_taken.emplace_back(script_string_arg(g, 0)); }
+
 int global_int(script_host_t& host, const char* name) {
     asIScriptModule* module = host.engine->GetModule(nullptr);
     return *static_cast<int*>(module->GetAddressOfGlobalVar(module->GetGlobalVarIndexByName(name)));
@@ -121,6 +124,26 @@ TEST_F(ScriptHost, FourNestedCallsRunAndAFifthIsRefused) {
     EXPECT_EQ(nested_results, (std::vector<int>{asCONTEXT_ACTIVE, asEXECUTION_FINISHED, asEXECUTION_FINISHED,
                                                 asEXECUTION_FINISHED}));
     nesting_host = nullptr;
+}
+
+// String arguments of every length, from locals, globals, literals and temporaries, by reference and by value.
+TEST_F(ScriptHost, StringArgumentsAreReadInPlace) {
+    script_function_group = "test";
+    queue_script_function("void take_ref(const string &in)", take_text);
+    queue_script_function("void take_value(string)", take_text);
+    script_host_t host;
+    ASSERT_TRUE(host.init()) << host.startup_error;
+    texts_taken.clear();
+    ASSERT_TRUE(host.build_module_from({{"s", "string global_text = 'a global text longer than fifteen';\n"
+                                              "void run() {\n"
+                                              "  int pad = 1; string empty; string fifteen = 'abcdefghijklmno';\n"
+                                              "  take_ref(empty); take_ref('x'); take_value(fifteen);\n"
+                                              "  take_ref(fifteen + 'p'); take_value(global_text); take_ref(global_text);\n"
+                                              "}\n"}}));
+    EXPECT_EQ(host.call_function("run"), asEXECUTION_FINISHED);
+    EXPECT_EQ(texts_taken, (std::vector<std::string>{"", "x", "abcdefghijklmno", "abcdefghijklmnop",
+                                                     "a global text longer than fifteen",
+                                                     "a global text longer than fifteen"}));
 }
 
 TEST_F(ScriptHost, BuildMakesTheDefaultModuleAndRunsInitGlobalOnce) {
