@@ -46,6 +46,9 @@ struct ring_buffer_t {
 ring_buffer_t read_ring_buffer{{}, 0, package_read_ring_size};
 ring_buffer_t decode_ring_buffer{{}, 0, package_decode_ring_size};
 
+// Set while a package_load runs.
+std::atomic<bool> package_loading{false};
+
 void end_stream(package_ring_t& ring) {
     ring.reserve(0);
     ring.commit(0);
@@ -147,6 +150,13 @@ void package_load(const char* name, uint32_t level, package_callback_t callback,
     // Without workers nobody would read or decode: load nothing rather than wait.
     if (!job_system_running() || !name)
         return;
+    // One load at a time: the rings are reset at the start of a load, so a loader or the loading
+    // screen's callback that asks for a package must not reach the reset under the running jobs.
+    if (package_loading.exchange(true))
+        return;
+    struct end_of_load_t {
+        ~end_of_load_t() { package_loading.store(false); }
+    } end_of_load;
     if (std::find(loaded_package_names.begin(), loaded_package_names.end(), name) != loaded_package_names.end())
         return;
     if (level == 0)

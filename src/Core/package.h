@@ -16,7 +16,8 @@ using package_callback_t = void (*)(void* argument);
 
 // Loads one package and returns once every entry has been handed to its loader. Level-0 packages
 // load once per process. While it runs, the callback is called whenever more than interval
-// seconds have passed since the previous call (the loading screen's redraw).
+// seconds have passed since the previous call (the loading screen's redraw). A call made while
+// another load runs (from a loader or the callback) loads nothing and records nothing.
 void package_load(const char* name, uint32_t level, package_callback_t callback, void* callback_argument,
                   float callback_interval);
 

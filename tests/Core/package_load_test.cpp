@@ -42,6 +42,7 @@ struct loaded_entry {
 };
 std::vector<loaded_entry> loaded;
 int quit_after = -1; // the loader sets the quit flag after this many entries
+std::string asked_by_loader; // a package the loader asks for with every entry it takes
 
 void record(stringhash& name, binary_stream_t& stream, uint32_t level) {
     loaded_entry e{name.value, level, std::vector<uint8_t>(stream.size())};
@@ -49,6 +50,8 @@ void record(stringhash& name, binary_stream_t& stream, uint32_t level) {
     loaded.push_back(std::move(e));
     if (int(loaded.size()) == quit_after)
         quit_requested = true;
+    if (!asked_by_loader.empty())
+        package_load(asked_by_loader.c_str(), 0, nullptr, nullptr, 0);
 }
 
 std::vector<uint8_t> content(size_t size, int seed) {
@@ -71,6 +74,7 @@ protected:
             row.load = record;
         loaded.clear();
         quit_after = -1;
+        asked_by_loader.clear();
         loaded_package_names.clear();
         package_set_ring_capacities(1024, 2048);
         folder = std::filesystem::path(::testing::TempDir()) /
@@ -301,4 +305,39 @@ TEST_F(PackageLoad, LargeEntriesWrapBothRingsIntact) {
     ASSERT_EQ(loaded.size(), entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(loaded[i], expect(entries[i], false, 3)) << i;
+}
+
+TEST_F(PackageLoad, APackageAskedForDuringALoadLoadsNothing) {
+    // The loading screen's callback and a loader both ask for another package while one loads.
+    std::vector<fixture_entry> entries;
+    for (int i = 0; i < 100; ++i)
+        entries.push_back({"fonts/f" + std::to_string(i) + ".dat", content(size_t(40 + i % 30), i)});
+    std::string outer = write("outer.bin", pack(entries));
+    std::string inner = write("inner.bin", pack(three_entries()));
+    struct asks_t {
+        std::string path;
+        int calls = 0;
+    } asks{inner};
+    asked_by_loader = inner;
+    package_load(
+        outer.c_str(), 0,
+        [](void* arg) {
+            auto* a = static_cast<asks_t*>(arg);
+            ++a->calls;
+            package_load(a->path.c_str(), 0, nullptr, nullptr, 0);
+        },
+        &asks, 1.0f / 30);
+    asked_by_loader.clear();
+
+    ASSERT_GE(asks.calls, 1);
+    ASSERT_EQ(loaded.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(loaded[i], expect(entries[i], false, 0)) << i;
+    EXPECT_EQ(loaded_package_names, std::vector<std::string>{outer});
+
+    // Once the load has ended, the package that was asked for loads.
+    loaded.clear();
+    package_load(inner.c_str(), 0, nullptr, nullptr, 0);
+    EXPECT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded_package_names, (std::vector<std::string>{outer, inner}));
 }
