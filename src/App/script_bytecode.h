@@ -1,8 +1,9 @@
 #pragma once
 // The saved form of the script module: a 16-byte header of four little-endian words {magic "KDSB",
 // engine version, bytecode length, FNV-1a checksum of the bytecode}, then the engine's bytecode.
-// The engine trusts its bytecode and aborts on some damaged input, so nothing reaches it unless
-// the header holds.
+// The engine has no validator of its own: crafted bytecode can crash it or run anything. The saved module
+// is therefore program content, trusted like the executable; the header only keeps accidental damage
+// (a truncated or corrupted file, another engine's format) from reaching the engine.
 #include <angelscript.h>
 
 #include <cstdint>

@@ -151,6 +151,7 @@ bool script_host_t::load_module_bytecode(std::span<const uint8_t> file) {
     if (!engine || bytecode.empty())
         return false;
     asIScriptModule* module = engine->GetModule("first_try", asGM_ALWAYS_CREATE);
+    // Past the header check the bytes are trusted as program content: the engine does not validate them.
     script_bytecode_reader_t reader(bytecode);
     if (module->LoadByteCode(&reader) < 0)
         return false;
