@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,7 +132,7 @@ protected:
     }
 
     std::unique_ptr<application_t> app;
-    scratch_folder_t folder_{"kd_app_test_" + std::to_string(getpid())};
+    scratch_folder_t folder_{"app_scenes"};
 };
 
 TEST_F(Application, SixtyUpdatesMakeOneSecondOfFloatGameTime) {
@@ -462,19 +461,18 @@ protected:
     void SetUp() override {
         Application::SetUp();
         job_system_start();
-        previous_dir_ = std::filesystem::current_path();
-        std::filesystem::current_path(logo_folder_.path());
+        inside_.emplace(logo_folder_.path());
         std::vector<uint8_t> package = make_package({{"textures/logo_data.dds", "not a real texture"}});
         std::ofstream("kelodrav_data.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(package.data()), std::streamsize(package.size()));
     }
     void TearDown() override {
-        std::filesystem::current_path(previous_dir_);
+        inside_.reset();
         job_system_shutdown();
         Application::TearDown();
     }
-    scratch_folder_t logo_folder_{"kd_app_logos_" + std::to_string(getpid())};
-    std::filesystem::path previous_dir_;
+    scratch_folder_t logo_folder_{"app_logos"};
+    std::optional<working_folder_t> inside_;
     // Every clock read is a second later, so the loading tick is due at every turn of the load.
     platform::manual_clock clock_{0, platform::ticks_per_second};
     platform::scoped_clock use_clock_{clock_};

@@ -7,6 +7,7 @@
 #include "App/script_bytecode.h"
 #include "App/script_host.h"
 #include "App/script_registration.h"
+#include "Core/file_fixture.h"
 #include "Core/memfile.h"
 #include "Core/package_entry.h"
 #include "Core/utility.h"
@@ -29,12 +30,11 @@ protected:
     void TearDown() override {
         memfile_clear();
         script_message_observer = nullptr;
-        std::remove(path().c_str());
     }
 
-    static std::string path() { return ::testing::TempDir() + "script_module_memfile.bin"; }
+    std::string path() const { return scratch_.path("memfile.bin"); }
 
-    static void table(const std::vector<std::pair<std::string, std::string>>& entries) {
+    void table(const std::vector<std::pair<std::string, std::string>>& entries) {
         std::vector<uint8_t> package;
         for (const auto& [name, bytes] : entries)
             ASSERT_TRUE(package_entry_write(package, name, bytes.data(), bytes.size()));
@@ -59,6 +59,7 @@ protected:
     }
 
     static inline std::vector<std::string> messages;
+    scratch_folder_t scratch_{"script_module"};
 };
 
 } // namespace

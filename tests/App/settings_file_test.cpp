@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "App/settings_file.h"
+#include "Core/file_fixture.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ TEST(SettingsFile, LookupsFallBackToZero) {
 }
 
 TEST(SettingsFile, LoadReadsTheFileAndRefusesWhatItCannotRead) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kd_settings_test";
-    std::filesystem::create_directories(dir);
+    scratch_folder_t scratch("settings_load");
+    const std::filesystem::path dir = scratch.path();
     std::filesystem::path file = dir / "kelodravvn.settings";
     std::ofstream(file, std::ios::binary) << "videomode=1\r\nwindow_width=1280";
 
@@ -90,12 +91,11 @@ TEST(SettingsFile, LoadReadsTheFileAndRefusesWhatItCannotRead) {
     EXPECT_FALSE(untouched.load((dir / "missing.settings").c_str()));
     EXPECT_FALSE(untouched.load(dir.c_str())); // a folder opens but cannot be read
     EXPECT_TRUE(untouched.entries().empty());
-    std::filesystem::remove_all(dir);
 }
 
 TEST(SettingsFile, LoadIsBoundedBySize) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kd_settings_size_test";
-    std::filesystem::create_directories(dir);
+    scratch_folder_t scratch("settings_size");
+    const std::filesystem::path dir = scratch.path();
     struct size_case {
         size_t size;
         bool loads;
@@ -110,7 +110,6 @@ TEST(SettingsFile, LoadIsBoundedBySize) {
         EXPECT_EQ(settings.get_int("diag"), c.loads ? 1 : 0) << c.size;
         EXPECT_EQ(settings.entries().size(), c.loads ? 2u : 0u) << c.size;
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

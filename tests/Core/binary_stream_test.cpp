@@ -57,8 +57,10 @@ TEST(BinaryStream, SwapsCompleteGroupsOfTheUnit) {
 TEST(BinaryStream, TableWinsOverTheDiskAndWritesGoToTheDisk) {
     memfile_guard_t guard;
     scratch_folder_t dir("stream_fixture");
-    std::string disk = dir.write("data/level.json", "disk");
-    auto package = make_package({{"STREAM_FIXTURE\\Data\\Level.json", "table"}});
+    working_folder_t inside(dir.path()); // table names are relative, as content names are
+    dir.write("data/level.json", "disk");
+    const std::string disk = "data/level.json";
+    auto package = make_package({{"Data\\Level.json", "table"}});
     memfile_load(dir.write("memfile.bin", package).c_str());
 
     binary_stream_t s;
@@ -79,13 +81,14 @@ TEST(BinaryStream, TableWinsOverTheDiskAndWritesGoToTheDisk) {
 
 TEST(BinaryStream, DiskNamesFallBackToLowerCaseWithSlashes) {
     scratch_folder_t dir("stream_case_fixture");
-    dir.write("textures/sky.dds", "sky");
+    working_folder_t inside(dir.path());
+    dir.write("stream_case/textures/sky.dds", "sky");
     binary_stream_t s;
-    EXPECT_TRUE(s.open("stream_case_fixture\\Textures\\SKY.dds"));
+    EXPECT_TRUE(s.open("Stream_Case\\Textures\\SKY.dds"));
     EXPECT_EQ(s.size(), 3u);
     EXPECT_FALSE(s.open(""));
     EXPECT_FALSE(s.open(nullptr));
-    EXPECT_FALSE(s.open("stream_case_fixture/missing.dds"));
-    EXPECT_FALSE(s.open("stream_case_fixture/textures")); // a folder is not a readable file
+    EXPECT_FALSE(s.open("stream_case/missing.dds"));
+    EXPECT_FALSE(s.open("stream_case/textures")); // a folder is not a readable file
     EXPECT_FALSE(s.is_open());
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/binary_stream.h"
+#include "Core/file_fixture.h"
 #include "Core/job_system.h"
 #include "Core/memfile.h"
 #include "Core/package.h"
@@ -77,9 +78,6 @@ protected:
         asked_by_loader.clear();
         loaded_package_names.clear();
         package_set_ring_capacities(1024, 2048);
-        folder = std::filesystem::path(::testing::TempDir()) /
-                 ("kd_package_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(folder);
         job_system_start();
     }
     void TearDown() override {
@@ -89,7 +87,6 @@ protected:
         package_set_ring_capacities(package_read_ring_size, package_decode_ring_size);
         std::copy(std::begin(saved_loaders), std::end(saved_loaders), package_loaders);
         loaded_package_names.clear();
-        std::filesystem::remove_all(folder);
     }
 
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -120,7 +117,8 @@ protected:
     yielding_clock clock;
     platform::scoped_clock use_clock{clock};
     package_loader_t saved_loaders[package_loader_count];
-    std::filesystem::path folder;
+    scratch_folder_t scratch{"package_load"};
+    std::filesystem::path folder{scratch.path()};
 };
 
 } // namespace
