@@ -1,0 +1,35 @@
+#pragma once
+// Files for fuzz targets whose reader takes a path: one scratch file per process and name.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+// The folder is removed when the process ends normally.
+struct fuzz_scratch_folder_t {
+    std::filesystem::path path;
+    fuzz_scratch_folder_t() {
+        std::error_code ec;
+        path = std::filesystem::temp_directory_path(ec) / ("kd_fuzz_" + std::to_string(getpid()));
+        std::filesystem::create_directories(path, ec);
+    }
+    ~fuzz_scratch_folder_t() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+inline std::string fuzz_scratch_path(const char* name) {
+    static const fuzz_scratch_folder_t folder;
+    return (folder.path / name).string();
+}
+
+inline bool fuzz_write_file(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
