@@ -25,6 +25,7 @@
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/power.h"
 #include "Platform/Window/window.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -60,18 +61,12 @@ protected:
         std::filesystem::create_directories(root_ / "runtime");
         previous_dir_ = std::filesystem::current_path();
         std::filesystem::current_path(root_ / "run");
-        save_env("XDG_RUNTIME_DIR", (root_ / "runtime").string());
-        save_env("KELODRAV_QUIT_AFTER_FRAMES", "3");
+        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        env_.set("KELODRAV_QUIT_AFTER_FRAMES", "3");
         reset();
     }
     void TearDown() override {
         std::filesystem::current_path(previous_dir_);
-        for (auto& [name, value] : saved_env_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
         std::filesystem::remove_all(root_);
         reset();
     }
@@ -89,18 +84,13 @@ protected:
         kdr_global_data = nullptr;
         memfile_clear();
     }
-    void save_env(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
     void write_settings(const std::string& text) {
         std::ofstream(root_ / "run" / "kelodravvn.settings", std::ios::binary) << text;
     }
 
     std::filesystem::path root_;
     std::filesystem::path previous_dir_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+    scoped_env_t env_;
     platform::manual_clock clock_{0, 10};
     platform::scoped_clock use_clock_{clock_};
 };

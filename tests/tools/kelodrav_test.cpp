@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "Core/stringhash.h"
+#include "support/scoped_env.h"
 #include "tool_runner.h"
 
 extern char** environ;
@@ -29,18 +30,9 @@ protected:
         root_ = std::filesystem::temp_directory_path() / ("kd_kelodrav_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(root_ / "run");
         std::filesystem::create_directories(root_ / "runtime");
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            saved_runtime_ = old;
-        setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
     }
-    void TearDown() override {
-        unsetenv("KELODRAV_QUIT_AFTER_FRAMES");
-        if (saved_runtime_)
-            setenv("XDG_RUNTIME_DIR", saved_runtime_->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
 
     // Starts the program without waiting for it; its output goes to files in the root.
     pid_t start(const std::string& name) {
@@ -92,11 +84,11 @@ protected:
     }
 
     std::filesystem::path root_;
-    std::optional<std::string> saved_runtime_;
+    scoped_env_t env_;
 };
 
 TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
-    setenv("KELODRAV_QUIT_AFTER_FRAMES", "5", 1);
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "5");
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -124,7 +116,7 @@ TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {
     std::snprintf(main_menu, sizeof main_menu, "0x%08x", stringhash("scenes/guiscene_mainmenu").value);
     ASSERT_NE(listed.out.find(main_menu), std::string::npos) << listed.out;
 
-    setenv("KELODRAV_QUIT_AFTER_FRAMES", "4", 1);
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "4");
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -135,7 +127,7 @@ TEST_F(Kelodrav, SecondCopyWarnsAndEndsWhileTheFirstKeepsRunning) {
     pid_t first = start("first");
     ASSERT_TRUE(wait_until_guard_held());
 
-    setenv("KELODRAV_QUIT_AFTER_FRAMES", "1", 1);
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "1");
     tool_result second = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.err, "WARNING: Kelo Drav VN Application is already running.\n");

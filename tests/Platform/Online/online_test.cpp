@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Online/online.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -90,19 +91,18 @@ TEST_F(Online, FaultsThrowTheLibraryError) {
 
 TEST_F(Online, LanguageFollowsTheLocaleVariablesInOrder) {
     apps_t apps;
+    scoped_env_t env;
     for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        unsetenv(v);
+        env.unset(v);
     EXPECT_EQ(apps.current_game_language(0), "english");
-    setenv("LANG", "fr_FR.UTF-8", 1);
+    env.set("LANG", "fr_FR.UTF-8");
     EXPECT_EQ(apps.current_game_language(0), "french");
-    setenv("LC_MESSAGES", "de_DE", 1);
+    env.set("LC_MESSAGES", "de_DE");
     EXPECT_EQ(apps.current_game_language(0), "german");
-    setenv("LC_ALL", "", 1); // empty counts as unset
+    env.set("LC_ALL", ""); // empty counts as unset
     EXPECT_EQ(apps.current_game_language(0), "german");
-    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    env.set("LC_ALL", "ja_JP.UTF-8");
     EXPECT_EQ(apps.current_game_language(0), "japanese");
-    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        unsetenv(v);
 }
 
 TEST_F(Online, LocaleNames) {

@@ -5,6 +5,7 @@
 
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -13,19 +14,11 @@ protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("kd_guard_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            saved_ = old;
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        env_.set("XDG_RUNTIME_DIR", dir_.string());
     }
-    void TearDown() override {
-        if (saved_)
-            setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::filesystem::path dir_;
-    std::optional<std::string> saved_;
+    scoped_env_t env_;
 };
 
 TEST_F(InstanceGuard, SecondGuardOfANameSeesItExistsUntilTheFirstCloses) {
@@ -49,11 +42,10 @@ TEST_F(InstanceGuard, SecondGuardOfANameSeesItExistsUntilTheFirstCloses) {
 }
 
 TEST_F(InstanceGuard, TemporaryFolderWhenNoRuntimeFolder) {
-    unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", dir_.c_str(), 1);
+    env_.unset("XDG_RUNTIME_DIR");
+    env_.set("TMPDIR", dir_.string());
     EXPECT_EQ(platform::instance_guard_path("Kelo Drav VN"),
               (dir_ / ("Kelo Drav VN-" + std::to_string(getuid()) + ".lock")).string());
-    unsetenv("TMPDIR");
 }
 
 TEST_F(InstanceGuard, NameThatIsNoFileNameMakesNoGuard) {
@@ -65,9 +57,10 @@ TEST_F(InstanceGuard, NameThatIsNoFileNameMakesNoGuard) {
 }
 
 TEST(Process, EnvironmentModulePathAndUser) {
-    setenv("KD_PROCESS_TEST", "x y", 1);
+    scoped_env_t env;
+    env.set("KD_PROCESS_TEST", "x y");
     EXPECT_EQ(platform::environment_variable("KD_PROCESS_TEST"), "x y");
-    unsetenv("KD_PROCESS_TEST");
+    env.unset("KD_PROCESS_TEST");
     EXPECT_FALSE(platform::environment_variable("KD_PROCESS_TEST").has_value());
     EXPECT_EQ(std::filesystem::path(platform::module_file_name()).filename(), "platform_system_tests");
     EXPECT_FALSE(platform::user_name().empty());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Platform/Window/window.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -20,13 +21,10 @@ protected:
     void SetUp() override {
         platform::reset_window_system();
         received.clear();
-        unsetenv("KELODRAV_QUIT_AFTER_FRAMES");
+        env_.unset("KELODRAV_QUIT_AFTER_FRAMES");
         ASSERT_TRUE(platform::register_window_class({"test", recording_procedure}));
     }
-    void TearDown() override {
-        platform::reset_window_system();
-        unsetenv("KELODRAV_QUIT_AFTER_FRAMES");
-    }
+    void TearDown() override { platform::reset_window_system(); }
     static platform::window_t* make() {
         return platform::create_window({"test", "title", platform::window_style::popup, 0, 0, 640, 480});
     }
@@ -40,6 +38,8 @@ protected:
         }
         return seen;
     }
+
+    scoped_env_t env_;
 };
 
 TEST_F(Window, CreationNeedsAKnownClassAndCanBeMadeToFail) {
@@ -71,7 +71,7 @@ TEST_F(Window, PostedMessagesReachTheProcedureAndCloseDestroys) {
 }
 
 TEST_F(Window, FrameLimitPostsQuitOnceAfterThatManyFrames) {
-    setenv("KELODRAV_QUIT_AFTER_FRAMES", "3", 1);
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "3");
     platform::window_t* w = make();
     for (int i = 0; i < 2; ++i)
         platform::present_frame(w);
@@ -84,7 +84,7 @@ TEST_F(Window, FrameLimitPostsQuitOnceAfterThatManyFrames) {
 
 TEST_F(Window, FrameLimitIgnoresWhatIsNotAPositiveCount) {
     for (const char* text : {"", "0", "-5", "abc", "5x"}) {
-        setenv("KELODRAV_QUIT_AFTER_FRAMES", text, 1);
+        env_.set("KELODRAV_QUIT_AFTER_FRAMES", text);
         EXPECT_EQ(make()->quit_after_frames, 0u) << text;
     }
 }
