@@ -134,6 +134,8 @@ void destroy_tree(entity_t* e);
 
 // The process-wide id map. Ids start at 1 once 0 is reserved and are never reused.
 void entity_id_map_reserve_zero();
+// Empties the map and sets the counter back to 0, as at process start; for tests, with no entity alive.
+void entity_id_map_reset();
 entity_t* entity_id_map_find(const uint32_t& id);
 entity_t* entity_id_map_lookup(uint32_t id);
 // Registers the entity under its current id.

@@ -39,6 +39,8 @@ void entity_id_map_reserve_zero() {
     ++m.counter;
 }
 
+void entity_id_map_reset() { id_map() = id_map_t{}; }
+
 entity_t* entity_id_map_find(const uint32_t& id) { return entity_id_map_lookup(id); }
 
 entity_t* entity_id_map_lookup(uint32_t id) {

@@ -100,6 +100,7 @@ struct counted_listener final : online::listener_t {
 };
 
 TEST_F(OnlineStartup, ShutdownDeletesTheListenersThenThePlatform) {
+    counted_listener::deleted = 0;
     online::create_instance()->init({});
     platform_listeners = {new counted_listener, nullptr, new counted_listener};
     shutdown_online_platform();

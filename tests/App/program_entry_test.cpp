@@ -39,6 +39,10 @@ public:
         was_root_child &= application && application->root_scene == parent;
     }
     void on_deactivated() override { ++deactivations; }
+    static void reset() {
+        activations = updates = deactivations = 0;
+        was_root_child = true;
+    }
     static inline int activations = 0, updates = 0, deactivations = 0;
     static inline bool was_root_child = true;
 };
@@ -83,6 +87,7 @@ protected:
         delete kdr_global_data;
         kdr_global_data = nullptr;
         memfile_clear();
+        main_menu_probe_t::reset();
     }
     void write_settings(const std::string& text) {
         std::ofstream(root_ / "run" / "kelodravvn.settings", std::ios::binary) << text;

@@ -308,20 +308,22 @@ TEST_F(small_tree, WorldVersionCountsRecomputes) {
 
 // ---- ids
 
-// Engine start-up reserves id 0 before it creates any entity; each test does the same, so the ids it
-// sees do not depend on which tests ran before it.
+// Each test starts from the map of a new process and reserves id 0 as engine start-up does, so the
+// ids it sees do not depend on which tests ran before it.
 class EntityIds : public ::testing::Test {
 protected:
-    void SetUp() override { entity_id_map_reserve_zero(); }
+    void SetUp() override {
+        entity_id_map_reset();
+        entity_id_map_reserve_zero();
+    }
 };
 
 TEST_F(EntityIds, ReservingZeroKeepsZeroForNoEntity) {
-    const uint32_t next = entity_id_map_next_id();
-    EXPECT_GE(next, 1u);
+    EXPECT_EQ(entity_id_map_next_id(), 1u);
     entity_id_map_reserve_zero(); // again: the counter still moves on by one, 0 stays "none"
-    EXPECT_EQ(entity_id_map_next_id(), next + 1);
+    EXPECT_EQ(entity_id_map_next_id(), 2u);
     entity_t e;
-    EXPECT_EQ(e.id, next + 1);
+    EXPECT_EQ(e.id, 2u);
     EXPECT_EQ(entity_id_map_lookup(0), nullptr);
     EXPECT_EQ(entity_id_map_find(0u), nullptr);
 }
@@ -329,7 +331,7 @@ TEST_F(EntityIds, ReservingZeroKeepsZeroForNoEntity) {
 TEST_F(EntityIds, NeverReusedAndForgottenOnDelete) {
     entity_t* e = new entity_t;
     const uint32_t id = e->id;
-    EXPECT_GT(id, 0u);
+    EXPECT_EQ(id, 1u);
     EXPECT_EQ(entity_id_map_lookup(id), e);
     EXPECT_EQ(entity_id_map_find(id), e);
     delete e;
