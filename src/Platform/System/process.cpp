@@ -38,6 +38,25 @@ std::string user_name() {
     return "player";
 }
 
+namespace {
+exit_process_recorder_t exit_recorder = nullptr;
+}
+
+void exit_process(int status) {
+    if (exit_recorder) {
+        exit_recorder(status);
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+exit_process_recorder_t set_exit_process_recorder(exit_process_recorder_t recorder) {
+    exit_process_recorder_t previous = exit_recorder;
+    exit_recorder = recorder;
+    return previous;
+}
+
 void show_message_box(const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);

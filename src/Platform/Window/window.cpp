@@ -16,6 +16,7 @@ struct window_system_t {
     window_faults_t faults;
     int screen_width = 1920;
     int screen_height = 1080;
+    uint32_t desktop_frequency = 60;
 };
 
 window_system_t& window_state() {
@@ -110,6 +111,25 @@ void set_active_window(window_t* window) { ++window->activations; }
 int screen_width() { return window_state().screen_width; }
 int screen_height() { return window_state().screen_height; }
 
+bool get_client_rect(const window_t* window, rect_t& out) {
+    if (!window || window->destroyed)
+        return false;
+    out = {};
+    if (!window->minimized) {
+        out.right = window->width;
+        out.bottom = window->height;
+    }
+    return true;
+}
+
+bool current_desktop_mode(desktop_mode_t& out) {
+    const window_system_t& s = window_state();
+    if (s.faults.fail_desktop_mode)
+        return false;
+    out = {uint32_t(s.screen_width), uint32_t(s.screen_height), 32, s.desktop_frequency};
+    return true;
+}
+
 void post_message(window_t* window, window_message message, uintptr_t wparam, intptr_t lparam) {
     window_state().queue.push_back({window, message, wparam, lparam});
 }
@@ -165,6 +185,8 @@ void set_screen_size(int width, int height) {
     window_state().screen_width = width;
     window_state().screen_height = height;
 }
+
+void set_desktop_frequency(uint32_t hz) { window_state().desktop_frequency = hz; }
 
 size_t queued_message_count() { return window_state().queue.size(); }
 

@@ -93,6 +93,21 @@ void set_active_window(window_t* window);
 int screen_width();
 int screen_height();
 
+struct rect_t {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The client area of a window: its size at the origin, 0 x 0 while it is minimised. False for a
+// missing or destroyed window.
+bool get_client_rect(const window_t* window, rect_t& out);
+
+// The primary display's current mode: the screen size at the desktop frequency, 32 bits a pixel.
+struct desktop_mode_t {
+    uint32_t width = 0, height = 0, bits_per_pixel = 0, frequency = 0;
+};
+// False when a failure was injected.
+bool current_desktop_mode(desktop_mode_t& out);
+
 // The queue. Quit belongs to no window.
 void post_message(window_t* window, window_message message, uintptr_t wparam = 0, intptr_t lparam = 0);
 void post_quit_message(int exit_code);
@@ -114,12 +129,14 @@ void install_quit_signal_handlers();
 // Test controls.
 struct window_faults_t {
     bool fail_create = false;
+    bool fail_desktop_mode = false;
 };
 window_faults_t& window_faults();
 void set_screen_size(int width, int height);
+void set_desktop_frequency(uint32_t hz); // 60 until set
 size_t queued_message_count();
 const std::vector<std::unique_ptr<window_t>>& windows();
-// Forgets every window, class and message and undoes every fault (screen 1920 x 1080).
+// Forgets every window, class and message and undoes every fault (screen 1920 x 1080 at 60 Hz).
 void reset_window_system();
 
 } // namespace platform
