@@ -1,8 +1,9 @@
 #include "Core/package.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "Core/binary_stream.h"
 #include "Core/job_system.h"
@@ -28,23 +29,30 @@ static_assert(sizeof(package_entry_header_t) == package_entry_header_size);
 // Decoded entries keep three spare bytes after their data.
 constexpr uint32_t spare_bytes = 3;
 
-// The ring buffers are taken once, at the first load, and kept for the process: a load allocates
-// nothing per entry. (Static arrays would cost every program that never loads a package 64 MiB.)
+// The ring buffers are mapped once, at the first load, and kept for the process: a load allocates
+// nothing per entry. Fresh anonymous pages read as zero and take no memory until written, so a
+// program that never loads a package pays nothing and a small package touches only what it writes.
 struct ring_buffer_t {
-    std::unique_ptr<uint8_t[]> bytes;
-    int32_t allocated = 0;
-    int32_t capacity;
+    uint8_t* bytes = nullptr;
+    int32_t size;     // the largest capacity
+    int32_t capacity; // what the next load uses
 
-    uint8_t* get() {
-        if (allocated < capacity) {
-            bytes.reset(new uint8_t[size_t(capacity)]);
-            allocated = capacity;
+    // Resets the ring over this buffer; false when the memory cannot be had.
+    bool reset(package_ring_t& ring) {
+        bool fresh = false;
+        if (!bytes) {
+            void* p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return false;
+            bytes = static_cast<uint8_t*>(p);
+            fresh = true;
         }
-        return bytes.get();
+        ring.reset(bytes, capacity, fresh);
+        return true;
     }
 };
-ring_buffer_t read_ring_buffer{{}, 0, package_read_ring_size};
-ring_buffer_t decode_ring_buffer{{}, 0, package_decode_ring_size};
+ring_buffer_t read_ring_buffer{nullptr, package_read_ring_size, package_read_ring_size};
+ring_buffer_t decode_ring_buffer{nullptr, package_decode_ring_size, package_decode_ring_size};
 
 // Set while a package_load runs.
 std::atomic<bool> package_loading{false};
@@ -166,8 +174,8 @@ void package_load(const char* name, uint32_t level, package_callback_t callback,
     if (!stream.open(name, "rb", false))
         return;
 
-    package_rings[0].reset(read_ring_buffer.get(), read_ring_buffer.capacity);
-    package_rings[1].reset(decode_ring_buffer.get(), decode_ring_buffer.capacity);
+    if (!read_ring_buffer.reset(package_rings[0]) || !decode_ring_buffer.reset(package_rings[1]))
+        return;
     const uint32_t group = job_group_slot("package");
     job_submit({package_read_job, group, reinterpret_cast<uintptr_t>(&stream), 0}, 0);
     job_submit({package_decode_job, group, 0, 0}, 0);

@@ -1,5 +1,6 @@
 #include "Core/package_ring.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Core/process_flags.h"
@@ -14,10 +15,16 @@ void write_header(uint8_t* at, uint32_t size, uint32_t offset) {
 
 } // namespace
 
-void package_ring_t::reset(uint8_t* new_buffer, int32_t new_capacity) {
+void package_ring_t::reset(uint8_t* new_buffer, int32_t new_capacity, bool known_zero) {
+    if (new_buffer == buffer) {
+        if (written_end > 0)
+            std::memset(buffer, 0, size_t(written_end));
+    } else if (!known_zero) {
+        std::memset(new_buffer, 0, size_t(new_capacity));
+    }
     buffer = new_buffer;
     capacity = new_capacity;
-    std::memset(buffer, 0, size_t(capacity));
+    written_end = 0;
     read_offset.store(0);
     write_offset.store(8);
     count.store(0);
@@ -36,6 +43,7 @@ uint8_t* package_ring_t::try_reserve(uint32_t n) {
         place = true;
     } else if (r >= int64_t(n) + 8) {
         write_header(buffer + w - 8, n, 0);
+        written_end = std::max(written_end, std::max(w, int32_t(n)));
         write_offset.store(0);
         return buffer;
     } else if (count.load() == 0) {
@@ -50,6 +58,7 @@ uint8_t* package_ring_t::try_reserve(uint32_t n) {
     if (!place)
         return nullptr;
     write_header(buffer + w - 8, n, uint32_t(w));
+    written_end = std::max(written_end, w + int32_t(n));
     return buffer + w;
 }
 

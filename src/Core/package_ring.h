@@ -11,9 +11,14 @@ struct package_ring_t {
     std::atomic<int32_t> read_offset{0};
     std::atomic<int32_t> write_offset{8};
     std::atomic<int32_t> count{0};
+    // End of the bytes reserved since the buffer was last all zero (writer side): a reset of the
+    // same buffer zeroes only these.
+    int32_t written_end = 0;
 
-    // Sets the buffer and zeroes it; read offset 0, write offset 8, no records.
-    void reset(uint8_t* buffer, int32_t capacity);
+    // Empties the ring over a buffer that is all zero afterwards: read offset 0, write offset 8, no
+    // records. Of the buffer the ring already uses only the bytes written since the last reset are
+    // zeroed; a new buffer is zeroed whole unless the caller knows it is zero (fresh system pages).
+    void reset(uint8_t* buffer, int32_t capacity, bool known_zero = false);
 
     // Whether a payload of n bytes fits an empty ring: header, payload and the next header.
     bool can_place(uint64_t n) const { return n + 16 <= uint64_t(capacity); }

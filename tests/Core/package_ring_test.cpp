@@ -33,6 +33,53 @@ TEST(PackageRing, ResetZeroesTheBufferAndStartsAfterTheFirstHeader) {
     EXPECT_EQ(r.ring.count.load(), 0);
 }
 
+TEST(PackageRing, ResetOfTheSameBufferZeroesOnlyWhatWasWritten) {
+    small_ring r(128);
+    std::memset(r.ring.reserve(30), 0xAB, 30); // header at 0, payload 8..38
+    r.ring.commit(30);
+    uint32_t size = 0;
+    r.ring.pop(size);
+    r.ring.release(size);
+    std::memset(r.ring.reserve(50), 0xAB, 50); // header at 38, payload 46..96
+    r.ring.commit(50);
+    // Bytes past 96 were never written; a marker there shows that the reset leaves them alone.
+    std::memset(&r.bytes[96], 0xEE, 32);
+    r.ring.reset(r.bytes.data(), 128);
+    EXPECT_EQ(std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + 96), std::vector<uint8_t>(96, 0));
+    EXPECT_EQ(std::vector<uint8_t>(r.bytes.begin() + 96, r.bytes.end()), std::vector<uint8_t>(32, 0xEE));
+}
+
+TEST(PackageRing, ResetAfterWrapsAndRestartsLeavesTheWholeBufferZero) {
+    // Records of every size up to the largest that fits, taken at different lags, so that
+    // placements after the writer, wraps to the front and restarts of an empty ring all occur.
+    for (int lag : {0, 1, 2}) {
+        small_ring r(96);
+        int pending = 0;
+        for (int i = 0; i < 400; ++i) {
+            const uint32_t n = uint32_t((i * 29 + lag) % 81);
+            uint8_t* p = r.ring.try_reserve(n);
+            if (!p) {
+                ASSERT_GT(pending, 0) << "an empty ring must place " << n;
+                uint32_t size = 0;
+                r.ring.pop(size);
+                r.ring.release(size);
+                --pending;
+                continue;
+            }
+            std::memset(p, 0xFF, n);
+            r.ring.commit(n);
+            if (++pending > lag) {
+                uint32_t size = 0;
+                r.ring.pop(size);
+                r.ring.release(size);
+                --pending;
+            }
+        }
+        r.ring.reset(r.bytes.data(), 96);
+        EXPECT_EQ(r.bytes, std::vector<uint8_t>(96, 0)) << "lag " << lag;
+    }
+}
+
 TEST(PackageRing, SecondRecordWrapsToTheFront) {
     small_ring r(64);
     uint8_t* first = r.ring.reserve(24);
