@@ -1,0 +1,286 @@
+#include "Platform/Gpu/shader_bytecode.h"
+
+#include <cstring>
+
+namespace platform {
+namespace {
+
+uint32_t token_at(const uint8_t* bytes, size_t index) {
+    uint32_t t;
+    std::memcpy(&t, bytes + index * 4, 4);
+    return t;
+}
+
+bool fail(shader_read_error_t* error, size_t offset, const char* reason) {
+    if (error) {
+        error->offset = offset;
+        error->reason = reason;
+    }
+    return false;
+}
+
+constexpr uint32_t last_opcode = 0x60; // the highest instruction number of shader model 3
+constexpr uint32_t phase_opcode = 0xFFFD;
+constexpr uint32_t def_opcode = 0x51;
+
+// A NUL-terminated text that starts at offset and ends inside the block.
+bool block_string(const std::vector<uint8_t>& block, uint32_t offset, std::string& out) {
+    if (offset >= block.size())
+        return false;
+    const void* nul = std::memchr(block.data() + offset, 0, block.size() - offset);
+    if (!nul)
+        return false;
+    out.assign(reinterpret_cast<const char*>(block.data() + offset), static_cast<const uint8_t*>(nul) - block.data() - offset);
+    return true;
+}
+
+uint16_t u16_at(const std::vector<uint8_t>& b, size_t at) {
+    uint16_t v;
+    std::memcpy(&v, b.data() + at, 2);
+    return v;
+}
+
+uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+} // namespace
+
+bool shader_code_read(const void* data, size_t size, shader_code_t& out, shader_read_error_t* error) {
+    out = {};
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const size_t n = data ? size / 4 : 0; // a partial last token is never read
+    if (n == 0)
+        return fail(error, 0, "shorter than the version token");
+    out.version = token_at(bytes, 0);
+    const uint32_t kind = out.version >> 16;
+    if (kind != 0xFFFE && kind != 0xFFFF)
+        return fail(error, 0, "not a vertex or pixel shader version token");
+    if (out.major() < 1 || out.major() > 3)
+        return fail(error, 0, "shader version not supported");
+    size_t i = 1;
+    for (;;) {
+        if (i >= n)
+            return fail(error, n * 4, "no end token");
+        const uint32_t t = token_at(bytes, i);
+        if (t == shader_end_token)
+            break;
+        const uint32_t opcode = t & 0xFFFF;
+        if (opcode == shader_comment_opcode) {
+            const uint32_t length = (t >> 16) & 0x7FFF;
+            if (i + 1 + length > n)
+                return fail(error, i * 4, "comment past the end");
+            out.comments.push_back({i + 1, length});
+            i += 1 + length;
+            continue;
+        }
+        if ((t & 0x80000000u) || (opcode > last_opcode && opcode != phase_opcode))
+            return fail(error, i * 4, "not an instruction");
+        uint32_t length = 0;
+        if (out.major() >= 2) {
+            length = (t >> 24) & 0xF;
+        } else if (opcode == def_opcode) {
+            length = 5; // register and four literal floats
+        } else {
+            while (i + 1 + length < n && (token_at(bytes, i + 1 + length) & 0x80000000u))
+                ++length;
+        }
+        if (i + 1 + length > n)
+            return fail(error, i * 4, "instruction past the end");
+        out.instructions.push_back({i, opcode, length});
+        i += 1 + length;
+    }
+    out.tokens = i + 1;
+    return true;
+}
+
+bool shader_constant_table_read(const void* data, size_t size, shader_constant_table_data_t& out, bool& found,
+                                shader_read_error_t* error) {
+    out = {};
+    found = false;
+    shader_code_t code;
+    if (!shader_code_read(data, size, code, error))
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (const shader_code_t::comment_t& c : code.comments) {
+        if (c.length < 1 || token_at(bytes, c.first) != shader_ctab_fourcc)
+            continue;
+        found = true;
+        out.block_offset = (c.first + 1) * 4;
+        out.block.assign(bytes + out.block_offset, bytes + out.block_offset + size_t(c.length - 1) * 4);
+        const std::vector<uint8_t>& b = out.block;
+        const size_t at = out.block_offset;
+        if (b.size() < 28)
+            return fail(error, at, "constant table header cut short");
+        const uint32_t creator = u32_at(b, 4);
+        out.version = u32_at(b, 8);
+        const uint32_t count = u32_at(b, 12);
+        const uint32_t info = u32_at(b, 16);
+        out.flags = u32_at(b, 20);
+        const uint32_t target = u32_at(b, 24);
+        if (!block_string(b, creator, out.creator))
+            return fail(error, at + 4, "creator name outside the table");
+        if (uint64_t(info) + uint64_t(count) * 20 > b.size())
+            return fail(error, at + 12, "constant records outside the table");
+        if (target && !block_string(b, target, out.target))
+            return fail(error, at + 24, "target name outside the table");
+        out.constants.reserve(count);
+        for (uint32_t j = 0; j < count; ++j) {
+            const size_t r = size_t(info) + size_t(j) * 20;
+            shader_constant_info_t k;
+            if (!block_string(b, u32_at(b, r), k.name))
+                return fail(error, at + r, "constant name outside the table");
+            k.register_set = u16_at(b, r + 4);
+            k.register_index = u16_at(b, r + 6);
+            k.register_count = u16_at(b, r + 8);
+            if (k.register_set > register_set::sampler)
+                return fail(error, at + r + 4, "unknown register set");
+            const uint32_t type_info = u32_at(b, r + 12);
+            if (uint64_t(type_info) + 16 > b.size())
+                return fail(error, at + r + 12, "constant type outside the table");
+            k.parameter_class = u16_at(b, type_info);
+            k.parameter_type = u16_at(b, type_info + 2);
+            k.rows = u16_at(b, type_info + 4);
+            k.columns = u16_at(b, type_info + 6);
+            k.elements = u16_at(b, type_info + 8);
+            k.struct_members = u16_at(b, type_info + 10);
+            const uint64_t constant_bytes = 4ull * k.rows * k.columns * k.elements;
+            if (constant_bytes > b.size())
+                return fail(error, at + type_info, "constant larger than the table");
+            k.bytes = uint32_t(constant_bytes);
+            k.default_offset = u32_at(b, r + 16);
+            k.has_default = k.default_offset != 0;
+            if (k.has_default && uint64_t(k.default_offset) + k.bytes > b.size())
+                return fail(error, at + r + 16, "default value outside the table");
+            out.constants.push_back(std::move(k));
+        }
+        return true;
+    }
+    return true;
+}
+
+bool shader_input_semantics_read(const void* data, size_t size, std::vector<shader_semantic_t>& out,
+                                 shader_read_error_t* error) {
+    out.clear();
+    shader_code_t code;
+    if (!shader_code_read(data, size, code, error))
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (const shader_code_t::instruction_t& ins : code.instructions) {
+        if (ins.opcode != shader_dcl_opcode || ins.length < 2)
+            continue;
+        const uint32_t usage = token_at(bytes, ins.token + 1);
+        const uint32_t reg = token_at(bytes, ins.token + 2);
+        const uint32_t reg_type = ((reg >> 28) & 7) | ((reg >> 8) & 0x18);
+        if (reg_type != shader_register_input)
+            continue;
+        shader_semantic_t s{usage & 0x1F, (usage >> 16) & 0xF};
+        if (s.usage > 13)
+            return fail(error, (ins.token + 1) * 4, "unknown input usage");
+        if (out.size() == shader_max_input_semantics)
+            return fail(error, ins.token * 4, "more than 64 input declarations");
+        out.push_back(s);
+    }
+    return true;
+}
+
+// ---- writer
+
+namespace {
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    out.insert(out.end(), b, b + 4);
+}
+
+void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); }
+void set16(std::vector<uint8_t>& out, size_t at, uint16_t v) { std::memcpy(out.data() + at, &v, 2); }
+
+std::vector<uint8_t> constant_table_block(const shader_code_spec_t& spec, uint32_t version) {
+    const size_t n = spec.constants.size();
+    std::vector<uint8_t> b(28 + 20 * n + 16 * n, 0);
+    set32(b, 0, 28);
+    set32(b, 8, version);
+    set32(b, 12, uint32_t(n));
+    set32(b, 16, 28);
+    auto add_string = [&](const std::string& s) {
+        const uint32_t at = uint32_t(b.size());
+        b.insert(b.end(), s.begin(), s.end());
+        b.push_back(0);
+        return at;
+    };
+    for (size_t j = 0; j < n; ++j) {
+        const shader_constant_spec_t& c = spec.constants[j];
+        const size_t r = 28 + 20 * j;
+        const size_t t = 28 + 20 * n + 16 * j;
+        set16(b, r + 4, c.register_set);
+        set16(b, r + 6, c.register_index);
+        set16(b, r + 8, c.register_count);
+        set32(b, r + 12, uint32_t(t));
+        set16(b, t, c.parameter_class);
+        set16(b, t + 2, c.parameter_type);
+        set16(b, t + 4, c.rows);
+        set16(b, t + 6, c.columns);
+        set16(b, t + 8, c.elements);
+        if (!c.default_value.empty()) {
+            set32(b, r + 16, uint32_t(b.size()));
+            b.insert(b.end(), c.default_value.begin(), c.default_value.end());
+            while (b.size() % 4)
+                b.push_back(0);
+        }
+    }
+    for (size_t j = 0; j < n; ++j)
+        set32(b, 28 + 20 * j, add_string(spec.constants[j].name));
+    set32(b, 4, add_string(spec.creator));
+    std::string target = spec.target;
+    if (target.empty())
+        target = std::string(spec.vertex ? "vs_" : "ps_") + char('0' + spec.major) + "_" + char('0' + spec.minor);
+    set32(b, 24, add_string(target));
+    while (b.size() % 4)
+        b.push_back(0);
+    return b;
+}
+
+} // namespace
+
+std::vector<uint8_t> shader_code_write(const shader_code_spec_t& spec) {
+    std::vector<uint8_t> out;
+    const uint32_t version = (spec.vertex ? 0xFFFE0000u : 0xFFFF0000u) | uint32_t(spec.major) << 8 | spec.minor;
+    put32(out, version);
+    if (spec.constant_table) {
+        const std::vector<uint8_t> block = constant_table_block(spec, version);
+        put32(out, shader_comment_opcode | uint32_t(1 + block.size() / 4) << 16);
+        put32(out, shader_ctab_fourcc);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    // Shader model 2 and later keep the parameter count in the instruction token.
+    const auto instruction = [&](uint32_t opcode, uint32_t params) {
+        put32(out, opcode | (spec.major >= 2 ? params << 24 : 0));
+    };
+    for (const shader_input_spec_t& in : spec.inputs) {
+        instruction(shader_dcl_opcode, 2);
+        put32(out, 0x80000000u | in.usage | uint32_t(in.usage_index) << 16);
+        put32(out, 0x80000000u | shader_register_input << 28 | 0x000F0000u | (in.register_number & 0x7FF));
+    }
+    for (uint32_t i = 0; i < spec.filler_instructions; ++i) {
+        instruction(0x01, 2);                                  // mov
+        put32(out, 0x800F0000u | (i & 0x7FF));                 // rN (temporary), all components
+        put32(out, 0x80E40000u | shader_register_input << 28); // v0.xyzw
+    }
+    put32(out, shader_end_token);
+    return out;
+}
+
+std::vector<uint8_t> shader_default_floats(std::initializer_list<float> values) {
+    std::vector<uint8_t> out(values.size() * 4);
+    size_t at = 0;
+    for (float v : values) {
+        std::memcpy(out.data() + at, &v, 4);
+        at += 4;
+    }
+    return out;
+}
+
+} // namespace platform
