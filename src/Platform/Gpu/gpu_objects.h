@@ -1,0 +1,266 @@
+#pragma once
+// The device objects of the graphics stand-in. Each keeps its contents in memory (texture pixels,
+// buffer bytes, declaration elements, shader code), counts its references, and has a line in the
+// census while it lives. Objects do not need their device: they may be released after it.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Platform/Gpu/gpu_types.h"
+
+namespace platform {
+
+struct gpu_counters_t;
+
+class gpu_object_t {
+public:
+    gpu_object_t(const gpu_object_t&) = delete;
+    gpu_object_t& operator=(const gpu_object_t&) = delete;
+
+    // A texture's level surfaces share the texture's count.
+    uint32_t add_ref();
+    // The final release deletes the object (the device deletes its own surfaces).
+    uint32_t release();
+    uint32_t reference_count() const;
+
+    uint64_t id() const { return id_; }
+    gpu_kind kind() const { return kind_; }
+    uint32_t pool() const { return pool_; }
+
+protected:
+    // counted: whether the object joins the census (a texture's levels and the device's own
+    // surfaces do not).
+    gpu_object_t(gpu_kind kind, uint32_t pool, bool counted);
+    virtual ~gpu_object_t();
+
+private:
+    friend class gpu_device_t;
+    gpu_kind kind_;
+    uint32_t pool_;
+    bool counted_;
+    bool device_owned_ = false; // survives a count of 0; its device deletes it
+    uint32_t references_ = 1;
+    uint64_t id_ = 0;
+
+protected:
+    gpu_object_t* container_ = nullptr;
+};
+
+class gpu_base_texture_t;
+
+// A surface: a render target, a depth-stencil surface, or one level (and face) of a texture.
+class gpu_surface_t : public gpu_object_t {
+public:
+    gpu_result get_desc(gpu_surface_desc_t* out) const;
+
+    const gpu_surface_desc_t& desc() const { return desc_; }
+    // Pixels, rows at pitch(); null for depth formats and formats without memory.
+    uint8_t* bits() { return memory_.get(); }
+    const uint8_t* bits() const { return memory_.get(); }
+    uint32_t pitch() const { return pitch_; }
+    size_t byte_size() const { return size_; }
+    // A pixel of a 32-bit colour surface as its stored word; 0 for other formats or outside.
+    uint32_t pixel(uint32_t x, uint32_t y) const;
+    gpu_base_texture_t* container_texture() const;
+    bool locked() const { return locked_; }
+
+    // Draws made while this surface was render target 0.
+    uint64_t draws = 0;
+    // The values the last clear of this depth-stencil surface wrote.
+    float cleared_depth = 0.0f;
+    uint32_t cleared_stencil = 0;
+
+private:
+    friend class gpu_device_t;
+    friend class gpu_base_texture_t;
+    friend class gpu_texture_t;
+    friend class gpu_cube_texture_t;
+    gpu_surface_t(gpu_kind kind, const gpu_surface_desc_t& desc, gpu_object_t* container, bool counted,
+                  bool zero_fill = true);
+
+    gpu_result lock(gpu_locked_rect_t* out, const rect_t* rect, uint32_t flags);
+    gpu_result unlock();
+
+    gpu_surface_desc_t desc_;
+    std::unique_ptr<uint8_t[]> memory_;
+    size_t size_ = 0;
+    uint32_t pitch_ = 0;
+    bool locked_ = false;
+};
+
+class gpu_base_texture_t : public gpu_object_t {
+public:
+    uint32_t get_level_count() const { return levels_; }
+    // The resource type: texture 3, volume texture 4, cube texture 5.
+    virtual uint32_t get_type() const = 0;
+    uint32_t format() const { return format_; }
+    uint32_t usage() const { return usage_; }
+
+protected:
+    gpu_base_texture_t(gpu_kind kind, uint32_t pool, uint32_t levels, uint32_t usage, uint32_t format);
+    // Surfaces face by face, each with its levels; a 2D texture has one face.
+    void make_surfaces(uint32_t faces, uint32_t width, uint32_t height, bool zero_fill);
+    gpu_surface_t* surface(uint32_t face, uint32_t level) const;
+
+    uint32_t levels_;
+    uint32_t usage_;
+    uint32_t format_;
+    std::vector<std::unique_ptr<gpu_surface_t>> surfaces_;
+};
+
+class gpu_texture_t : public gpu_base_texture_t {
+public:
+    uint32_t get_type() const override { return gpu_rtype::texture; }
+    gpu_result get_level_desc(uint32_t level, gpu_surface_desc_t* out) const;
+    // Adds a reference (to the texture) for the caller.
+    gpu_result get_surface_level(uint32_t level, gpu_surface_t** out);
+    // rect null: the whole level. Not for depth formats, nor for the default pool unless dynamic.
+    gpu_result lock_rect(uint32_t level, gpu_locked_rect_t* out, const rect_t* rect, uint32_t flags);
+    gpu_result unlock_rect(uint32_t level);
+
+    // A level without a reference, for tests and the image loader; null outside.
+    gpu_surface_t* level(uint32_t level) const { return surface(0, level); }
+
+private:
+    friend class gpu_device_t;
+    gpu_texture_t(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                  bool zero_fill);
+};
+
+class gpu_cube_texture_t : public gpu_base_texture_t {
+public:
+    uint32_t get_type() const override { return gpu_rtype::cube_texture; }
+    gpu_result get_level_desc(uint32_t level, gpu_surface_desc_t* out) const;
+    // Faces: +X, -X, +Y, -Y, +Z, -Z (0..5).
+    gpu_result get_cube_map_surface(uint32_t face, uint32_t level, gpu_surface_t** out);
+    gpu_result lock_rect(uint32_t face, uint32_t level, gpu_locked_rect_t* out, const rect_t* rect, uint32_t flags);
+    gpu_result unlock_rect(uint32_t face, uint32_t level);
+
+    gpu_surface_t* face_level(uint32_t face, uint32_t level) const { return surface(face, level); }
+
+private:
+    friend class gpu_device_t;
+    gpu_cube_texture_t(uint32_t size, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                       bool zero_fill);
+};
+
+class gpu_volume_texture_t : public gpu_base_texture_t {
+public:
+    uint32_t get_type() const override { return gpu_rtype::volume_texture; }
+    gpu_result get_level_desc(uint32_t level, gpu_volume_desc_t* out) const;
+    // box null: the whole level.
+    gpu_result lock_box(uint32_t level, gpu_locked_box_t* out, const gpu_box_t* box, uint32_t flags);
+    gpu_result unlock_box(uint32_t level);
+
+    struct level_t {
+        gpu_volume_desc_t desc;
+        uint32_t row_pitch = 0, slice_pitch = 0;
+        std::unique_ptr<uint8_t[]> memory;
+        size_t size = 0;
+        bool locked = false;
+    };
+    const level_t* level(uint32_t level) const { return level < volume_levels_.size() ? &volume_levels_[level] : nullptr; }
+
+private:
+    friend class gpu_device_t;
+    gpu_volume_texture_t(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
+                         uint32_t format, uint32_t pool, bool zero_fill);
+    std::vector<level_t> volume_levels_;
+};
+
+// Vertex and index buffers: bytes kept, locks recorded.
+class gpu_buffer_object_t : public gpu_object_t {
+public:
+    // offset and size in bytes; size 0 locks from the offset to the end. DISCARD only for dynamic
+    // buffers. A no-overwrite lock over bytes written since the last discard is counted as a misuse.
+    gpu_result lock(uint32_t offset, uint32_t size, void** out, uint32_t flags);
+    gpu_result unlock();
+
+    uint32_t size() const { return uint32_t(bytes_.size()); }
+    uint32_t usage() const { return usage_; }
+    const uint8_t* bytes() const { return bytes_.data(); }
+    bool locked() const { return lock_depth_ > 0; }
+
+    struct lock_record_t {
+        uint32_t offset = 0, size = 0, flags = 0;
+    };
+    lock_record_t last_lock;
+    uint64_t lock_count = 0;
+
+protected:
+    gpu_buffer_object_t(gpu_kind kind, uint32_t length, uint32_t usage, uint32_t pool,
+                        std::shared_ptr<gpu_counters_t> counters);
+
+private:
+    std::vector<uint8_t> bytes_;
+    uint32_t usage_;
+    int lock_depth_ = 0;
+    // Byte ranges [first, second) written since the last discard, merged.
+    std::map<uint32_t, uint32_t> written_;
+    std::shared_ptr<gpu_counters_t> counters_;
+};
+
+class gpu_vertex_buffer_t : public gpu_buffer_object_t {
+public:
+    uint32_t fvf() const { return fvf_; }
+
+private:
+    friend class gpu_device_t;
+    gpu_vertex_buffer_t(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                        std::shared_ptr<gpu_counters_t> counters);
+    uint32_t fvf_;
+};
+
+class gpu_index_buffer_t : public gpu_buffer_object_t {
+public:
+    uint32_t format() const { return format_; } // INDEX16 or INDEX32
+    uint32_t index_size() const { return format_ == gpu_fmt::index32 ? 4 : 2; }
+
+private:
+    friend class gpu_device_t;
+    gpu_index_buffer_t(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                       std::shared_ptr<gpu_counters_t> counters);
+    uint32_t format_;
+};
+
+class gpu_vertex_declaration_t : public gpu_object_t {
+public:
+    // The elements without the end element.
+    const std::vector<gpu_vertex_element_t>& elements() const { return elements_; }
+    // Copies the elements and the end element; count receives their number.
+    gpu_result get_declaration(gpu_vertex_element_t* out, uint32_t* count) const;
+
+private:
+    friend class gpu_device_t;
+    explicit gpu_vertex_declaration_t(std::vector<gpu_vertex_element_t> elements);
+    std::vector<gpu_vertex_element_t> elements_;
+};
+
+// Vertex and pixel shaders keep their code.
+class gpu_shader_t : public gpu_object_t {
+public:
+    uint32_t version() const { return code_.empty() ? 0 : code_[0]; }
+    const std::vector<uint32_t>& code() const { return code_; }
+    // out null: size receives the code's size in bytes.
+    gpu_result get_function(void* out, uint32_t* size) const;
+
+protected:
+    gpu_shader_t(gpu_kind kind, std::vector<uint32_t> code);
+
+private:
+    std::vector<uint32_t> code_;
+};
+
+class gpu_vertex_shader_t : public gpu_shader_t {
+    friend class gpu_device_t;
+    explicit gpu_vertex_shader_t(std::vector<uint32_t> code) : gpu_shader_t(gpu_kind::vertex_shader, std::move(code)) {}
+};
+
+class gpu_pixel_shader_t : public gpu_shader_t {
+    friend class gpu_device_t;
+    explicit gpu_pixel_shader_t(std::vector<uint32_t> code) : gpu_shader_t(gpu_kind::pixel_shader, std::move(code)) {}
+};
+
+} // namespace platform

@@ -1,0 +1,29 @@
+// The summary a black-box run reads: KELODRAV_GPU_REPORT=FILE makes the device's final release write it.
+#include <cinttypes>
+#include <cstdio>
+
+#include "Platform/Gpu/gpu_device.h"
+#include "Platform/Gpu/gpu_system.h"
+#include "Platform/System/process.h"
+
+namespace platform {
+
+void gpu_device_t::write_report() const {
+    const auto path = environment_variable("KELODRAV_GPU_REPORT");
+    if (!path || path->empty())
+        return;
+    std::FILE* file = std::fopen(path->c_str(), "w");
+    if (!file) {
+        std::fprintf(stderr, "gpu report: cannot write %s\n", path->c_str());
+        return;
+    }
+    const gpu_counters_t& c = *counters_;
+    std::fprintf(file,
+                 "{\"frames_presented\": %" PRIu64 ", \"draw_calls\": %" PRIu64 ", \"objects_created\": %" PRIu64
+                 ", \"objects_alive\": %u, \"device_losses\": %" PRIu64 "}\n",
+                 c.frames_presented, c.draw_calls(), gpu_objects_created() - objects_created_before_,
+                 gpu_census_total(), c.device_losses);
+    std::fclose(file);
+}
+
+} // namespace platform

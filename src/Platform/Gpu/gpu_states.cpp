@@ -1,0 +1,160 @@
+// The documented defaults of render and sampler states: what a new or reset device holds.
+#include "Platform/Gpu/gpu_device.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t float_one = 0x3F800000;    // 1.0f
+constexpr uint32_t float_sixty4 = 0x42800000; // 64.0f
+
+struct state_default_t {
+    uint32_t state;
+    uint32_t value;
+};
+
+// Every render state with its default; the z-buffer default depends on the presentation.
+constexpr state_default_t render_state_defaults[] = {
+    {gpu_rs::zenable, 0},
+    {gpu_rs::fillmode, 3},  // solid
+    {gpu_rs::shademode, 2}, // gouraud
+    {gpu_rs::zwriteenable, 1},
+    {gpu_rs::alphatestenable, 0},
+    {gpu_rs::lastpixel, 1},
+    {gpu_rs::srcblend, 2},  // one
+    {gpu_rs::destblend, 1}, // zero
+    {gpu_rs::cullmode, 3},  // counter-clockwise
+    {gpu_rs::zfunc, 4},     // less or equal
+    {gpu_rs::alpharef, 0},
+    {gpu_rs::alphafunc, 8}, // always
+    {gpu_rs::ditherenable, 0},
+    {gpu_rs::alphablendenable, 0},
+    {gpu_rs::fogenable, 0},
+    {gpu_rs::specularenable, 0},
+    {gpu_rs::fogcolor, 0},
+    {gpu_rs::fogtablemode, 0},
+    {gpu_rs::fogstart, 0},
+    {gpu_rs::fogend, float_one},
+    {gpu_rs::fogdensity, float_one},
+    {gpu_rs::rangefogenable, 0},
+    {gpu_rs::stencilenable, 0},
+    {gpu_rs::stencilfail, 1}, // keep
+    {gpu_rs::stencilzfail, 1},
+    {gpu_rs::stencilpass, 1},
+    {gpu_rs::stencilfunc, 8}, // always
+    {gpu_rs::stencilref, 0},
+    {gpu_rs::stencilmask, 0xFFFFFFFF},
+    {gpu_rs::stencilwritemask, 0xFFFFFFFF},
+    {gpu_rs::texturefactor, 0xFFFFFFFF},
+    {gpu_rs::wrap0, 0},
+    {gpu_rs::wrap0 + 1, 0},
+    {gpu_rs::wrap0 + 2, 0},
+    {gpu_rs::wrap0 + 3, 0},
+    {gpu_rs::wrap0 + 4, 0},
+    {gpu_rs::wrap0 + 5, 0},
+    {gpu_rs::wrap0 + 6, 0},
+    {gpu_rs::wrap0 + 7, 0},
+    {gpu_rs::clipping, 1},
+    {gpu_rs::lighting, 1},
+    {gpu_rs::ambient, 0},
+    {gpu_rs::fogvertexmode, 0},
+    {gpu_rs::colorvertex, 1},
+    {gpu_rs::localviewer, 1},
+    {gpu_rs::normalizenormals, 0},
+    {gpu_rs::diffusematerialsource, 1},  // colour 1
+    {gpu_rs::specularmaterialsource, 2}, // colour 2
+    {gpu_rs::ambientmaterialsource, 0},  // material
+    {gpu_rs::emissivematerialsource, 0},
+    {gpu_rs::vertexblend, 0},
+    {gpu_rs::clipplaneenable, 0},
+    {gpu_rs::pointsize, float_one},
+    {gpu_rs::pointsize_min, float_one},
+    {gpu_rs::pointspriteenable, 0},
+    {gpu_rs::pointscaleenable, 0},
+    {gpu_rs::pointscale_a, float_one},
+    {gpu_rs::pointscale_b, 0},
+    {gpu_rs::pointscale_c, 0},
+    {gpu_rs::multisampleantialias, 1},
+    {gpu_rs::multisamplemask, 0xFFFFFFFF},
+    {gpu_rs::patchedgestyle, 0},
+    {gpu_rs::debugmonitortoken, 0},
+    {gpu_rs::pointsize_max, float_sixty4},
+    {gpu_rs::indexedvertexblendenable, 0},
+    {gpu_rs::colorwriteenable, 0x0F},
+    {gpu_rs::tweenfactor, 0},
+    {gpu_rs::blendop, 1}, // add
+    {gpu_rs::positiondegree, 3},
+    {gpu_rs::normaldegree, 1},
+    {gpu_rs::scissortestenable, 0},
+    {gpu_rs::slopescaledepthbias, 0},
+    {gpu_rs::antialiasedlineenable, 0},
+    {gpu_rs::mintessellationlevel, float_one},
+    {gpu_rs::maxtessellationlevel, float_one},
+    {gpu_rs::adaptivetess_x, 0},
+    {gpu_rs::adaptivetess_y, 0},
+    {gpu_rs::adaptivetess_z, float_one},
+    {gpu_rs::adaptivetess_w, 0},
+    {gpu_rs::enableadaptivetessellation, 0},
+    {gpu_rs::twosidedstencilmode, 0},
+    {gpu_rs::ccw_stencilfail, 1},
+    {gpu_rs::ccw_stencilzfail, 1},
+    {gpu_rs::ccw_stencilpass, 1},
+    {gpu_rs::ccw_stencilfunc, 8},
+    {gpu_rs::colorwriteenable1, 0x0F},
+    {gpu_rs::colorwriteenable2, 0x0F},
+    {gpu_rs::colorwriteenable3, 0x0F},
+    {gpu_rs::blendfactor, 0xFFFFFFFF},
+    {gpu_rs::srgbwriteenable, 0},
+    {gpu_rs::depthbias, 0},
+    {gpu_rs::wrap8, 0},
+    {gpu_rs::wrap8 + 1, 0},
+    {gpu_rs::wrap8 + 2, 0},
+    {gpu_rs::wrap8 + 3, 0},
+    {gpu_rs::wrap8 + 4, 0},
+    {gpu_rs::wrap8 + 5, 0},
+    {gpu_rs::wrap8 + 6, 0},
+    {gpu_rs::wrap8 + 7, 0},
+    {gpu_rs::separatealphablendenable, 0},
+    {gpu_rs::srcblendalpha, 2},
+    {gpu_rs::destblendalpha, 1},
+    {gpu_rs::blendopalpha, 1},
+};
+
+struct render_state_table_t {
+    bool exists[gpu_render_state_slots] = {};
+    uint32_t value[gpu_render_state_slots] = {};
+    constexpr render_state_table_t() {
+        for (const state_default_t& d : render_state_defaults) {
+            exists[d.state] = true;
+            value[d.state] = d.value;
+        }
+    }
+};
+constexpr render_state_table_t render_state_table;
+
+} // namespace
+
+bool gpu_render_state_exists(uint32_t state) { return state < gpu_render_state_slots && render_state_table.exists[state]; }
+
+uint32_t gpu_render_state_default(uint32_t state, bool auto_depth_stencil) {
+    if (state == gpu_rs::zenable)
+        return auto_depth_stencil ? 1 : 0;
+    return gpu_render_state_exists(state) ? render_state_table.value[state] : 0;
+}
+
+uint32_t gpu_sampler_state_default(uint32_t state) {
+    switch (state) {
+    case gpu_samp::address_u:
+    case gpu_samp::address_v:
+    case gpu_samp::address_w:
+        return 1; // wrap
+    case gpu_samp::mag_filter:
+    case gpu_samp::min_filter:
+        return gpu_texf::point;
+    case gpu_samp::max_anisotropy:
+        return 1;
+    default:
+        return 0; // border colour, mip filter none, biases, levels, sRGB, element index, offset
+    }
+}
+
+} // namespace platform

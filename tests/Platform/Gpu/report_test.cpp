@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Core/file_fixture.h"
+#include "Platform/Gpu/gpu_test_fixture.h"
+#include "Json/json_text.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+using namespace platform;
+
+uint32_t member(const json_object_t& o, const char* key) {
+    const json_value_t* v = o.find(stringhash(key));
+    return v && v->kind() == json_kind_int ? v->as_uint() : 0xFFFFFFFF;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
+    scratch_folder_t dir("gpu_report");
+    scoped_env_t env;
+    env.set("KELODRAV_GPU_REPORT", dir.path("gpu.json"));
+
+    gpu_texture_t* kept = texture(16, 16);
+    gpu_texture_t* bound = texture(16, 16);
+    device->set_texture(0, bound);
+    bound->release(); // only the device holds it now
+    gpu_vertex_buffer_t* vb = nullptr;
+    ASSERT_EQ(device->create_vertex_buffer(96, 0, 0, gpu_pool::managed, &vb), gpu_ok);
+    device->set_stream_source(0, vb, 0, 24);
+    device->begin_scene();
+    device->draw_primitive(gpu_pt::triangle_list, 0, 1);
+    device->draw_primitive(gpu_pt::triangle_strip, 0, 2);
+    device->end_scene();
+    device->present(nullptr, nullptr, nullptr, nullptr);
+    device->schedule_loss(0, 0);
+    device->present(nullptr, nullptr, nullptr, nullptr);
+    device->set_stream_source(0, nullptr, 0, 0);
+    vb->release();
+
+    EXPECT_FALSE(std::filesystem::exists(dir.path("gpu.json")));
+    device->release();
+    device = nullptr;
+    const std::string text = read_text(dir.path("gpu.json"));
+    std::string error;
+    auto doc = json_parse_text(text, &error);
+    ASSERT_TRUE(doc) << error << "\n" << text;
+    EXPECT_EQ(member(*doc, "frames_presented"), 1u);
+    EXPECT_EQ(member(*doc, "draw_calls"), 2u);
+    EXPECT_EQ(member(*doc, "objects_created"), 3u);
+    EXPECT_EQ(member(*doc, "objects_alive"), 1u); // the kept texture; the bound one went with the device
+    EXPECT_EQ(member(*doc, "device_losses"), 1u);
+    EXPECT_EQ(doc->members.size(), 5u);
+    kept->release();
+}
+
+TEST_F(GpuTest, NoReportWithoutTheVariable) {
+    scratch_folder_t dir("gpu_no_report");
+    scoped_env_t env;
+    env.unset("KELODRAV_GPU_REPORT");
+    working_folder_t here(dir.path());
+    device->release();
+    device = nullptr;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+} // namespace
