@@ -73,11 +73,13 @@ TEST_P(PadAxis, DeadZoneThenFullRange) {
     EXPECT_NEAR(p.previous_axis(0), GetParam().value, 1e-6f);
 }
 
+// Worked by hand: the bytes 25 and -26 are the edges of the dead zone (25.5 / 127.5 = 0.2), and each
+// byte past them adds 1/102 of the full range (39/102 for 64, 38/102 for -64).
 INSTANTIATE_TEST_SUITE_P(Table, PadAxis,
-                         testing::Values(axis_case{0, 0}, axis_case{25, 0}, axis_case{-26, 0},
-                                         axis_case{64, (64.5f / 127.5f - 0.2f) / 0.8f},
-                                         axis_case{-64, (-63.5f / 127.5f + 0.2f) / 0.8f}, axis_case{127, 1.0f},
-                                         axis_case{-128, -1.0f}));
+                         testing::Values(axis_case{0, 0}, axis_case{24, 0}, axis_case{25, 0}, axis_case{-26, 0},
+                                         axis_case{26, 0.0098039f}, axis_case{-27, -0.0098039f},
+                                         axis_case{64, 0.3823529f}, axis_case{-64, -0.3725490f},
+                                         axis_case{100, 0.7352941f}, axis_case{127, 1.0f}, axis_case{-128, -1.0f}));
 
 TEST(Pad, AxisPushesAreEdges) {
     struct push {

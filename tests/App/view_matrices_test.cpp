@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "App/view_matrices.h"
 #include "support/matrix_expect.h"
 
@@ -36,28 +34,39 @@ TEST(ViewMatrices, ReflectionMirrorsAboutTheNormalisedPlane) {
 }
 
 TEST(ViewMatrices, ObliqueProjectionMovesTheNearPlaneOntoTheClipPlane) {
-    const float4x4 view = float4x4::identity_matrix();
+    // A camera at (0, 1, -5) looking along +z; the world plane y = 2, kept side y > 2.
+    float4x4 view = float4x4::identity_matrix();
+    view.translation() = {0, -1, 5};
     const float4x4 p = perspective(1.0f, 1.0f, 1.0f, 100.0f);
-    // (view x projection)^-1 has rows (1 0 0 0), (0 1 0 0), (0 0 0 -0.99), (0 0 1 1); the plane
-    // y = 2 becomes c = (0, 1, 1.98, -2), divided by |(0, 1, 1.98)| = 2.2181975.
-    const float len = std::sqrt(1.0f + 1.98f * 1.98f);
-    const float c1 = 1.0f / len, c2 = 1.98f / len, c3 = -2.0f / len;
     float4x4 out;
     make_oblique_clip_projection(out, view, p, {0, 1, 0, -2});
-    float4x4 expected = p;
-    for (int r = 0; r < 4; ++r)
-        expected.m[r][2] = p.m[r][1] * c1 + p.m[r][2] * c2 + p.m[r][3] * c3;
-    expect_near(out, expected);
+    for (int r = 0; r < 4; ++r) // only the depth column changes
+        for (int c : {0, 1, 3})
+            EXPECT_EQ(out.m[r][c], p.m[r][c]) << r << " " << c;
+    const float4x4 to_clip = view * out;
+    const auto clip = [&](float x, float y, float z) { return transform({x, y, z, 1}, to_clip); };
+    // Points of the plane land at depth 0 wherever they are in view; the kept side lies beyond it,
+    // the other side before the near plane.
+    for (const float3& q : {float3(0, 2, 5), float3(-3, 2, 0), float3(4, 2, 40)}) {
+        const float4 h = clip(q.x, q.y, q.z);
+        EXPECT_GT(h.w, 0.0f);
+        EXPECT_NEAR(h.z / h.w, 0.0f, 1e-6f) << q.x << " " << q.z;
+    }
+    EXPECT_GT(clip(0, 3, 5).z, 0.0f);
+    EXPECT_LT(clip(0, 1.5f, 5).z, 0.0f);
 
-    // The same plane facing the other way: w comes out positive, so the direction flips and w
-    // becomes 1 - w.
+    // The same plane facing the other way: its clip-space w comes out positive, so the direction
+    // flips and w becomes 1 - w, which leaves the plane's points at depth 1 instead.
     make_oblique_clip_projection(out, view, p, {0, -1, 0, 2});
-    for (int r = 0; r < 4; ++r)
-        expected.m[r][2] = p.m[r][1] * c1 + p.m[r][2] * c2 + p.m[r][3] * (1.0f + c3);
-    expect_near(out, expected);
+    const float4x4 flipped = view * out;
+    for (const float3& q : {float3(0, 2, 5), float3(-3, 2, 0), float3(4, 2, 40)}) {
+        const float4 h = transform({q.x, q.y, q.z, 1}, flipped);
+        EXPECT_NEAR(h.z / h.w, 1.0f, 1e-5f) << q.x << " " << q.z;
+    }
 
-    // A plane whose clip-space w is exactly 0 leaves the projection unchanged, also in place.
+    // A plane whose clip-space w is exactly 0 (through the camera) leaves the projection unchanged,
+    // also in place.
     float4x4 same = p;
-    make_oblique_clip_projection(same, view, same, {0, 1, 0, 0});
+    make_oblique_clip_projection(same, float4x4::identity_matrix(), same, {0, 1, 0, 0});
     EXPECT_EQ(same, p);
 }

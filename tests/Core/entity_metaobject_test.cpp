@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -89,17 +90,33 @@ TEST(ClassRegistry, KindOfAndCommonClass) {
         EXPECT_EQ(common_class(r.a, r.b), r.common);
 }
 
+// Counts the classes of the subtree below m, each once; false when one is met twice.
+bool count_class_tree(entity_metaobject_t* m, std::set<entity_metaobject_t*>& seen) {
+    if (!seen.insert(m).second)
+        return false;
+    for (entity_metaobject_t* d : derived_of(m))
+        if (d->base != m || !count_class_tree(d, seen))
+            return false;
+    return true;
+}
+
 TEST(ClassRegistry, DerivedListsOldestFirstAndLinkingTwiceChangesNothing) {
     link_class_tree();
-    std::vector<entity_metaobject_t*> expected;
-    for (entity_metaobject_t* m = metaobject_list_head(); m; m = m->next)
-        if (m->base == entity_t::get_factory())
-            expected.insert(expected.begin(), m);
     const std::vector<entity_metaobject_t*> first = derived_of(entity_t::get_factory());
-    EXPECT_EQ(first, expected);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front(), scene_t::get_factory());
+    // The engine's first classes lead, in the order they registered; this unit's base probe is
+    // among the rest, its derived probe is not (it hangs below its own base).
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first[0], scene_t::get_factory());
+    EXPECT_EQ(first[1], folder_t::get_factory());
+    EXPECT_EQ(std::count(first.begin(), first.end(), base_probe_t::get_factory()), 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), derived_probe_t::get_factory()), 0);
+    for (size_t i = 1; i < first.size(); ++i)
+        EXPECT_LT(first[i - 1]->class_index, first[i]->class_index) << first[i]->class_name;
     EXPECT_EQ(derived_of(scene_t::get_factory()), std::vector<entity_metaobject_t*>{scene_probe_t::get_factory()});
+    // The tree below entity_t holds every registered class exactly once.
+    std::set<entity_metaobject_t*> seen;
+    EXPECT_TRUE(count_class_tree(entity_t::get_factory(), seen));
+    EXPECT_EQ(seen.size(), metaobject_count());
 
     link_class_tree();
     EXPECT_EQ(derived_of(entity_t::get_factory()), first);
