@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "App/input.h"
+#include "App/scene_report.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/job_system.h"
@@ -162,6 +163,7 @@ void application_t::shutdown() {
     set_resolution(0, false);
     fullscreen_triangle.reset();
 
+    write_scene_report(*this);
     destroy_scene_trees();
     destroy_overlay_trees();
 

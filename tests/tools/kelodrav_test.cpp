@@ -89,11 +89,13 @@ protected:
 
 TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "5");
+    env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(root_ / "run")); // it writes nothing into its folder
+    EXPECT_EQ(output("scenes.json"), "{\"scenes\": [null]}\n"); // no main menu to load
 }
 
 TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {
@@ -117,10 +119,16 @@ TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {
     ASSERT_NE(listed.out.find(main_menu), std::string::npos) << listed.out;
 
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "4");
+    env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
+    // The main menu of the table was loaded, whole, and started.
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 2, \"active\": true}]}\n",
+                  stringhash("main_menu").value);
+    EXPECT_EQ(output("scenes.json"), expected);
 }
 
 TEST_F(Kelodrav, SecondCopyWarnsAndEndsWhileTheFirstKeepsRunning) {
