@@ -24,6 +24,9 @@ const command_t commands[] = {
      cmd_list},
     {"unpack", "unpack IN.bin DIR         write each entry of a package as DIR/NAMEHASH.EXT", cmd_unpack},
     {"scene", "scene IN.bson             build the entity tree of a scene document and print it", cmd_scene},
+    {"dds", "dds IN.dds                print an image's type, width, height, depth, levels and format", cmd_dds},
+    {"shader", "shader IN.psc             print a compiled shader's version, constants and input semantics",
+     cmd_shader},
 };
 
 int usage() {

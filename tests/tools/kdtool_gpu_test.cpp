@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Core/file_fixture.h"
+#include "Platform/Gpu/dds_format.h"
+#include "Platform/Gpu/gpu_types.h"
+#include "Platform/Gpu/shader_bytecode.h"
+#include "tool_runner.h"
+
+namespace {
+
+using namespace platform;
+
+std::vector<uint8_t> patched(std::vector<uint8_t> bytes, size_t at, uint32_t value) {
+    std::memcpy(bytes.data() + at, &value, 4);
+    return bytes;
+}
+
+TEST(KdtoolDds, PrintsTheImageInformation) {
+    scratch_folder_t dir("kdtool_dds");
+    dds_image_t cube;
+    cube.resource_type = gpu_rtype::cube_texture;
+    cube.format = gpu_fmt::dxt5;
+    cube.width = cube.height = 64;
+    cube.levels = 7;
+    tool_result r = run_tool(KDTOOL_PATH, {"dds", dir.write("sky.dds", dds_write(cube))});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "type cube texture (5)\nwidth 64\nheight 64\ndepth 1\nlevels 7\nformat DXT5 (894720068)\n");
+    EXPECT_EQ(r.err, "");
+
+    dds_image_t volume;
+    volume.resource_type = gpu_rtype::volume_texture;
+    volume.format = gpu_fmt::a8r8g8b8;
+    volume.width = 8;
+    volume.height = 4;
+    volume.depth = 2;
+    r = run_tool(KDTOOL_PATH, {"dds", dir.write("fog.dds", dds_write(volume))});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "type volume texture (4)\nwidth 8\nheight 4\ndepth 2\nlevels 1\nformat A8R8G8B8 (21)\n");
+}
+
+TEST(KdtoolDds, DamageIsItsByteOffsetAndStatusOne) {
+    scratch_folder_t dir("kdtool_dds_bad");
+    dds_image_t flat;
+    flat.width = flat.height = 16;
+    flat.levels = 5;
+    const std::vector<uint8_t> good = dds_write(flat);
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } rows[] = {
+        {{"dds"}, "give IN.dds"},
+        {{"dds", dir.path("missing.dds")}, "missing.dds"},
+        {{"dds", dir.write("cut.dds", std::vector<uint8_t>(good.begin(), good.end() - 1))},
+         "damaged at byte 1488: the data is short of level 4"},
+        {{"dds", dir.write("dx10.dds", patched(patched(good, 80, 4), 84, 0x30315844))}, "damaged at byte 84: a DX10"},
+        {{"dds", dir.write("wide.dds", patched(good, 16, 20000))}, "damaged at byte 16"},
+    };
+    for (const auto& row : rows) {
+        tool_result r = run_tool(KDTOOL_PATH, row.args);
+        EXPECT_EQ(r.status, 1) << row.says;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+shader_code_spec_t spec() {
+    shader_code_spec_t s;
+    s.constants = {
+        {"worldMtx", register_set::float4, 0, 4, parameter_class::matrix_columns, parameter_type::float_, 4, 4, 1, {}},
+        {"QOR_TEXTURE_DIFFUSE", register_set::sampler, 1, 1, parameter_class::object, parameter_type::sampler2d, 1, 1,
+         1, {}},
+        {"tint", register_set::float4, 4, 1, parameter_class::vector, parameter_type::float_, 1, 4, 1,
+         shader_default_floats({1, 1, 1, 1})},
+    };
+    s.inputs = {{gpu_declusage::position, 0, 0}, {gpu_declusage::texcoord, 1, 1}};
+    return s;
+}
+
+TEST(KdtoolShader, PrintsVersionConstantsAndInputs) {
+    scratch_folder_t dir("kdtool_shader");
+    tool_result r = run_tool(KDTOOL_PATH, {"shader", dir.write("a.psc", shader_code_write(spec()))});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "version vs_3_0\n"
+                     "constants 3\n"
+                     "  worldMtx  float4  index 0  count 4  size 64  default no\n"
+                     "  QOR_TEXTURE_DIFFUSE  sampler  index 1  count 1  size 4  default no\n"
+                     "  tint  float4  index 4  count 1  size 16  default yes\n"
+                     "inputs 2\n"
+                     "  position 0\n"
+                     "  texcoord 1\n");
+
+    shader_code_spec_t bare = spec();
+    bare.vertex = false;
+    bare.major = 2;
+    bare.constant_table = false;
+    bare.inputs.clear();
+    r = run_tool(KDTOOL_PATH, {"shader", dir.write("b.psc", shader_code_write(bare))});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "version ps_2_0\nconstants: none (no constant table)\ninputs 0\n");
+}
+
+TEST(KdtoolShader, DamageIsItsByteOffsetAndStatusOne) {
+    scratch_folder_t dir("kdtool_shader_bad");
+    const std::vector<uint8_t> good = shader_code_write(spec());
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } rows[] = {
+        {{"shader"}, "give IN.psc"},
+        {{"shader", dir.path("none.psc")}, "none.psc"},
+        {{"shader", dir.write("cut.psc", std::vector<uint8_t>(good.begin(), good.end() - 4))},
+         "damaged at byte " + std::to_string(good.size() - 4) + ": no end token"},
+        {{"shader", dir.write("name.psc", patched(good, 12 + 28, 0xFFFF))}, "damaged at byte 40: constant name"},
+    };
+    for (const auto& row : rows) {
+        tool_result r = run_tool(KDTOOL_PATH, row.args);
+        EXPECT_EQ(r.status, 1) << row.says;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#include <cstdio>
+
+#include "Platform/Gpu/shader_bytecode.h"
+#include "commands.h"
+#include "file_io.h"
+
+namespace {
+
+const char* register_set_name(uint16_t set) {
+    static const char* const names[] = {"bool", "int4", "float4", "sampler"};
+    return set < 4 ? names[set] : "unknown";
+}
+
+const char* usage_name(uint32_t usage) {
+    static const char* const names[] = {"position", "blendweight", "blendindices", "normal", "psize",
+                                        "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
+                                        "color",    "fog",         "depth",        "sample"};
+    return usage < 14 ? names[usage] : "unknown";
+}
+
+int damaged(const std::string& path, const platform::shader_read_error_t& error) {
+    return kdtool_fail("shader: " + path + ": damaged at byte " + std::to_string(error.offset) + ": " + error.reason);
+}
+
+} // namespace
+
+int cmd_shader(const kdtool_args& args) {
+    if (args.size() != 1)
+        return kdtool_fail("shader: give IN.psc");
+    std::string bytes, why;
+    if (!kdtool_read_file(args[0], bytes, &why))
+        return kdtool_fail("shader: " + args[0] + ": " + why);
+    platform::shader_read_error_t error;
+    platform::shader_constant_table_data_t table;
+    bool found = false;
+    if (!platform::shader_constant_table_read(bytes.data(), bytes.size(), table, found, &error))
+        return damaged(args[0], error);
+    std::vector<platform::shader_semantic_t> inputs;
+    if (!platform::shader_input_semantics_read(bytes.data(), bytes.size(), inputs, &error))
+        return damaged(args[0], error);
+    platform::shader_code_t code;
+    platform::shader_code_read(bytes.data(), bytes.size(), code);
+
+    std::printf("version %s_%u_%u\n", code.vertex() ? "vs" : "ps", code.major(), code.minor());
+    if (!found) {
+        std::printf("constants: none (no constant table)\n");
+    } else {
+        std::printf("constants %zu\n", table.constants.size());
+        for (const platform::shader_constant_info_t& c : table.constants)
+            std::printf("  %s  %s  index %u  count %u  size %u  default %s\n", c.name.c_str(),
+                        register_set_name(c.register_set), c.register_index, c.register_count, c.bytes,
+                        c.has_default ? "yes" : "no");
+    }
+    std::printf("inputs %zu\n", inputs.size());
+    for (const platform::shader_semantic_t& s : inputs)
+        std::printf("  %s %u\n", usage_name(s.usage), s.usage_index);
+    return 0;
+}
