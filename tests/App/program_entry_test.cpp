@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,10 +12,12 @@
 #include "App/program_entry.h"
 #include "App/script_registration.h"
 #include "App/startup_values.h"
+#include "Core/binary_stream.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/file_fixture.h"
 #include "Core/memfile.h"
+#include "Core/package.h"
 #include "Core/process_flags.h"
 #include "Frontend/profile_system.h"
 #include "Game/World/global_data.h"
@@ -149,6 +152,45 @@ TEST_F(ProgramEntry, RunsWithTheGameDataAndLogoDocuments) {
     // checker of the sanitizer build sees to that.
     EXPECT_EQ(WinMain(""), 0);
     EXPECT_EQ(platform::windows()[0]->frames_presented, 3u);
+}
+
+// The game data loads on the job workers that start-up started, while the logos show.
+struct texture_taken {
+    uint32_t level;
+    std::string bytes;
+    bool operator==(const texture_taken&) const = default;
+};
+std::vector<texture_taken> textures_taken;
+void take_texture(stringhash&, binary_stream_t& stream, uint32_t level) {
+    std::string bytes(stream.size(), '\0');
+    stream.read(bytes.data(), stream.size());
+    textures_taken.push_back({level, bytes});
+}
+
+TEST_F(ProgramEntry, LoadsTheGameDataBehindTheLogos) {
+    std::string big(100000, '\0'); // more than one block on its way through the rings
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 7 + (i / 4096) % 5);
+    const std::vector<uint8_t> data =
+        make_package({{"textures/logo_data.dds", "not a real texture"}, {"textures/big.dds", big}});
+    std::ofstream(root_ / "run" / "kelodrav_data.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    package_loader_t saved[package_loader_count];
+    std::copy(std::begin(package_loaders), std::end(package_loaders), saved);
+    for (package_loader_t& row : package_loaders)
+        if (row.extension == name_hash("dds"))
+            row.load = take_texture;
+    textures_taken.clear();
+    // Loading ticks present frames too, as many as the workers take: a limit far above them, so the
+    // quit comes after the load instead of cutting it short.
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "1000");
+
+    const int status = WinMain("");
+    std::copy(std::begin(saved), std::end(saved), package_loaders);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(textures_taken.size(), 2u);
+    EXPECT_TRUE(textures_taken[0] == (texture_taken{0, "not a real texture"}));
+    EXPECT_TRUE(textures_taken[1] == (texture_taken{0, big})); // not printed: 100,000 bytes
 }
 
 TEST_F(ProgramEntry, SwitchesToTheMainMenuOfTheFileTable) {
