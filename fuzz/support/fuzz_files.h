@@ -11,8 +11,12 @@
 struct fuzz_scratch_folder_t {
     std::filesystem::path path;
     fuzz_scratch_folder_t() {
+        // A file rewritten for every input: memory-backed when the system has it, since rewriting a disk
+        // file costs milliseconds and would slow fuzzing a hundredfold.
         std::error_code ec;
-        path = std::filesystem::temp_directory_path(ec) / ("kd_fuzz_" + std::to_string(getpid()));
+        const std::filesystem::path base =
+            access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path(ec);
+        path = base / ("kd_fuzz_" + std::to_string(getpid()));
         std::filesystem::create_directories(path, ec);
     }
     ~fuzz_scratch_folder_t() {
