@@ -45,7 +45,10 @@ void application_t::init(platform::window_t* device_window, platform::window_t* 
     link_class_tree();
     job_system_start(0x7FFFFFFF);
 
-    qorrender::device_init(device_window);
+    // Without a device every resource would be made on nothing: as fatal as a device that cannot
+    // be created.
+    if (!qorrender::device_init(device_window))
+        qorrender::report_device_failure();
     qor3d::resources_init("render");
     set_resolution(qorrender::back_buffer_width(), false);
 

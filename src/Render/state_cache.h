@@ -1,9 +1,23 @@
 #pragma once
-// The device's state cache. Temporary: nothing is cached yet, so a reset has nothing to drop.
+// The device's state cache: dirty flags that setters mark and the commit before a draw clears.
+// Temporary: only the flags and the unbinding of what a reset drops exist yet; the shader, texture
+// and constant caches come with the draw calls.
+#include <cstdint>
 
 namespace qorrender {
 
-// Forgets every cached binding, so the next draw sets everything again.
+namespace state_dirty {
+constexpr uint32_t shaders_constants = 1u << 0;
+constexpr uint32_t textures_samplers = 1u << 1;
+constexpr uint32_t vertex_declaration = 1u << 2;
+constexpr uint32_t all = shaders_constants | textures_samplers | vertex_declaration;
+} // namespace state_dirty
+
+// Groups that the next commit must send to the device.
+extern uint32_t state_dirty_flags;
+
+// Forgets every cached binding and unbinds textures, streams, indices, declaration and shaders on
+// the device, so the next draw sets everything again and the device holds no object of ours.
 void reset_state_cache();
 
 } // namespace qorrender

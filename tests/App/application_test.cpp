@@ -25,9 +25,11 @@
 #include "Gui/gui_logo_changer.h"
 #include "Json/bson_writer.h"
 #include "Json/json_text.h"
+#include "Platform/Gpu/gpu_system.h"
 #include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
 #include "Platform/System/clock.h"
+#include "Platform/System/process.h"
 #include "Platform/Window/window.h"
 #include "Render/device.h"
 #include "Sound/sound.h"
@@ -133,6 +135,8 @@ protected:
 
     std::unique_ptr<application_t> app;
     scratch_folder_t folder_{"app_scenes"};
+    // The render device writes its settings into the working folder.
+    working_folder_t inside_scratch_{folder_.path()};
 };
 
 TEST_F(Application, SixtyUpdatesMakeOneSecondOfFloatGameTime) {
@@ -399,10 +403,39 @@ TEST_F(Application, InitStartsEverythingAndShutdownUndoesIt) {
 
 TEST_F(Application, QuitBeforeInitLeavesTheScriptHostDown) {
     quit_requested.store(true);
-    app->init(nullptr, nullptr, false);
+    platform::window_t* window = make_window(1280, 720);
+    app->init(window, window, false);
     EXPECT_EQ(app->script_host.engine, nullptr);
     EXPECT_NE(app->fullscreen_triangle, nullptr);
     app->shutdown();
+}
+
+std::vector<int> app_test_exits;
+
+// No render device is as fatal as one that cannot be created: one message box, status 1. The
+// process end is recorded here, so init goes on without a device.
+TEST_F(Application, ARenderDeviceThatCannotStartEndsTheProgramWithAMessage) {
+    platform::window_t* window = make_window(1280, 720);
+    platform::exit_process_recorder_t previous =
+        platform::set_exit_process_recorder([](int status) { app_test_exits.push_back(status); });
+    for (bool no_adapter : {true, false}) {
+        SCOPED_TRACE(no_adapter ? "no adapter object" : "no device");
+        app_test_exits.clear();
+        platform::reset_gpu_system();
+        (no_adapter ? platform::gpu_faults().fail_create : platform::gpu_faults().fail_create_device) = true;
+        testing::internal::CaptureStderr();
+        app->init(window, window, false);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("ERROR: Unable to initialize D3D."), 0u) << err;
+        EXPECT_EQ(err.find("ERROR: Unable", 1), std::string::npos) << err;
+        EXPECT_EQ(app_test_exits, std::vector<int>{1});
+        EXPECT_EQ(qorrender::device(), nullptr);
+        EXPECT_EQ(app->render_width, 0);
+        EXPECT_FALSE(app->render_frame());
+        app->shutdown();
+    }
+    platform::set_exit_process_recorder(previous);
+    platform::reset_gpu_system();
 }
 
 TEST_F(Application, ScriptHostThatCannotStartEndsTheProgramWithAMessage) {
@@ -410,8 +443,9 @@ TEST_F(Application, ScriptHostThatCannotStartEndsTheProgramWithAMessage) {
     const char* saved_group = script_function_group;
     script_function_group = "broken";
     queue_script_function("void broken(no_such_type)", ignore_message);
+    platform::window_t* window = make_window(1280, 720);
     testing::internal::CaptureStderr();
-    app->init(nullptr, nullptr, false);
+    app->init(window, window, false);
     const std::string err = testing::internal::GetCapturedStderr();
     script_function_count = saved_count;
     script_function_group = saved_group;
@@ -462,6 +496,9 @@ protected:
         Application::SetUp();
         job_system_start();
         inside_.emplace(logo_folder_.path());
+        // The loading tick presents frames.
+        platform::window_t* window = make_window(1280, 720);
+        ASSERT_TRUE(qorrender::device_init(window));
         std::vector<uint8_t> package = make_package({{"textures/logo_data.dds", "not a real texture"}});
         std::ofstream("kelodrav_data.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(package.data()), std::streamsize(package.size()));

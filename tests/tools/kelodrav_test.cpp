@@ -94,7 +94,14 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::filesystem::is_empty(root_ / "run")); // it writes nothing into its folder
+    // It writes nothing into its folder but the display size the device chose: the desktop's.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "run")) {
+        ++files;
+        EXPECT_EQ(entry.path().filename(), "resolution.settings");
+    }
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(output("run/resolution.settings"), "width=1920\nheight=1080\n");
     EXPECT_EQ(output("scenes.json"), "{\"scenes\": [null]}\n"); // no main menu to load
 }
 
