@@ -9,10 +9,14 @@
 #include "Platform/System/clock.h"
 #include "Platform/System/process.h"
 #include "Platform/Window/window.h"
+#include "Render/dynamic_vertexbuffer.h"
+#include "Render/indexbuffer.h"
+#include "Render/quad_indices.h"
 #include "Render/render_window.h"
 #include "Render/shader_constants.h"
 #include "Render/state_blocks.h"
 #include "Render/state_cache.h"
+#include "Render/vertex_streams.h"
 
 namespace qorrender {
 namespace {
@@ -276,6 +280,8 @@ bool device_init(platform::window_t* window) {
         globals.alpha_to_coverage = {platform::gpu_rs::adaptivetess_y, platform::gpu_fmt::atoc, 0};
 
     globals.default_window = new window_t();
+    create_quad_indices();
+    set_dynamic_vertexbuffer(new dynamic_vertexbuffer_t());
 
     register_engine_shader_names();
     reset_state_cache();
@@ -284,8 +290,13 @@ bool device_init(platform::window_t* window) {
 
 void device_shutdown() {
     reset_state_cache();
+    delete dynamic_vertexbuffer();
+    set_dynamic_vertexbuffer(nullptr);
+    destroy_quad_indices();
     delete globals.default_window;
     globals.default_window = nullptr;
+    clear_vertex_declarations();
+    vertex_streams = {};
     release_device_objects();
     clear_keyword_table();
 }
@@ -319,6 +330,8 @@ void end_frame(bool present) {
         if (present) {
             if (d->present(nullptr, nullptr, nullptr, nullptr) == platform::gpu_err_device_lost)
                 globals.params.back_buffer_width = 0;
+            if (dynamic_vertexbuffer_t* vb = dynamic_vertexbuffer())
+                vb->next_frame();
         }
     }
     reset_state_cache();

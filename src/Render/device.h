@@ -25,12 +25,12 @@ namespace qorrender {
 
 class window_t;
 
-// Builds the keyword table, creates the device and the default window. False, with no device, when
+// Builds the keyword table, creates the device and the shared objects. False, with no device, when
 // the adapter object cannot be made or the capabilities cannot be read. A device that cannot be
 // created ends the process (status 1) after a message box; under a test's process-end recorder
 // the call then returns false.
 bool device_init(platform::window_t* window);
-// Releases the default window, the device and the adapter object.
+// Releases the shared objects, the cached declarations, the device and the adapter object.
 void device_shutdown();
 // The message box and process end of a device that cannot be made (once per start-up).
 void report_device_failure();
@@ -38,8 +38,8 @@ void report_device_failure();
 // The frame's start: false when the frame is to be skipped (the window has no back buffer, the
 // device is lost or was being reset). Null means the default window.
 bool begin_frame(window_t* window = nullptr);
-// The frame's end: presents when asked (a lost device is noted for the next begin_frame); the state
-// cache is reset in every case.
+// The frame's end: presents when asked (a lost device is noted for the next begin_frame) and starts
+// the dynamic buffer's next frame; the state cache is reset in every case.
 void end_frame(bool present);
 // The next begin_frame resets the device with the current chosen size.
 void request_device_reset();

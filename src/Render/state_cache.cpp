@@ -2,6 +2,7 @@
 
 #include "Platform/Gpu/gpu_device.h"
 #include "Render/device.h"
+#include "Render/vertex_streams.h"
 
 namespace qorrender {
 
@@ -10,6 +11,7 @@ uint32_t state_dirty_flags = state_dirty::all;
 // Temporary: the shader, texture and constant caches do not exist yet; what does is forgotten.
 void reset_state_cache() {
     state_dirty_flags = state_dirty::all;
+    forget_index_buffer();
     platform::gpu_device_t* d = device();
     if (!d)
         return;

@@ -1,10 +1,13 @@
 #pragma once
-// Vertex formats and vertex buffers. A format packs up to eight one-byte element codes into 64
-// bits, the first in the lowest byte; a code is usage x 16 + type. Temporary: a buffer with
-// vertices keeps its bytes in memory until the device creates buffers, and buffers without
-// vertices (written per frame into the shared dynamic buffer) reserve nothing yet.
+// Vertex formats and the vertex-buffer wrapper every vertex stream uses. A format packs up to eight
+// one-byte element codes into 64 bits, the first in the lowest byte; a code is usage x 16 + type.
+// A buffer with vertices owns a managed device buffer; a buffer without vertices (count 0) owns
+// nothing and reserves its bytes in the shared dynamic buffer each time it is locked.
 #include <cstdint>
-#include <vector>
+
+namespace platform {
+class gpu_vertex_buffer_t;
+}
 
 using vertex_format_t = uint64_t;
 
@@ -19,17 +22,29 @@ class vertexbuffer_t {
 public:
     vertexbuffer_t() = default;
     vertexbuffer_t(uint32_t count, vertex_format_t format) { create(count, format); }
+    // Copies share the device buffer (one more reference).
+    vertexbuffer_t(const vertexbuffer_t& other);
+    vertexbuffer_t& operator=(const vertexbuffer_t& other);
+    ~vertexbuffer_t();
 
-    // Releases what the buffer held, stores count and format and makes room for count vertices.
+    // Releases the device buffer, stores count and format, computes stride and element count and
+    // clears the dynamic reservation; with a count, makes a managed buffer of count x stride bytes.
+    // Without a device, or when the device refuses, the buffer stays without device buffer.
     void create(uint32_t count, vertex_format_t format);
-    // The whole buffer (the size asked for is not used); null for a buffer without vertices.
+    // With vertices: the whole device buffer (`bytes` is not used). Without: `bytes` reserved in the
+    // shared dynamic buffer, its offset and generation recorded. Null when there is nothing to
+    // write into or the reservation fails; the caller then writes nothing.
     uint8_t* lock(uint32_t bytes);
-    void unlock() {}
+    // Unlocks whichever lock() locked.
+    void unlock();
+    // Releases the device buffer.
     void release();
 
-    uint32_t vertex_count = 0;
+    uint32_t vertex_count = 0; // 0: the data lives in the shared dynamic buffer
     uint32_t stride = 0;
     vertex_format_t format = 0;
     uint32_t element_count = 0;
-    std::vector<uint8_t> data;
+    platform::gpu_vertex_buffer_t* buffer = nullptr; // owned reference; null for a dynamic buffer
+    uint32_t dynamic_offset = 0;                     // of the last reservation
+    uint32_t dynamic_generation = 0;                 // of the shared buffer at that reservation
 };

@@ -25,6 +25,7 @@
 #include "Gui/gui_logo_changer.h"
 #include "Json/bson_writer.h"
 #include "Json/json_text.h"
+#include "Platform/Gpu/gpu_objects.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
@@ -385,8 +386,10 @@ TEST_F(Application, InitStartsEverythingAndShutdownUndoesIt) {
     EXPECT_EQ(tri.stride, 16u);
     EXPECT_EQ(tri.element_count, 2u);
     std::vector<float> vertices(12);
-    ASSERT_EQ(tri.data.size(), 48u);
-    std::memcpy(vertices.data(), tri.data.data(), 48);
+    ASSERT_NE(tri.buffer, nullptr);
+    ASSERT_EQ(tri.buffer->size(), 48u);
+    EXPECT_EQ(tri.buffer->pool(), platform::gpu_pool::managed);
+    std::memcpy(vertices.data(), tri.buffer->bytes(), 48);
     EXPECT_EQ(vertices, (std::vector<float>{-3, 3, -1, -1, 7, 3, 4, -1, -3, -7, -1, 4}));
 
     app->logo_scene = create_from_text(R"({"scene_t": {}})");

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "Render/dynamic_vertexbuffer.h"
 #include "Render/render_window.h"
 #include "Render/state_cache.h"
+#include "Render/vertex_streams.h"
+#include "Render/vertexbuffer.h"
 #include "render_fixture.h"
 
 namespace {
@@ -26,12 +29,19 @@ using DeviceLoss = RenderTest;
 TEST_F(DeviceLoss, ALostPresentSkipsFramesUntilTheDeviceCanBeReset) {
     ASSERT_TRUE(start());
     probe_t a, b;
+    qorrender::dynamic_vertexbuffer_t& dynamic = *qorrender::dynamic_vertexbuffer();
 
-    // A frame whose present finds the device lost.
+    // A frame that draws from the dynamic buffer, whose present finds the device lost.
     ASSERT_TRUE(qorrender::begin_frame());
+    vertexbuffer_t immediate(0, 0x4202);
+    ASSERT_NE(immediate.lock(64), nullptr);
+    immediate.unlock();
+    qorrender::reset_vertex_streams();
+    qorrender::set_vertex_stream(immediate);
     gpu().schedule_loss(0, 2);
     qorrender::end_frame(true);
     EXPECT_EQ(qorrender::back_buffer_width(), 0);
+    EXPECT_EQ(dynamic.generation, 2u);
     std::filesystem::remove("resolution.settings");
 
     // Lost notifications once; then 100 ms sleeps while the device stays lost.
@@ -39,19 +49,24 @@ TEST_F(DeviceLoss, ALostPresentSkipsFramesUntilTheDeviceCanBeReset) {
     EXPECT_EQ(a.lost, 1);
     EXPECT_EQ(b.lost, 1);
     EXPECT_EQ(a.reset, 0);
+    EXPECT_EQ(dynamic.buffer, nullptr);
+    EXPECT_EQ(gpu::gpu_census_in_pool(gpu::gpu_pool::default_pool), 0u); // nothing stands in the reset's way
     EXPECT_EQ(clock_.sleeps(), std::vector<uint32_t>{100});
     EXPECT_FALSE(qorrender::begin_frame());
     EXPECT_EQ(a.lost, 1);
     EXPECT_EQ(clock_.sleeps(), (std::vector<uint32_t>{100, 100}));
     EXPECT_FALSE(std::filesystem::exists("resolution.settings"));
 
-    // The device can be reset: it is, and everything is told.
+    // The device can be reset: it is, and everything is made again with its settings.
     EXPECT_FALSE(qorrender::begin_frame());
     EXPECT_EQ(gpu().counters().reset, 1u);
     EXPECT_EQ(clock_.sleeps().size(), 2u);
     EXPECT_EQ(a.lost, 1);
     EXPECT_EQ(a.reset, 1);
     EXPECT_EQ(b.reset, 1);
+    EXPECT_NE(dynamic.buffer, nullptr);
+    EXPECT_EQ(dynamic.generation, 3u);
+    EXPECT_EQ(dynamic.write_offset, 0u);
     EXPECT_EQ(qorrender::state_dirty_flags, qorrender::state_dirty::all);
     EXPECT_EQ(read_text("resolution.settings"), "width=1920\nheight=1080\n");
     EXPECT_EQ(qorrender::back_buffer_width(), 1920);

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "Render/dynamic_vertexbuffer.h"
+#include "Render/indexbuffer.h"
+#include "Render/quad_indices.h"
 #include "Render/render_window.h"
 #include "Render/shader_constants.h"
 #include "Render/state_blocks.h"
+#include "Render/vertex_streams.h"
 #include "render_fixture.h"
 
 namespace {
@@ -331,6 +335,13 @@ TEST_F(DeviceStartup, MakesTheSharedObjectsAndRegistersTheEngineNames) {
     ASSERT_TRUE(start());
     ASSERT_NE(qorrender::default_window(), nullptr);
     EXPECT_EQ(qorrender::default_window()->params.back_buffer_width, 1920u);
+    ASSERT_NE(qorrender::quad_indexbuffer(), nullptr);
+    ASSERT_NE(qorrender::dynamic_vertexbuffer(), nullptr);
+    EXPECT_NE(qorrender::dynamic_vertexbuffer()->buffer, nullptr);
+    EXPECT_EQ(qorrender::dynamic_vertexbuffer()->generation, 1u);
+    EXPECT_EQ(qorrender::dynamic_vertexbuffer()->write_offset, 0u);
+    EXPECT_EQ(platform::gpu_census(platform::gpu_kind::vertex_buffer, platform::gpu_pool::default_pool), 1u);
+    EXPECT_EQ(platform::gpu_census(platform::gpu_kind::index_buffer, platform::gpu_pool::managed), 1u);
 
     // Registered in one run, in this order, each with its count.
     const qorrender::engine_shader_names_t& n = qorrender::engine_shader_names();
@@ -347,7 +358,7 @@ TEST_F(DeviceStartup, MakesTheSharedObjectsAndRegistersTheEngineNames) {
 
 TEST_F(DeviceStartup, ShutdownReleasesEverything) {
     ASSERT_TRUE(start());
-    EXPECT_NE(platform::gpu_current_device(), nullptr);
+    EXPECT_GT(platform::gpu_census_total(), 0u);
     qorrender::device_shutdown();
     EXPECT_EQ(platform::gpu_census_total(), 0u);
     EXPECT_EQ(platform::gpu_current_device(), nullptr);
@@ -356,6 +367,9 @@ TEST_F(DeviceStartup, ShutdownReleasesEverything) {
     EXPECT_EQ(qorrender::device_window(), nullptr);
     EXPECT_EQ(qorrender::back_buffer_width(), 0);
     EXPECT_EQ(qorrender::default_window(), nullptr);
+    EXPECT_EQ(qorrender::quad_indexbuffer(), nullptr);
+    EXPECT_EQ(qorrender::dynamic_vertexbuffer(), nullptr);
+    EXPECT_EQ(qorrender::vertex_declaration_count(), 0u);
     EXPECT_EQ(qorrender::keyword_count(), 0u);
     EXPECT_FALSE(qorrender::begin_frame());
 }

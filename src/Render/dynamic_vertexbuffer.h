@@ -1,0 +1,49 @@
+#pragma once
+// The shared dynamic vertex buffer for immediate geometry (GUI quads, particles, bullets, tracers).
+// Writers reserve fresh bytes with a lock: the first lock of a frame discards, every further lock of
+// the frame is a no-overwrite lock past what was written; a presented frame or a device reset
+// starts over at offset 0 with the next generation. The buffer never wraps within a frame.
+#include <cstdint>
+
+#include "Render/resetable.h"
+
+namespace platform {
+class gpu_vertex_buffer_t;
+}
+
+namespace qorrender {
+
+constexpr uint32_t dynamic_vertexbuffer_size = 8388608; // 8 MiB
+
+class dynamic_vertexbuffer_t final : public resetable_t {
+public:
+    // Makes the device buffer.
+    dynamic_vertexbuffer_t();
+    ~dynamic_vertexbuffer_t() override;
+
+    void on_lost() override;
+    void on_reset() override;
+    // The frame was presented: the next lock discards.
+    void next_frame();
+
+    platform::gpu_vertex_buffer_t* buffer = nullptr; // owned; null while the device is lost
+    uint32_t generation = 1;
+    uint32_t write_offset = 0;
+    uint32_t open_locks = 0; // locks not yet unlocked
+
+private:
+    void create_buffer();
+    void release_buffer();
+};
+
+// The device's shared dynamic buffer; null while there is no device.
+dynamic_vertexbuffer_t* dynamic_vertexbuffer();
+void set_dynamic_vertexbuffer(dynamic_vertexbuffer_t* buffer);
+
+// Reserves `bytes` fresh bytes: a write pointer, with their offset and the buffer's generation.
+// Null, advancing nothing, for 0 bytes, for a request that would reach the end of the buffer, and
+// when the lock fails.
+void* dynamic_vb_lock(uint32_t bytes, uint32_t* offset, uint32_t* generation);
+void dynamic_vb_unlock();
+
+} // namespace qorrender

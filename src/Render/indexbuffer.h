@@ -1,0 +1,28 @@
+#pragma once
+// The index-buffer wrapper: 16-bit indices in a managed device buffer.
+#include <cstdint>
+
+namespace platform {
+class gpu_index_buffer_t;
+}
+
+class indexbuffer_t {
+public:
+    indexbuffer_t() = default;
+    explicit indexbuffer_t(uint32_t count) { create(count); }
+    // Copies share the device buffer (one more reference).
+    indexbuffer_t(const indexbuffer_t& other);
+    indexbuffer_t& operator=(const indexbuffer_t& other);
+    ~indexbuffer_t();
+
+    // Releases the device buffer and stores the count; with a count, makes a managed buffer of
+    // count x 2 bytes. Without a device, or when the device refuses, it stays without device buffer.
+    void create(uint32_t count);
+    // The whole buffer; null when the count is 0 or there is no device buffer or the lock fails.
+    uint16_t* lock();
+    void unlock();
+    void release();
+
+    uint32_t index_count = 0;
+    platform::gpu_index_buffer_t* buffer = nullptr; // owned reference
+};
