@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Render/dynamic_vertexbuffer.h"
+#include "Render/render_target.h"
 #include "Render/render_window.h"
 #include "Render/state_cache.h"
 #include "Render/vertex_streams.h"
@@ -29,6 +30,8 @@ using DeviceLoss = RenderTest;
 TEST_F(DeviceLoss, ALostPresentSkipsFramesUntilTheDeviceCanBeReset) {
     ASSERT_TRUE(start());
     probe_t a, b;
+    qorrender::render_target_t target;
+    ASSERT_TRUE(target.create(256, 128, gpu::gpu_fmt::a8r8g8b8, gpu::gpu_usage::render_target, 0, 5));
     qorrender::dynamic_vertexbuffer_t& dynamic = *qorrender::dynamic_vertexbuffer();
 
     // A frame that draws from the dynamic buffer, whose present finds the device lost.
@@ -49,6 +52,8 @@ TEST_F(DeviceLoss, ALostPresentSkipsFramesUntilTheDeviceCanBeReset) {
     EXPECT_EQ(a.lost, 1);
     EXPECT_EQ(b.lost, 1);
     EXPECT_EQ(a.reset, 0);
+    EXPECT_EQ(target.texture, nullptr);
+    EXPECT_EQ(target.surface, nullptr);
     EXPECT_EQ(dynamic.buffer, nullptr);
     EXPECT_EQ(gpu::gpu_census_in_pool(gpu::gpu_pool::default_pool), 0u); // nothing stands in the reset's way
     EXPECT_EQ(clock_.sleeps(), std::vector<uint32_t>{100});
@@ -64,6 +69,10 @@ TEST_F(DeviceLoss, ALostPresentSkipsFramesUntilTheDeviceCanBeReset) {
     EXPECT_EQ(a.lost, 1);
     EXPECT_EQ(a.reset, 1);
     EXPECT_EQ(b.reset, 1);
+    ASSERT_NE(target.texture, nullptr);
+    EXPECT_EQ(target.texture->level(0)->desc().width, 256u);
+    EXPECT_EQ(target.surface, target.texture->level(0));
+    EXPECT_EQ(target.tag, 5u);
     EXPECT_NE(dynamic.buffer, nullptr);
     EXPECT_EQ(dynamic.generation, 3u);
     EXPECT_EQ(dynamic.write_offset, 0u);
