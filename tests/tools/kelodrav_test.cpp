@@ -105,6 +105,18 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     EXPECT_EQ(output("scenes.json"), "{\"scenes\": [null]}\n"); // no main menu to load
 }
 
+TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "7");
+    env_.set("KELODRAV_GPU_REPORT", (root_ / "gpu.json").string());
+    tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string report = output("gpu.json");
+    EXPECT_NE(report.find("\"frames_presented\": 7,"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"objects_alive\": 0,"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"device_losses\": 0}"), std::string::npos) << report;
+}
+
 TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {
     // The game data and the main menu as the content tool packs them.
     std::filesystem::create_directories(root_ / "data" / "scenes");
