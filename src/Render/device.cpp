@@ -211,6 +211,11 @@ void reset_device() {
     globals.device->reset(&p);
     notify_reset_callbacks(true);
     reset_state_cache();
+    // A windowed reset that took writes the client size back. Without one it was refused: the lost
+    // notifications fall due again (in full screen the chosen size leaves them due), so the next attempt
+    // releases what the reset notifications remade instead of being refused for ever.
+    if (p.back_buffer_width == 0)
+        p.back_buffer_height = 1;
 }
 
 } // namespace
@@ -315,12 +320,16 @@ void report_device_failure() {
 bool begin_frame(window_t* window) {
     if (!window)
         window = globals.default_window;
-    if (!window || !globals.device || window->params.back_buffer_width == 0)
+    if (!globals.device)
         return false;
+    // The device first: after a refused windowed reset the default window copies the empty back buffer,
+    // and looking at the window first would skip every later reset and spin without end.
     if (globals.params.back_buffer_width == 0) {
         reset_device();
         return false;
     }
+    if (!window || window->params.back_buffer_width == 0)
+        return false;
     return platform::gpu_succeeded(globals.device->begin_scene());
 }
 

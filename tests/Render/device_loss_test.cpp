@@ -174,6 +174,35 @@ TEST_F(DeviceLoss, AFailingResetRepeatsThePathUntilTheDeviceCanBeReset) {
     EXPECT_EQ(probe.reset, 3);
 }
 
+// Windowed, a refused reset leaves the back buffer at 0 x 0 and the default window copies that size: the
+// frame must keep trying the reset rather than stop at the window's empty size and spin for ever.
+TEST_F(DeviceLoss, AFailingWindowedResetIsRetriedUntilTheDeviceCanBeReset) {
+    refusals_expected = true;
+    startup_values.videomode = 1;
+    ASSERT_TRUE(start());
+    probe_t probe;
+    gpu::gpu_texture_t* forgotten = nullptr;
+    ASSERT_EQ(gpu().create_texture(16, 16, 1, gpu::gpu_usage::render_target, gpu::gpu_fmt::a8r8g8b8,
+                                   gpu::gpu_pool::default_pool, &forgotten),
+              gpu::gpu_ok);
+    qorrender::request_device_reset();
+
+    EXPECT_FALSE(qorrender::begin_frame());
+    EXPECT_EQ(probe.reset, 1);
+    EXPECT_EQ(qorrender::default_window()->params.back_buffer_width, 0u);
+    EXPECT_FALSE(qorrender::begin_frame());
+    EXPECT_EQ(probe.reset, 2); // tried again, not skipped at the window's size
+    EXPECT_EQ(probe.lost, 2);  // releasing what the refused reset's notifications remade
+    forgotten->release();
+    EXPECT_FALSE(qorrender::begin_frame());
+    EXPECT_EQ(probe.reset, 3);
+    EXPECT_EQ(probe.lost, 3);
+    EXPECT_EQ(qorrender::back_buffer_width(), 800);
+    EXPECT_EQ(qorrender::default_window()->params.back_buffer_width, 800u);
+    ASSERT_TRUE(qorrender::begin_frame());
+    qorrender::end_frame(true);
+}
+
 TEST_F(DeviceLoss, AWindowWithoutBackBufferSkipsItsFrames) {
     ASSERT_TRUE(start());
     qorrender::window_t other;
