@@ -114,7 +114,8 @@ TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
     const std::string report = output("gpu.json");
     EXPECT_NE(report.find("\"frames_presented\": 7,"), std::string::npos) << report;
     EXPECT_NE(report.find("\"objects_alive\": 0,"), std::string::npos) << report;
-    EXPECT_NE(report.find("\"device_losses\": 0}"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"device_losses\": 0,"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"refused_calls\": 0, \"misuses\": 0}"), std::string::npos) << report;
 }
 
 TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {

@@ -20,9 +20,10 @@ void gpu_device_t::write_report() const {
     const gpu_counters_t& c = *counters_;
     std::fprintf(file,
                  "{\"frames_presented\": %" PRIu64 ", \"draw_calls\": %" PRIu64 ", \"objects_created\": %" PRIu64
-                 ", \"objects_alive\": %u, \"device_losses\": %" PRIu64 "}\n",
+                 ", \"objects_alive\": %u, \"device_losses\": %" PRIu64 ", \"refused_calls\": %" PRIu64
+                 ", \"misuses\": %" PRIu64 "}\n",
                  c.frames_presented, c.draw_calls(), gpu_objects_created() - objects_created_before_,
-                 gpu_census_total(), c.device_losses);
+                 gpu_census_total(), c.device_losses, c.refused, c.misuses);
     std::fclose(file);
 }
 

@@ -44,6 +44,7 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     device->present(nullptr, nullptr, nullptr, nullptr);
     device->set_stream_source(0, nullptr, 0, 0);
     vb->release();
+    device->draw_primitive(gpu_pt::triangle_list, 0, 1); // outside a scene: refused
 
     EXPECT_FALSE(std::filesystem::exists(dir.path("gpu.json")));
     device->release();
@@ -57,7 +58,9 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     EXPECT_EQ(member(*doc, "objects_created"), 3u);
     EXPECT_EQ(member(*doc, "objects_alive"), 1u); // the kept texture; the bound one went with the device
     EXPECT_EQ(member(*doc, "device_losses"), 1u);
-    EXPECT_EQ(doc->members.size(), 5u);
+    EXPECT_EQ(member(*doc, "refused_calls"), 1u);
+    EXPECT_EQ(member(*doc, "misuses"), 0u);
+    EXPECT_EQ(doc->members.size(), 7u);
     kept->release();
 }
 
