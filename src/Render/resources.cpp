@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Render/state_blocks.h"
+
 namespace qor3d {
 namespace {
 
@@ -12,7 +14,10 @@ std::string resource_root;
 
 void resources_init(const char* root) { resource_root = root ? root : ""; }
 
-void resources_shutdown() { release_resources(0); }
+void resources_shutdown() {
+    release_resources(0);
+    clear_state_blocks();
+}
 
 void release_resources(uint32_t level) { textures.release(level); }
 
