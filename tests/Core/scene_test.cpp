@@ -182,9 +182,9 @@ TEST(SceneActivation, RenderSettingsWithAndWithoutTheApplication) {
     {
         scene_t s;
         s.activate(false);
-        EXPECT_EQ(*qorrender::find_constant_float4(bloom), float4(1, 0, 0, 1));
-        EXPECT_EQ(*qorrender::find_constant_float4(paint), float4(4, 4, 0, 0));
-        EXPECT_EQ(*qorrender::find_constant_float4(post), float4(1, 1, 1, 1));
+        EXPECT_EQ(*qorrender::constant_by_name(bloom), float4(1, 0, 0, 1));
+        EXPECT_EQ(*qorrender::constant_by_name(paint), float4(4, 4, 0, 0));
+        EXPECT_EQ(*qorrender::constant_by_name(post), float4(1, 1, 1, 1));
     }
 
     qorrender::set_constant_float4(paint, {0, 0, 0, 0});
@@ -199,9 +199,9 @@ TEST(SceneActivation, RenderSettingsWithAndWithoutTheApplication) {
     EXPECT_EQ(app.fog_color, float4(1, 1, 1, 0));
     EXPECT_EQ(app.bloom_exposure, 1.0f);
     EXPECT_EQ(app.bloom_intensity, 1.0f);
-    EXPECT_EQ(*qorrender::find_constant_float4(paint), float4(4, 4, 0, 0));
-    EXPECT_EQ(*qorrender::find_constant_float4(bloom), float4(0, 0, 0, 0)); // the frame passes the application's
-    EXPECT_EQ(*qorrender::find_constant_float4(post), float4(0, 0, 0, 0));
+    EXPECT_EQ(*qorrender::constant_by_name(paint), float4(4, 4, 0, 0));
+    EXPECT_EQ(*qorrender::constant_by_name(bloom), float4(0, 0, 0, 0)); // the frame passes the application's
+    EXPECT_EQ(*qorrender::constant_by_name(post), float4(0, 0, 0, 0));
     application = nullptr;
 }
 
