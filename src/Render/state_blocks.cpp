@@ -9,6 +9,7 @@
 #include "Json/json_text.h"
 #include "Platform/Gpu/gpu_types.h"
 #include "Render/device.h"
+#include "Render/state_cache.h"
 
 namespace qorrender {
 namespace {
@@ -463,6 +464,7 @@ size_t renderstate_block_count() { return renderstate_blocks().size(); }
 size_t samplerstate_block_count() { return samplerstate_blocks().size(); }
 
 void clear_state_blocks() {
+    qorrender::forget_state_blocks();
     renderstate_blocks().clear();
     samplerstate_blocks().clear();
 }

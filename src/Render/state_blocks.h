@@ -114,7 +114,7 @@ qorrender::samplerstate_block_t* find_samplerstate_block(stringhash name);
 size_t renderstate_block_count();
 size_t samplerstate_block_count();
 
-// Empties both registries (the render resources' shutdown).
+// Empties both registries (the render resources' shutdown); the state cache forgets the blocks first.
 void clear_state_blocks();
 
 } // namespace qor3d

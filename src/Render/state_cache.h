@@ -16,8 +16,13 @@ constexpr uint32_t all = shaders_constants | textures_samplers | vertex_declarat
 // Groups that the next commit must send to the device.
 extern uint32_t state_dirty_flags;
 
-// Forgets every cached binding and unbinds textures, streams, indices, declaration and shaders on
-// the device, so the next draw sets everything again and the device holds no object of ours.
+// Forgets every cached binding (render-state block, index buffer, the slots' textures and blocks, the
+// stages' bindings), marks every group dirty and unbinds textures of stages 0-7, 257 and 258,
+// streams 0-3, the indices, the declaration and both shaders on the device, so the next draw sets
+// everything again. Without a device it only forgets.
 void reset_state_cache();
+
+// The block registries are being emptied: nothing cached may point at a block any longer.
+void forget_state_blocks();
 
 } // namespace qorrender
