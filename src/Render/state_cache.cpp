@@ -5,16 +5,55 @@
 #include "Render/device.h"
 #include "Render/device_calls.h"
 #include "Render/shader_constants.h"
+#include "Render/shader_variant.h"
 #include "Render/vertex_streams.h"
 
 namespace qorrender {
 
 uint32_t state_dirty_flags = state_dirty::all;
+int32_t vertex_shader_variant_index = 0;
+int32_t pixel_shader_variant_index = 0;
 std::vector<device_call_record_t>* device_call_trace = nullptr;
 
-// Temporary: the current shaders come with the draw calls.
+namespace {
+
+const vertex_shader_variant_t* vertex_variant = nullptr;
+const pixel_shader_variant_t* pixel_variant = nullptr;
+
+uint32_t variant_slot(int32_t index) { return uint32_t(index) % shader_variant_count; }
+
+} // namespace
+
+void set_vertex_shader(const vertex_shader_t* shader) {
+    const vertex_shader_variant_t* variant =
+        shader ? &shader->variants[variant_slot(vertex_shader_variant_index)] : nullptr;
+    if (variant == vertex_variant)
+        return;
+    vertex_variant = variant;
+    if (variant) {
+        const uint64_t signature = uint64_t(uint8_t(variant->signature_id)) << 56;
+        vertex_streams.layout_key = (vertex_streams.layout_key & ~(uint64_t(0xFF) << 56)) | signature;
+    }
+    state_dirty_flags |= state_dirty::all;
+}
+
+void set_pixel_shader(const pixel_shader_t* shader) {
+    const pixel_shader_variant_t* variant =
+        shader ? &shader->variants[variant_slot(pixel_shader_variant_index)] : nullptr;
+    if (variant == pixel_variant)
+        return;
+    pixel_variant = variant;
+    state_dirty_flags |= state_dirty::shaders_constants | state_dirty::textures_samplers;
+}
+
+const vertex_shader_variant_t* current_vertex_variant() { return vertex_variant; }
+
+const pixel_shader_variant_t* current_pixel_variant() { return pixel_variant; }
+
 void reset_state_cache() {
     state_dirty_flags = state_dirty::all;
+    vertex_variant = nullptr;
+    pixel_variant = nullptr;
     forget_block_bindings();
     forget_index_buffer();
     clear_sampler_slots();

@@ -1,10 +1,15 @@
 #pragma once
-// The device's state cache: dirty flags that setters mark and the commit before a draw clears.
-// Temporary: only the flags and the unbinding of what a reset drops exist yet; the shader, texture
-// and constant caches come with the draw calls.
+// The device's state cache. Setters only record what the next draw needs and mark its group dirty;
+// the commit before each draw (draw_calls.h) sends the dirty groups to the device. The current shader
+// variants are chosen here from shader objects by the callers' variant indices.
 #include <cstdint>
 
 namespace qorrender {
+
+struct vertex_shader_t;
+struct pixel_shader_t;
+struct vertex_shader_variant_t;
+struct pixel_shader_variant_t;
 
 namespace state_dirty {
 constexpr uint32_t shaders_constants = 1u << 0;
@@ -16,10 +21,23 @@ constexpr uint32_t all = shaders_constants | textures_samplers | vertex_declarat
 // Groups that the next commit must send to the device.
 extern uint32_t state_dirty_flags;
 
-// Forgets every cached binding (render-state block, index buffer, the slots' textures and blocks, the
-// stages' bindings), marks every group dirty and unbinds textures of stages 0-7, 257 and 258,
-// streams 0-3, the indices, the declaration and both shaders on the device, so the next draw sets
-// everything again. Without a device it only forgets.
+// The variants the next set_vertex_shader and set_pixel_shader choose (0 to 63; the frame passes and
+// the render queue set them before a material pass is applied, mesh drawing adds its bits).
+extern int32_t vertex_shader_variant_index;
+extern int32_t pixel_shader_variant_index;
+
+// Select the shader's variant at the current index (an index outside 0..63 wraps into it); a null
+// shader selects none. A different variant becomes current and marks shaders, constants and
+// samplers dirty (a vertex variant also its input signature in the layout key and the declaration).
+void set_vertex_shader(const vertex_shader_t* shader);
+void set_pixel_shader(const pixel_shader_t* shader);
+const vertex_shader_variant_t* current_vertex_variant();
+const pixel_shader_variant_t* current_pixel_variant();
+
+// Forgets every cached binding (current variants, render-state block, index buffer, the slots'
+// textures and blocks, the stages' bindings), marks every group dirty and unbinds textures of stages
+// 0-7, 257 and 258, streams 0-3, the indices, the declaration and both shaders on the device, so
+// the next draw sets everything again. Without a device it only forgets.
 void reset_state_cache();
 
 // The block registries are being emptied: nothing cached may point at a block any longer.

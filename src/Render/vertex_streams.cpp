@@ -4,6 +4,7 @@
 
 #include "Platform/Gpu/gpu_device.h"
 #include "Render/device.h"
+#include "Render/device_calls.h"
 #include "Render/dynamic_vertexbuffer.h"
 #include "Render/indexbuffer.h"
 #include "Render/state_cache.h"
@@ -103,8 +104,10 @@ void set_index_buffer(const indexbuffer_t* ib) {
     if (buffer == bound_indices)
         return;
     bound_indices = buffer;
-    if (platform::gpu_device_t* d = device())
+    if (platform::gpu_device_t* d = device()) {
+        trace_device_call(device_call::indices, 0, buffer != nullptr);
         d->set_indices(ib ? ib->buffer : nullptr);
+    }
 }
 
 void forget_index_buffer() { bound_indices = nullptr; }
@@ -122,6 +125,7 @@ void commit_vertex_declaration(uint64_t input_mask) {
             return; // refused: nothing cached, so a later commit tries again
         it = cache.emplace(key, built).first;
     }
+    trace_device_call(device_call::vertex_declaration, 0, 1);
     d->set_vertex_declaration(it->second);
 }
 

@@ -9,10 +9,12 @@
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Render/block_setters.h"
 #include "Render/device_calls.h"
+#include "Render/draw_calls.h"
 #include "Render/shader_constants.h"
 #include "Render/shader_variant.h"
 #include "Render/state_blocks.h"
 #include "Render/state_cache.h"
+#include "Render/vertex_streams.h"
 #include "render_fixture.h"
 
 using qorrender::device_call;
@@ -31,6 +33,10 @@ protected:
         qorrender::device_call_trace = nullptr;
         qorrender::set_cull_flip(false);
         qorrender::set_two_view(false);
+        qorrender::vertex_shader_variant_index = 0;
+        qorrender::pixel_shader_variant_index = 0;
+        qorrender::reset_vertex_streams();
+        qorrender::vertex_streams.layout_key = 0;
         if (qorrender::device() && gpu().in_scene())
             qorrender::end_frame(false);
         qor3d::clear_state_blocks();
