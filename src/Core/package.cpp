@@ -15,6 +15,7 @@
 #include "Platform/System/clock.h"
 #include "Render/material.h"
 #include "Render/resources.h"
+#include "Render/shader_sources.h"
 #include "Render/state_blocks.h"
 #include "Sound/sound.h"
 

@@ -31,8 +31,7 @@ void load_texture(stringhash& name, binary_stream_t&, uint32_t level) {
         t->level = level;
 }
 
-// Temporary: the model and source registries are not built yet, so entries are taken and dropped.
+// Temporary: the model registry is not built yet, so entries are taken and dropped.
 void load_model(stringhash, binary_stream_t&, uint32_t) {}
-void load_hlsl(stringhash&, binary_stream_t&) {}
 
 } // namespace qor3d

@@ -1,7 +1,7 @@
 #pragma once
 // Render resources by lifetime level: textures and models are registered under a level 0 to 3, a
 // name is loaded once across all levels, and releasing level n frees levels n to 3. Package-entry
-// loaders of textures, models and shader sources. Temporary: the records hold no device objects
+// loaders of textures and models. Temporary: the records hold no device objects
 // yet, and models are not registered by level yet.
 #include <cstdint>
 
@@ -28,6 +28,5 @@ texture_record_t* find_texture(stringhash name);
 
 void load_texture(stringhash& name, binary_stream_t& stream, uint32_t level);
 void load_model(stringhash name, binary_stream_t& stream, uint32_t level);
-void load_hlsl(stringhash& name, binary_stream_t& stream);
 
 } // namespace qor3d
