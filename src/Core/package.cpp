@@ -11,13 +11,7 @@
 #include "Core/package_entry.h"
 #include "Core/process_flags.h"
 #include "Core/timer.h"
-#include "Gui/font.h"
 #include "Platform/System/clock.h"
-#include "Render/material.h"
-#include "Render/resources.h"
-#include "Render/shader_sources.h"
-#include "Render/state_blocks.h"
-#include "Sound/sound.h"
 
 std::atomic<int32_t> package_progress_percent{0};
 
@@ -84,17 +78,19 @@ void dispatch(const uint8_t* payload, uint32_t level) {
 
 } // namespace
 
-package_loader_t package_loaders[package_loader_count] = {
-    {name_hash("dds"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { qor3d::load_texture(n, s, l); }},
-    {name_hash("sph"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { qor3d::load_model(n, s, l); }},
-    {name_hash("hlsl"), true, [](stringhash& n, binary_stream_t& s, uint32_t) { qor3d::load_hlsl(n, s); }},
-    {name_hash("rsb"), true, [](stringhash& n, binary_stream_t& s, uint32_t) { qor3d::load_renderstate_block(n, s); }},
-    {name_hash("ssb"), true, [](stringhash& n, binary_stream_t& s, uint32_t) { qor3d::load_samplerstate_block(n, s); }},
-    {name_hash("mtl"), true, [](stringhash& n, binary_stream_t& s, uint32_t) { qor3d::load_material(n, s); }},
-    {name_hash("mp3"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { sound_load_from_package(n, s, l); }},
-    {name_hash("dat"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { font_load_from_package(n, s, l); }},
-    {name_hash("ttf"), false, [](stringhash& n, binary_stream_t& s, uint32_t l) { font_register(n, s, l); }},
+// Constant-initialised, so the registrations of other files, which run during dynamic
+// initialisation in any order, always find the rows in place.
+constinit package_loader_t package_loaders[package_loader_count] = {
+    {name_hash("dds"), false, nullptr}, {name_hash("sph"), false, nullptr}, {name_hash("hlsl"), true, nullptr},
+    {name_hash("rsb"), true, nullptr},  {name_hash("ssb"), true, nullptr},  {name_hash("mtl"), true, nullptr},
+    {name_hash("mp3"), false, nullptr}, {name_hash("dat"), false, nullptr}, {name_hash("ttf"), false, nullptr},
 };
+
+package_loader_registration_t::package_loader_registration_t(stringhash extension, package_load_t load) {
+    for (package_loader_t& row : package_loaders)
+        if (row.extension == extension)
+            row.load = load;
+}
 
 void package_set_ring_capacities(int32_t read_ring, int32_t decode_ring) {
     read_ring_buffer.capacity = std::clamp(read_ring, 16, package_read_ring_size);

@@ -27,13 +27,26 @@ extern std::atomic<int32_t> package_progress_percent;
 // A row of the dispatch table: entries of the extension go to load with the name hash (or, for
 // resources named by file name, the second hash), the stream over the decoded bytes and the level.
 // The bytes live only for the call. Loaders that take no level ignore it.
+using package_load_t = void (*)(stringhash& name, binary_stream_t& stream, uint32_t level);
 struct package_loader_t {
     stringhash extension;
     bool by_second_hash;
-    void (*load)(stringhash& name, binary_stream_t& stream, uint32_t level);
+    package_load_t load;
 };
+// The rows in their fixed order, each naming its extension and which hash its loader takes: dds, sph
+// (name hash and level), hlsl, rsb, ssb, mtl (file-name hash, no level), mp3, dat, ttf (name hash and
+// level). The subsystems that own the loaders fill them in before main; an entry whose row has no
+// loader is skipped. Tests may swap a row's loader and put it back.
 constexpr size_t package_loader_count = 9;
 extern package_loader_t package_loaders[package_loader_count];
+
+// A static object of this type fills the row of its extension with the loader; the row keeps its
+// place and its hash choice, so the table is the same whatever order registration runs in. An
+// extension without a row registers nothing.
+//     static const package_loader_registration_t dds_row{name_hash("dds"), load_dds_entry};
+struct package_loader_registration_t {
+    package_loader_registration_t(stringhash extension, package_load_t load);
+};
 
 // The rings: stored blocks in the first, decoded entries in the second.
 constexpr int32_t package_read_ring_size = 16 * 1024 * 1024;
