@@ -27,6 +27,14 @@ public:
         return level < lifetime_level_count ? &levels_[level][name.value] : nullptr;
     }
 
+    // Calls f(record) for every record of levels n to 3, level by level in name order.
+    template <class F>
+    void for_each_from(uint32_t level, F&& f) {
+        for (uint32_t l = level; l < lifetime_level_count; ++l)
+            for (auto& [name, record] : levels_[l])
+                f(record);
+    }
+
     // Frees levels n to 3; n of 4 or more frees nothing.
     void release(uint32_t level) {
         for (uint32_t l = level; l < lifetime_level_count; ++l)

@@ -5,4 +5,7 @@ namespace qor3d {
 
 void load_material(stringhash&, binary_stream_t&) {}
 
+// Temporary: nothing is registered yet.
+void clear_materials() {}
+
 } // namespace qor3d
