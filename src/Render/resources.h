@@ -2,8 +2,8 @@
 // Render resources by lifetime level: textures and models are registered under a level 0 to 3, a
 // name is loaded once across all levels (the first load wins), and releasing level n frees levels n
 // to 3 with their device objects. The 1 x 1 default texture lives from the resources' start-up to
-// their shutdown. Materials, state blocks, shaders and shader sources are not tied to levels and
-// go only at shutdown.
+// their shutdown. Materials, state blocks and shaders are not tied to levels and go only at
+// shutdown; shader sources stay until the process ends.
 #include <cstdint>
 
 #include "Core/level_registry.h"
