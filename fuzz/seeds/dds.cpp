@@ -1,15 +1,10 @@
-#include "Platform/Gpu/dds_format.h"
-#include "Platform/Gpu/gpu_types.h"
-#include "seeds/seed_registry.h"
+#include "seeds/dds_seeds.h"
 
 using namespace platform;
 
 // Images written by the project's own writer: each kind, chains, block and mask formats.
 KD_FUZZ_SEEDS(dds) {
-    const struct {
-        const char* name;
-        uint32_t type, format, width, height, depth, levels;
-    } images[] = {
+    add_dds_seeds(sink, {
         {"chain_argb.dds", gpu_rtype::texture, gpu_fmt::a8r8g8b8, 16, 8, 1, 5},
         {"dxt1.dds", gpu_rtype::texture, gpu_fmt::dxt1, 13, 7, 1, 4},
         {"dxt5.dds", gpu_rtype::texture, gpu_fmt::dxt5, 8, 8, 1, 1},
@@ -19,15 +14,5 @@ KD_FUZZ_SEEDS(dds) {
         {"cube.dds", gpu_rtype::cube_texture, gpu_fmt::x8r8g8b8, 4, 4, 1, 3},
         {"cube_dxt3.dds", gpu_rtype::cube_texture, gpu_fmt::dxt3, 8, 8, 1, 2},
         {"volume.dds", gpu_rtype::volume_texture, gpu_fmt::a8l8, 4, 4, 4, 3},
-    };
-    for (const auto& i : images) {
-        dds_image_t image;
-        image.resource_type = i.type;
-        image.format = i.format;
-        image.width = i.width;
-        image.height = i.height;
-        image.depth = i.depth;
-        image.levels = i.levels;
-        sink.add(i.name, dds_write(image));
-    }
+    });
 }

@@ -1,16 +1,11 @@
-#include "Platform/Gpu/dds_format.h"
-#include "Platform/Gpu/gpu_types.h"
-#include "seeds/seed_registry.h"
+#include "seeds/dds_seeds.h"
 
 using namespace platform;
 
 // Texture entries as a package holds them: each kind with its chain, block formats, an odd size,
 // a format the device lacks, a file with bytes after its data, and a header alone.
 KD_FUZZ_SEEDS(texture_entry) {
-    const struct {
-        const char* name;
-        uint32_t type, format, width, height, depth, levels;
-    } images[] = {
+    add_dds_seeds(sink, {
         {"chain_argb.dds", gpu_rtype::texture, gpu_fmt::a8r8g8b8, 16, 8, 1, 5},
         {"dxt1_odd.dds", gpu_rtype::texture, gpu_fmt::dxt1, 13, 7, 1, 4},
         {"dxt5.dds", gpu_rtype::texture, gpu_fmt::dxt5, 8, 8, 1, 1},
@@ -18,17 +13,7 @@ KD_FUZZ_SEEDS(texture_entry) {
         {"volume.dds", gpu_rtype::volume_texture, gpu_fmt::a8l8, 4, 4, 4, 3},
         // A format the adapter does not offer: readable, but the device refuses the texture.
         {"r8g8b8.dds", gpu_rtype::texture, gpu_fmt::r8g8b8, 4, 4, 1, 3},
-    };
-    for (const auto& i : images) {
-        dds_image_t image;
-        image.resource_type = i.type;
-        image.format = i.format;
-        image.width = i.width;
-        image.height = i.height;
-        image.depth = i.depth;
-        image.levels = i.levels;
-        sink.add(i.name, dds_write(image));
-    }
+    });
     dds_image_t small;
     small.width = small.height = 2;
     std::vector<uint8_t> trailing = dds_write(small);
