@@ -25,49 +25,13 @@
 #include "Render/dynamic_vertexbuffer.h"
 #include "Render/vertex_streams.h"
 #include "Render/vertexbuffer.h"
+#include "support/bench_device.h"
 
 namespace {
 
-constexpr double frame_seconds = 1.0 / 60.0;
 constexpr int locks_per_frame = 10000;
 constexpr uint32_t bytes_per_lock = 192; // eight 24-byte vertices: two GUI quads
 constexpr int draws_per_frame = 2000;
-
-intptr_t bench_window_procedure(platform::window_t* w, platform::window_message m, uintptr_t wp, intptr_t lp) {
-    return platform::default_window_procedure(w, m, wp, lp);
-}
-
-// A device in a folder of the process's own (the device writes "resolution.settings" there).
-class bench_device_t {
-public:
-    bench_device_t()
-        : folder_(std::filesystem::temp_directory_path() / ("kd_bench_render_" + std::to_string(getpid()))),
-          previous_(std::filesystem::current_path()) {
-        std::filesystem::create_directories(folder_);
-        std::filesystem::current_path(folder_);
-        platform::reset_window_system();
-        platform::reset_gpu_system();
-        startup_values = {};
-        platform::register_window_class({"bench", bench_window_procedure});
-        platform::window_t* window = platform::create_window({"bench", "bench", 0, 0, 0, 1280, 720});
-        ok = qorrender::device_init(window);
-    }
-    ~bench_device_t() {
-        qorrender::device_shutdown();
-        platform::reset_window_system();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-    bool ok = false;
-
-private:
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
-};
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_DynamicLocksPerFrame(benchmark::State& state) {
     bench_device_t device;
@@ -109,7 +73,7 @@ void BM_DynamicLocksPerFrame(benchmark::State& state) {
     const double per_memcpy = memcpy_total / double(state.iterations());
     state.counters["memcpy_us"] = per_memcpy * 1e6;
     state.counters["x_memcpy"] = per_frame / per_memcpy;
-    state.counters["pct_of_frame"] = per_frame / frame_seconds * 100.0;
+    state.counters["pct_of_frame"] = per_frame / bench_frame_seconds * 100.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * locks_per_frame * bytes_per_lock);
 }
 BENCHMARK(BM_DynamicLocksPerFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -140,7 +104,7 @@ void run_declaration_selection(benchmark::State& state, bool bind_streams) {
         total += t;
         state.SetIterationTime(t);
     }
-    state.counters["pct_of_frame"] = total / double(state.iterations()) / frame_seconds * 100.0;
+    state.counters["pct_of_frame"] = total / double(state.iterations()) / bench_frame_seconds * 100.0;
     state.counters["ns_per_draw"] = total / double(state.iterations()) / draws_per_frame * 1e9;
 }
 

@@ -35,16 +35,12 @@
 #include "Render/camera_state.h"
 #include "Render/device.h"
 #include "Render/resources.h"
+#include "support/bench_device.h"
 
 namespace {
 
-constexpr double frame_seconds = 1.0 / 60.0;
 constexpr int box_count = 10000;
 constexpr int group_size = 10;
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The frame's camera: an 80 degree view, near 5, far 50000, looking along +Z from the origin.
 qor3d::frustum_t bench_frustum() {
@@ -90,7 +86,7 @@ void report_boxes(benchmark::State& state, double seconds) {
     const double per_pass = seconds / double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()) * box_count);
     state.counters["ns_per_box"] = per_pass / box_count * 1e9;
-    state.counters["pct_of_frame"] = per_pass / frame_seconds * 100.0;
+    state.counters["pct_of_frame"] = per_pass / bench_frame_seconds * 100.0;
 }
 
 void BM_FrustumTestFlat(benchmark::State& state) {
@@ -132,47 +128,8 @@ void BM_FrustumTestHierarchical(benchmark::State& state) {
     state.counters["boxes_tested"] = tested;
 }
 
-intptr_t bench_window_procedure(platform::window_t* w, platform::window_message m, uintptr_t wp, intptr_t lp) {
-    return platform::default_window_procedure(w, m, wp, lp);
-}
-
-// The render device and resources, started in a folder of the process's own (the device writes its
-// settings file there).
-class bench_device_t {
-public:
-    bench_device_t()
-        : folder_(std::filesystem::temp_directory_path() / ("kd_bench_resources_" + std::to_string(getpid()))),
-          previous_(std::filesystem::current_path()) {
-        std::filesystem::create_directories(folder_);
-        std::filesystem::current_path(folder_);
-        platform::reset_window_system();
-        platform::reset_gpu_system();
-        startup_values = {};
-        platform::register_window_class({"bench resources", bench_window_procedure});
-        platform::window_t* window = platform::create_window({"bench resources", "bench", 0, 0, 0, 1280, 720});
-        ok = qorrender::device_init(window);
-        if (ok)
-            qor3d::resources_init("render");
-    }
-    ~bench_device_t() {
-        qor3d::resources_shutdown();
-        qorrender::device_shutdown();
-        platform::reset_window_system();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-    bench_device_t(const bench_device_t&) = delete;
-    bench_device_t& operator=(const bench_device_t&) = delete;
-
-    bool ok = false;
-
-private:
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
-};
-
 void BM_LoadTexture200(benchmark::State& state) {
-    bench_device_t device;
+    bench_device_t device(true);
     if (!device.ok) {
         state.SkipWithError("the device did not start");
         return;

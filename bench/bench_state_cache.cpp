@@ -32,37 +32,21 @@
 #include "Render/state_cache.h"
 #include "Render/vertex_streams.h"
 #include "Render/vertexbuffer.h"
+#include "support/bench_device.h"
 
 namespace {
 
-constexpr double frame_seconds = 1.0 / 60.0;
 constexpr int draws_per_frame = 2000;
 constexpr uint32_t constant_registers = 16;
 
-intptr_t bench_window_procedure(platform::window_t* w, platform::window_message m, uintptr_t wp, intptr_t lp) {
-    return platform::default_window_procedure(w, m, wp, lp);
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A device in a folder of the process's own (the device writes "resolution.settings" there), two
-// shader pairs that read 16 registers (12 in the vertex shader, 4 in the pixel shader) and sample
+// A device, two shader pairs that read 16 registers (12 in the vertex shader, 4 in the pixel shader) and sample
 // three textures, six textures and a quad's vertices.
 class bench_scene_t {
+    bench_device_t device_; // first member: made first and released last
+
 public:
-    bench_scene_t()
-        : folder_(std::filesystem::temp_directory_path() / ("kd_bench_state_" + std::to_string(getpid()))),
-          previous_(std::filesystem::current_path()) {
-        std::filesystem::create_directories(folder_);
-        std::filesystem::current_path(folder_);
-        platform::reset_window_system();
-        platform::reset_gpu_system();
-        startup_values = {};
-        platform::register_window_class({"bench", bench_window_procedure});
-        platform::window_t* window = platform::create_window({"bench", "bench", 0, 0, 0, 1280, 720});
-        ok = qorrender::device_init(window);
+    bench_scene_t() {
+        ok = device_.ok;
         if (!ok)
             return;
         platform::gpu_device_t& d = *qorrender::device();
@@ -109,10 +93,6 @@ public:
         for (auto& t : textures)
             t.reset();
         vb.release();
-        qorrender::device_shutdown();
-        platform::reset_window_system();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
     }
 
     // What a frame binds before its draws.
@@ -131,10 +111,6 @@ public:
     gpu_ref<platform::gpu_texture_t> textures[6];
     vertexbuffer_t vb;
     std::vector<float> constants = std::vector<float>(constant_registers * 4);
-
-private:
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
 };
 
 void BM_ChangingDraws(benchmark::State& state) {
@@ -187,7 +163,7 @@ void BM_ChangingDraws(benchmark::State& state) {
     const double per_frame = layer_total / double(state.iterations());
     state.counters["direct_us"] = direct_total / double(state.iterations()) * 1e6;
     state.counters["x_direct"] = layer_total / direct_total;
-    state.counters["pct_of_frame"] = per_frame / frame_seconds * 100.0;
+    state.counters["pct_of_frame"] = per_frame / bench_frame_seconds * 100.0;
     state.counters["ns_per_draw"] = per_frame / draws_per_frame * 1e9;
     if (d.counters().refused != 0 || d.counters().misuses != 0)
         state.SkipWithError("the device refused a call");
@@ -219,7 +195,7 @@ void BM_IdenticalDraws(benchmark::State& state) {
         total += t;
         state.SetIterationTime(t);
     }
-    state.counters["pct_of_frame"] = total / double(state.iterations()) / frame_seconds * 100.0;
+    state.counters["pct_of_frame"] = total / double(state.iterations()) / bench_frame_seconds * 100.0;
     state.counters["ns_per_draw"] = total / double(state.iterations()) / draws_per_frame * 1e9;
     if (qorrender::device()->counters().refused != 0)
         state.SkipWithError("the device refused a call");
