@@ -54,6 +54,14 @@ void copy_rows(const uint8_t* src, uint64_t row_bytes, uint32_t rows, uint8_t* d
     }
 }
 
+// Copies one level or face of the file into a surface; returns where the next one starts.
+const uint8_t* copy_surface(const uint8_t* src, const gpu_format_info_t& format, gpu_surface_t* surface) {
+    const uint64_t row = gpu_row_bytes(format, surface->desc().width);
+    const uint32_t rows = gpu_row_count(format, surface->desc().height);
+    copy_rows(src, row, rows, surface->bits(), surface->pitch());
+    return src + row * rows;
+}
+
 // Reads the file's information, or says why not.
 gpu_result read(const void* data, uint32_t size, dds_info_t& info) {
     if (!data)
@@ -89,13 +97,8 @@ gpu_result create_texture_from_file_in_memory_ex(gpu_device_t* device, const voi
         return r;
     const gpu_format_info_t& f = *gpu_format_info(info.format);
     const auto* src = static_cast<const uint8_t*>(data) + info.data_offset;
-    for (uint32_t level = 0; level < info.levels; ++level) {
-        gpu_surface_t* s = t->level(level);
-        const uint64_t row = gpu_row_bytes(f, s->desc().width);
-        const uint32_t rows = gpu_row_count(f, s->desc().height);
-        copy_rows(src, row, rows, s->bits(), s->pitch());
-        src += row * rows;
-    }
+    for (uint32_t level = 0; level < info.levels; ++level)
+        src = copy_surface(src, f, t->level(level));
     if (source_info)
         *source_info = to_image_info(info);
     *out = t;
@@ -122,13 +125,8 @@ gpu_result create_cube_texture_from_file_in_memory_ex(gpu_device_t* device, cons
     const gpu_format_info_t& f = *gpu_format_info(info.format);
     const auto* src = static_cast<const uint8_t*>(data) + info.data_offset;
     for (uint32_t face = 0; face < 6; ++face)
-        for (uint32_t level = 0; level < info.levels; ++level) {
-            gpu_surface_t* s = t->face_level(face, level);
-            const uint64_t row = gpu_row_bytes(f, s->desc().width);
-            const uint32_t rows = gpu_row_count(f, s->desc().height);
-            copy_rows(src, row, rows, s->bits(), s->pitch());
-            src += row * rows;
-        }
+        for (uint32_t level = 0; level < info.levels; ++level)
+            src = copy_surface(src, f, t->face_level(face, level));
     if (source_info)
         *source_info = to_image_info(info);
     *out = t;
