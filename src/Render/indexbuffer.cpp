@@ -1,7 +1,9 @@
 #include "Render/indexbuffer.h"
 
+#include "Core/binary_stream.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Render/device.h"
+#include "Render/model_read.h"
 
 indexbuffer_t::indexbuffer_t(const indexbuffer_t& other) : index_count(other.index_count), buffer(other.buffer) {
     if (buffer)
@@ -46,4 +48,22 @@ void indexbuffer_t::release() {
     if (buffer)
         buffer->release();
     buffer = nullptr;
+}
+
+bool indexbuffer_t::read(binary_stream_t& stream) {
+    uint32_t count = 0, unused = 0;
+    if (!stream.read_u32(count) || !stream.read_u32(unused))
+        return false;
+    if (count == 0)
+        return true;
+    if (!qor3d::stream_holds(stream, count, 2))
+        return false;
+    create(count);
+    if (uint16_t* indices = lock()) {
+        stream.read(indices, count * 2, 1);
+        unlock();
+    } else {
+        qor3d::skip_bytes(stream, count * 2);
+    }
+    return true;
 }

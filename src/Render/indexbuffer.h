@@ -2,6 +2,8 @@
 // The index-buffer wrapper: 16-bit indices in a managed device buffer.
 #include <cstdint>
 
+class binary_stream_t;
+
 namespace platform {
 class gpu_index_buffer_t;
 }
@@ -21,6 +23,9 @@ public:
     // The whole buffer; null when the count is 0 or there is no device buffer or the lock fails.
     uint16_t* lock();
     void unlock();
+    // An index block of a model file: count, a word that is not used, and the indices. A count of 0
+    // leaves the buffer as it was. False when the indices are not all there.
+    bool read(binary_stream_t& stream);
     void release();
 
     uint32_t index_count = 0;

@@ -5,6 +5,8 @@
 // nothing and reserves its bytes in the shared dynamic buffer each time it is locked.
 #include <cstdint>
 
+class binary_stream_t;
+
 namespace platform {
 class gpu_vertex_buffer_t;
 }
@@ -37,6 +39,11 @@ public:
     uint8_t* lock(uint32_t bytes);
     // Unlocks whichever lock() locked.
     void unlock();
+    // A vertex block of a model file: count, format, data size and the data. A count of 0 reads
+    // no data and leaves the buffer as it was. A data size other than count x stride fills at most
+    // the buffer, leaves missing bytes 0 and reads past the rest. False, with the stream's
+    // position undefined, when the vertices or the stated data are not all there.
+    bool read(binary_stream_t& stream);
     // Releases the device buffer.
     void release();
 
