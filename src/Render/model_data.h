@@ -1,21 +1,54 @@
 #pragma once
-// A model instance: its nodes in pre-order and the name hash of the loaded model it copies, and the
-// render list it is registered in. Temporary: the model file is not read yet and nodes carry no
-// meshes, so a loaded model has no nodes until the model reader lands.
+// A model: a tree of nodes in pre-order, each with a name, a local and a world matrix and optionally a
+// mesh, and an optional set of key-frame animations. The loaded model (read from an "sph" entry) owns
+// its meshes and animation set; an instance is a copy that shares them and has its own transforms,
+// bounds, visibility and render-list registration. An instance must not outlive the loaded model.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "Core/Math/aabb.h"
 #include "Core/Math/matrix.h"
 #include "Core/stringhash.h"
+#include "Render/animation.h"
 
 class binary_stream_t;
 
+namespace qor3d {
+class mesh_t;
+}
+
+// A shader constant that game code sets while a node draws: the register (of a one-register name)
+// and a block of two float4, the value to set and room for what the register held.
+struct shader_constant_override_t {
+    uint32_t reg = 0;
+    float4* block = nullptr;
+};
+using shader_constant_overrides_t = std::vector<shader_constant_override_t>;
+
+// The subtree word: the node count of the node's subtree (itself included) and the hidden bit.
+constexpr uint32_t node_subtree_mask = 0x7FFFFFFFu;
+constexpr uint32_t node_hidden_bit = 0x80000000u;
+
+// Every layer bit but HIGHLIGHT's: nodes join the hit-flash layer only when game code says so.
+uint32_t default_node_layer_mask();
+
 struct model_node_t {
+    const shader_constant_overrides_t* overrides = nullptr; // not owned
+    qor3d::mesh_t* mesh = nullptr;                          // owned by the loaded model
     stringhash name;
     float4x4 local_matrix = float4x4::identity_matrix();
     float4x4 world_matrix = float4x4::identity_matrix();
-    int parent = -1;
+    uint32_t node_index = 0;
+    uint32_t subtree = 0;
+    int32_t parent = -1;
+    aabb_t bounds;
+    uint32_t layer_mask = default_node_layer_mask();
+
+    bool hidden() const { return (subtree & node_hidden_bit) != 0; }
+    // The world matrix into "worldMtx", the overrides into their registers, the mesh drawn for the
+    // layer, the overridden registers given back. The caller sets the bone-matrix source.
+    void draw(uint32_t layer) const;
 };
 
 class model_data_t;
@@ -25,26 +58,48 @@ using model_render_list_t = std::vector<model_data_t*>;
 class model_data_t {
 public:
     model_data_t() = default;
-    // Copies take nodes, bounds and model hash, never the render-list registration.
+    // Copies take nodes, bounds, model hash, object marker, animations and layer mask, never the
+    // render-list registration and never the ownership of meshes and animations.
     model_data_t(const model_data_t& other) { assign(other); }
     model_data_t& operator=(const model_data_t& other) {
         assign(other);
         return *this;
     }
+    // A loaded model frees its meshes and animations.
+    ~model_data_t() { destroy_shared(); }
 
-    // Copies nodes, bounds and model hash, not the render-list registration.
     void assign(const model_data_t& other);
-    // Empties the nodes (keeping their room), empties the bounds, zeroes the model hash and forgets
-    // the render list without leaving it: owners leave their list first.
+    // Empties the nodes (keeping their room), empties the bounds, zeroes the model hash, object
+    // marker, animations and layer mask and forgets the render list without leaving it: owners leave
+    // their list first. A loaded model frees its meshes and animations first.
     void clear();
 
-    // Reads a model file into the instance. Temporary: only clears it.
-    void read(binary_stream_t& stream);
+    // Reads a model file into the instance, which then owns its meshes and animations. True for a
+    // whole version-8 file; any other version, or a damaged file, leaves the instance empty.
+    bool read(binary_stream_t& stream);
+    // World matrices in one pass down the node array (unless keep_world), then node and instance
+    // bounds. Skinned meshes take cubes of half size 60 around their bone nodes.
+    void update_transforms(bool keep_world);
+    // Poses node local matrices from animation A and, when the weight is above 0, animation B
+    // blended in by the weight; nodes that neither drives keep theirs. True when a node was posed.
+    // World matrices are not recomputed.
+    bool animate(stringhash animation_a, float time_a, bool loop_a, stringhash animation_b, float time_b, float weight,
+                 bool loop_b);
+    // Seconds; 0 without that animation.
+    float animation_length(stringhash name) const;
+    // The first node of that name, or null.
+    model_node_t* find_node(stringhash name);
+    // Sets or clears the hidden bit of the node and the rest of its subtree (at least the node,
+    // never past the last node).
+    void hide_subtree(uint32_t node);
+    void show_subtree(uint32_t node);
     // Moves the instance from its render list to another (null: none). The list's last instance
     // takes the place it leaves.
     void set_render_list(model_render_list_t* list);
-    // A loaded model's meshes and animation set, which its instances share; the resource registry
-    // calls it when the model's level is released. Temporary: nodes own nothing yet.
+    // The layer mask: the OR of the node meshes' layer masks.
+    void update_mesh_flags();
+    // A loaded model's meshes and animation set, which its instances share: freed when its level is
+    // released. Nothing for an instance that did not read them.
     void destroy_shared();
 
     std::vector<model_node_t> nodes;
@@ -52,6 +107,12 @@ public:
     stringhash model;
     model_render_list_t* render_list = nullptr;
     uint32_t render_index = 0;
+    float4 object_marker;
+    const animation_set_t* animations = nullptr;
+    uint32_t layer_mask = 0;
+
+private:
+    bool owns_shared_ = false; // this one read the meshes and animations
 };
 
 namespace qor3d {
@@ -60,5 +121,9 @@ namespace qor3d {
 // model, records the name and puts it back into that list: true. Otherwise clears it, records the
 // name and returns false, leaving it out of any list.
 bool bind_model(model_data_t& instance, stringhash name);
+
+// The nodes of the model instance being drawn, whose world matrices skin its meshes' parts; empty
+// when no instance is being drawn. The render queue sets it around each node draw.
+extern std::span<const model_node_t> bone_matrix_source;
 
 } // namespace qor3d

@@ -7,6 +7,7 @@
 
 #include "Core/Math/aabb.h"
 
+class binary_stream_t;
 class model_data_t;
 
 namespace qor3d {
@@ -16,6 +17,14 @@ constexpr uint32_t render_layer_count = 16;
 class renderobject_t {
 public:
     virtual ~renderobject_t() = default;
+
+    // Meshes answer true: model nodes draw them with their instance's transforms and bones.
+    virtual bool is_mesh() const { return false; }
+    // The bounds (minimum, then maximum); a mesh reads its whole mesh instead. False when the
+    // stream ended before them.
+    virtual bool read(binary_stream_t& stream);
+    // Draws the object for one layer number.
+    virtual void draw(uint32_t layer) = 0;
 
     aabb_t bounds;
     float sort_value = 0.0f;

@@ -53,6 +53,9 @@ platform::gpu_vertex_declaration_t* build_declaration(uint64_t key, uint32_t ele
             ++stream;
             offset = 0;
         }
+        // An UNUSED code takes no bytes; as an element it would make the device refuse the declaration.
+        if ((code & 15) == 0)
+            continue;
         const uint8_t decl_usage = decl_usages[usage];
         const uint32_t index = usage_index[usage];
         if (stream >= 0 && (input_mask >> (decl_usage * 4u + index)) & 1) {

@@ -1,0 +1,44 @@
+// Replaces the global allocation functions of render_tests so allocation_counter_t can see them.
+#include "support/allocation_counter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<int> active{0};
+std::atomic<size_t> counted{0};
+
+void* allocate_or_null(size_t n) noexcept {
+    if (active.load(std::memory_order_relaxed) > 0)
+        counted.fetch_add(n, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+
+void* allocate(size_t n) {
+    if (active.load(std::memory_order_relaxed) > 0)
+        counted.fetch_add(n, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+allocation_counter_t::allocation_counter_t() {
+    counted.store(0);
+    active.fetch_add(1);
+}
+allocation_counter_t::~allocation_counter_t() { active.fetch_sub(1); }
+size_t allocation_counter_t::bytes() const { return counted.load(); }
+
+void* operator new(size_t n) { return allocate(n); }
+void* operator new[](size_t n) { return allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+// The engine asks for memory without exceptions too (the in-memory file table).
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return allocate_or_null(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return allocate_or_null(n); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
