@@ -15,6 +15,7 @@ int cmd_unpack(const kdtool_args& args);
 int cmd_scene(const kdtool_args& args);
 int cmd_dds(const kdtool_args& args);
 int cmd_shader(const kdtool_args& args);
+int cmd_model(const kdtool_args& args);
 
 // memfile and pack: every file below DIR as one entry of a package file; `command` names the
 // command in error messages.

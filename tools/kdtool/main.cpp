@@ -27,6 +27,8 @@ const command_t commands[] = {
     {"dds", "dds IN.dds                print an image's type, width, height, depth, levels and format", cmd_dds},
     {"shader", "shader IN.psc             print a compiled shader's version, constants and input semantics",
      cmd_shader},
+    {"model", "model IN.sph              print a model's nodes, meshes and their parts, and its animations",
+     cmd_model},
 };
 
 int usage() {
