@@ -129,6 +129,13 @@ TEST_F(Models, AVersion8FileFromTheWriterReadsBackWhole) {
     still.animations = {{"twice", 1, 3, {}}, {"twice", 1, 9, {}}};
     ASSERT_TRUE(read_model(plain, still));
     EXPECT_EQ(plain.animation_length("twice"), 3.0f);
+
+    // An empty name is hash 0, whatever the reader held before.
+    still.nodes[3].name.clear();
+    still.nodes[3].mesh->parts[0].material.clear();
+    ASSERT_TRUE(read_model(plain, still));
+    EXPECT_EQ(plain.nodes[3].name, stringhash());
+    EXPECT_EQ(plain.nodes[3].mesh->parts[0].material, nullptr);
 }
 
 TEST_F(Models, AnotherVersionOrAnEmptyStreamGivesAnEmptyModel) {
