@@ -37,6 +37,7 @@ protected:
     void TearDown() override {
         qor3d::bone_matrix_source = {};
         qor3d::resources_shutdown();
+        qorrender::reset_state_cache(); // forgets the current variants of the shaders freed next
         shaders_.clear();
         pixel_shaders_.clear();
         vertex_code.reset();
