@@ -67,7 +67,7 @@ bool mesh_part_t::read(binary_stream_t& stream) {
         if (!texture)
             continue;
         const uint32_t slot = qorrender::register_sampler(sampler, 1);
-        texture_bindings.push_back({slot, texture});
+        texture_bindings.push_back({slot, texture->texture});
         for (const required_sampler_t& r : required_samplers)
             if (slot == qorrender::register_sampler(r.name, 1)) {
                 required &= ~r.flag;
@@ -76,7 +76,7 @@ bool mesh_part_t::read(binary_stream_t& stream) {
     }
     for (const required_sampler_t& r : required_samplers)
         if (required & r.flag)
-            texture_bindings.push_back({qorrender::register_sampler(r.name, 1), &default_texture()});
+            texture_bindings.push_back({qorrender::register_sampler(r.name, 1), default_texture().texture});
 
     uint32_t bone_count = 0;
     if (!stream.read_u32(bone_count) || !stream_holds(stream, bone_count, bone_bytes))

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Core/Math/matrix.h"
+#include "Platform/Gpu/gpu_objects.h"
+#include "Render/gpu_ref.h"
 #include "Render/indexbuffer.h"
 #include "Render/render_world.h"
 #include "Render/vertexbuffer.h"
@@ -24,9 +26,11 @@ struct mesh_bone_t {
     uint32_t node = 0;
 };
 
+// The binding holds its own reference to the texture: a model of a lower lifetime level may bind a
+// texture of a higher one, which a scene switch releases while the model stays.
 struct texture_binding_t {
-    uint32_t slot = 0;                        // the global sampler slot
-    const texture_record_t* texture = nullptr; // not owned
+    uint32_t slot = 0; // the global sampler slot
+    gpu_ref<platform::gpu_base_texture_t> texture;
 };
 
 // Skinning matrices go to the shader for at most this many bones of a part.

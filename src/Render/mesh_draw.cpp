@@ -61,7 +61,7 @@ void mesh_part_t::draw(uint32_t layer) const {
     qorrender::reset_vertex_streams();
     qorrender::set_vertex_stream(vertices);
     for (const texture_binding_t& b : texture_bindings)
-        qorrender::set_texture(b.slot, b.texture->texture.get(), nullptr);
+        qorrender::set_texture(b.slot, b.texture.get(), nullptr);
     apply_material_pass(material->passes[layer]);
     qorrender::draw_indexed(platform::gpu_pt::triangle_list, 0, 0, vertices.vertex_count, 0,
                             indices.index_count / 3);

@@ -29,6 +29,25 @@ model_file_t one_mesh(std::vector<model_file_part_t> parts, uint32_t extra_nodes
     return f;
 }
 
+// A model of a lower level keeps drawing a texture of a higher level that a scene switch released.
+TEST_F(Meshes, ABindingKeepsItsTextureWhenTheTexturesLevelIsReleased) {
+    add_material("plain.mtl", {opaque}, 0);
+    add_texture("textures/scenery", 1);
+    model_file_part_t part = plain_part("plain.mtl");
+    part.bindings = {{"detail_map", "textures/scenery"}};
+    model_data_t model;
+    ASSERT_TRUE(read_model(model, one_mesh({part})));
+    const uint32_t textures = gpu::gpu_census(gpu::gpu_kind::texture);
+    qor3d::release_resources(1);
+    EXPECT_EQ(qor3d::find_texture("textures/scenery"), nullptr);
+    EXPECT_EQ(gpu::gpu_census(gpu::gpu_kind::texture), textures) << "the binding still holds the texture";
+    model.nodes[0].mesh->draw(opaque);
+    EXPECT_NE(qorrender::slot_texture(qorrender::register_sampler("detail_map", 1)), nullptr);
+    model.clear();
+    qorrender::reset_state_cache(); // the end of the frame unbinds it from the device
+    EXPECT_EQ(gpu::gpu_census(gpu::gpu_kind::texture), textures - 1);
+}
+
 TEST_F(Meshes, RequiredSamplersLeftUnboundGetTheDefaultTextureAfterTheFileBindings) {
     add_material("needs_diffuse_opacity.mtl", {opaque}, 2 | 8);
     add_texture("textures/normal");
@@ -46,13 +65,13 @@ TEST_F(Meshes, RequiredSamplersLeftUnboundGetTheDefaultTextureAfterTheFileBindin
     const uint32_t detail = qorrender::register_sampler("detail_map", 1);
     ASSERT_EQ(p.texture_bindings.size(), 4u);
     EXPECT_EQ(p.texture_bindings[0].slot, normal);
-    EXPECT_EQ(p.texture_bindings[0].texture, qor3d::find_texture("textures/normal"));
+    EXPECT_EQ(p.texture_bindings[0].texture, qor3d::find_texture("textures/normal")->texture);
     EXPECT_EQ(p.texture_bindings[1].slot, detail);
-    EXPECT_EQ(p.texture_bindings[1].texture, qor3d::find_texture("textures/detail"));
+    EXPECT_EQ(p.texture_bindings[1].texture, qor3d::find_texture("textures/detail")->texture);
     EXPECT_EQ(p.texture_bindings[2].slot, diffuse);
-    EXPECT_EQ(p.texture_bindings[2].texture, &qor3d::default_texture());
+    EXPECT_EQ(p.texture_bindings[2].texture, qor3d::default_texture().texture);
     EXPECT_EQ(p.texture_bindings[3].slot, opacity);
-    EXPECT_EQ(p.texture_bindings[3].texture, &qor3d::default_texture());
+    EXPECT_EQ(p.texture_bindings[3].texture, qor3d::default_texture().texture);
 
     // Drawing binds each texture to its slot.
     model.nodes[0].mesh->draw(opaque);

@@ -95,7 +95,7 @@ TEST_F(Models, AVersion8FileFromTheWriterReadsBackWhole) {
     EXPECT_EQ(arm.parts[0].indices.index_count, 6u);
     EXPECT_EQ(arm.parts[0].material, qor3d::find_material("hull.mtl"));
     ASSERT_EQ(arm.parts[0].texture_bindings.size(), 1u);
-    EXPECT_EQ(arm.parts[0].texture_bindings[0].texture, qor3d::find_texture("textures/hull"));
+    EXPECT_EQ(arm.parts[0].texture_bindings[0].texture, qor3d::find_texture("textures/hull")->texture);
     EXPECT_EQ(arm.parts[1].vertices.stride, 20u);
     ASSERT_EQ(arm.parts[1].bones.size(), 1u);
     EXPECT_EQ(arm.parts[1].bones[0].node, 2u);
