@@ -1,6 +1,6 @@
 #pragma once
 // Counts the bytes that operator new hands out while a counter is alive, for tests that bound what a
-// reader allocates. Link tests/support/allocation_counter.cpp into the test executable that uses it.
+// reader allocates. tests/CMakeLists.txt links tests/support/allocation_counter.cpp into the executables that use it.
 #include <cstddef>
 
 class allocation_counter_t {

@@ -1,4 +1,4 @@
-// Replaces the global allocation functions of json_tests so allocation_counter_t can see them.
+// Replaces the global allocation functions of the test executables that link it, so allocation_counter_t can see them.
 #include "support/allocation_counter.h"
 
 #include <atomic>
@@ -8,6 +8,12 @@
 namespace {
 std::atomic<int> active{0};
 std::atomic<size_t> counted{0};
+
+void* allocate_or_null(size_t n) noexcept {
+    if (active.load(std::memory_order_relaxed) > 0)
+        counted.fetch_add(n, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
 
 void* allocate(size_t n) {
     if (active.load(std::memory_order_relaxed) > 0)
@@ -31,3 +37,8 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+// The engine asks for memory without exceptions too (the in-memory file table).
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return allocate_or_null(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return allocate_or_null(n); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
