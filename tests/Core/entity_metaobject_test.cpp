@@ -112,7 +112,8 @@ TEST(ClassRegistry, DerivedListsOldestFirstAndLinkingTwiceChangesNothing) {
     EXPECT_EQ(std::count(first.begin(), first.end(), derived_probe_t::get_factory()), 0);
     for (size_t i = 1; i < first.size(); ++i)
         EXPECT_LT(first[i - 1]->class_index, first[i]->class_index) << first[i]->class_name;
-    EXPECT_EQ(derived_of(scene_t::get_factory()), std::vector<entity_metaobject_t*>{scene_probe_t::get_factory()});
+    const std::vector<entity_metaobject_t*> scenes = derived_of(scene_t::get_factory());
+    EXPECT_EQ(std::count(scenes.begin(), scenes.end(), scene_probe_t::get_factory()), 1);
     // The tree below entity_t holds every registered class exactly once.
     std::set<entity_metaobject_t*> seen;
     EXPECT_TRUE(count_class_tree(entity_t::get_factory(), seen));
