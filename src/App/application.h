@@ -24,6 +24,7 @@
 class entity_t;
 namespace platform {
 struct window_t;
+class gpu_texture_t;
 }
 
 // An active GUI scene's renderer and its depth; the overlay draws them by ascending depth.
@@ -147,6 +148,11 @@ public:
 
     ocean_spectrum_t ocean;
     ocean_parameters_t ocean_parameters;
+    // Three sets of 64 x 64 ocean heights (R32F) and normals (A8R8G8B8), made and released with the
+    // targets; the frame uploads each step into the next set.
+    platform::gpu_texture_t* ocean_height_textures[3] = {};
+    platform::gpu_texture_t* ocean_normal_textures[3] = {};
+    int32_t ocean_set_index = 1;
     render_queue_t render_queues[4]; // lights, main, shadow, reflection
     // Five single targets, then arrays of 2, 4, 3, 3 and 2.
     qorrender::render_target_t render_targets[render_target_count];
