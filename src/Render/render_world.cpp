@@ -1,6 +1,16 @@
 #include "Render/render_world.h"
 
+#include <algorithm>
+#include <bit>
+#include <span>
+
 #include "Core/binary_stream.h"
+#include "Render/camera_state.h"
+#include "Render/light_table.h"
+#include "Render/mesh.h"
+#include "Render/model_data.h"
+#include "Render/shader_constants.h"
+#include "Render/state_cache.h"
 
 namespace qor3d {
 
@@ -13,7 +23,91 @@ bool renderobject_t::read(binary_stream_t& stream) {
     return true;
 }
 
+namespace {
+
+// The squared distance from the light's centre to the box, against its radius squared. A NaN
+// anywhere reaches nothing.
+inline bool light_reaches(const aabb_t& box, const float4& light) {
+    const float x0 = std::min(light.x - box.min.x, 0.0f), x1 = std::max(light.x - box.max.x, 0.0f);
+    const float y0 = std::min(light.y - box.min.y, 0.0f), y1 = std::max(light.y - box.max.y, 0.0f);
+    const float z0 = std::min(light.z - box.min.z, 0.0f), z1 = std::max(light.z - box.max.z, 0.0f);
+    const float distance = (x0 * x0 + x1 * x1) + (y0 * y0 + y1 * y1) + (z0 * z0 + z1 * z1);
+    return distance <= light.w;
+}
+
+// select_lights over a list of table indices in table order.
+uint64_t select_among(const aabb_t& box, const uint8_t* indices, uint32_t count, const float4* positions) {
+    uint64_t mask = 0;
+    uint32_t found = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t i = indices[k];
+        if (light_reaches(box, positions[i])) {
+            mask = mask << 8 | (i + 1);
+            if (++found == item_light_limit)
+                break;
+        }
+    }
+    return mask;
+}
+
+// Every box inside `outer` is at least as far from any point as `outer` is (each term of the
+// distance only grows, and float rounding keeps that order), so lights that miss `outer` miss it.
+inline bool box_within(const aabb_t& inner, const aabb_t& outer) {
+    return inner.min.x >= outer.min.x && inner.min.y >= outer.min.y && inner.min.z >= outer.min.z &&
+           inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z &&
+           inner.is_valid();
+}
+
+inline float3 centre(const aabb_t& box) {
+    // Halves first: the sum of two large corners would overflow.
+    return {box.min.x * 0.5f + box.max.x * 0.5f, box.min.y * 0.5f + box.max.y * 0.5f,
+            box.min.z * 0.5f + box.max.z * 0.5f};
+}
+
+// One item into the list of every layer of `layers`: the key is inverted in back-to-front layers,
+// and the running number makes it unique in either direction.
+inline void append(render_queue_t& queue, uint32_t layers, uint32_t back_to_front, uint32_t key, uint32_t number,
+                   void* object, model_data_t* model, uint64_t lights) {
+    while (layers) {
+        const uint32_t layer = uint32_t(std::countr_zero(layers));
+        layers &= layers - 1;
+        const uint32_t k = (back_to_front >> layer & 1) ? ~key : key;
+        queue.layers[layer].push_back({k + number, object, model, lights});
+    }
+}
+
+float diagonal_squared(const aabb_t& box) {
+    const float x = box.max.x - box.min.x, y = box.max.y - box.min.y, z = box.max.z - box.min.z;
+    return x * x + y * y + z * z;
+}
+
+} // namespace
+
+uint64_t select_lights(const aabb_t& box, uint32_t count, const float4* positions) {
+    if (!positions)
+        return 0;
+    uint64_t mask = 0;
+    uint32_t found = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (light_reaches(box, positions[i])) {
+            mask = mask << 8 | (i + 1);
+            if (++found == item_light_limit)
+                break;
+        }
+    }
+    return mask;
+}
+
 } // namespace qor3d
+
+using qor3d::frustum_test;
+using qor3d::sortable_key;
+
+const aabb_t* draw_item_t::box() const {
+    if (!object)
+        return nullptr;
+    return model ? &node()->bounds : &render_object()->bounds;
+}
 
 void render_world_t::remove_object(qor3d::renderobject_t* o) {
     for (qor3d::renderobject_t*& slot : objects) {
@@ -22,5 +116,173 @@ void render_world_t::remove_object(qor3d::renderobject_t* o) {
             objects.pop_back();
             return;
         }
+    }
+}
+
+void render_queue_t::clear() {
+    for (std::vector<draw_item_t>& list : layers)
+        list.clear();
+}
+
+void render_world_t::build_queue(render_queue_t& queue, uint32_t wanted, uint32_t back_to_front, uint32_t lit,
+                                 uint32_t light_count, const float4* light_positions,
+                                 const qor3d::frustum_t& frustum) const {
+    queue.clear();
+    wanted &= qor3d::queued_layers;
+    light_count = light_positions ? std::min(light_count, qor3d::queue_light_limit) : 0;
+    const float4 near = frustum.planes[0];
+
+    uint8_t near_lights[qor3d::queue_light_limit];
+    uint32_t number = 0; // nodes queued so far
+    for (model_data_t* model : models) {
+        if (!model || (model->layer_mask & wanted) == 0)
+            continue;
+        const uint32_t planes = frustum_test(model->bounds, 0xFFFFFFFFu, frustum);
+        if (planes == 0)
+            continue;
+        // The lights that reach the instance box, for the nodes inside it.
+        uint32_t near_count = 0;
+        const bool gathered = light_count && (model->layer_mask & wanted & lit) && model->bounds.is_valid();
+        if (gathered)
+            for (uint32_t i = 0; i < light_count; ++i)
+                if (qor3d::light_reaches(model->bounds, light_positions[i]))
+                    near_lights[near_count++] = uint8_t(i);
+        for (model_node_t& node : model->nodes) {
+            const qor3d::mesh_t* mesh = node.mesh;
+            if (!mesh || node.hidden())
+                continue;
+            const uint32_t layers = mesh->layer_mask & node.layer_mask & wanted;
+            if (layers == 0 || frustum_test(node.bounds, planes, frustum) == 0)
+                continue;
+            const float3 c = qor3d::centre(node.bounds);
+            const float depth = near.x * c.x + near.y * c.y + near.z * c.z + near.w + mesh->sort_value;
+            uint64_t lights = 0;
+            if (light_count && (layers & lit) && node.bounds.is_valid()) {
+                lights = gathered && qor3d::box_within(node.bounds, model->bounds)
+                             ? qor3d::select_among(node.bounds, near_lights, near_count, light_positions)
+                             : qor3d::select_lights(node.bounds, light_count, light_positions);
+            }
+            qor3d::append(queue, layers, back_to_front, sortable_key(depth), number++, &node, model, lights);
+        }
+    }
+
+    number = 0; // free objects count from 0 again
+    for (qor3d::renderobject_t* object : objects) {
+        if (!object)
+            continue;
+        const uint32_t layers = object->layer_mask & wanted;
+        if (layers == 0 || frustum_test(object->bounds, 0xFFFFFFFFu, frustum) == 0)
+            continue;
+        uint64_t lights = 0;
+        if (light_count && (layers & lit) && object->bounds.is_valid())
+            lights = qor3d::select_lights(object->bounds, light_count, light_positions);
+        qor3d::append(queue, layers, back_to_front, sortable_key(object->sort_value), number++, object, nullptr,
+                      lights);
+    }
+
+    for (uint32_t layer = 0; layer < qor3d::render_layer_count; ++layer)
+        if (wanted >> layer & 1)
+            std::sort(queue.layers[layer].begin(), queue.layers[layer].end(),
+                      [](const draw_item_t& a, const draw_item_t& b) { return a.key < b.key; });
+}
+
+void render_queue_t::draw_layer(uint32_t layer, float min_size_squared, const float4* light_positions,
+                                const float4* light_colours, const int32_t* /*light_layers*/) const {
+    if (layer >= qor3d::render_layer_count)
+        return;
+    const int32_t vertex_variant = qorrender::vertex_shader_variant_index;
+    const int32_t pixel_variant = qorrender::pixel_shader_variant_index;
+
+    static const uint32_t position_first = qorrender::register_constant("point_light_pos", qor3d::item_light_limit);
+    static const uint32_t colour_first = qorrender::register_constant("point_light_col", qor3d::item_light_limit);
+    static const uint32_t range_first = qorrender::register_constant("point_light_range2", qor3d::item_light_limit / 4);
+    static const uint32_t marker_first = qorrender::register_constant("object_marker", 1);
+    float4* positions = qorrender::constant_register(position_first, qor3d::item_light_limit);
+    float4* colours = qorrender::constant_register(colour_first, qor3d::item_light_limit);
+    float4* ranges = qorrender::constant_register(range_first, qor3d::item_light_limit / 4);
+    float4* marker = qorrender::constant_register(marker_first, 1);
+    const float3 eye = qor3d::camera_matrix.translation();
+
+    // Colours alone would leave nothing to light with, and positions alone nothing to light.
+    const bool lights = light_positions && light_colours;
+    if (!lights) {
+        for (float4* block : {positions, colours})
+            if (block)
+                std::fill(block, block + qor3d::item_light_limit, float4());
+        if (ranges)
+            std::fill(ranges, ranges + qor3d::item_light_limit / 4, float4());
+        qorrender::mark_constants_dirty();
+    }
+
+    for (const draw_item_t& item : layers[layer]) {
+        if (!item.object)
+            continue;
+        model_node_t* node = item.node();
+        // Only nodes are small enough to leave out; free objects always draw.
+        if (node && min_size_squared > 0 && node->bounds.is_valid() &&
+            min_size_squared > qor3d::diagonal_squared(node->bounds))
+            continue;
+        uint32_t n = 0;
+        if (lights && item.light_mask) {
+            if (colours)
+                std::fill(colours, colours + qor3d::item_light_limit, float4());
+            // The lowest byte holds the last light found.
+            for (uint64_t mask = item.light_mask; mask; mask >>= 8) {
+                const uint32_t index = uint32_t(mask & 0xFF);
+                if (index == 0)
+                    continue;
+                const float4& p = light_positions[index - 1];
+                if (positions)
+                    positions[n] = float4(p.xyz() - eye, p.w);
+                if (colours)
+                    colours[n] = light_colours[index - 1];
+                if (ranges)
+                    ranges[n / 4][int(n % 4)] = -1.0f / p.w;
+                ++n;
+            }
+            qorrender::mark_constants_dirty();
+        }
+        qorrender::pixel_shader_variant_index = pixel_variant | int32_t(2 * n);
+        if (!node) {
+            item.render_object()->draw(layer);
+            continue;
+        }
+        qor3d::bone_matrix_source = std::span<const model_node_t>(item.model->nodes);
+        if (marker) {
+            *marker = item.model->object_marker;
+            qorrender::mark_constants_dirty();
+        }
+        node->draw(layer);
+        qor3d::bone_matrix_source = {};
+    }
+
+    qorrender::vertex_shader_variant_index = vertex_variant;
+    qorrender::pixel_shader_variant_index = pixel_variant;
+}
+
+void render_queue_t::drop_unlit_items(uint32_t layer, uint32_t count, const float4* light_positions) {
+    if (layer >= qor3d::render_layer_count)
+        return;
+    count = light_positions ? std::min(count, qor3d::light_table_capacity) : 0;
+    for (draw_item_t& item : layers[layer]) {
+        const aabb_t* box = item.box();
+        if (!box || !box->is_valid())
+            continue;
+        bool reached = false;
+        for (uint32_t i = 0; i < count && !reached; ++i)
+            reached = qor3d::light_reaches(*box, light_positions[i]);
+        if (!reached)
+            item.object = nullptr;
+    }
+}
+
+void render_queue_t::update_light_masks(uint32_t layer, uint32_t count, const float4* light_positions) {
+    if (layer >= qor3d::render_layer_count)
+        return;
+    count = std::min(count, qor3d::light_table_capacity);
+    for (draw_item_t& item : layers[layer]) {
+        const aabb_t* box = item.box();
+        if (box && box->is_valid())
+            item.light_mask = qor3d::select_lights(*box, count, light_positions);
     }
 }
