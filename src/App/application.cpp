@@ -27,8 +27,7 @@ application_t::application_t() = default;
 application_t::~application_t() {
     destroy_scene_trees();
     destroy_overlay_trees();
-    for (qorrender::render_target_t& target : render_targets)
-        target.release();
+    release_render_targets();
     qorrender::reset_state_cache();
     if (application == this)
         application = nullptr;

@@ -17,6 +17,7 @@
 #include "Core/timer.h"
 #include "Render/ocean.h"
 #include "Render/render_target.h"
+#include "Render/render_targets.h"
 #include "Render/render_world.h"
 #include "Render/resources.h"
 #include "Render/vertexbuffer.h"
@@ -38,7 +39,7 @@ public:
     static constexpr uint32_t max_scenes = 4;
     static constexpr int32_t no_switch = -1;
     static constexpr int32_t switch_all = -2;
-    static constexpr uint32_t render_target_count = 19;
+    static constexpr uint32_t render_target_count = render_target_role::count;
 
     // Everything empty, zero or null; render and GUI sizes 0, cinematic. init sets the rest.
     application_t();
@@ -73,7 +74,9 @@ public:
     // the credits allow fast-forward.
     bool is_fast_forward_held() const;
     // The internal render size: width (-1 keeps the current one; 0 releases the targets) and the
-    // 7:3 shape. Publishes the render and GUI sizes.
+    // 7:3 shape. A forced width, multisample type (applied once) and shadow-map size count first;
+    // a new width or shape (re)makes the render targets and the ocean textures and publishes the
+    // render, half, shadow and GUI sizes.
     void set_resolution(int32_t width, bool cinematic_shape);
     // Looks the cursor textures up again after a switch.
     void setup_cursor();
@@ -94,6 +97,10 @@ public:
     int32_t render_width = 0;
     int32_t render_height = 0;
     bool cinematic = true;
+    float2 render_size;               // (render_width, render_height)
+    float2 half_size;                 // (hw, hh): W / 2, and hw scaled by the shape, in integers
+    int32_t multisample_type = 4;     // of the main colour and depth targets
+    int32_t shadow_map_size = 2048;   // S: the shadow map is S x S
     float gui_width = 0.0f;
     float gui_height = 0.0f;
     float gui_aspect = 0.0f;
@@ -154,12 +161,14 @@ public:
     platform::gpu_texture_t* ocean_normal_textures[3] = {};
     int32_t ocean_set_index = 1;
     render_queue_t render_queues[4]; // lights, main, shadow, reflection
-    // Five single targets, then arrays of 2, 4, 3, 3 and 2.
+    // Indexed by render_target_role: five single targets, then arrays of 2, 2, 2, 3, 3 and 2.
     qorrender::render_target_t render_targets[render_target_count];
     std::unique_ptr<vertexbuffer_t> fullscreen_triangle; // covers the screen in clip space
 
 private:
     void reset_view_settings();
+    // Every render target and ocean texture, in the order the set is torn down.
+    void release_render_targets();
     void destroy_scene_trees();
     void destroy_overlay_trees();
 };

@@ -365,6 +365,8 @@ TEST_F(Application, InitStartsEverythingAndShutdownUndoesIt) {
     EXPECT_EQ(app->gui_width, 1280.0f);
     EXPECT_EQ(app->gui_height, 720.0f);
     EXPECT_EQ(app->gui_aspect, 1280.0f / 720.0f);
+    EXPECT_NE(app->render_targets[render_target_role::main_colour].surface, nullptr);
+    EXPECT_NE(app->ocean_height_textures[0], nullptr);
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->confirm_button, 13); // the input flag swaps confirm and cancel
     EXPECT_NE(sound_master_group, nullptr);
@@ -401,6 +403,8 @@ TEST_F(Application, InitStartsEverythingAndShutdownUndoesIt) {
     EXPECT_EQ(app->fullscreen_triangle, nullptr);
     EXPECT_EQ(app->logo_scene, nullptr);
     EXPECT_EQ(app->render_width, 0);
+    EXPECT_EQ(app->render_targets[render_target_role::main_colour].surface, nullptr);
+    EXPECT_EQ(app->ocean_height_textures[0], nullptr);
     EXPECT_EQ(qorrender::device_window(), nullptr);
 }
 

@@ -108,7 +108,7 @@ TEST_F(ProgramEntry, RunsUntilTheFrameLimitAndUndoesEverythingOnTheWayOut) {
     platform::online::service_faults().language = "french";
     platform::set_power_timeout(platform::power_timeout::screen_save, 600);
 
-    EXPECT_EQ(WinMain("/forceaa:4"), 0);
+    EXPECT_EQ(WinMain("/forceaa:4 /forceshadow:512"), 0);
 
     ASSERT_EQ(platform::windows().size(), 1u);
     const platform::window_t& w = *platform::windows()[0];
@@ -116,7 +116,8 @@ TEST_F(ProgramEntry, RunsUntilTheFrameLimitAndUndoesEverythingOnTheWayOut) {
     EXPECT_EQ(w.width, 800); // the captioned window of the settings
     EXPECT_EQ(w.shows, (std::vector<platform::show_command>{platform::show_command::normal,
                                                             platform::show_command::default_show}));
-    EXPECT_EQ(startup_values.force_aa, 4);
+    EXPECT_EQ(startup_values.force_aa, 0); // read, then taken once by the render targets
+    EXPECT_EQ(startup_values.force_shadow, 512);
     EXPECT_EQ(startup_values.window_width, 0);
     EXPECT_EQ(platform_signed_in, 1);
     ASSERT_NE(kdr_global_data, nullptr); // no game data document: the defaults
