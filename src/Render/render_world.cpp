@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <limits>
 #include <span>
 
 #include "Core/binary_stream.h"
@@ -25,26 +27,67 @@ bool renderobject_t::read(binary_stream_t& stream) {
 
 namespace {
 
-// The squared distance from the light's centre to the box, against its radius squared. A NaN
-// anywhere reaches nothing.
-inline bool light_reaches(const aabb_t& box, const float4& light) {
-    const float x0 = std::min(light.x - box.min.x, 0.0f), x1 = std::max(light.x - box.max.x, 0.0f);
-    const float y0 = std::min(light.y - box.min.y, 0.0f), y1 = std::max(light.y - box.max.y, 0.0f);
-    const float z0 = std::min(light.z - box.min.z, 0.0f), z1 = std::max(light.z - box.max.z, 0.0f);
-    const float distance = (x0 * x0 + x1 * x1) + (y0 * y0 + y1 * y1) + (z0 * z0 + z1 * z1);
-    return distance <= light.w;
+// std::min(v, 0.0f) and std::max(v, 0.0f), NaN kept, as masks rather than branches so that loops
+// over them vectorise.
+inline float at_most_zero(float v) {
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(v) & (uint32_t(0.0f < v) - 1u));
+}
+inline float at_least_zero(float v) {
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(v) & (uint32_t(v < 0.0f) - 1u));
 }
 
-// select_lights over a list of table indices in table order.
-uint64_t select_among(const aabb_t& box, const uint8_t* indices, uint32_t count, const float4* positions) {
+// The squared distance from the light's centre to the box, against its radius squared. A NaN
+// anywhere reaches nothing. Every light test of the queue computes exactly this, in this order.
+inline bool light_reaches(float lx, float ly, float lz, float r2, const aabb_t& box) {
+    float x0 = lx - box.min.x, x1 = lx - box.max.x;
+    float y0 = ly - box.min.y, y1 = ly - box.max.y;
+    float z0 = lz - box.min.z, z1 = lz - box.max.z;
+    x0 = at_most_zero(x0), y0 = at_most_zero(y0), z0 = at_most_zero(z0);
+    x1 = at_least_zero(x1), y1 = at_least_zero(y1), z1 = at_least_zero(z1);
+    const float distance = (x0 * x0 + x1 * x1) + (y0 * y0 + y1 * y1) + (z0 * z0 + z1 * z1);
+    return distance <= r2;
+}
+
+inline bool light_reaches(const aabb_t& box, const float4& light) {
+    return light_reaches(light.x, light.y, light.z, light.w, box);
+}
+
+// The build's copy of the light table, one array per component, padded to whole groups of eight
+// with lights that reach nothing.
+struct light_columns_t {
+    alignas(32) float x[256], y[256], z[256], r2[256];
+    uint32_t count = 0;  // lights taken
+    uint32_t padded = 0; // count rounded up to 8
+
+    void fill(const float4* positions, uint32_t n) {
+        count = n;
+        padded = (n + 7) & ~7u;
+        for (uint32_t i = 0; i < padded; ++i) {
+            const float4 p = i < n ? positions[i] : float4(0, 0, 0, -std::numeric_limits<float>::infinity());
+            x[i] = p.x, y[i] = p.y, z[i] = p.z, r2[i] = p.w;
+        }
+    }
+    // reached[i] for every light, pads included.
+    void reach(const aabb_t& box, uint8_t* reached) const {
+        for (uint32_t i = 0; i < padded; ++i)
+            reached[i] = light_reaches(x[i], y[i], z[i], r2[i], box);
+    }
+    bool reaches(uint32_t i, const aabb_t& box) const { return light_reaches(x[i], y[i], z[i], r2[i], box); }
+};
+
+// The first eight reached lights, a group of eight flags at a time.
+uint64_t first_reached(const uint8_t* reached, uint32_t padded) {
     uint64_t mask = 0;
     uint32_t found = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t i = indices[k];
-        if (light_reaches(box, positions[i])) {
-            mask = mask << 8 | (i + 1);
+    for (uint32_t i = 0; i < padded; i += 8) {
+        uint64_t group;
+        std::memcpy(&group, reached + i, 8);
+        while (group) {
+            const uint32_t k = uint32_t(std::countr_zero(group)) / 8;
+            group &= ~(uint64_t(0xFF) << (8 * k));
+            mask = mask << 8 | (i + k + 1);
             if (++found == item_light_limit)
-                break;
+                return mask;
         }
     }
     return mask;
@@ -79,6 +122,45 @@ inline void append(render_queue_t& queue, uint32_t layers, uint32_t back_to_fron
 float diagonal_squared(const aabb_t& box) {
     const float x = box.max.x - box.min.x, y = box.max.y - box.min.y, z = box.max.z - box.min.z;
     return x * x + y * y + z * z;
+}
+
+// Ascending by key: a radix sort of (key, position) pairs by bytes, skipping the bytes that all keys
+// share, then the items gathered in that order. Short lists take std::sort.
+void sort_by_key(std::vector<draw_item_t>& list, render_queue_t& room) {
+    const size_t n = list.size();
+    if (n < 64) {
+        std::sort(list.begin(), list.end(), [](const draw_item_t& a, const draw_item_t& b) { return a.key < b.key; });
+        return;
+    }
+    room.sort_keys.resize(n);
+    room.sort_keys_scratch.resize(n);
+    uint64_t* from = room.sort_keys.data();
+    uint64_t* to = room.sort_keys_scratch.data();
+    uint32_t counts[4][256] = {};
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t key = list[i].key;
+        from[i] = uint64_t(key) << 32 | i;
+        ++counts[0][key & 0xFF], ++counts[1][key >> 8 & 0xFF], ++counts[2][key >> 16 & 0xFF], ++counts[3][key >> 24];
+    }
+    for (uint32_t digit = 0; digit < 4; ++digit) {
+        uint32_t* count = counts[digit];
+        const uint32_t shift = 32 + 8 * digit;
+        if (count[(from[0] >> shift) & 0xFF] == n)
+            continue;
+        uint32_t offset = 0;
+        for (uint32_t d = 0; d < 256; ++d) {
+            const uint32_t c = count[d];
+            count[d] = offset;
+            offset += c;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[count[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    room.sort_items.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        room.sort_items[i] = list[uint32_t(from[i])];
+    std::copy(room.sort_items.begin(), room.sort_items.end(), list.begin());
 }
 
 } // namespace
@@ -129,10 +211,15 @@ void render_world_t::build_queue(render_queue_t& queue, uint32_t wanted, uint32_
                                  const qor3d::frustum_t& frustum) const {
     queue.clear();
     wanted &= qor3d::queued_layers;
-    light_count = light_positions ? std::min(light_count, qor3d::queue_light_limit) : 0;
+    light_count = light_positions && (wanted & lit) ? std::min(light_count, qor3d::queue_light_limit) : 0;
     const float4 near = frustum.planes[0];
 
-    uint8_t near_lights[qor3d::queue_light_limit];
+    qor3d::light_columns_t lights;
+    if (light_count)
+        lights.fill(light_positions, light_count);
+    alignas(8) uint8_t reached[256];
+    uint8_t near_lights[256];
+
     uint32_t number = 0; // nodes queued so far
     for (model_data_t* model : models) {
         if (!model || (model->layer_mask & wanted) == 0)
@@ -143,10 +230,13 @@ void render_world_t::build_queue(render_queue_t& queue, uint32_t wanted, uint32_
         // The lights that reach the instance box, for the nodes inside it.
         uint32_t near_count = 0;
         const bool gathered = light_count && (model->layer_mask & wanted & lit) && model->bounds.is_valid();
-        if (gathered)
-            for (uint32_t i = 0; i < light_count; ++i)
-                if (qor3d::light_reaches(model->bounds, light_positions[i]))
-                    near_lights[near_count++] = uint8_t(i);
+        if (gathered) {
+            lights.reach(model->bounds, reached);
+            for (uint32_t i = 0; i < light_count; ++i) {
+                near_lights[near_count] = uint8_t(i);
+                near_count += reached[i];
+            }
+        }
         for (model_node_t& node : model->nodes) {
             const qor3d::mesh_t* mesh = node.mesh;
             if (!mesh || node.hidden())
@@ -156,13 +246,23 @@ void render_world_t::build_queue(render_queue_t& queue, uint32_t wanted, uint32_
                 continue;
             const float3 c = qor3d::centre(node.bounds);
             const float depth = near.x * c.x + near.y * c.y + near.z * c.z + near.w + mesh->sort_value;
-            uint64_t lights = 0;
+            uint64_t mask = 0;
             if (light_count && (layers & lit) && node.bounds.is_valid()) {
-                lights = gathered && qor3d::box_within(node.bounds, model->bounds)
-                             ? qor3d::select_among(node.bounds, near_lights, near_count, light_positions)
-                             : qor3d::select_lights(node.bounds, light_count, light_positions);
+                if (gathered && qor3d::box_within(node.bounds, model->bounds)) {
+                    uint32_t found = 0;
+                    for (uint32_t k = 0; k < near_count && found < qor3d::item_light_limit; ++k) {
+                        const uint32_t i = near_lights[k];
+                        if (lights.reaches(i, node.bounds)) {
+                            mask = mask << 8 | (i + 1);
+                            ++found;
+                        }
+                    }
+                } else {
+                    lights.reach(node.bounds, reached);
+                    mask = qor3d::first_reached(reached, lights.padded);
+                }
             }
-            qor3d::append(queue, layers, back_to_front, sortable_key(depth), number++, &node, model, lights);
+            qor3d::append(queue, layers, back_to_front, sortable_key(depth), number++, &node, model, mask);
         }
     }
 
@@ -173,17 +273,17 @@ void render_world_t::build_queue(render_queue_t& queue, uint32_t wanted, uint32_
         const uint32_t layers = object->layer_mask & wanted;
         if (layers == 0 || frustum_test(object->bounds, 0xFFFFFFFFu, frustum) == 0)
             continue;
-        uint64_t lights = 0;
-        if (light_count && (layers & lit) && object->bounds.is_valid())
-            lights = qor3d::select_lights(object->bounds, light_count, light_positions);
-        qor3d::append(queue, layers, back_to_front, sortable_key(object->sort_value), number++, object, nullptr,
-                      lights);
+        uint64_t mask = 0;
+        if (light_count && (layers & lit) && object->bounds.is_valid()) {
+            lights.reach(object->bounds, reached);
+            mask = qor3d::first_reached(reached, lights.padded);
+        }
+        qor3d::append(queue, layers, back_to_front, sortable_key(object->sort_value), number++, object, nullptr, mask);
     }
 
     for (uint32_t layer = 0; layer < qor3d::render_layer_count; ++layer)
         if (wanted >> layer & 1)
-            std::sort(queue.layers[layer].begin(), queue.layers[layer].end(),
-                      [](const draw_item_t& a, const draw_item_t& b) { return a.key < b.key; });
+            qor3d::sort_by_key(queue.layers[layer], queue);
 }
 
 void render_queue_t::draw_layer(uint32_t layer, float min_size_squared, const float4* light_positions,

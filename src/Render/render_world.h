@@ -72,6 +72,9 @@ struct draw_item_t {
 
 struct render_queue_t {
     std::vector<draw_item_t> layers[qor3d::render_layer_count];
+    // The sort's working room, kept from build to build like the lists.
+    std::vector<uint64_t> sort_keys, sort_keys_scratch;
+    std::vector<draw_item_t> sort_items;
 
     // Empties every list, keeping the room.
     void clear();

@@ -2,6 +2,7 @@
 // the lights, driven by render objects and meshes of the test's own that record what their draw sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -197,6 +198,43 @@ TEST_F(RenderQueue, SortKeysFollowTheFloatsAndTheirRunningNumbers) {
     build(L(5));
     EXPECT_EQ(list(5), (std::vector<const void*>{wrapped, plain}));
     EXPECT_EQ(queue.layers[5][0].key, 0u);
+}
+
+TEST_F(RenderQueue, ListsOfEveryLengthComeOutInKeyOrderWithEveryItemOnce) {
+    // Depths of every kind, repeated: signs, zeros, infinities, NaNs, values sharing high bytes.
+    const float depths[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e30f, -1e30f, INFINITY, -INFINITY, std::nanf(""), 1.5f,
+                            1.5000001f, 1024.0f, 1025.0f, -3.25f, 7e-39f, 100.0f, 100.5f};
+    for (uint32_t count : {1u, 2u, 63u, 64u, 65u, 700u}) {
+        SCOPED_TRACE(count);
+        world.objects.clear();
+        std::vector<const void*> expected;
+        for (uint32_t i = 0; i < count; ++i)
+            expected.push_back(object(box({0, 0, 50}), L(2) | L(3), depths[(i * 7) % std::size(depths)]));
+        build(L(2) | L(3), L(3));
+        for (uint32_t layer : {2u, 3u}) {
+            const std::vector<draw_item_t>& items = queue.layers[layer];
+            ASSERT_EQ(items.size(), count);
+            for (size_t i = 1; i < items.size(); ++i)
+                ASSERT_LE(items[i - 1].key, items[i].key) << "layer " << layer << " at " << i;
+            std::vector<const void*> got = list(layer);
+            std::sort(got.begin(), got.end());
+            std::vector<const void*> want = expected;
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want);
+        }
+        // Each object keeps its own key: its depth's, inverted back to front, plus its number.
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto* o = static_cast<const test_object_t*>(expected[i]);
+            const uint32_t key = qor3d::sortable_key(o->sort_value);
+            for (uint32_t layer : {2u, 3u}) {
+                const auto& items = queue.layers[layer];
+                const auto it = std::find_if(items.begin(), items.end(),
+                                             [&](const draw_item_t& d) { return d.object == o; });
+                ASSERT_NE(it, items.end());
+                EXPECT_EQ(it->key, (layer == 3 ? ~key : key) + i);
+            }
+        }
+    }
 }
 
 TEST_F(RenderQueue, NodesAndObjectsAreNumberedApartAndOnlyWhenQueued) {
