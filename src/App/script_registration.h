@@ -31,6 +31,9 @@ extern const char* script_function_group;
 // script_function_overflow and dropped.
 void queue_script_function(const char* declaration, asGENFUNC_t function);
 
+// The fillers of the groups; static initialisers run each once before main.
+void queue_entity_script_functions();
+
 // One row of a type's method table.
 struct script_method_t {
     const char* declaration;
