@@ -15,3 +15,5 @@ void cUI::Start() { ++start_calls; }
 void cUI::Update() { ++update_calls; }
 void cUI::CreateScreens() { ++create_screens_calls; }
 void cUI::DestroyScreens() { ++destroy_screens_calls; }
+void cUI::OnSceneLoaded(gui_scene_t*) { ++scene_loaded_calls; }
+void cUI::OnSceneUnloaded(gui_scene_t*) { ++scene_unloaded_calls; }

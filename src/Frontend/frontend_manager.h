@@ -4,6 +4,8 @@
 // is built, and the call counters let the callers' order be checked until then.
 #include <cstdint>
 
+class gui_scene_t;
+
 class cUI {
 public:
     // The window lost (true) or regained (false) activation, or the profile system paused.
@@ -16,6 +18,9 @@ public:
     void Update();
     void CreateScreens();
     void DestroyScreens();
+    // A GUI scene became current, or is going away.
+    void OnSceneLoaded(gui_scene_t* scene);
+    void OnSceneUnloaded(gui_scene_t* scene);
 
     bool focus_lost = false;
     // Set when a stage swaps to the second scene of its list; the newly loaded scene reads it while
@@ -26,6 +31,8 @@ public:
     int update_calls = 0;
     int create_screens_calls = 0;
     int destroy_screens_calls = 0;
+    int scene_loaded_calls = 0;
+    int scene_unloaded_calls = 0;
 };
 
 extern cUI frontend_manager;
