@@ -43,6 +43,17 @@ uint16_t utf8_decode(const char*& cursor) {
     return utf8_remap_table[code];
 }
 
+uint16_t utf8_decode(const char*& cursor, bool remap) {
+    const auto* p = reinterpret_cast<const unsigned char*>(cursor);
+    size_t left = p[0] == 0 ? 1 : (p[1] == 0 ? 2 : 3);
+    uint16_t code = 0;
+    const size_t step = decode_at(p, left, code);
+    cursor += step;
+    if (step == 1 && p[0] >= 0x80)
+        return utf8_invalid;
+    return remap ? utf8_remap_table[code] : code;
+}
+
 size_t utf8_length(const char* text) {
     size_t n = 0;
     while (*text) {

@@ -38,3 +38,32 @@ TEST(Utf8, LengthCountsDecodeSteps) {
     EXPECT_EQ(utf8_remap(0x92), 0x27);
     EXPECT_EQ(utf8_remap(0x1234), 0x1234);
 }
+
+TEST(Utf8, FlaggedDecodeMarksBytesThatStartNoSequence) {
+    struct {
+        const char* bytes;
+        uint16_t remapped, plain;
+        int advance;
+    } cases[] = {
+        {"A", 0x41, 0x41, 1},
+        {"\xC3\xA9", 0xE9, 0xE9, 2},
+        {"\xE2\x80\x99", 0x2019, 0x2019, 3},
+        {"\xC2\x92", 0x27, 0x92, 2},     // the remap table only with the flag
+        {"\xC2\x97", 0x2D, 0x97, 2},
+        {"\x92", 0xFFFF, 0xFFFF, 1},     // stray continuation byte, never remapped
+        {"\xC3" "A", 0xFFFF, 0xFFFF, 1}, // lead byte without its continuation
+        {"\xE2\x80", 0xFFFF, 0xFFFF, 1}, // cut by the end of the text
+        {"\xE2\x80" "A", 0xFFFF, 0xFFFF, 1},
+        {"\xF0\x9F\x98\x80", 0xFFFF, 0xFFFF, 1},
+        {"\xFF", 0xFFFF, 0xFFFF, 1},
+    };
+    for (const auto& c : cases)
+        for (bool remap : {true, false}) {
+            const char* cursor = c.bytes;
+            EXPECT_EQ(utf8_decode(cursor, remap), remap ? c.remapped : c.plain) << c.bytes << " remap " << remap;
+            EXPECT_EQ(cursor - c.bytes, c.advance) << c.bytes;
+        }
+    // The old decoder keeps its answer for its callers.
+    const char* cursor = "\x92";
+    EXPECT_EQ(utf8_decode(cursor), 0x27);
+}
