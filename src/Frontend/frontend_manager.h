@@ -39,5 +39,7 @@ extern cUI frontend_manager;
 
 // Set by the frontend while the credits are shown: fast-forward is allowed then.
 extern uint8_t frontend_credits_active;
+// Set by the frontend while the credits text is shown: fonts keep their names in every language then.
+extern uint8_t credits_text_mode;
 // Set by the frontend when it starts a stage; the scene switch clears it.
 extern uint8_t frontend_stage_starting;

@@ -8,6 +8,9 @@ public:
     // 0 english, 1 german, 2 spanish, 3 italian, 4 french, 5 portuguese, 6 brazilian, 7 hungarian,
     // 8 japanese, 9 chinese. Written once at start-up, before the text database loads.
     int32_t language_index = 0;
+    // The button pictures the GUI shows: 0 pad, 3 keyboard and mouse (1 and 2 are further pad picture
+    // sets nothing selects at run time). The frontend writes it after each input.
+    int32_t last_input_device = 3;
 
     // Starts a new run: resets the run state. -1 for none in each argument; a boss index of -1
     // takes no stage from the boss table.
