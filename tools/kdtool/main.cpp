@@ -29,6 +29,8 @@ const command_t commands[] = {
      cmd_shader},
     {"model", "model IN.sph              print a model's nodes, meshes and their parts, and its animations",
      cmd_model},
+    {"font", "font IN.dat               print a glyph table's layout, glyph count, line height, header and first glyphs",
+     cmd_font},
 };
 
 int usage() {
