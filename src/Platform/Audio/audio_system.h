@@ -1,0 +1,218 @@
+#pragma once
+// The audio stand-in: a headless, deterministic mixer that runs on the main thread. A system is set
+// up (software format, output, advanced settings) and initialised with a count of channels; it owns
+// the channel-group tree, sounds made from MP3 bytes in memory (length, rate and channels read by
+// the decoder) and channels that play them. update() moves every channel that neither it nor any of
+// its groups pauses on by the platform clock's time since the last update, times the sound's rate
+// and every pitch up the tree; a looping channel wraps at its loop end, any other ends at the
+// sound's length. Nothing is heard: the state is there for tests to read.
+//
+// Process-wide: the output the stand-in pretends to have (drivers, software format; no driver by
+// default) and injected faults, both set by tests before a system is made.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform/Audio/audio_channel_group.h"
+#include "Platform/Audio/audio_handles.h"
+#include "Platform/Audio/audio_types.h"
+
+namespace platform {
+
+struct audio_driver_t {
+    int32_t rate = 48000;
+    audio_speaker_mode mode = audio_speaker_mode::stereo;
+    int32_t speakers = 2;
+};
+
+struct audio_output_config_t {
+    std::vector<audio_driver_t> drivers; // none: the machine has no audio output
+    int32_t software_rate = 48000;
+    audio_speaker_mode software_mode = audio_speaker_mode::unknown;
+    int32_t raw_speakers = 0;
+};
+
+struct audio_faults_t {
+    bool refuse_create = false;   // audio_system_create fails
+    bool refuse_sounds = false;   // create_sound fails
+    bool refuse_play = false;     // play_sound fails
+    bool fail_is_playing = false; // is_playing answers with an error
+};
+
+audio_output_config_t& audio_output_config();
+audio_faults_t& audio_faults();
+// Back to no driver, the default software format and no faults. Live systems stay.
+void reset_audio_config();
+
+// A channel's state as a test reads it.
+struct audio_channel_info_t {
+    audio_channel_group_t* group = nullptr;
+    audio_sound_t sound;
+    bool paused = false;
+    bool muted = false;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    int32_t priority = 128;
+    uint32_t mode = 0;
+    int32_t matrix_outputs = 0; // the mix matrix's rows and columns
+    int32_t matrix_inputs = 0;
+    float matrix[audio_max_speakers][audio_max_inputs] = {};
+    bool matrix_set = false; // false: the default mix
+    audio_vector_t position, velocity;
+    float min_distance = 1.0f;
+    float max_distance = 10000.0f;
+    uint32_t loop_start = 0;
+    uint32_t loop_end = 0;
+    int32_t loop_count = -1;
+    double position_samples = 0;
+    bool is_virtual = false;
+};
+
+// What each output speaker gets from each input channel: 0 when the channel or a group up the tree
+// is muted, else the channel's volume x the group volumes up the tree x the matrix entry.
+struct audio_gains_t {
+    int32_t speakers = 0;
+    int32_t inputs = 0;
+    float gain[audio_max_speakers][audio_max_inputs] = {};
+};
+
+struct audio_sound_info_t {
+    uint32_t mode = 0;
+    int32_t info_length = 0; // the extended information's length field
+    uint32_t bytes = 0;      // the compressed data kept
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    uint32_t length = 0; // samples
+};
+
+struct audio_listener_t {
+    audio_vector_t position, velocity, forward{0, 0, 1}, up{0, 1, 0};
+    bool set = false;
+};
+
+struct audio_counters_t {
+    uint64_t sounds_created = 0;
+    uint64_t channels_started = 0;
+    uint64_t plays_refused = 0;
+    uint64_t updates = 0;
+};
+
+class audio_system_t {
+public:
+    audio_system_t(const audio_system_t&) = delete;
+    audio_system_t& operator=(const audio_system_t&) = delete;
+
+    // Set-up, before init.
+    audio_result get_software_format(int32_t* rate, audio_speaker_mode* mode, int32_t* raw_speakers) const;
+    audio_result set_software_format(int32_t rate, audio_speaker_mode mode, int32_t raw_speakers);
+    audio_result get_driver_count(int32_t* count) const;
+    audio_result get_driver_info(int32_t driver, int32_t* rate, audio_speaker_mode* mode, int32_t* speakers) const;
+    audio_result set_output(audio_output output);
+    audio_result get_output(audio_output* output) const;
+    // The record's size field must be audio_advanced_settings_size.
+    audio_result set_advanced_settings(const audio_advanced_settings_t* settings);
+    // max_channels: 1 to 4095 channels alive at once. An unknown speaker mode becomes driver 0's, or
+    // stereo. Makes the master group.
+    audio_result init(int32_t max_channels, uint32_t flags, void* extra);
+
+    audio_result get_master_channel_group(audio_channel_group_t** group);
+    audio_result create_channel_group(const char* name, audio_channel_group_t** group);
+    // From memory only (audio_mode_open_memory, the byte count in info->length); the data is copied.
+    // Bytes the decoder cannot read give bad_data and an empty handle.
+    audio_result create_sound(const void* data, uint32_t mode, const audio_create_info_t* info, audio_sound_t* sound);
+    // Into group (null: the master group). Refused when init's count of channels are alive.
+    audio_result play_sound(audio_sound_t sound, audio_channel_group_t* group, bool paused, audio_channel_t* channel);
+    // Listener 0 only; null leaves that vector.
+    audio_result set_3d_listener_attributes(int32_t listener, const audio_vector_t* position,
+                                            const audio_vector_t* velocity, const audio_vector_t* forward,
+                                            const audio_vector_t* up);
+    audio_result get_3d_listener_attributes(int32_t listener, audio_vector_t* position, audio_vector_t* velocity,
+                                            audio_vector_t* forward, audio_vector_t* up) const;
+    audio_result update();
+    // Writes the report (KELODRAV_AUDIO_REPORT), stops every channel, frees every sound and group;
+    // the system can be set up and initialised again.
+    audio_result close();
+    // Closes when needed and destroys the system.
+    audio_result release();
+
+    // What a test reads.
+    bool initialised() const { return initialised_; }
+    int32_t max_channels() const { return max_channels_; }
+    uint32_t init_flags() const { return init_flags_; }
+    int32_t speaker_count() const;
+    const audio_advanced_settings_t& advanced_settings() const { return advanced_; }
+    const audio_listener_t& listener() const { return listener_; }
+    const audio_counters_t& counters() const { return counters_; }
+    uint32_t channels_playing() const { return live_channels_; }
+    uint32_t sounds_alive() const { return live_sounds_; }
+    // Groups the system made, in creation order (the master group first).
+    std::vector<audio_channel_group_t*> groups() const;
+    audio_channel_group_t* find_group(const char* name) const;
+    std::vector<audio_channel_t> live_channels() const;
+    bool channel_info(audio_channel_t channel, audio_channel_info_t& info) const;
+    bool channel_gains(audio_channel_t channel, audio_gains_t& gains) const;
+    bool sound_info(audio_sound_t sound, audio_sound_info_t& info) const;
+    uint32_t id() const { return id_; }
+
+    // Fault injection: marks a live channel virtual (as when the mixer drops it for lack of voices).
+    audio_result set_virtual(audio_channel_t channel, bool is_virtual);
+
+private:
+    friend audio_result audio_system_create(audio_system_t** system);
+    friend class audio_sound_t;
+    friend class audio_channel_t;
+    friend class audio_channel_group_t;
+
+    struct sound_slot_t {
+        uint32_t generation = 1;
+        bool live = false;
+        audio_sound_info_t info;
+        std::unique_ptr<uint8_t[]> bytes;
+    };
+    struct channel_slot_t {
+        uint32_t generation = 1;
+        bool live = false;
+        uint32_t sound = 0; // its sound's slot
+        audio_channel_info_t state;
+    };
+
+    audio_system_t();
+    ~audio_system_t();
+
+    sound_slot_t* sound_at(const audio_handle_t& h);
+    channel_slot_t* channel_at(const audio_handle_t& h);
+    void free_channel(uint32_t slot);
+    void free_sound(uint32_t slot);
+    void stop_group(const audio_channel_group_t* group);
+    void default_matrix(channel_slot_t& c) const;
+    void advance(channel_slot_t& c, double seconds);
+    void write_report() const;
+
+    uint32_t id_ = 0;
+    bool initialised_ = false;
+    audio_output output_ = audio_output::automatic;
+    int32_t software_rate_ = 48000;
+    audio_speaker_mode software_mode_ = audio_speaker_mode::unknown;
+    int32_t raw_speakers_ = 0;
+    audio_advanced_settings_t advanced_;
+    int32_t max_channels_ = 0;
+    uint32_t init_flags_ = 0;
+    int64_t last_update_ = 0;
+    audio_listener_t listener_;
+    audio_counters_t counters_;
+
+    std::vector<std::unique_ptr<audio_channel_group_t>> groups_;
+    std::vector<sound_slot_t> sounds_{1};     // slot 0 is the empty handle
+    std::vector<uint32_t> free_sounds_;
+    std::vector<channel_slot_t> channels_{1}; // slot 0 is the empty handle
+    std::vector<uint32_t> free_channels_;
+    uint32_t live_channels_ = 0;
+    uint32_t live_sounds_ = 0;
+};
+
+audio_result audio_system_create(audio_system_t** system);
+
+// The system a handle belongs to while it lives, or null.
+audio_system_t* audio_system_by_id(uint32_t id);
+
+} // namespace platform

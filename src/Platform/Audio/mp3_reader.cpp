@@ -1,0 +1,103 @@
+#include "Platform/Audio/mp3_reader.h"
+
+#include <mpg123.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+namespace {
+
+// The bytes as the decoder's input: a feed cannot be scanned for the length, a seekable reader can.
+struct memory_input_t {
+    const uint8_t* data;
+    size_t size;
+    size_t position;
+};
+
+ssize_t read_memory(void* handle, void* buffer, size_t count) {
+    memory_input_t& in = *static_cast<memory_input_t*>(handle);
+    const size_t n = std::min(count, in.size - in.position);
+    if (n)
+        std::memcpy(buffer, in.data + in.position, n);
+    in.position += n;
+    return ssize_t(n);
+}
+
+off_t seek_memory(void* handle, off_t offset, int whence) {
+    memory_input_t& in = *static_cast<memory_input_t*>(handle);
+    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off_t(in.position) : off_t(in.size);
+    // Both in range before adding, so the sum cannot overflow.
+    if (offset < -base || offset > off_t(in.size) - base)
+        return -1;
+    in.position = size_t(base + offset);
+    return off_t(in.position);
+}
+
+struct decoder_deleter_t {
+    void operator()(mpg123_handle* h) const { mpg123_delete(h); }
+};
+
+bool library_ready() {
+    static const bool ready = mpg123_init() == MPG123_OK;
+    return ready;
+}
+
+bool fail(mp3_error_t* error, std::string reason, uint64_t offset) {
+    if (error) {
+        error->reason = std::move(reason);
+        error->offset = offset;
+    }
+    return false;
+}
+
+// Where the decoder stands in the input; what it has read when it cannot say.
+uint64_t stopped_at(mpg123_handle* h, const memory_input_t& in) {
+    const off_t at = mpg123_tell_stream(h);
+    return at >= 0 ? uint64_t(std::min<uint64_t>(uint64_t(at), in.size)) : in.position;
+}
+
+} // namespace
+
+bool mp3_read_info(const void* data, size_t size, mp3_info_t& info, mp3_error_t* error) {
+    info = {};
+    if (!library_ready())
+        return fail(error, "the decoder library cannot start", 0);
+    int code = MPG123_OK;
+    std::unique_ptr<mpg123_handle, decoder_deleter_t> h(mpg123_new(nullptr, &code));
+    if (!h)
+        return fail(error, std::string("the decoder cannot start: ") + mpg123_plain_strerror(code), 0);
+    // Damaged input must not print anything; its result says what went wrong.
+    mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    memory_input_t in{static_cast<const uint8_t*>(data), data ? size : 0, 0};
+    if (mpg123_replace_reader_handle(h.get(), read_memory, seek_memory, nullptr) != MPG123_OK ||
+        mpg123_open_handle(h.get(), &in) != MPG123_OK)
+        return fail(error, std::string("the decoder cannot open the bytes: ") + mpg123_strerror(h.get()), 0);
+
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    code = mpg123_getformat(h.get(), &rate, &channels, &encoding);
+    if (code == MPG123_DONE)
+        return fail(error, "no MPEG audio frame found", stopped_at(h.get(), in));
+    if (code != MPG123_OK)
+        return fail(error, std::string("no format: ") + mpg123_strerror(h.get()), stopped_at(h.get(), in));
+    if (rate <= 0 || channels <= 0)
+        return fail(error, "no format", stopped_at(h.get(), in));
+
+    if (mpg123_scan(h.get()) != MPG123_OK)
+        return fail(error, std::string("the stream cannot be scanned: ") + mpg123_strerror(h.get()),
+                    stopped_at(h.get(), in));
+    const off_t length = mpg123_length(h.get());
+    if (length <= 0)
+        return fail(error, "no length", stopped_at(h.get(), in));
+
+    info.rate = uint32_t(rate);
+    info.channels = uint32_t(channels);
+    info.length = uint64_t(length);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "Platform/Audio/mp3_reader.h"
+#include "Platform/Audio/mp3_writer.h"
+
+using namespace platform;
+
+namespace {
+
+struct stream_case_t {
+    uint32_t frames, rate, channels;
+};
+
+// The lengths are what Debian's libmpg123 reports after its scan: 1152 samples a frame, untrimmed,
+// since the streams carry no info frame.
+TEST(Mp3Reader, SilentStreamsGiveTheirRateChannelsAndScannedLength) {
+    const stream_case_t cases[] = {{2, 44100, 2}, {10, 44100, 2}, {5, 48000, 1}, {5, 32000, 2}, {3, 48000, 2}};
+    for (const stream_case_t& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames " << c.rate << " Hz " << c.channels << " channels");
+        const std::vector<uint8_t> bytes = mp3_write_silence(c.frames, c.rate, c.channels);
+        ASSERT_EQ(bytes.size(), size_t(c.frames) * mp3_frame_size(c.rate));
+        mp3_info_t info;
+        mp3_error_t error;
+        ASSERT_TRUE(mp3_read_info(bytes.data(), bytes.size(), info, &error)) << error.reason;
+        EXPECT_EQ(info.rate, c.rate);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(info.length, uint64_t(c.frames) * 1152u);
+    }
+}
+
+TEST(Mp3Reader, InputWithoutAFrameToConfirmGivesNoSoundAndWhereItStopped) {
+    const std::vector<uint8_t> lone = mp3_write_silence(1, 44100, 2);
+    const std::vector<uint8_t> zeros(1000, 0);
+    const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'm', 'p', '3'};
+    for (const std::vector<uint8_t>* bytes : {&lone, &zeros, &text}) {
+        mp3_info_t info;
+        mp3_error_t error;
+        EXPECT_FALSE(mp3_read_info(bytes->data(), bytes->size(), info, &error));
+        EXPECT_EQ(error.reason, "no MPEG audio frame found");
+        EXPECT_LE(error.offset, bytes->size());
+        EXPECT_EQ(info.length, 0u);
+    }
+    mp3_info_t info;
+    EXPECT_FALSE(mp3_read_info(nullptr, 0, info));
+    EXPECT_FALSE(mp3_read_info(lone.data(), 0, info));
+}
+
+// Whatever the damage, the reader answers: a sound no longer than the whole stream, with the rate
+// and channels of its frames, or none.
+void expect_sound_or_none(const std::vector<uint8_t>& bytes) {
+    mp3_info_t info;
+    mp3_error_t error;
+    if (mp3_read_info(bytes.data(), bytes.size(), info, &error)) {
+        EXPECT_GT(info.length, 0u);
+        EXPECT_GT(info.rate, 0u);
+        EXPECT_GE(info.channels, 1u);
+        EXPECT_LE(info.channels, 2u);
+    } else {
+        EXPECT_FALSE(error.reason.empty());
+        EXPECT_LE(error.offset, bytes.size());
+    }
+}
+
+TEST(Mp3Reader, TruncatedFlippedAndRandomBytesGiveASoundOrNone) {
+    const std::vector<uint8_t> whole = mp3_write_silence(4, 48000, 2);
+    for (size_t n = 0; n <= whole.size(); ++n) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(n));
+        mp3_info_t info;
+        if (mp3_read_info(cut.data(), cut.size(), info)) {
+            EXPECT_EQ(info.rate, 48000u);
+            EXPECT_EQ(info.channels, 2u);
+            EXPECT_LE(info.length, 4u * 1152u) << n;
+        }
+    }
+    for (size_t i = 0; i < whole.size(); i += 7) {
+        std::vector<uint8_t> flipped = whole;
+        flipped[i] ^= 0xFF;
+        expect_sound_or_none(flipped);
+    }
+    std::mt19937 random(23);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<uint8_t> noise(size_t(random() % 4096));
+        for (uint8_t& b : noise)
+            b = uint8_t(random());
+        // A frame sync now and then, so the decoder goes past its first look.
+        for (size_t i = 0; i + 1 < noise.size(); i += 97)
+            noise[i] = 0xFF, noise[i + 1] = 0xFB;
+        expect_sound_or_none(noise);
+    }
+}
+
+TEST(Mp3Writer, OnlyTheRatesAndChannelCountsOfMpeg1) {
+    EXPECT_EQ(mp3_frame_size(44100), 417u);
+    EXPECT_EQ(mp3_frame_size(48000), 384u);
+    EXPECT_EQ(mp3_frame_size(32000), 576u);
+    EXPECT_EQ(mp3_frame_size(22050), 0u);
+    EXPECT_TRUE(mp3_write_silence(2, 22050, 2).empty());
+    EXPECT_TRUE(mp3_write_silence(2, 44100, 3).empty());
+    const std::vector<uint8_t> mono = mp3_write_silence(2, 44100, 1);
+    ASSERT_EQ(mono.size(), 834u);
+    EXPECT_EQ(mono[417], 0xFF);
+    EXPECT_EQ(mono[418], 0xFB);
+    EXPECT_EQ(mono[419], 0x90);
+    EXPECT_EQ(mono[420], 0xC0);
+}
+
+} // namespace
