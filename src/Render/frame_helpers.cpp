@@ -1,0 +1,15 @@
+#include "Render/frame_helpers.h"
+
+#include "Render/shader_constants.h"
+
+namespace qorrender {
+
+void set_constant_matrix(stringhash name, const float4x4& m) {
+    set_constants(register_constant(name, 4), &m.m[0][0], 4);
+}
+
+void set_named_texture(stringhash name, platform::gpu_base_texture_t* texture, const samplerstate_block_t* block) {
+    set_texture(register_sampler(name, 1), texture, block);
+}
+
+} // namespace qorrender
