@@ -25,6 +25,7 @@
 #include "Gui/gui_logo_changer.h"
 #include "Json/bson_writer.h"
 #include "Json/json_text.h"
+#include "Platform/Audio/mp3_writer.h"
 #include "Platform/Gpu/gpu_objects.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Input/input_devices.h"
@@ -225,11 +226,16 @@ TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
     ASSERT_TRUE(app->update());
 
     binary_stream_t none;
+    // Sounds are kept only when the audio system can read them.
+    sound_system_init(nullptr);
+    const std::vector<uint8_t> mp3 = platform::mp3_write_silence(3, 44100, 1);
     stringhash kept("kept"), dropped("dropped");
     for (uint32_t level : {0u, 1u}) {
         stringhash& name = level ? dropped : kept;
         qor3d::load_texture(name, none, level);
-        sound_load_from_package(name, none, level);
+        binary_stream_t sound_bytes;
+        sound_bytes.open_memory(mp3.data(), uint32_t(mp3.size()));
+        sound_load_from_package(name, sound_bytes, level);
         font_register(name, none, level);
     }
     app->reflection_cube = app->caustics_texture = qor3d::find_texture(kept);
@@ -260,6 +266,7 @@ TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
     EXPECT_EQ(p->deactivations, 1);
     EXPECT_FALSE(overlay->is_active());
     app->loading_overlay = nullptr;
+    sound_system_shutdown();
     destroy_tree(overlay);
 }
 

@@ -10,6 +10,7 @@
 #include "Core/package.h"
 #include "Core/package_entry.h"
 #include "Gui/font.h"
+#include "Platform/Audio/mp3_writer.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/gpu_system.h"
@@ -363,6 +364,9 @@ TEST_F(Resources, APackageEntryOfEachExtensionReachesItsLoader) {
         std::string data;
     };
     const std::vector<uint8_t> texture = texture_2d(4);
+    // Sounds are kept only when the audio system can read them.
+    const std::vector<uint8_t> mp3 = platform::mp3_write_silence(3, 44100, 1);
+    sound_system_init(nullptr);
     const std::vector<entry_t> entries = {
         {"textures/wall.dds", std::string(texture.begin(), texture.end())},
         {"models/ship.sph", ""},
@@ -370,7 +374,7 @@ TEST_F(Resources, APackageEntryOfEachExtensionReachesItsLoader) {
         {"states/opaque.rsb", R"({"RS_CULLMODE": "CULL_NONE"})"},
         {"states/clamp_point.ssb", R"({"SAMP_ADDRESSU": "TADDRESS_CLAMP"})"},
         {"materials/guitexture.mtl", "{}"},
-        {"sounds/shot.mp3", "not decoded here"},
+        {"sounds/shot.mp3", std::string(mp3.begin(), mp3.end())},
         {"fonts/menu.dat", "glyphs"},
         {"fonts/menu.ttf", "outlines"},
     };
@@ -413,6 +417,7 @@ TEST_F(Resources, APackageEntryOfEachExtensionReachesItsLoader) {
     EXPECT_EQ(font_find("fonts/menu"), nullptr);
     qor3d::clear_shader_sources();
     loaded_package_names.clear();
+    sound_system_shutdown();
 }
 
 } // namespace
