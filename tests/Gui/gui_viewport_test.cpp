@@ -89,4 +89,20 @@ TEST_F(GuiViewport, TheDefaultRectangleIsTheVirtualScreenOfTheMoment) {
     EXPECT_TRUE(same(drawn()[0].scissor, {0, 0, 1920, 1080}));
 }
 
+TEST_F(GuiViewport, ARectangleBeyondTheIntRangeSaturates) {
+    gui_elem_t* v = tree(R"({"gui_viewport_t": {"viewport_topleft": [-1e30, 5], "viewport_bottomright": [1e30, 3e38],
+                                               "child": {"quad_probe_t": {}}}})");
+    refusals_expected = true; // a negative left is the platform's to refuse
+    v->draw(opaque, 0, 0, 0, white);
+    EXPECT_EQ(gpu().counters().refused, 1u) << "the rectangle, not the draws";
+    EXPECT_EQ(drawn().size(), 1u);
+
+    gui_elem_t* w = tree(R"({"gui_viewport_t": {"viewport_topleft": [0, 5], "viewport_bottomright": [1e30, 3e38],
+                                               "child": {"quad_probe_t": {}}}})");
+    gpu().start_recording();
+    w->draw(opaque, 0, 0, 0, white);
+    ASSERT_EQ(drawn().size(), 1u);
+    EXPECT_TRUE(same(drawn()[0].scissor, {0, 7, INT32_MAX, INT32_MAX}));
+}
+
 } // namespace
