@@ -19,6 +19,8 @@ const char* format_to_temp(const char* format, ...) {
 }
 
 uint32_t next_power_of_two(uint32_t n) {
+    if (n > 0x80000000u)
+        return 0; // doubling past 2^31 wraps to 0 and would never reach n
     uint32_t r = 1;
     while (r < n)
         r += r;

@@ -6,7 +6,7 @@
 // The result stays valid until four further calls.
 const char* format_to_temp(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Smallest power of two >= n; 1 for n <= 1.
+// Smallest power of two >= n; 1 for n <= 1; 0 when none fits in 32 bits (n > 2^31).
 uint32_t next_power_of_two(uint32_t n);
 
 bool platform_query_false();

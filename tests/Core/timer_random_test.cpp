@@ -110,9 +110,9 @@ TEST(Utility, FormatToTempTruncates) {
 }
 
 TEST(Utility, NextPowerOfTwo) {
-    const uint32_t in[] = {0, 1, 2, 3, 1024, 1025};
-    const uint32_t out[] = {1, 1, 2, 4, 1024, 2048};
-    for (int i = 0; i < 6; ++i)
+    const uint32_t in[] = {0, 1, 2, 3, 1024, 1025, 0x80000000u, 0x80000001u, 0xFFFFFFFFu};
+    const uint32_t out[] = {1, 1, 2, 4, 1024, 2048, 0x80000000u, 0, 0};
+    for (int i = 0; i < 9; ++i)
         EXPECT_EQ(next_power_of_two(in[i]), out[i]) << in[i];
     EXPECT_FALSE(platform_query_false());
 }
