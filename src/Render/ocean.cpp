@@ -89,8 +89,14 @@ void upload(platform::gpu_texture_t* texture, const void* data, uint32_t row_byt
 ocean_spectrum_t::ocean_spectrum_t() {
     std::fill(std::begin(h0), std::end(h0), ocean_complex_t{});
     std::fill(std::begin(working), std::end(working), ocean_complex_t{});
-    std::memset(normal_map, 0, sizeof normal_map);
     std::memset(heights, 0, sizeof heights);
+    // Flat, so that the first frame, which has no step to show yet, draws calm water.
+    for (int i = 0; i < cells; ++i) {
+        normal_map[i * 4 + 0] = 127;
+        normal_map[i * 4 + 1] = 255;
+        normal_map[i * 4 + 2] = 127;
+        normal_map[i * 4 + 3] = 255;
+    }
     gain = 1.0f;
     for (int i = 0; i < n; ++i) {
         const float angle = two_pi * float(i) * 0.015625f;

@@ -37,8 +37,8 @@ struct ocean_spectrum_t {
     static constexpr int size = 64;
     static constexpr int cells = size * size;
 
-    // Zeroed spectra and outputs, gain 1, the twiddle table, then a spectrum from the shared
-    // random generator.
+    // Zeroed spectra and heights, a flat normal map, gain 1, the twiddle table, then a spectrum from
+    // the shared random generator.
     ocean_spectrum_t();
 
     // h0 from the gain and Gaussian pairs of the shared generator: one pair per cell (also for

@@ -444,10 +444,13 @@ TEST_F(OceanFrame, FrameShowsThePreviousStepCopiedAtThePitch) {
     second->step(2.0f, 2.0f); // submitted by the second
     ASSERT_NE(std::memcmp(first->heights, second->heights, sizeof first->heights), 0);
 
-    // The first frame has no step to show yet: it uploads the buffers as constructed.
+    // The first frame has no step to show yet: it uploads the buffers as constructed, level water.
     ocean_frame_step(*app);
     ASSERT_EQ(app->ocean_set_index, 2);
     EXPECT_TRUE(all_zero(app->ocean_height_textures[2]));
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c)
+            expect_flat(row(app->ocean_normal_textures[2], r) + c * 4, "first frame");
     app->game_time = 4.0f;
     ocean_frame_step(*app);
     ASSERT_EQ(app->ocean_set_index, 0);
