@@ -3,24 +3,36 @@
 // name with a one-channel texture, at a level of 1 to 3, then released with the level. The font must
 // exist with its texture; its glyphs must be exactly those the plain reader takes from the bytes (none
 // when it calls them damaged), sorted by code, and found again by code; the reader's tables must write
-// back to the bytes they came from. Every lookup must stay in the table, and releasing the level must
-// leave no font and give back the textures' references.
+// back to the bytes they came from. Every lookup must stay in the table. A text element then shows the
+// same bytes as its text in each font: at most one glyph per byte, and drawn in at most as many quads
+// as it measured. Releasing the level must leave no font and give back the textures' references, and
+// the device must refuse nothing.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "App/startup_values.h"
 #include "Core/binary_stream.h"
+#include "Core/memfile.h"
+#include "Core/package_entry.h"
 #include "Game/World/global_data.h"
 #include "Gui/font.h"
 #include "Gui/font_file.h"
+#include "Gui/gui_text.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_system.h"
+#include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Window/window.h"
 #include "Render/device.h"
+#include "Render/layers.h"
+#include "Render/material.h"
 #include "Render/resources.h"
+#include "Render/shader_cache.h"
+#include "Render/shader_sources.h"
+#include "Render/state_blocks.h"
 #include "fuzz_target.h"
 #include "support/fuzz_files.h"
 
@@ -28,6 +40,53 @@ namespace {
 
 intptr_t procedure(platform::window_t* w, platform::window_message m, uintptr_t wp, intptr_t lp) {
     return platform::default_window_procedure(w, m, wp, lp);
+}
+
+constexpr const char* gui_source = "float4 main() : COLOR { return 1; } // text";
+
+// One row of the in-memory file table holding the bytes under the path.
+void serve(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> entry_bytes;
+    if (!package_entry_write(entry_bytes, path, bytes.data(), bytes.size()))
+        __builtin_trap();
+    memfile_entry_t row;
+    row.header = package_entry_hashes(path);
+    row.header.raw_size = uint32_t(bytes.size());
+    row.header.stored_size = uint32_t(entry_bytes.size() - package_entry_header_size);
+    row.block = std::make_unique<uint8_t[]>(row.header.stored_size + 3);
+    std::memcpy(row.block.get(), entry_bytes.data() + package_entry_header_size, row.header.stored_size);
+    memfile_table.push_back(std::move(row));
+}
+
+void load_document(const char* name, const char* text, void (*loader)(stringhash&, binary_stream_t&)) {
+    binary_stream_t stream;
+    stream.open_memory(text, uint32_t(std::strlen(text)));
+    stringhash h(name);
+    loader(h, stream);
+}
+
+// The two text materials with a pass for "OPAQUE" whose pixel shader samples the diffuse slot.
+void load_text_materials() {
+    load_document("text.hlsl", gui_source, qor3d::load_hlsl);
+    platform::shader_code_spec_t vs;
+    vs.inputs = {{platform::gpu_declusage::position, 0, 0},
+                 {platform::gpu_declusage::color, 0, 1},
+                 {platform::gpu_declusage::texcoord, 0, 2}};
+    serve(qor3d::shader_cache_file_name("vs_3_0", gui_source, "vs_text", 0), platform::shader_code_write(vs));
+    platform::shader_code_spec_t ps;
+    ps.vertex = false;
+    ps.constants.push_back({"QOR_TEXTURE_DIFFUSE", platform::register_set::sampler, 0, 1,
+                            platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});
+    serve(qor3d::shader_cache_file_name("ps_3_0", gui_source, "ps_text", 0), platform::shader_code_write(ps));
+    load_document("text.rsb", R"({"RS_CULLMODE": "CULL_NONE"})", qor3d::load_renderstate_block);
+    const char* material = R"({"OPAQUE": {"RENDERSTATEBLOCK": "text.rsb", "VERTEXSHADER": ["text.hlsl", "vs_text"],
+                                          "PIXELSHADER": ["text.hlsl", "ps_text"]}})";
+    load_document("font.mtl", material, qor3d::load_material);
+    load_document("font_mono.mtl", material, qor3d::load_material);
+    const uint32_t opaque = uint32_t(qor3d::layer_id("OPAQUE"));
+    for (const char* name : {"font.mtl", "font_mono.mtl"})
+        if (!qor3d::find_material(name) || !qor3d::find_material(name)->passes[opaque].complete())
+            __builtin_trap();
 }
 
 void load_texture(const char* name, uint32_t format, uint32_t width) {
@@ -45,6 +104,7 @@ void load_texture(const char* name, uint32_t format, uint32_t width) {
 
 struct fuzz_device_t {
     kdr_global_data_t data;
+    gui_text_t* text = nullptr;
 
     fuzz_device_t() {
         platform::register_window_class({"fuzz font", procedure});
@@ -61,10 +121,13 @@ struct fuzz_device_t {
         qor3d::resources_init("render");
         load_texture("fonts/colour", platform::gpu_fmt::a8r8g8b8, 256);
         load_texture("fonts/mono", platform::gpu_fmt::l8, 64);
+        load_text_materials();
         kdr_global_data = &data;
+        text = static_cast<gui_text_t*>(gui_text_t::get_factory()->create());
     }
     // Before the graphics stand-in's own state goes at exit.
     ~fuzz_device_t() {
+        destroy_tree(text);
         kdr_global_data = nullptr;
         font_system_shutdown();
         qor3d::resources_shutdown();
@@ -131,6 +194,30 @@ void check(const char* name, const uint8_t* data, size_t size, bool swap, uint32
     }
 }
 
+// The bytes up to the first zero byte, at most 200 of them, as the text of an element in the font.
+void show(gui_text_t& text, const char* font, const uint8_t* data, size_t size, bool remap) {
+    const std::string bytes(reinterpret_cast<const char*>(data), std::min<size_t>(size, 200));
+    text.font_name = font;
+    text.alignment = int32_t(size % 3);
+    text.use_utf8_remap = remap ? 1 : 0;
+    text.text = "";
+    text.activate(false);
+    text.set_text(bytes.c_str());
+    const size_t shown = std::strlen(bytes.c_str());
+    if (text.get_text().size() != std::min<size_t>(shown, gui_text_t::max_text_bytes) ||
+        text.get_glyph_count() > text.get_text().size())
+        __builtin_trap();
+    platform::gpu_device_t& d = *qorrender::device();
+    const uint64_t primitives = d.counters().primitives;
+    if (!qorrender::begin_frame())
+        __builtin_trap();
+    text.draw(uint32_t(qor3d::layer_id("OPAQUE")), 100, 100, 0, {1, 1, 1, 1});
+    qorrender::end_frame(true);
+    if ((d.counters().primitives - primitives) / 2 > text.get_glyph_count())
+        __builtin_trap();
+    text.deactivate();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -141,6 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t level = 1 + uint32_t(size % 3);
     check("fonts/colour", data, size, false, level, 256, false);
     check("fonts/mono", data, size, true, level, 64, true);
+    show(*device.text, "fonts/colour", data, size, true);
+    show(*device.text, "fonts/mono", data, size, false);
 
     font_release_levels(1);
     if (font_find("fonts/colour") || font_find("fonts/mono"))
