@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -93,8 +94,16 @@ uint64_t first_reached(const uint8_t* reached, uint32_t padded) {
     return mask;
 }
 
-// Every box inside `outer` is at least as far from any point as `outer` is (each term of the
-// distance only grows, and float rounding keeps that order), so lights that miss `outer` miss it.
+// A finite box with no NaN: light tests against it give NaN only for a NaN light.
+inline bool box_finite(const aabb_t& box) {
+    return std::isfinite(box.min.x) && std::isfinite(box.min.y) && std::isfinite(box.min.z) &&
+           std::isfinite(box.max.x) && std::isfinite(box.max.y) && std::isfinite(box.max.z);
+}
+
+// Every box inside a finite `outer` is at least as far from any point as `outer` is (each term of
+// the distance only grows, and float rounding keeps that order), so lights that miss `outer` miss
+// it. An infinite `outer` would not do: infinity minus infinity is NaN, which reaches nothing, while
+// a finite inner box may still be at an infinite distance that an infinite radius reaches.
 inline bool box_within(const aabb_t& inner, const aabb_t& outer) {
     return inner.min.x >= outer.min.x && inner.min.y >= outer.min.y && inner.min.z >= outer.min.z &&
            inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z &&
@@ -229,7 +238,8 @@ void render_world_t::build_queue(render_queue_t& queue, uint32_t wanted, uint32_
             continue;
         // The lights that reach the instance box, for the nodes inside it.
         uint32_t near_count = 0;
-        const bool gathered = light_count && (model->layer_mask & wanted & lit) && model->bounds.is_valid();
+        const bool gathered = light_count && (model->layer_mask & wanted & lit) && model->bounds.is_valid() &&
+                              qor3d::box_finite(model->bounds);
         if (gathered) {
             lights.reach(model->bounds, reached);
             for (uint32_t i = 0; i < light_count; ++i) {

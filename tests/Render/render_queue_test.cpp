@@ -426,6 +426,17 @@ TEST_F(RenderQueue, NodesTakeTheLightsOfTheirOwnBoxesEvenOutsideTheInstanceBox) 
     EXPECT_EQ(queue.layers[2][0].light_mask, 0x0102030405060708ull);
     EXPECT_EQ(queue.layers[2][1].light_mask, 13u);
     EXPECT_EQ(queue.layers[2][2].light_mask, 14u);
+
+    // An endless instance box: infinity minus infinity reaches nothing, yet a light at infinity with
+    // an infinite radius reaches a node far from it.
+    inst->bounds.min = {-INFINITY, -INFINITY, 0};
+    inst->bounds.max = {INFINITY, INFINITY, 100};
+    const float4 endless[] = {{-INFINITY, 0, 50, INFINITY}};
+    EXPECT_EQ(qor3d::select_lights(inst->bounds, 1, endless), 0u);
+    build(L(2), 0, L(2), 1, endless);
+    ASSERT_EQ(queue.layers[2].size(), 3u);
+    for (const draw_item_t& item : queue.layers[2])
+        EXPECT_EQ(item.light_mask, 1u);
 }
 
 TEST_F(RenderQueue, ASecondBuildOfTheSameWorldAllocatesNothing) {
