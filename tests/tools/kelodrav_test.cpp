@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "Core/stringhash.h"
+#include "Platform/Audio/mp3_writer.h"
 #include "support/scoped_env.h"
 #include "tool_runner.h"
 
@@ -116,6 +117,26 @@ TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
     EXPECT_NE(report.find("\"objects_alive\": 0,"), std::string::npos) << report;
     EXPECT_NE(report.find("\"device_losses\": 0,"), std::string::npos) << report;
     EXPECT_NE(report.find("\"refused_calls\": 0, \"misuses\": 0}"), std::string::npos) << report;
+}
+
+TEST_F(Kelodrav, HeadlessRunWritesTheAudioSummaryWithThePackedSoundLoaded) {
+    // A sound in a package loaded after the audio system starts.
+    std::filesystem::create_directories(root_ / "data" / "sounds");
+    const std::vector<uint8_t> mp3 = platform::mp3_write_silence(4, 44100, 2);
+    std::ofstream(root_ / "data" / "sounds" / "shot.mp3", std::ios::binary)
+        .write(reinterpret_cast<const char*>(mp3.data()), std::streamsize(mp3.size()));
+    tool_result packed =
+        run_tool(KDTOOL_PATH, {"pack", (root_ / "data").string(), (root_ / "run" / "gui_texttyper.bin").string()});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "3");
+    env_.set("KELODRAV_AUDIO_REPORT", (root_ / "audio.json").string());
+    tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // Made once, and released with every level before the system closed.
+    EXPECT_EQ(output("audio.json"),
+              "{\"sounds_created\": 1, \"sounds_alive\": 0, \"channels_started\": 0, \"channels_playing\": 0}\n");
 }
 
 TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {

@@ -29,6 +29,7 @@ const command_t commands[] = {
      cmd_shader},
     {"model", "model IN.sph              print a model's nodes, meshes and their parts, and its animations",
      cmd_model},
+    {"mp3", "mp3 IN.mp3                print a sound's length in samples, sample rate and channels", cmd_mp3},
     {"font", "font IN.dat               print a glyph table's layout, glyph count, line height, header and first glyphs",
      cmd_font},
 };
