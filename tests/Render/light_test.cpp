@@ -9,6 +9,7 @@
 #include "App/application.h"
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
+#include "Render/camera_state.h"
 #include "Render/light.h"
 #include "Render/light_table.h"
 
@@ -248,6 +249,42 @@ TEST_F(LightTest, The256thPointLightOfAFrameIsDropped) {
     EXPECT_EQ(count_, 255u);
     frame(); // every frame starts with an empty table
     EXPECT_EQ(count_, 255u);
+}
+
+// The frame's gather: the light queue's LIGHTINDEX list drawn. A point light is culled by the box of its
+// sphere; other lights have no box and are never culled, but append nothing.
+TEST_F(LightTest, TheLightQueueGathersPointLightsWhoseSphereReachesTheView) {
+    auto at = [](float x, float scale) {
+        return R"("initial_local_matrix": {"p": [)" + std::to_string(x) + R"(, 0, 500], "r": [0, 0, 0], "s": [)" +
+               std::to_string(scale) + ", 1, 1]}";
+    };
+    entity_t* root = scene(R"({"scene_t": {"child": {"light_t": {"name": "inside", "light_type": 2, )" + at(0, 1) +
+                           R"(}, "light_t": {"name": "outside", "light_type": 2, )" + at(150, 10) +
+                           R"(}, "light_t": {"name": "reaching", "light_type": 2, "light_layer": 2, )" + at(105, 10) +
+                           R"(}, "light_t": {"name": "sun", "light_type": 0, )" + at(1000, 1) + "}}}}");
+    ASSERT_NE(root, nullptr);
+    root->activate(false);
+    root->update_tree();
+
+    qor3d::frustum_t view; // |x|, |y| <= 100 and 0 <= z <= 1000
+    view.planes[0] = {0, 0, 1, 0};
+    view.planes[1] = {0, 0, -1, 1000};
+    view.planes[2] = {1, 0, 0, 100};
+    view.planes[3] = {-1, 0, 0, 100};
+    view.planes[4] = {0, 1, 0, 100};
+    view.planes[5] = {0, -1, 0, 100};
+    view.mask = 0xFFF;
+    render_queue_t& lights = app_->render_queues[0];
+    app_->render_world.build_queue(lights, 1u << 0, 0, 0, 0, nullptr, view);
+    EXPECT_EQ(lights.layers[0].size(), 3u); // all but "outside"
+
+    qor3d::begin_light_gather(colours_.data(), positions_.data(), layers_.data(), &count_);
+    lights.draw_layer(0, 0.0f, nullptr, nullptr, nullptr);
+    ASSERT_EQ(count_, 2u);
+    std::vector<float> xs = {positions_[0].x, positions_[1].x};
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<float>{0, 105}));
+    EXPECT_EQ(std::max(layers_[0], layers_[1]), 2);
 }
 
 TEST_F(LightTest, DirectionalAndSpotLightsSetTheSceneLight) {
