@@ -332,6 +332,7 @@ TEST_F(DeviceStartup, CapabilitiesAreReadOnce) {
 // ---- shared objects and names
 
 TEST_F(DeviceStartup, MakesTheSharedObjectsAndRegistersTheEngineNames) {
+    const bool first_names = qorrender::constant_registers_used() == 0 && qorrender::sampler_slots_used() == 0;
     ASSERT_TRUE(start());
     ASSERT_NE(qorrender::default_window(), nullptr);
     EXPECT_EQ(qorrender::default_window()->params.back_buffer_width, 1920u);
@@ -343,17 +344,36 @@ TEST_F(DeviceStartup, MakesTheSharedObjectsAndRegistersTheEngineNames) {
     EXPECT_EQ(platform::gpu_census(platform::gpu_kind::vertex_buffer, platform::gpu_pool::default_pool), 1u);
     EXPECT_EQ(platform::gpu_census(platform::gpu_kind::index_buffer, platform::gpu_pool::managed), 1u);
 
-    // Registered in one run, in this order, each with its count.
+    // Each name keeps its registers, and no two names share one.
     const qorrender::engine_shader_names_t& n = qorrender::engine_shader_names();
-    EXPECT_EQ(qorrender::register_constant("worldMtx", 1), n.world_mtx);
-    EXPECT_EQ(n.object_marker, n.world_mtx + 4);
-    EXPECT_EQ(n.bone_matrices, n.object_marker + 1);
-    EXPECT_EQ(n.particle_color, n.bone_matrices + 200);
-    EXPECT_EQ(n.depth_fade_range, n.particle_color + 1);
-    EXPECT_EQ(n.view_proj_mtx, n.depth_fade_range + 1);
+    const struct {
+        const char* name;
+        uint32_t first, count;
+    } constants[] = {{"worldMtx", n.world_mtx, 4},          {"object_marker", n.object_marker, 1},
+                     {"bone_matrices", n.bone_matrices, 200}, {"particle_color", n.particle_color, 1},
+                     {"qor_depth_fade_range", n.depth_fade_range, 1}, {"viewProjMtx", n.view_proj_mtx, 4}};
+    for (const auto& a : constants) {
+        EXPECT_EQ(qorrender::register_constant(a.name, a.count), a.first) << a.name;
+        for (const auto& b : constants) {
+            const bool apart = &a == &b || a.first + a.count <= b.first || b.first + b.count <= a.first;
+            EXPECT_TRUE(apart) << a.name << " " << b.name;
+        }
+    }
+    const uint32_t samplers[] = {n.diffuse_sampler, n.normal_sampler, n.opacity_sampler};
     EXPECT_EQ(qorrender::register_sampler("QOR_TEXTURE_DIFFUSE", 1), n.diffuse_sampler);
-    EXPECT_EQ(n.normal_sampler, n.diffuse_sampler + 1);
-    EXPECT_EQ(n.opacity_sampler, n.normal_sampler + 1);
+    EXPECT_EQ(qorrender::register_sampler("QOR_TEXTURE_NORMAL", 1), n.normal_sampler);
+    EXPECT_EQ(qorrender::register_sampler("QOR_TEXTURE_OPACITY", 1), n.opacity_sampler);
+    EXPECT_TRUE(samplers[0] != samplers[1] && samplers[1] != samplers[2] && samplers[0] != samplers[2]);
+    // Start-up names them in one run, in this order; seen only when no earlier test of the process named any.
+    if (first_names) {
+        EXPECT_EQ(n.object_marker, n.world_mtx + 4);
+        EXPECT_EQ(n.bone_matrices, n.object_marker + 1);
+        EXPECT_EQ(n.particle_color, n.bone_matrices + 200);
+        EXPECT_EQ(n.depth_fade_range, n.particle_color + 1);
+        EXPECT_EQ(n.view_proj_mtx, n.depth_fade_range + 1);
+        EXPECT_EQ(n.normal_sampler, n.diffuse_sampler + 1);
+        EXPECT_EQ(n.opacity_sampler, n.normal_sampler + 1);
+    }
 }
 
 TEST_F(DeviceStartup, ShutdownReleasesEverything) {
