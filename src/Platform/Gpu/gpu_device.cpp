@@ -769,7 +769,7 @@ gpu_result gpu_device_t::draw_primitive(uint32_t type, uint32_t start_vertex, ui
     check_draw_extent(start_vertex, vertices_for(type, primitive_count));
     ++counters_->draw_primitive;
     counters_->primitives += primitive_count;
-    ++state_.render_targets[0]->draws;
+    count_target_draw();
     if (recording_)
         record_draw(false, type, 0, 0, vertices_for(type, primitive_count), start_vertex, primitive_count);
     return gpu_ok;
@@ -789,10 +789,23 @@ gpu_result gpu_device_t::draw_indexed_primitive(uint32_t type, int32_t base_vert
         check_draw_extent(int64_t(base_vertex) + min_vertex_index, num_vertices);
     ++counters_->draw_indexed_primitive;
     counters_->primitives += primitive_count;
-    ++state_.render_targets[0]->draws;
+    count_target_draw();
     if (recording_)
         record_draw(true, type, base_vertex, min_vertex_index, num_vertices, start_index, primitive_count);
     return gpu_ok;
+}
+
+void gpu_device_t::count_target_draw() {
+    gpu_surface_t* target = state_.render_targets[0];
+    ++target->draws;
+    uint32_t line = target->target_draws_line;
+    // A surface drawn into by an earlier device holds a line of that device's list.
+    if (line == 0 || line > target_draws_.size() || target_draws_[line - 1].surface != target->id()) {
+        const gpu_surface_desc_t& d = target->desc();
+        target_draws_.push_back({target->id(), d.width, d.height, d.format, 0});
+        line = target->target_draws_line = uint32_t(target_draws_.size());
+    }
+    ++target_draws_[line - 1].draws;
 }
 
 void gpu_device_t::start_recording() {

@@ -9,7 +9,9 @@
 //
 // With KELODRAV_GPU_REPORT=FILE in the environment, the device's final release writes FILE: one JSON
 // object with "frames_presented", "draw_calls", "objects_created" (since the device was made),
-// "objects_alive" (device objects still held, the device's own bindings dropped), "device_losses".
+// "objects_alive" (device objects still held, the device's own bindings dropped), "device_losses",
+// "targets" (the draws made into each render target 0, by its size and format, in order of first
+// draw), "refused_calls" and "misuses".
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -120,6 +122,13 @@ struct gpu_draw_record_t {
     std::array<uint32_t, gpu_render_state_slots> render_states{};
 };
 
+// The draws made while one surface was render target 0; kept after the surface is gone.
+struct gpu_target_draws_t {
+    uint64_t surface = 0; // its id
+    uint32_t width = 0, height = 0, format = 0;
+    uint64_t draws = 0;
+};
+
 // The documented default of a render state, and whether the number names one.
 bool gpu_render_state_exists(uint32_t state);
 uint32_t gpu_render_state_default(uint32_t state, bool auto_depth_stencil);
@@ -221,6 +230,8 @@ public:
     void start_recording();
     void stop_recording();
     const std::vector<gpu_draw_record_t>& recorded_draws() const { return recorded_; }
+    // Every surface drawn into as render target 0, in order of its first draw.
+    const std::vector<gpu_target_draws_t>& target_draws() const { return target_draws_; }
 
 private:
     friend class gpu_t;
@@ -246,6 +257,7 @@ private:
     void record_draw(bool indexed, uint32_t type, int32_t base_vertex, uint32_t min_index, uint32_t num_vertices,
                      uint32_t start, uint32_t count);
     void write_report() const;
+    void count_target_draw();
 
     gpu_t* adapter_;
     window_t* focus_window_;
@@ -263,6 +275,7 @@ private:
     uint64_t objects_created_before_ = 0; // the process's creations before this device
     bool recording_ = false;
     std::vector<gpu_draw_record_t> recorded_;
+    std::vector<gpu_target_draws_t> target_draws_;
 };
 
 // Whether a presentation can be made: a windowed 0 x 0 takes the client size of the window; a

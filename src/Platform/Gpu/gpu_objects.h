@@ -68,6 +68,8 @@ public:
 
     // Draws made while this surface was render target 0.
     uint64_t draws = 0;
+    // One past its line in the drawing device's per-target counts; 0 before its first draw.
+    uint32_t target_draws_line = 0;
     // The values the last clear of this depth-stencil surface wrote.
     float cleared_depth = 0.0f;
     uint32_t cleared_stencil = 0;

@@ -73,6 +73,13 @@ void stretch_pixels(const gpu_surface_t& src, const rect_t& sr, gpu_surface_t& d
                          src.bits() + size_t(sr.top + y) * src.pitch() + size_t(sr.left) * bpp, size_t(sw) * bpp);
         return;
     }
+    if (sw == dw && sh == dh && red_blue_swapped(sf) == red_blue_swapped(df)) {
+        // Unscaled, every filter samples each pixel's own centre: the words copy as they are.
+        for (int32_t y = 0; y < sh; ++y)
+            std::memcpy(dst.bits() + size_t(dr.top + y) * dst.pitch() + size_t(dr.left) * 4,
+                        src.bits() + size_t(sr.top + y) * src.pitch() + size_t(sr.left) * 4, size_t(sw) * 4);
+        return;
+    }
     const float scale_x = float(sw) / float(dw), scale_y = float(sh) / float(dh);
     for (int32_t y = 0; y < dh; ++y) {
         uint8_t* row = dst.bits() + size_t(dr.top + y) * dst.pitch();

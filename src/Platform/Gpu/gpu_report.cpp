@@ -20,10 +20,16 @@ void gpu_device_t::write_report() const {
     const gpu_counters_t& c = *counters_;
     std::fprintf(file,
                  "{\"frames_presented\": %" PRIu64 ", \"draw_calls\": %" PRIu64 ", \"objects_created\": %" PRIu64
-                 ", \"objects_alive\": %u, \"device_losses\": %" PRIu64 ", \"refused_calls\": %" PRIu64
-                 ", \"misuses\": %" PRIu64 "}\n",
+                 ", \"objects_alive\": %u, \"device_losses\": %" PRIu64 ", \"targets\": [",
                  c.frames_presented, c.draw_calls(), gpu_objects_created() - objects_created_before_,
-                 gpu_census_total(), c.device_losses, c.refused, c.misuses);
+                 gpu_census_total(), c.device_losses);
+    const char* separator = "";
+    for (const gpu_target_draws_t& t : target_draws_) {
+        std::fprintf(file, "%s{\"width\": %u, \"height\": %u, \"format\": %u, \"draws\": %" PRIu64 "}", separator,
+                     t.width, t.height, t.format, t.draws);
+        separator = ", ";
+    }
+    std::fprintf(file, "], \"refused_calls\": %" PRIu64 ", \"misuses\": %" PRIu64 "}\n", c.refused, c.misuses);
     std::fclose(file);
 }
 

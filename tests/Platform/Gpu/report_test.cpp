@@ -35,10 +35,21 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     gpu_vertex_buffer_t* vb = nullptr;
     ASSERT_EQ(device->create_vertex_buffer(96, 0, 0, gpu_pool::managed, &vb), gpu_ok);
     device->set_stream_source(0, vb, 0, 24);
+    // Two draws into the back buffer and one into a smaller target, then one more into the back
+    // buffer: its line stays first. The target is gone before the report and keeps its line.
+    gpu_texture_t* target = target_texture(32, 16, gpu_fmt::r5g6b5);
+    gpu_surface_t* back_buffer = nullptr;
+    ASSERT_EQ(device->get_render_target(0, &back_buffer), gpu_ok);
     device->begin_scene();
     device->draw_primitive(gpu_pt::triangle_list, 0, 1);
     device->draw_primitive(gpu_pt::triangle_strip, 0, 2);
+    device->set_render_target(0, target->level(0));
+    device->draw_primitive(gpu_pt::triangle_list, 0, 1);
+    device->set_render_target(0, back_buffer);
+    device->draw_primitive(gpu_pt::triangle_list, 0, 1);
     device->end_scene();
+    back_buffer->release();
+    target->release();
     device->present(nullptr, nullptr, nullptr, nullptr);
     device->schedule_loss(0, 0);
     device->present(nullptr, nullptr, nullptr, nullptr);
@@ -54,13 +65,30 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     auto doc = json_parse_text(text, &error);
     ASSERT_TRUE(doc) << error << "\n" << text;
     EXPECT_EQ(member(*doc, "frames_presented"), 1u);
-    EXPECT_EQ(member(*doc, "draw_calls"), 2u);
-    EXPECT_EQ(member(*doc, "objects_created"), 3u);
+    EXPECT_EQ(member(*doc, "draw_calls"), 4u);
+    EXPECT_EQ(member(*doc, "objects_created"), 4u);
     EXPECT_EQ(member(*doc, "objects_alive"), 1u); // the kept texture; the bound one went with the device
     EXPECT_EQ(member(*doc, "device_losses"), 1u);
     EXPECT_EQ(member(*doc, "refused_calls"), 1u);
     EXPECT_EQ(member(*doc, "misuses"), 0u);
-    EXPECT_EQ(doc->members.size(), 7u);
+    EXPECT_EQ(doc->members.size(), 8u);
+    const json_value_t* targets = doc->find(stringhash("targets"));
+    ASSERT_TRUE(targets && targets->array());
+    ASSERT_EQ(targets->array()->size(), 2u);
+    const struct {
+        uint32_t width, height, format, draws;
+    } lines[] = {{640, 480, gpu_fmt::a8r8g8b8, 3}, {32, 16, gpu_fmt::r5g6b5, 1}};
+    for (size_t i = 0; i < 2; ++i) {
+        const json_object_t* line = targets->array()->elements[i].object();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(member(*line, "width"), lines[i].width) << i;
+        EXPECT_EQ(member(*line, "height"), lines[i].height) << i;
+        EXPECT_EQ(member(*line, "format"), lines[i].format) << i;
+        EXPECT_EQ(member(*line, "draws"), lines[i].draws) << i;
+        EXPECT_EQ(line->members.size(), 4u);
+    }
+    EXPECT_NE(text.find("\"device_losses\": 1, \"targets\": [{\"width\": 640, \"height\": 480,"), std::string::npos)
+        << text;
     kept->release();
 }
 
