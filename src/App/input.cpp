@@ -146,6 +146,14 @@ bool touch_panel_t::is_touching() const {
     return false;
 }
 
+bool touch_panel_t::touch_began(int index) const {
+    if (gestures[0] || gestures[1] || gestures[2])
+        return false;
+    if (index < 0 || size_t(index) >= touches.size())
+        return false;
+    return touches[size_t(index)].active && !touches[size_t(index)].previous_active;
+}
+
 // ---- the object
 
 input_t::input_t(platform::window_t* window) {

@@ -106,6 +106,8 @@ struct touch_panel_t {
 
     // No gesture and at least one active touch.
     bool is_touching() const;
+    // No gesture, and touch point `index` is down now and was up in the previous update.
+    bool touch_began(int index) const;
 };
 
 class input_t {

@@ -18,3 +18,9 @@ void cUI::CreateScreens() { ++create_screens_calls; }
 void cUI::DestroyScreens() { ++destroy_screens_calls; }
 void cUI::OnSceneLoaded(gui_scene_t*) { ++scene_loaded_calls; }
 void cUI::OnSceneUnloaded(gui_scene_t*) { ++scene_unloaded_calls; }
+
+// Temporary: no sound node yet; the number is recorded.
+void cUI::PlayMenuSound(int32_t sound) {
+    ++menu_sound_calls;
+    last_menu_sound = sound;
+}

@@ -21,6 +21,9 @@ public:
     // A GUI scene became current, or is going away.
     void OnSceneLoaded(gui_scene_t* scene);
     void OnSceneUnloaded(gui_scene_t* scene);
+    // Menu sound n: 1 the confirm click, 2 the scroll click, 3 access denied, 4 the start-game set.
+    // Temporary: the number is recorded until the frontend's GUI scene and its sounds exist.
+    void PlayMenuSound(int32_t sound);
 
     bool focus_lost = false;
     // Set when a stage swaps to the second scene of its list; the newly loaded scene reads it while
@@ -33,6 +36,8 @@ public:
     int destroy_screens_calls = 0;
     int scene_loaded_calls = 0;
     int scene_unloaded_calls = 0;
+    int menu_sound_calls = 0;
+    int32_t last_menu_sound = 0;
 };
 
 extern cUI frontend_manager;

@@ -1,7 +1,7 @@
 #pragma once
 // The GUI test fixture with what menu widgets read besides: the input object over the stand-in
 // devices (its state written straight by the tests, one update at a time), the global game data,
-// and the frontend manager's inactive flag, all fresh for each test.
+// and the frontend manager's inactive flag and recorded menu sounds, all fresh for each test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +44,8 @@ protected:
         *get_pad(-1) = pad_state_t{};
         kdr_global_data = &data;
         frontend_manager.focus_lost = false;
+        frontend_manager.menu_sound_calls = 0;
+        frontend_manager.last_menu_sound = 0;
     }
 
     void TearDown() override {
