@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Core/text_database.h"
 #include "Core/utf8.h"
@@ -65,6 +66,7 @@ void gui_text_layout_t::build(const char* markup, const gui_text_layout_input_t&
     remap_ = input.remap;
     h_align_ = input.h_align;
     bold_count_ = 0;
+    inserted_bytes_ = 0;
     pen_x_ = pen_y_ = line_width_ = line_height_ = 0.0f;
     word_start_ = true;
     runs_in_line_ = word_starts_in_line_ = 0;
@@ -192,8 +194,11 @@ void gui_text_layout_t::tag(source_t& source, std::vector<source_t>& stack) {
         if (!key_end || key_end == key || stack.size() > size_t(gui_text_max_insert_depth))
             return;
         const char* text = text_database.lookup_bytes(key, size_t(key_end - key));
-        if (*text)
-            stack.push_back({text}); // `source` is not used after this
+        const size_t length = std::strlen(text);
+        if (length == 0 || length > gui_text_max_inserted_bytes - inserted_bytes_)
+            return;
+        inserted_bytes_ += length;
+        stack.push_back({text}); // `source` is not used after this
         return;
     }
     default: break;
@@ -234,11 +239,9 @@ void gui_text_layout_t::append(uint16_t code) {
         run_.word_start = word_start_;
         has_run_ = true;
     }
-    const float advance = g->advance * scale_x_;
     store_.push_back(char16_t(code));
-    advances_.push_back(advance);
+    advances_.push_back(g->advance * scale_x_);
     ++run_.count;
-    run_.width += advance;
     const float line_height = current_font_->line_height;
     if (line_height > 0.0f)
         run_.height = std::max(run_.height, line_height * scale_y_);
@@ -253,7 +256,8 @@ void gui_text_layout_t::add_space(float width) {
 }
 
 uint32_t gui_text_layout_t::fitting(float pen, float limit) const {
-    // Summed from the run's start as its width is, so that "all fit" agrees with the width test.
+    // Stops at the first character that does not fit, so that splitting a long run costs its length
+    // once; every width test goes through here, summed from the run's start as its width is.
     float width = 0.0f;
     uint32_t n = 0;
     for (; n < run_.count; ++n) {
@@ -284,13 +288,11 @@ void gui_text_layout_t::finish_run() {
         }
     }
     // The whole run moves to the next line; from an empty line that would only add a blank line.
-    if (!fresh_line() && pen_x_ + run_.width > box_)
+    if (!fresh_line() && fitting(pen_x_, box_) < run_.count)
         finish_line(true);
     // A run wider than the box is split against the whole box.
-    while (run_.width > box_) {
-        uint32_t fit = fitting(0.0f, box_);
-        if (fit == 0)
-            fit = 1;
+    for (;;) {
+        const uint32_t fit = std::max(fitting(0.0f, box_), 1u);
         if (fit >= run_.count)
             break;
         place_piece(fit);
@@ -300,24 +302,19 @@ void gui_text_layout_t::finish_run() {
 }
 
 void gui_text_layout_t::place_piece(uint32_t count) {
-    gui_text_run_t piece = run_;
-    piece.count = count;
-    piece.width = 0.0f;
-    for (uint32_t i = 0; i < count; ++i)
-        piece.width += advances_[run_.first + i];
-    run_.first += count;
-    run_.count -= count;
-    run_.width = 0.0f;
-    for (uint32_t i = 0; i < run_.count; ++i)
-        run_.width += advances_[run_.first + i];
-
-    std::swap(piece, run_);
+    gui_text_run_t rest = run_;
+    rest.first += count;
+    rest.count -= count;
+    run_.count = count;
     place_run();
-    run_ = piece;
+    run_ = rest;
     has_run_ = true;
 }
 
 void gui_text_layout_t::place_run() {
+    run_.width = 0.0f;
+    for (uint32_t i = 0; i < run_.count; ++i)
+        run_.width += advances_[run_.first + i];
     run_.x = pen_x_;
     run_.y = pen_y_;
     run_.next = -1;

@@ -8,6 +8,7 @@
 // <s> the box's size, <s+...> and <s-...> half steps of the size, <k/KEY> the text-database text of KEY
 // read as markup in place. Characters after the tag's letter up to and including '>' are dropped, so
 // unknown tags vanish. Full-width forms (U+FF01 and above) match as their ASCII letters.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ enum gui_h_align_t : int32_t { H_ALIGN_LEFT = 0, H_ALIGN_RIGHT = 1, H_ALIGN_CENT
 
 // <k/...> texts inserted inside inserted texts stop at this depth: a text that names itself ends.
 constexpr int gui_text_max_insert_depth = 8;
+// And one layout inserts at most this many bytes of text: a text that names itself several times
+// would otherwise grow as the count to the power of the depth. An insertion past it inserts nothing.
+constexpr size_t gui_text_max_inserted_bytes = 256 * 1024;
 
 // What one layout is made from.
 struct gui_text_layout_input_t {
@@ -106,6 +110,7 @@ private:
     bool remap_ = true;
     int32_t h_align_ = H_ALIGN_LEFT;
     int32_t bold_count_ = 0;
+    size_t inserted_bytes_ = 0;
     float virtual_width_ = 1280.0f, virtual_height_ = 720.0f;
 
     float pen_x_ = 0.0f, pen_y_ = 0.0f;

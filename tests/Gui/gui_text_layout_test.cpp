@@ -168,6 +168,24 @@ TEST_F(TextLayout, MarkupGivesRunsFontsSizesAndWordStarts) {
     EXPECT_EQ(describe(lay("<s++><s>x", one)), "^x@1");
 }
 
+TEST_F(TextLayout, InsertionsStopAtTheirDepthAndTheirCount) {
+    // Named twice: a tree of 255 insertions, eight deep. Named ten times: 11,111,110 would be due, but
+    // the layout stops inserting once the next would pass 256 KiB of inserted text.
+    text_database.tables[0][stringhash("TWICE").value] = "x<k/TWICE><k/TWICE>";
+    std::string ten = "x";
+    for (int i = 0; i < 10; ++i)
+        ten += "<k/TEN>";
+    text_database.tables[0][stringhash("TEN").value] = ten;
+    gui_text_layout_input_t in = input();
+    in.box_width = 1e9f;
+    const uint32_t fitting_tens = uint32_t(gui_text_max_inserted_bytes / ten.size());
+    for (const auto& [key, glyphs] : {std::pair<const char*, uint32_t>{"<k/TWICE>", 255}, {"<k/TEN>", fitting_tens}}) {
+        const gui_text_layout_t l = lay(key, in);
+        ASSERT_EQ(l.batches.size(), 1u);
+        EXPECT_EQ(l.batches[0].count, glyphs) << key;
+    }
+}
+
 TEST_F(TextLayout, RunsAreChainedPerFontInOrderOfFirstUse) {
     const gui_text_layout_t l = lay("a<b>b<b->c <b>d");
     ASSERT_EQ(l.runs.size(), 4u);
