@@ -27,6 +27,9 @@ namespace platform {
 struct window_t;
 class gpu_texture_t;
 }
+namespace qorrender {
+class window_t;
+}
 
 // An active GUI scene's renderer and its depth; the overlay draws them by ascending depth.
 struct gui_overlay_t {
@@ -55,8 +58,17 @@ public:
     // One fixed step: input, profile and leaderboard work, a pending switch, game time, the root
     // scene's tree, the frontend. False asks the program to end.
     bool update();
-    // Draws and presents one frame; false when nothing was presented.
-    bool render_frame();
+    // Draws and presents one frame: the 3D scene through its passes, bloom, the composite into the
+    // final image, the GUI overlay and the letterboxed copy into the back buffer. False when nothing
+    // was presented (a requested skip, or the device frame could not begin). The window, camera
+    // (camera to world) and projection default to the device's window, `view` and the frame's own
+    // projection; the two numbers are not read.
+    bool render_frame(uint32_t unused = 0, qorrender::window_t* window = nullptr, const float4x4* camera = nullptr,
+                      const float4x4* projection = nullptr, uint32_t unused_too = 0);
+    // The GUI scenes by ascending depth, the touch pointers and the fading mouse cursor.
+    void draw_overlay();
+    // Render target 0 := the final image, no depth-stencil surface; the arguments are not read.
+    void bind_main_target(uint32_t unused = 0, uint32_t unused_too = 0);
     // Releases everything init started, in reverse order.
     void shutdown();
 

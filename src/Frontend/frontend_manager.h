@@ -24,11 +24,16 @@ public:
     // Menu sound n: 1 the confirm click, 2 the scroll click, 3 access denied, 4 the start-game set.
     // Temporary: the number is recorded until the frontend's GUI scene and its sounds exist.
     void PlayMenuSound(int32_t sound);
+    // A user is at the controls: the dialog or the focused screen takes input and the idle time-out
+    // has not passed. The GUI overlay fades the mouse cursor in while it holds. Temporary: reads
+    // user_active, which nothing but tests sets until the screens exist.
+    bool IsUserActive() const { return user_active; }
 
     bool focus_lost = false;
     // Set when a stage swaps to the second scene of its list; the newly loaded scene reads it while
     // it activates, and the scene switch clears it after each loaded scene.
     uint8_t stage_swap_marker = 0;
+    bool user_active = false;
 
     int start_calls = 0;
     int update_calls = 0;
