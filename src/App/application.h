@@ -92,6 +92,19 @@ public:
     void set_resolution(int32_t width, bool cinematic_shape);
     // Looks the cursor textures up again after a switch.
     void setup_cursor();
+    // The mouse cursor with pass `pass` of the cursor material, animated, faded by cursor_alpha.
+    void draw_cursor(uint32_t pass);
+    // Records finger `index` (0 to 15; others are ignored) on the back or front panel.
+    void set_touch_pointer(bool back_panel, int32_t index, int32_t x, int32_t y, bool touching);
+    // Both lists, back then front, when the finger texture exists.
+    void draw_touch_pointers(uint32_t pass);
+    // Animates and draws one list: a released finger holds for 16 frames, then fades.
+    void update_touch_pointers(uint32_t pass, std::vector<touch_pointer_t>& list, bool back_panel);
+    // One frame of a strip texture of n square frames as a quad in GUI pixels: the frame's top-left
+    // corner lies at (x, y) minus the pivot (a fraction of the frame) times size x scale.
+    void draw_sprite(uint32_t pass, vertexbuffer_t& buffer, const qor3d::texture_record_t* texture, int32_t n,
+                     float x, float y, int32_t frame, float pivot_x, float pivot_y, float size, float scale,
+                     const float4& colour);
 
     entity_t* root_scene = nullptr;
     entity_t* loading_overlay = nullptr; // updated by the loading tick; only while run_logos runs

@@ -493,6 +493,8 @@ void application_t::draw_overlay() {
     for (size_t i = 0; i < gui_overlays.size(); ++i)
         gui_overlays[i].renderer->draw(opaque);
 
+    draw_touch_pointers(opaque);
+
     constexpr float fade_step = 1.0f / 15.0f;
     if (frontend_manager.IsUserActive()) {
         if (cursor_alpha <= 0.0f && input) {
@@ -503,4 +505,5 @@ void application_t::draw_overlay() {
     } else {
         cursor_alpha = std::max(cursor_alpha - fade_step, 0.0f);
     }
+    draw_cursor(opaque);
 }
