@@ -5,7 +5,7 @@
 #include "Core/entity.h"
 #include "Core/package.h"
 #include "Core/process_flags.h"
-#include "Gui/gui_logo_changer.h"
+#include "Gui/Widgets/gui_logo_changer.h"
 #include "Platform/System/clock.h"
 
 uint8_t logos_running = 0;

@@ -21,8 +21,9 @@
 #include "Core/scene_loader.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/profile_system.h"
+#include "Game/World/global_data.h"
 #include "Gui/font.h"
-#include "Gui/gui_logo_changer.h"
+#include "Gui/Widgets/gui_logo_changer.h"
 #include "Json/bson_writer.h"
 #include "Json/json_text.h"
 #include "Platform/Audio/mp3_writer.h"
@@ -79,6 +80,24 @@ public:
     int updates_at_normal_speed = 0;
 };
 KD_ENTITY_FACTORY(app_logo_probe_t, gui_logo_changer_t, "Icons\\gui.png") {}
+
+// The real logo sequence, noting the speed it was given and the state it reached at every update.
+class app_logo_recorder_t : public gui_logo_changer_t {
+    KD_ENTITY_CLASS(app_logo_recorder_t)
+public:
+    void update() override {
+        speeds.push_back(speed);
+        gui_logo_changer_t::update();
+        states.push_back(state);
+        for (const logo_t& l : logos)
+            if (l.element->is_visible())
+                brightest = std::max(brightest, l.element->get_color().w);
+    }
+    std::vector<float> speeds;
+    std::vector<int32_t> states;
+    float brightest = 0.0f;
+};
+KD_ENTITY_FACTORY(app_logo_recorder_t, gui_logo_changer_t, "Icons\\gui.png") {}
 
 void ignore_message(asIScriptGeneric*) {}
 
@@ -544,6 +563,45 @@ TEST_F(ApplicationLogos, LogosHurryWhileTheDataLoadsThenPlayToTheirEnd) {
     EXPECT_EQ(logos_running, 0);
     EXPECT_FALSE(app->logo_scene->is_active());
     EXPECT_EQ(app->loading_overlay, nullptr);
+}
+
+// A logo scene as a document holds it: the logos play at double speed during the load and at
+// normal speed after, and the wait ends in the update after the last logo has faded out.
+TEST_F(ApplicationLogos, TheLogoSequenceEndsTheWait) {
+    kdr_global_data_t data;
+    data.logo_screen.fade_time = 0.1f;
+    data.logo_screen.display_time = 0.2f;
+    kdr_global_data = &data;
+    app->logo_scene = create_from_text(R"({"scene_t": {"child": {"app_logo_recorder_t": {"name": "logo_screen",
+        "child": {"gui_elem_t": {"name": "logos", "child": {"gui_elem_t": {}, "gui_elem_t": {}}},
+                  "gui_elem_t": {"name": "afterlogo", "activate_at_startup": false}}}}}})");
+    app->run_logos();
+    kdr_global_data = nullptr;
+
+    auto* logo = static_cast<app_logo_recorder_t*>(app->logo_scene->find_by_name("logo_screen"));
+    const std::vector<float>& s = logo->speeds;
+    const std::vector<int32_t>& st = logo->states;
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(s.front(), 2.0f);
+    EXPECT_TRUE(std::is_sorted(s.rbegin(), s.rend()));
+    EXPECT_EQ(logos_running, 0);
+    // Two logos of 0.1 + 0.2 + 0.1 s, then the flag cleared by the next update. A slow load may see
+    // the whole sequence at double speed; otherwise the wait ends with that update.
+    const size_t cleared =
+        size_t(std::find(st.begin(), st.end(), gui_logo_changer_t::LOADING_DISPLAY) - st.begin());
+    ASSERT_LT(cleared, st.size());
+    ASSERT_GE(cleared, 1u);
+    EXPECT_EQ(st[cleared - 1], gui_logo_changer_t::FINISHED);
+    if (s.back() == 1.0f) {
+        EXPECT_EQ(cleared, st.size() - 1);
+    }
+    float played = 0.0f;
+    for (size_t i = 0; i < cleared; ++i)
+        played += s[i] / 60.0f;
+    EXPECT_GE(played, 0.8f - 1e-4f);
+    EXPECT_LE(played, 1.0f); // each of the six phases may overrun by less than one step
+    EXPECT_EQ(logo->brightest, 1.0f);
+    EXPECT_FALSE(app->logo_scene->is_active());
 }
 
 TEST_F(ApplicationLogos, SkipLogosReturnsOnceTheDataHasLoaded) {

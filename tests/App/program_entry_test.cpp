@@ -21,6 +21,7 @@
 #include "Core/process_flags.h"
 #include "Frontend/profile_system.h"
 #include "Game/World/global_data.h"
+#include "Gui/gui_elem.h"
 #include "Json/bson_writer.h"
 #include "Json/json_text.h"
 #include "Platform/Online/online.h"
@@ -208,6 +209,47 @@ TEST_F(ProgramEntry, SwitchesToTheMainMenuOfTheFileTable) {
     EXPECT_EQ(main_menu_probe_t::updates, 3);
     EXPECT_EQ(main_menu_probe_t::deactivations, 1);
     EXPECT_TRUE(main_menu_probe_t::was_root_child);
+}
+
+// A logo of the logo scene: notes how bright it was drawn while shown.
+class logo_probe_t : public gui_elem_t {
+    KD_ENTITY_CLASS(logo_probe_t)
+public:
+    void update() override {
+        if (is_visible()) {
+            brightest = std::max(brightest, get_color().w);
+            ++shown_updates;
+        }
+        shown_before_menu &= main_menu_probe_t::activations == 0;
+    }
+    static inline float brightest = 0.0f;
+    static inline int shown_updates = 0;
+    static inline bool shown_before_menu = true;
+};
+KD_ENTITY_FACTORY(logo_probe_t, gui_elem_t, "Icons\\gui.png") {}
+
+TEST_F(ProgramEntry, ShowsTheLogosThenSwitchesToTheMainMenu) {
+    logo_probe_t::brightest = 0.0f;
+    logo_probe_t::shown_updates = 0;
+    logo_probe_t::shown_before_menu = true;
+    const std::vector<uint8_t> table = make_package(
+        {{"scenes/gui_loading_logos_zkw.bson",
+          bson_of(R"({"scene_t": {"child": {"gui_logo_changer_t": {"name": "logo_screen",
+                      "child": {"gui_elem_t": {"name": "logos", "child": {"logo_probe_t": {}}}}}}}})")},
+         {"scenes/guiscene_mainmenu.bson", bson_of(R"({"scene_t": {"child": {"main_menu_probe_t": {}}}})")}});
+    std::ofstream(root_ / "run" / "memfile.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+    // One logo on the default timings (1 s fades, 2.5 s shown) takes some 270 loading frames.
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "300");
+
+    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_EQ(platform::windows()[0]->frames_presented, 300u);
+    EXPECT_EQ(logo_probe_t::brightest, 1.0f);
+    EXPECT_GE(logo_probe_t::shown_updates, 260);
+    EXPECT_TRUE(logo_probe_t::shown_before_menu);
+    EXPECT_EQ(main_menu_probe_t::activations, 1);
+    EXPECT_GE(main_menu_probe_t::updates, 20);
+    EXPECT_EQ(main_menu_probe_t::deactivations, 1);
 }
 
 TEST_F(ProgramEntry, ScriptHostThatCannotStartEndsTheRunWithOne) {

@@ -11,6 +11,11 @@ public:
     // The button pictures the GUI shows: 0 pad, 3 keyboard and mouse (1 and 2 are further pad picture
     // sets nothing selects at run time). The frontend writes it after each input.
     int32_t last_input_device = 3;
+    // Timing of the start-up logo sequence, in seconds: each logo's fade in and out, and its stay.
+    struct logo_screen_t {
+        float fade_time = 1.0f;
+        float display_time = 2.5f;
+    } logo_screen;
 
     // Starts a new run: resets the run state. -1 for none in each argument; a boss index of -1
     // takes no stage from the boss table.
