@@ -17,6 +17,9 @@ constexpr uint32_t entity_flag_active = 1u << 0;
 constexpr uint32_t entity_flag_pending = 1u << 1;
 constexpr uint32_t entity_flag_world_valid = 1u << 2;
 constexpr uint32_t entity_flag_paused = 1u << 4;
+// Bit 3, the game layer's stop-requested mark: a particle system sets it after each step without
+// emission. The entity model never reads it.
+constexpr uint32_t entity_flag_stop_requested = 1u << 3;
 
 class entity_t {
 public:
