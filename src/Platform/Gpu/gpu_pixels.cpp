@@ -34,11 +34,13 @@ void fill(gpu_surface_t& s, const rect_t& r, uint32_t argb) {
     if (!s.bits() || !gpu_format_is_color32(s.desc().format) || empty(r))
         return;
     const uint32_t word = to_stored(argb, s.desc().format);
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        uint8_t* row = s.bits() + size_t(y) * s.pitch();
-        for (int32_t x = r.left; x < r.right; ++x)
-            std::memcpy(row + size_t(x) * 4, &word, 4);
-    }
+    // The first row word by word, the others copied from it.
+    uint8_t* first = s.bits() + size_t(r.top) * s.pitch() + size_t(r.left) * 4;
+    const size_t row_bytes = size_t(r.right - r.left) * 4;
+    for (size_t x = 0; x < row_bytes; x += 4)
+        std::memcpy(first + x, &word, 4);
+    for (int32_t y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(s.bits() + size_t(y) * s.pitch() + size_t(r.left) * 4, first, row_bytes);
 }
 
 uint32_t read_argb(const gpu_surface_t& s, int32_t x, int32_t y) { return to_argb(s.pixel(uint32_t(x), uint32_t(y)), s.desc().format); }
