@@ -40,24 +40,12 @@
 #include "Render/shader_sources.h"
 #include "Render/state_blocks.h"
 #include "support/bench_device.h"
+#include "support/bench_entries.h"
 
 namespace {
 
 constexpr size_t text_characters = 20000;
-constexpr const char* shader_source = "float4 main() : COLOR { return 1; } // bench formatter";
 const char* const font_names[3] = {"fonts/bench_grid", "fonts/bench_latin", "fonts/bench_cjk"};
-
-void load_entry(const char* name, const char* text, void (*loader)(stringhash&, binary_stream_t&)) {
-    binary_stream_t stream;
-    stream.open_memory(text, uint32_t(std::strlen(text)));
-    stringhash h(name);
-    loader(h, stream);
-}
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 void load_font(const char* name, const font_file_t& file) {
     platform::dds_image_t image;
@@ -177,22 +165,7 @@ public:
         opaque = uint32_t(qor3d::layer_id("OPAQUE"));
         kdr_global_data = &data;
 
-        load_entry("bench_formatter.hlsl", shader_source, qor3d::load_hlsl);
-        platform::shader_code_spec_t vs;
-        vs.inputs = {{platform::gpu_declusage::position, 0, 0},
-                     {platform::gpu_declusage::color, 0, 1},
-                     {platform::gpu_declusage::texcoord, 0, 2}};
-        write_file(qor3d::shader_cache_file_name("vs_3_0", shader_source, "vs_text", 0), platform::shader_code_write(vs));
-        platform::shader_code_spec_t ps;
-        ps.vertex = false;
-        ps.constants.push_back({"QOR_TEXTURE_DIFFUSE", platform::register_set::sampler, 0, 1,
-                                platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});
-        write_file(qor3d::shader_cache_file_name("ps_3_0", shader_source, "ps_text", 0), platform::shader_code_write(ps));
-        load_entry("bench_formatter.rsb", R"({"RS_CULLMODE": "CULL_NONE"})", qor3d::load_renderstate_block);
-        load_entry("font.mtl", R"({"OPAQUE": {"RENDERSTATEBLOCK": "bench_formatter.rsb",
-                                              "VERTEXSHADER": ["bench_formatter.hlsl", "vs_text"],
-                                              "PIXELSHADER": ["bench_formatter.hlsl", "ps_text"]}})",
-                   qor3d::load_material);
+        load_gui_materials({"font.mtl"});
         const qor3d::material_t* material = qor3d::find_material("font.mtl");
 
         load_font(font_names[0], grid_font());

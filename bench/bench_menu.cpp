@@ -45,24 +45,12 @@
 #include "Render/shader_sources.h"
 #include "Render/state_blocks.h"
 #include "support/bench_device.h"
+#include "support/bench_entries.h"
 
 namespace {
 
 constexpr int items_per_kind = 8;
 constexpr int helpline_zones = 6;
-constexpr const char* gui_source = "float4 main() : COLOR { return 1; } // bench menu";
-
-void load_entry(const char* name, const char* text, void (*loader)(stringhash&, binary_stream_t&)) {
-    binary_stream_t stream;
-    stream.open_memory(text, uint32_t(std::strlen(text)));
-    stringhash h(name);
-    loader(h, stream);
-}
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 void load_texture(const char* name, uint32_t size) {
     platform::dds_image_t image;
@@ -136,23 +124,7 @@ public:
         kdr_global_data = &data;
         opaque = uint32_t(qor3d::layer_id("OPAQUE"));
 
-        load_entry("bench_menu.hlsl", gui_source, qor3d::load_hlsl);
-        platform::shader_code_spec_t vs;
-        vs.inputs = {{platform::gpu_declusage::position, 0, 0},
-                     {platform::gpu_declusage::color, 0, 1},
-                     {platform::gpu_declusage::texcoord, 0, 2}};
-        write_file(qor3d::shader_cache_file_name("vs_3_0", gui_source, "vs_gui", 0), platform::shader_code_write(vs));
-        platform::shader_code_spec_t ps;
-        ps.vertex = false;
-        ps.constants.push_back({"QOR_TEXTURE_DIFFUSE", platform::register_set::sampler, 0, 1,
-                                platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});
-        write_file(qor3d::shader_cache_file_name("ps_3_0", gui_source, "ps_gui", 0), platform::shader_code_write(ps));
-        load_entry("bench_menu.rsb", R"({"RS_CULLMODE": "CULL_NONE"})", qor3d::load_renderstate_block);
-        for (const char* mtl : {"guitexture.mtl", "font.mtl"})
-            load_entry(mtl, R"({"OPAQUE": {"RENDERSTATEBLOCK": "bench_menu.rsb",
-                                           "VERTEXSHADER": ["bench_menu.hlsl", "vs_gui"],
-                                           "PIXELSHADER": ["bench_menu.hlsl", "ps_gui"]}})",
-                       qor3d::load_material);
+        load_gui_materials({"guitexture.mtl", "font.mtl"});
         load_texture("textures/bench/menu", 16);
         load_texture("fonts/bench", 256);
         font_file_t file;

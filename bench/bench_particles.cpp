@@ -33,23 +33,12 @@
 #include "Render/shader_sources.h"
 #include "Render/state_blocks.h"
 #include "support/bench_device.h"
+#include "support/bench_entries.h"
 
 namespace {
 
 constexpr size_t live_particles = 10000;
 constexpr const char* particle_source = "float4 main() : COLOR { return 1; } // bench particles";
-
-void load_entry(const char* name, const char* text, void (*loader)(stringhash&, binary_stream_t&)) {
-    binary_stream_t stream;
-    stream.open_memory(text, uint32_t(std::strlen(text)));
-    stringhash h(name);
-    loader(h, stream);
-}
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // A device with "particle.mtl" (a TRANSPARENT pass with the two vertex and pixel variants), an
 // application, a camera looking down +z, and the system, active, with 10,000 particles.

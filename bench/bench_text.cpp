@@ -43,6 +43,7 @@
 #include "Render/state_blocks.h"
 #include "Render/vertex_streams.h"
 #include "support/bench_device.h"
+#include "support/bench_entries.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ constexpr size_t table_size = 3000;
 constexpr size_t lookups = 4096;
 constexpr int text_count = 200;
 constexpr int glyphs_per_text = 40;
-constexpr const char* text_source = "float4 main() : COLOR { return 1; } // bench text";
 
 std::vector<glyph_t> glyph_table() {
     std::vector<glyph_t> glyphs;
@@ -96,18 +96,6 @@ void BM_FindGlyph(benchmark::State& state) {
 }
 BENCHMARK(BM_FindGlyph)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void load_entry(const char* name, const char* text, void (*loader)(stringhash&, binary_stream_t&)) {
-    binary_stream_t stream;
-    stream.open_memory(text, uint32_t(std::strlen(text)));
-    stringhash h(name);
-    loader(h, stream);
-}
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // A device with the text material, a 3,000-glyph font with its texture, an application publishing
 // the 1280 x 720 GUI size, and a parent element holding the 200 texts, active.
 class bench_texts_t {
@@ -125,22 +113,7 @@ public:
         app->gui_height = 720;
         opaque = uint32_t(qor3d::layer_id("OPAQUE"));
 
-        load_entry("bench_text.hlsl", text_source, qor3d::load_hlsl);
-        platform::shader_code_spec_t vs;
-        vs.inputs = {{platform::gpu_declusage::position, 0, 0},
-                     {platform::gpu_declusage::color, 0, 1},
-                     {platform::gpu_declusage::texcoord, 0, 2}};
-        write_file(qor3d::shader_cache_file_name("vs_3_0", text_source, "vs_text", 0), platform::shader_code_write(vs));
-        platform::shader_code_spec_t ps;
-        ps.vertex = false;
-        ps.constants.push_back({"QOR_TEXTURE_DIFFUSE", platform::register_set::sampler, 0, 1,
-                                platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});
-        write_file(qor3d::shader_cache_file_name("ps_3_0", text_source, "ps_text", 0), platform::shader_code_write(ps));
-        load_entry("bench_text.rsb", R"({"RS_CULLMODE": "CULL_NONE"})", qor3d::load_renderstate_block);
-        load_entry("font.mtl", R"({"OPAQUE": {"RENDERSTATEBLOCK": "bench_text.rsb",
-                                              "VERTEXSHADER": ["bench_text.hlsl", "vs_text"],
-                                              "PIXELSHADER": ["bench_text.hlsl", "ps_text"]}})",
-                   qor3d::load_material);
+        load_gui_materials({"font.mtl"});
         material = qor3d::find_material("font.mtl");
 
         platform::dds_image_t image;
