@@ -56,10 +56,10 @@ void entry(const char* name, const std::string& text, void (*loader)(stringhash&
 }
 
 void cache_file(const char* profile, const char* source, const char* entry_point,
-                const platform::shader_code_spec_t& spec) {
+                const platform::shader_code_layout_t& code_layout) {
     const std::filesystem::path p = qor3d::shader_cache_file_name(profile, source, entry_point, 0);
     std::filesystem::create_directories(p.parent_path());
-    const std::vector<uint8_t> code = platform::shader_code_write(spec);
+    const std::vector<uint8_t> code = platform::shader_code_write(code_layout);
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
 }
 
@@ -81,7 +81,7 @@ void load_frame_resources() {
     entry("frame.hlsl", frame_source, qor3d::load_hlsl);
     entry("scene.hlsl", scene_source, qor3d::load_hlsl);
 
-    platform::shader_code_spec_t vs;
+    platform::shader_code_layout_t vs;
     vs.inputs = {{platform::gpu_declusage::position, 0, 0}, {platform::gpu_declusage::texcoord, 0, 1}};
     cache_file("vs_3_0", frame_source, "vs_fullscreen", vs);
     vs.inputs = {{platform::gpu_declusage::position, 0, 0}};
@@ -90,7 +90,7 @@ void load_frame_resources() {
                     {"viewProjMtx", platform::register_set::float4, 4, 4, platform::parameter_class::matrix_columns,
                      platform::parameter_type::float_, 4, 4, 1, {}}};
     cache_file("vs_3_0", scene_source, "vs_scene", vs);
-    platform::shader_code_spec_t ps;
+    platform::shader_code_layout_t ps;
     ps.vertex = false;
     ps.constants = {{"point_light_pos", platform::register_set::float4, 0, 8, platform::parameter_class::vector,
                      platform::parameter_type::float_, 1, 4, 8, {}},

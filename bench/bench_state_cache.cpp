@@ -55,10 +55,10 @@ public:
         for (uint32_t i = 0; i < 3; ++i)
             slots[i] = qorrender::register_sampler(i == 0 ? "bench_a" : i == 1 ? "bench_b" : "bench_c", 1);
 
-        platform::shader_code_spec_t spec;
-        const std::vector<uint8_t> vs_code = platform::shader_code_write(spec);
-        spec.vertex = false;
-        const std::vector<uint8_t> ps_code = platform::shader_code_write(spec);
+        platform::shader_code_layout_t code_layout;
+        const std::vector<uint8_t> vs_code = platform::shader_code_write(code_layout);
+        code_layout.vertex = false;
+        const std::vector<uint8_t> ps_code = platform::shader_code_write(code_layout);
         for (int pair = 0; pair < 2; ++pair) {
             qorrender::vertex_shader_variant_t v;
             d.create_vertex_shader(vs_code.data(), vs_code.size(), v.shader.put());

@@ -68,12 +68,12 @@ void load_document(const char* name, const char* text, void (*loader)(stringhash
 // The two text materials with a pass for "OPAQUE" whose pixel shader samples the diffuse slot.
 void load_text_materials() {
     load_document("text.hlsl", gui_source, qor3d::load_hlsl);
-    platform::shader_code_spec_t vs;
+    platform::shader_code_layout_t vs;
     vs.inputs = {{platform::gpu_declusage::position, 0, 0},
                  {platform::gpu_declusage::color, 0, 1},
                  {platform::gpu_declusage::texcoord, 0, 2}};
     serve(qor3d::shader_cache_file_name("vs_3_0", gui_source, "vs_text", 0), platform::shader_code_write(vs));
-    platform::shader_code_spec_t ps;
+    platform::shader_code_layout_t ps;
     ps.vertex = false;
     ps.constants.push_back({"QOR_TEXTURE_DIFFUSE", platform::register_set::sampler, 0, 1,
                             platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});

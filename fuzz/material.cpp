@@ -62,15 +62,16 @@ void serve(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> code(bool vertex, std::vector<const char*> samplers) {
-    platform::shader_code_spec_t spec;
-    spec.vertex = vertex;
+    platform::shader_code_layout_t code_layout;
+    code_layout.vertex = vertex;
     if (vertex)
-        spec.inputs = {{platform::gpu_declusage::position, 0, 0}};
+        code_layout.inputs = {{platform::gpu_declusage::position, 0, 0}};
     uint16_t reg = 0;
     for (const char* s : samplers)
-        spec.constants.push_back({s, platform::register_set::sampler, reg++, 1, platform::parameter_class::object,
-                                  platform::parameter_type::sampler2d, 1, 1, 1, {}});
-    return platform::shader_code_write(spec);
+        code_layout.constants.push_back({s, platform::register_set::sampler, reg++, 1,
+                                         platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1,
+                                         1, {}});
+    return platform::shader_code_write(code_layout);
 }
 
 void load_block(const char* name, const char* text, bool sampler) {

@@ -120,14 +120,14 @@ struct fuzz_world_t {
 
         load_text("fuzz_particles.hlsl", particle_source, qor3d::load_hlsl);
         for (uint32_t n = 0; n < 2; ++n) {
-            platform::shader_code_spec_t vs;
+            platform::shader_code_layout_t vs;
             vs.inputs = {{platform::gpu_declusage::position, 0, 0}, {platform::gpu_declusage::texcoord, 0, 1},
                          {platform::gpu_declusage::texcoord, 1, 2}, {platform::gpu_declusage::texcoord, 2, 3},
                          {platform::gpu_declusage::color, 0, 4}};
             if (n == 1)
                 vs.inputs.push_back({platform::gpu_declusage::texcoord, 3, 5});
             serve(qor3d::shader_cache_file_name("vs_3_0", particle_source, "vs_particle", n), platform::shader_code_write(vs));
-            platform::shader_code_spec_t ps;
+            platform::shader_code_layout_t ps;
             ps.vertex = false;
             ps.constants.push_back({"QOR_TEXTURE_DIFFUSE", platform::register_set::sampler, 0, 1,
                                     platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});

@@ -58,11 +58,11 @@ struct fuzz_device_t {
             __builtin_trap();
         vb = std::make_unique<vertexbuffer_t>(3, 0x03);
 
-        platform::shader_code_spec_t spec;
-        spec.inputs = {{platform::gpu_declusage::position, 0, 0}};
-        const std::vector<uint8_t> vs = platform::shader_code_write(spec);
-        spec.vertex = false;
-        const std::vector<uint8_t> ps = platform::shader_code_write(spec);
+        platform::shader_code_layout_t code_layout;
+        code_layout.inputs = {{platform::gpu_declusage::position, 0, 0}};
+        const std::vector<uint8_t> vs = platform::shader_code_write(code_layout);
+        code_layout.vertex = false;
+        const std::vector<uint8_t> ps = platform::shader_code_write(code_layout);
         for (uint32_t n : {0u, 1u}) {
             serve(qor3d::shader_cache_file_name("vs_3_0", source, "fallback", n), vs.data(), vs.size());
             serve(qor3d::shader_cache_file_name("ps_3_0", source, "fallback", n), ps.data(), ps.size());

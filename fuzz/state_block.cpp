@@ -52,10 +52,10 @@ struct fuzz_scene_t {
         platform::gpu_device_t& d = *qorrender::device();
 
         const uint32_t diffuse = qorrender::engine_shader_names().diffuse_sampler;
-        platform::shader_code_spec_t spec;
-        const std::vector<uint8_t> vs = platform::shader_code_write(spec);
-        spec.vertex = false;
-        const std::vector<uint8_t> ps = platform::shader_code_write(spec);
+        platform::shader_code_layout_t code_layout;
+        const std::vector<uint8_t> vs = platform::shader_code_write(code_layout);
+        code_layout.vertex = false;
+        const std::vector<uint8_t> ps = platform::shader_code_write(code_layout);
         qorrender::vertex_shader_variant_t v;
         qorrender::pixel_shader_variant_t p;
         if (platform::gpu_failed(d.create_vertex_shader(vs.data(), vs.size(), v.shader.put())) ||

@@ -33,12 +33,12 @@ inline void write_file(const std::string& path, const std::vector<uint8_t>& byte
 inline void load_gui_materials(std::initializer_list<const char*> materials) {
     static const char* const source = "float4 main() : COLOR { return 1; } // bench gui";
     load_entry("bench_gui.hlsl", source, qor3d::load_hlsl);
-    platform::shader_code_spec_t vs;
+    platform::shader_code_layout_t vs;
     vs.inputs = {{platform::gpu_declusage::position, 0, 0},
                  {platform::gpu_declusage::color, 0, 1},
                  {platform::gpu_declusage::texcoord, 0, 2}};
     write_file(qor3d::shader_cache_file_name("vs_3_0", source, "vs_gui", 0), platform::shader_code_write(vs));
-    platform::shader_code_spec_t ps;
+    platform::shader_code_layout_t ps;
     ps.vertex = false;
     ps.constants.push_back({"QOR_TEXTURE_DIFFUSE", platform::register_set::sampler, 0, 1,
                             platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});

@@ -6,7 +6,7 @@ using namespace platform;
 
 // Shaders written by the project's own writer: both kinds, both walks, with and without a table.
 KD_FUZZ_SEEDS(shader_bytecode) {
-    shader_code_spec_t vs;
+    shader_code_layout_t vs;
     vs.constants = {
         {"worldMtx", register_set::float4, 0, 4, parameter_class::matrix_columns, parameter_type::float_, 4, 4, 1, {}},
         {"bones", register_set::float4, 4, 16, parameter_class::vector, parameter_type::float_, 1, 4, 16, {}},
@@ -20,17 +20,17 @@ KD_FUZZ_SEEDS(shader_bytecode) {
     vs.inputs = {{gpu_declusage::position, 0, 0}, {gpu_declusage::normal, 0, 1}, {gpu_declusage::texcoord, 1, 2}};
     sink.add("vs_3_0.psc", shader_code_write(vs));
 
-    shader_code_spec_t ps = vs;
+    shader_code_layout_t ps = vs;
     ps.vertex = false;
     ps.inputs = {{gpu_declusage::texcoord, 0, 0}, {gpu_declusage::color, 0, 1}};
     sink.add("ps_3_0.psc", shader_code_write(ps));
 
-    shader_code_spec_t old = vs;
+    shader_code_layout_t old = vs;
     old.major = 1;
     old.minor = 1;
     sink.add("vs_1_1.psc", shader_code_write(old));
 
-    shader_code_spec_t bare = vs;
+    shader_code_layout_t bare = vs;
     bare.constant_table = false;
     sink.add("no_table.psc", shader_code_write(bare));
     bare.constant_table = true;

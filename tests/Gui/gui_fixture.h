@@ -55,12 +55,12 @@ protected:
         opaque = uint32_t(qor3d::layer_id("OPAQUE"));
 
         source("gui.hlsl", gui_source);
-        platform::shader_code_spec_t vs;
+        platform::shader_code_layout_t vs;
         vs.inputs = {{platform::gpu_declusage::position, 0, 0},
                      {platform::gpu_declusage::color, 0, 1},
                      {platform::gpu_declusage::texcoord, 0, 2}};
         folder_.write(qor3d::shader_cache_file_name("vs_3_0", gui_source, "vs_gui", 0), platform::shader_code_write(vs));
-        platform::shader_code_spec_t ps;
+        platform::shader_code_layout_t ps;
         ps.vertex = false;
         ps.constants.push_back({"QOR_TEXTURE_DIFFUSE", platform::register_set::sampler, 0, 1,
                                 platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});

@@ -191,7 +191,7 @@ protected:
         binary_stream_t stream;
         stream.open_memory(frame_source, uint32_t(std::strlen(frame_source)));
         qor3d::load_hlsl(name, stream);
-        gpu::shader_code_spec_t vs;
+        gpu::shader_code_layout_t vs;
         vs.inputs = {{gpu::gpu_declusage::position, 0, 0}, {gpu::gpu_declusage::texcoord, 0, 1}};
         folder_.write(qor3d::shader_cache_file_name("vs_3_0", frame_source, "vs_fullscreen", 0),
                       gpu::shader_code_write(vs));
@@ -199,7 +199,7 @@ protected:
             const std::string entry = std::string("ps_") + m;
             const int variants = std::string(m) == "fsquad" ? fsquad_variants : 1;
             for (int v = 0; v < variants; ++v) {
-                gpu::shader_code_spec_t ps;
+                gpu::shader_code_layout_t ps;
                 ps.vertex = false;
                 ps.filler_instructions = uint32_t(v + 1); // distinct code per variant
                 folder_.write(qor3d::shader_cache_file_name("ps_3_0", frame_source, entry.c_str(), uint32_t(v)),

@@ -62,18 +62,18 @@ protected:
         folder_.write(qor3d::shader_cache_file_name(vertex ? "vs_3_0" : "ps_3_0", text, entry, n), code);
     }
     static std::vector<uint8_t> vertex_code() {
-        shader_code_spec_t spec;
-        spec.inputs = {{gpu_declusage::position, 0, 0}};
-        return shader_code_write(spec);
+        shader_code_layout_t code_layout;
+        code_layout.inputs = {{gpu_declusage::position, 0, 0}};
+        return shader_code_write(code_layout);
     }
     static std::vector<uint8_t> pixel_code(const std::vector<std::string>& samplers) {
-        shader_code_spec_t spec;
-        spec.vertex = false;
+        shader_code_layout_t code_layout;
+        code_layout.vertex = false;
         uint16_t reg = 0;
         for (const std::string& s : samplers)
-            spec.constants.push_back({s, register_set::sampler, reg++, 1, parameter_class::object,
+            code_layout.constants.push_back({s, register_set::sampler, reg++, 1, parameter_class::object,
                                       parameter_type::sampler2d, 1, 1, 1, {}});
-        return shader_code_write(spec);
+        return shader_code_write(code_layout);
     }
     static void block(const char* name, const char* text) {
         binary_stream_t stream;

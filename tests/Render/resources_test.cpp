@@ -337,8 +337,8 @@ TEST_F(Resources, ShutdownAndDeviceShutdownLeaveNoDeviceObject) {
         load_texture(("level" + std::to_string(level)).c_str(), dds(5, gpu::gpu_fmt::a8r8g8b8, 4, 4, 1, 1), level);
     EXPECT_EQ(managed_textures(), 5u);
     // Shader objects holding device shaders in every slot, and a state block.
-    gpu::shader_code_spec_t spec;
-    const std::vector<uint8_t> vs = gpu::shader_code_write(spec);
+    gpu::shader_code_layout_t code_layout;
+    const std::vector<uint8_t> vs = gpu::shader_code_write(code_layout);
     qorrender::vertex_shader_t& shader = qor3d::vertex_shader_entry("lit.hlsl#main#1");
     ASSERT_TRUE(gpu::gpu_succeeded(gpu().create_vertex_shader(vs.data(), vs.size(), shader.variants[0].shader.put())));
     shader.variants.fill(shader.variants[0]);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* source_text = "float4 main() : COLOR { return 1; }";
 
-shader_constant_spec_t float_constant(std::string name, uint16_t index, uint16_t count, uint16_t rows = 1,
+shader_layout_constant_t float_constant(std::string name, uint16_t index, uint16_t count, uint16_t rows = 1,
                                       uint16_t columns = 4, uint16_t elements = 1) {
     return {std::move(name),
             register_set::float4,
@@ -31,18 +31,18 @@ shader_constant_spec_t float_constant(std::string name, uint16_t index, uint16_t
             {}};
 }
 
-shader_constant_spec_t sampler(std::string name, uint16_t index, uint16_t count = 1) {
+shader_layout_constant_t sampler(std::string name, uint16_t index, uint16_t count = 1) {
     return {std::move(name), register_set::sampler, index, count, parameter_class::object, parameter_type::sampler2d,
             1, 1, 1, {}};
 }
 
-std::vector<uint8_t> code(bool vertex, std::vector<shader_constant_spec_t> constants,
-                          std::vector<shader_input_spec_t> inputs = {{gpu_declusage::position, 0, 0}}) {
-    shader_code_spec_t spec;
-    spec.vertex = vertex;
-    spec.constants = std::move(constants);
-    spec.inputs = std::move(inputs);
-    return shader_code_write(spec);
+std::vector<uint8_t> code(bool vertex, std::vector<shader_layout_constant_t> constants,
+                          std::vector<shader_layout_input_t> inputs = {{gpu_declusage::position, 0, 0}}) {
+    shader_code_layout_t code_layout;
+    code_layout.vertex = vertex;
+    code_layout.constants = std::move(constants);
+    code_layout.inputs = std::move(inputs);
+    return shader_code_write(code_layout);
 }
 
 // A code that tells itself apart from others by a constant named after it.
@@ -147,7 +147,7 @@ TEST_F(ShaderCache, TheInMemoryFileTableComesBeforeTheDisk) {
 // ---- reflection
 
 TEST_F(ShaderCache, ConstantsAndSamplersMapOntoTheEngineRegistersAndSlots) {
-    std::vector<shader_constant_spec_t> constants = {
+    std::vector<shader_layout_constant_t> constants = {
         float_constant("sc_map_matrix", 4, 4, 4, 4),
         float_constant("sc_map_pair", 10, 2, 1, 4, 2),
         float_constant("sc_map_defaulted", 20, 1),
@@ -224,7 +224,7 @@ TEST_F(ShaderCache, AConstantKeepsRoomForAllItHolds) {
 TEST_F(ShaderCache, ConstantsAndSamplersOutsideTheProfileAreNotMapped) {
     struct case_t {
         bool vertex;
-        shader_constant_spec_t constant;
+        shader_layout_constant_t constant;
         bool mapped;
     } cases[] = {
         {true, float_constant("sc_out_a", 252, 4), true},   {true, float_constant("sc_out_b", 253, 4), false},
@@ -236,7 +236,7 @@ TEST_F(ShaderCache, ConstantsAndSamplersOutsideTheProfileAreNotMapped) {
         {true, sampler("sc_out_k", 4), false},              {true, sampler("sc_out_l", 0, 0), false},
     };
     // A table large enough to describe 300 registers: a defaulted array, itself never mapped.
-    shader_constant_spec_t padding = float_constant("sc_out_padding", 0, 1, 1, 4, 300);
+    shader_layout_constant_t padding = float_constant("sc_out_padding", 0, 1, 1, 4, 300);
     padding.default_value.resize(4 * 4 * 300);
     for (const case_t& c : cases) {
         on_disk(c.vertex, c.constant.name.c_str(), 0, code(c.vertex, {c.constant, padding}));
@@ -255,10 +255,10 @@ TEST_F(ShaderCache, ConstantsAndSamplersOutsideTheProfileAreNotMapped) {
 }
 
 TEST_F(ShaderCache, CodeWhoseConstantTableCannotBeReadCountsAsNone) {
-    shader_code_spec_t spec;
-    spec.constant_table = false;
-    spec.inputs = {{gpu_declusage::position, 0, 0}};
-    on_disk(true, "main", 0, shader_code_write(spec));
+    shader_code_layout_t code_layout;
+    code_layout.constant_table = false;
+    code_layout.inputs = {{gpu_declusage::position, 0, 0}};
+    on_disk(true, "main", 0, shader_code_write(code_layout));
     qorrender::shader_variant_t v;
     EXPECT_EQ(qor3d::shader_variant_load(v, "vs_3_0", source_text, "main", 0), 0u);
     EXPECT_FALSE(v.code);
@@ -268,8 +268,8 @@ TEST_F(ShaderCache, CodeWhoseConstantTableCannotBeReadCountsAsNone) {
     EXPECT_EQ(vertex_shaders_alive(), 0u);
 
     // An empty table is readable: the variant loads with nothing mapped.
-    spec.constant_table = true;
-    on_disk(true, "main", 0, shader_code_write(spec));
+    code_layout.constant_table = true;
+    on_disk(true, "main", 0, shader_code_write(code_layout));
     qor3d::vertex_shader_load(shader, source_text, "main", 1);
     EXPECT_EQ(shader.flags, qorrender::shader_flag::loaded);
     EXPECT_TRUE(shader.variants[63].shader);
@@ -366,7 +366,7 @@ TEST_F(ShaderCache, VariantCountsOutsideOneToSixtyFourAreClamped) {
 }
 
 TEST_F(ShaderCache, InputSemanticsMakeTheMaskAndEqualMasksShareASignature) {
-    const std::vector<shader_input_spec_t> inputs = {
+    const std::vector<shader_layout_input_t> inputs = {
         {gpu_declusage::position, 0, 0}, {gpu_declusage::normal, 0, 1},  {gpu_declusage::texcoord, 1, 2},
         {gpu_declusage::color, 3, 3},    {gpu_declusage::sample, 11, 4}, {gpu_declusage::sample, 12, 5}, // bit 64
     };

@@ -50,17 +50,17 @@ protected:
     }
 
     gpu_ref<platform::gpu_vertex_shader_t> make_vertex_shader() {
-        platform::shader_code_spec_t spec;
-        spec.vertex = true;
-        const std::vector<uint8_t> code = platform::shader_code_write(spec);
+        platform::shader_code_layout_t code_layout;
+        code_layout.vertex = true;
+        const std::vector<uint8_t> code = platform::shader_code_write(code_layout);
         gpu_ref<platform::gpu_vertex_shader_t> shader;
         EXPECT_EQ(gpu().create_vertex_shader(code.data(), code.size(), shader.put()), platform::gpu_ok);
         return shader;
     }
     gpu_ref<platform::gpu_pixel_shader_t> make_pixel_shader() {
-        platform::shader_code_spec_t spec;
-        spec.vertex = false;
-        const std::vector<uint8_t> code = platform::shader_code_write(spec);
+        platform::shader_code_layout_t code_layout;
+        code_layout.vertex = false;
+        const std::vector<uint8_t> code = platform::shader_code_write(code_layout);
         gpu_ref<platform::gpu_pixel_shader_t> shader;
         EXPECT_EQ(gpu().create_pixel_shader(code.data(), code.size(), shader.put()), platform::gpu_ok);
         return shader;

@@ -66,8 +66,8 @@ TEST(KdtoolDds, DamageIsItsByteOffsetAndStatusOne) {
     }
 }
 
-shader_code_spec_t spec() {
-    shader_code_spec_t s;
+shader_code_layout_t code_layout() {
+    shader_code_layout_t s;
     s.constants = {
         {"worldMtx", register_set::float4, 0, 4, parameter_class::matrix_columns, parameter_type::float_, 4, 4, 1, {}},
         {"QOR_TEXTURE_DIFFUSE", register_set::sampler, 1, 1, parameter_class::object, parameter_type::sampler2d, 1, 1,
@@ -81,7 +81,7 @@ shader_code_spec_t spec() {
 
 TEST(KdtoolShader, PrintsVersionConstantsAndInputs) {
     scratch_folder_t dir("kdtool_shader");
-    tool_result r = run_tool(KDTOOL_PATH, {"shader", dir.write("a.psc", shader_code_write(spec()))});
+    tool_result r = run_tool(KDTOOL_PATH, {"shader", dir.write("a.psc", shader_code_write(code_layout()))});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "version vs_3_0\n"
                      "constants 3\n"
@@ -92,7 +92,7 @@ TEST(KdtoolShader, PrintsVersionConstantsAndInputs) {
                      "  position 0\n"
                      "  texcoord 1\n");
 
-    shader_code_spec_t bare = spec();
+    shader_code_layout_t bare = code_layout();
     bare.vertex = false;
     bare.major = 2;
     bare.constant_table = false;
@@ -104,7 +104,7 @@ TEST(KdtoolShader, PrintsVersionConstantsAndInputs) {
 
 TEST(KdtoolShader, DamageIsItsByteOffsetAndStatusOne) {
     scratch_folder_t dir("kdtool_shader_bad");
-    const std::vector<uint8_t> good = shader_code_write(spec());
+    const std::vector<uint8_t> good = shader_code_write(code_layout());
     const struct {
         std::vector<std::string> args;
         std::string says;

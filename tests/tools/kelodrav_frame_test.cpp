@@ -53,8 +53,9 @@ protected:
     }
 
     // Compiled code of one shader variant into the file table's cache folder.
-    void variant(const char* profile, const char* source, const char* entry, const gpu::shader_code_spec_t& spec) {
-        write("table", qor3d::shader_cache_file_name(profile, source, entry, 0), gpu::shader_code_write(spec));
+    void variant(const char* profile, const char* source, const char* entry,
+                 const gpu::shader_code_layout_t& code_layout) {
+        write("table", qor3d::shader_cache_file_name(profile, source, entry, 0), gpu::shader_code_write(code_layout));
     }
 
     // The render package: state blocks and shader sources sort before the materials that name them.
@@ -107,10 +108,10 @@ protected:
         model.nodes[0].mesh->parts.push_back(part);
         write("package", "models/box.sph", model_file_write(model));
 
-        gpu::shader_code_spec_t vs;
+        gpu::shader_code_layout_t vs;
         vs.inputs = {{gpu::gpu_declusage::position, 0, 0}};
         variant("vs_3_0", scene_source, "vs_scene", vs);
-        gpu::shader_code_spec_t ps;
+        gpu::shader_code_layout_t ps;
         ps.vertex = false;
         variant("ps_3_0", scene_source, "ps_scene", ps);
         vs.inputs = {{gpu::gpu_declusage::position, 0, 0}, {gpu::gpu_declusage::texcoord, 0, 1}};

@@ -198,8 +198,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); }
 void set16(std::vector<uint8_t>& out, size_t at, uint16_t v) { std::memcpy(out.data() + at, &v, 2); }
 
-std::vector<uint8_t> constant_table_block(const shader_code_spec_t& spec, uint32_t version) {
-    const size_t n = spec.constants.size();
+std::vector<uint8_t> constant_table_block(const shader_code_layout_t& code_layout, uint32_t version) {
+    const size_t n = code_layout.constants.size();
     std::vector<uint8_t> b(28 + 20 * n + 16 * n, 0);
     set32(b, 0, 28);
     set32(b, 8, version);
@@ -212,7 +212,7 @@ std::vector<uint8_t> constant_table_block(const shader_code_spec_t& spec, uint32
         return at;
     };
     for (size_t j = 0; j < n; ++j) {
-        const shader_constant_spec_t& c = spec.constants[j];
+        const shader_layout_constant_t& c = code_layout.constants[j];
         const size_t r = 28 + 20 * j;
         const size_t t = 28 + 20 * n + 16 * j;
         set16(b, r + 4, c.register_set);
@@ -232,11 +232,12 @@ std::vector<uint8_t> constant_table_block(const shader_code_spec_t& spec, uint32
         }
     }
     for (size_t j = 0; j < n; ++j)
-        set32(b, 28 + 20 * j, add_string(spec.constants[j].name));
-    set32(b, 4, add_string(spec.creator));
-    std::string target = spec.target;
+        set32(b, 28 + 20 * j, add_string(code_layout.constants[j].name));
+    set32(b, 4, add_string(code_layout.creator));
+    std::string target = code_layout.target;
     if (target.empty())
-        target = std::string(spec.vertex ? "vs_" : "ps_") + char('0' + spec.major) + "_" + char('0' + spec.minor);
+        target = std::string(code_layout.vertex ? "vs_" : "ps_") + char('0' + code_layout.major) + "_" +
+                 char('0' + code_layout.minor);
     set32(b, 24, add_string(target));
     while (b.size() % 4)
         b.push_back(0);
@@ -245,26 +246,27 @@ std::vector<uint8_t> constant_table_block(const shader_code_spec_t& spec, uint32
 
 } // namespace
 
-std::vector<uint8_t> shader_code_write(const shader_code_spec_t& spec) {
+std::vector<uint8_t> shader_code_write(const shader_code_layout_t& code_layout) {
     std::vector<uint8_t> out;
-    const uint32_t version = (spec.vertex ? 0xFFFE0000u : 0xFFFF0000u) | uint32_t(spec.major) << 8 | spec.minor;
+    const uint32_t version =
+        (code_layout.vertex ? 0xFFFE0000u : 0xFFFF0000u) | uint32_t(code_layout.major) << 8 | code_layout.minor;
     put32(out, version);
-    if (spec.constant_table) {
-        const std::vector<uint8_t> block = constant_table_block(spec, version);
+    if (code_layout.constant_table) {
+        const std::vector<uint8_t> block = constant_table_block(code_layout, version);
         put32(out, shader_comment_opcode | uint32_t(1 + block.size() / 4) << 16);
         put32(out, shader_ctab_fourcc);
         out.insert(out.end(), block.begin(), block.end());
     }
     // Shader model 2 and later keep the parameter count in the instruction token.
     const auto instruction = [&](uint32_t opcode, uint32_t params) {
-        put32(out, opcode | (spec.major >= 2 ? params << 24 : 0));
+        put32(out, opcode | (code_layout.major >= 2 ? params << 24 : 0));
     };
-    for (const shader_input_spec_t& in : spec.inputs) {
+    for (const shader_layout_input_t& in : code_layout.inputs) {
         instruction(shader_dcl_opcode, 2);
         put32(out, 0x80000000u | in.usage | uint32_t(in.usage_index) << 16);
         put32(out, 0x80000000u | shader_register_input << 28 | 0x000F0000u | (in.register_number & 0x7FF));
     }
-    for (uint32_t i = 0; i < spec.filler_instructions; ++i) {
+    for (uint32_t i = 0; i < code_layout.filler_instructions; ++i) {
         instruction(0x01, 2);                                  // mov
         put32(out, 0x800F0000u | (i & 0x7FF));                 // rN (temporary), all components
         put32(out, 0x80E40000u | shader_register_input << 28); // v0.xyzw

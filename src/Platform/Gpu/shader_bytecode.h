@@ -94,7 +94,7 @@ bool shader_input_semantics_read(const void* data, size_t size, std::vector<shad
 
 // ---- writer
 
-struct shader_constant_spec_t {
+struct shader_layout_constant_t {
     std::string name;
     uint16_t register_set = register_set::float4;
     uint16_t register_index = 0, register_count = 1;
@@ -103,23 +103,23 @@ struct shader_constant_spec_t {
     std::vector<uint8_t> default_value; // empty: none; else 4 x rows x columns x elements bytes
 };
 
-struct shader_input_spec_t {
+struct shader_layout_input_t {
     uint8_t usage = 0, usage_index = 0;
     uint16_t register_number = 0;
 };
 
-struct shader_code_spec_t {
+struct shader_code_layout_t {
     bool vertex = true;
     uint8_t major = 3, minor = 0;
     bool constant_table = true;
     std::string creator = "kelodrav shader writer";
     std::string target; // empty: "vs_3_0" or "ps_3_0" after the version
-    std::vector<shader_constant_spec_t> constants;
-    std::vector<shader_input_spec_t> inputs;
+    std::vector<shader_layout_constant_t> constants;
+    std::vector<shader_layout_input_t> inputs;
     uint32_t filler_instructions = 1; // moves after the declarations
 };
 
-std::vector<uint8_t> shader_code_write(const shader_code_spec_t& spec);
+std::vector<uint8_t> shader_code_write(const shader_code_layout_t& code_layout);
 
 // Values a constant's default holds, as bytes.
 std::vector<uint8_t> shader_default_floats(std::initializer_list<float> values);

@@ -439,11 +439,11 @@ TEST_F(GpuTest, DeclarationsKeepTheirElementsAndRefuseBadOnes) {
 }
 
 TEST_F(GpuTest, ShadersNeedTheirKindsVersionAndEndToken) {
-    shader_code_spec_t spec;
-    spec.inputs = {{gpu_declusage::position, 0, 0}};
-    const std::vector<uint8_t> vs = shader_code_write(spec);
-    spec.vertex = false;
-    const std::vector<uint8_t> ps = shader_code_write(spec);
+    shader_code_layout_t code_layout;
+    code_layout.inputs = {{gpu_declusage::position, 0, 0}};
+    const std::vector<uint8_t> vs = shader_code_write(code_layout);
+    code_layout.vertex = false;
+    const std::vector<uint8_t> ps = shader_code_write(code_layout);
 
     gpu_vertex_shader_t* v = nullptr;
     gpu_pixel_shader_t* p = nullptr;

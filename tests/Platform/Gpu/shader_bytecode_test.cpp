@@ -12,21 +12,21 @@ namespace {
 using namespace platform;
 
 // A vertex shader with every kind of constant the renderer meets and three inputs.
-shader_code_spec_t full_spec() {
-    shader_code_spec_t s;
+shader_code_layout_t full_layout() {
+    shader_code_layout_t s;
     s.creator = "test compiler 1.0";
-    shader_constant_spec_t matrix{"worldMtx", register_set::float4, 0, 4, parameter_class::matrix_columns,
+    shader_layout_constant_t matrix{"worldMtx", register_set::float4, 0, 4, parameter_class::matrix_columns,
                                   parameter_type::float_, 4, 4, 1, {}};
-    shader_constant_spec_t lights{"light_positions", register_set::float4, 4, 8, parameter_class::vector,
+    shader_layout_constant_t lights{"light_positions", register_set::float4, 4, 8, parameter_class::vector,
                                   parameter_type::float_, 1, 4, 8, {}};
-    shader_constant_spec_t sampler{"QOR_TEXTURE_DIFFUSE", register_set::sampler, 2, 1, parameter_class::object,
+    shader_layout_constant_t sampler{"QOR_TEXTURE_DIFFUSE", register_set::sampler, 2, 1, parameter_class::object,
                                    parameter_type::sampler2d, 1, 1, 1, {}};
-    shader_constant_spec_t fog{"fog_default", register_set::float4, 12, 1, parameter_class::vector,
+    shader_layout_constant_t fog{"fog_default", register_set::float4, 12, 1, parameter_class::vector,
                                parameter_type::float_, 1, 4, 1, shader_default_floats({1.0f, 2.0f, 3.0f, 4.0f})};
-    shader_constant_spec_t flag{"use_fog", register_set::bool_, 3, 1, parameter_class::scalar, parameter_type::bool_,
+    shader_layout_constant_t flag{"use_fog", register_set::bool_, 3, 1, parameter_class::scalar, parameter_type::bool_,
                                 1, 1, 1, {}};
-    shader_constant_spec_t loops{"loop_count", register_set::int4, 1, 1, parameter_class::vector, parameter_type::int_,
-                                 1, 4, 1, {}};
+    shader_layout_constant_t loops{"loop_count", register_set::int4, 1, 1, parameter_class::vector,
+                                   parameter_type::int_, 1, 4, 1, {}};
     s.constants = {matrix, lights, sampler, fog, flag, loops};
     s.inputs = {{gpu_declusage::position, 0, 0}, {gpu_declusage::texcoord, 1, 1}, {gpu_declusage::color, 0, 2}};
     s.filler_instructions = 3;
@@ -34,7 +34,7 @@ shader_code_spec_t full_spec() {
 }
 
 TEST(ShaderBytecode, TheConstantTableReadsBackEveryKindOfConstant) {
-    const std::vector<uint8_t> code = shader_code_write(full_spec());
+    const std::vector<uint8_t> code = shader_code_write(full_layout());
     shader_constant_table_t* table = nullptr;
     ASSERT_EQ(get_shader_constant_table(code.data(), code.size(), &table), gpu_ok);
     shader_constant_table_desc_t desc;
@@ -92,7 +92,7 @@ TEST(ShaderBytecode, TheConstantTableReadsBackEveryKindOfConstant) {
 }
 
 TEST(ShaderBytecode, InputSemanticsAreTheInputDeclarationsInOrder) {
-    const std::vector<uint8_t> code = shader_code_write(full_spec());
+    const std::vector<uint8_t> code = shader_code_write(full_layout());
     uint32_t count = 0;
     ASSERT_EQ(get_shader_input_semantics(code.data(), code.size(), nullptr, &count), gpu_ok);
     EXPECT_EQ(count, 3u);
@@ -109,7 +109,7 @@ TEST(ShaderBytecode, InputSemanticsAreTheInputDeclarationsInOrder) {
     EXPECT_EQ(get_shader_input_semantics(code.data(), code.size(), s, &count), gpu_err_invalid_call);
 
     // Pixel shaders declare inputs the same way; shader model 1 code is walked without lengths.
-    shader_code_spec_t ps = full_spec();
+    shader_code_layout_t ps = full_layout();
     ps.vertex = false;
     ps.inputs = {{gpu_declusage::texcoord, 3, 0}};
     const std::vector<uint8_t> pixel = shader_code_write(ps);
@@ -117,7 +117,7 @@ TEST(ShaderBytecode, InputSemanticsAreTheInputDeclarationsInOrder) {
     ASSERT_EQ(get_shader_input_semantics(pixel.data(), pixel.size(), s, &count), gpu_ok);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(s[0].usage_index, 3u);
-    shader_code_spec_t old = full_spec();
+    shader_code_layout_t old = full_layout();
     old.major = 1;
     old.minor = 1;
     const std::vector<uint8_t> v11 = shader_code_write(old);
@@ -131,15 +131,15 @@ TEST(ShaderBytecode, InputSemanticsAreTheInputDeclarationsInOrder) {
 }
 
 TEST(ShaderBytecode, CodeWithoutATableHasNone) {
-    shader_code_spec_t spec = full_spec();
-    spec.constant_table = false;
-    const std::vector<uint8_t> code = shader_code_write(spec);
+    shader_code_layout_t code_layout = full_layout();
+    code_layout.constant_table = false;
+    const std::vector<uint8_t> code = shader_code_write(code_layout);
     shader_constant_table_t* table = nullptr;
     EXPECT_EQ(get_shader_constant_table(code.data(), code.size(), &table), gpu_err_not_found);
     EXPECT_EQ(table, nullptr);
-    spec.constant_table = true;
-    spec.constants.clear();
-    const std::vector<uint8_t> empty = shader_code_write(spec);
+    code_layout.constant_table = true;
+    code_layout.constants.clear();
+    const std::vector<uint8_t> empty = shader_code_write(code_layout);
     ASSERT_EQ(get_shader_constant_table(empty.data(), empty.size(), &table), gpu_ok);
     shader_constant_table_desc_t desc;
     table->get_desc(&desc);
@@ -160,7 +160,7 @@ uint32_t word(const std::vector<uint8_t>& code, size_t at) {
 }
 
 TEST(ShaderBytecode, DamageIsReportedWhereItIs) {
-    const std::vector<uint8_t> code = shader_code_write(full_spec());
+    const std::vector<uint8_t> code = shader_code_write(full_layout());
     const size_t block = 12; // version, comment token, 'CTAB'
     const uint32_t info = word(code, block + 16);
     const size_t first_record = block + info;
@@ -209,7 +209,7 @@ TEST(ShaderBytecode, DamageIsReportedWhereItIs) {
     shader_read_error_t error;
     EXPECT_FALSE(shader_input_semantics_read(bad_usage.data(), bad_usage.size(), found, &error));
     EXPECT_EQ(error.offset, usage_token);
-    shader_code_spec_t many = full_spec();
+    shader_code_layout_t many = full_layout();
     many.inputs.clear();
     for (int i = 0; i < 65; ++i)
         many.inputs.push_back({uint8_t(i % 10), uint8_t(i / 10), uint16_t(i)});
@@ -225,7 +225,7 @@ TEST(ShaderBytecode, DamageIsReportedWhereItIs) {
 // Every cut and every flipped byte: the readers fail or give what lies inside the bytes, under
 // the sanitizers, and never read past the end.
 TEST(ShaderBytecode, EveryTruncationAndFlippedByteIsHandled) {
-    const std::vector<uint8_t> code = shader_code_write(full_spec());
+    const std::vector<uint8_t> code = shader_code_write(full_layout());
     for (size_t n = 0; n < code.size(); ++n) {
         // An exact copy, so a read past n is a read past the allocation.
         std::vector<uint8_t> cut(code.begin(), code.begin() + long(n));
