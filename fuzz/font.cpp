@@ -34,6 +34,7 @@
 #include "Render/shader_sources.h"
 #include "Render/state_blocks.h"
 #include "fuzz_target.h"
+#include "support/fuzz_entries.h"
 #include "support/fuzz_files.h"
 
 namespace {
@@ -44,30 +45,9 @@ intptr_t procedure(platform::window_t* w, platform::window_message m, uintptr_t 
 
 constexpr const char* gui_source = "float4 main() : COLOR { return 1; } // text";
 
-// One row of the in-memory file table holding the bytes under the path.
-void serve(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> entry_bytes;
-    if (!package_entry_write(entry_bytes, path, bytes.data(), bytes.size()))
-        __builtin_trap();
-    memfile_entry_t row;
-    row.header = package_entry_hashes(path);
-    row.header.raw_size = uint32_t(bytes.size());
-    row.header.stored_size = uint32_t(entry_bytes.size() - package_entry_header_size);
-    row.block = std::make_unique<uint8_t[]>(row.header.stored_size + 3);
-    std::memcpy(row.block.get(), entry_bytes.data() + package_entry_header_size, row.header.stored_size);
-    memfile_table.push_back(std::move(row));
-}
-
-void load_document(const char* name, const char* text, void (*loader)(stringhash&, binary_stream_t&)) {
-    binary_stream_t stream;
-    stream.open_memory(text, uint32_t(std::strlen(text)));
-    stringhash h(name);
-    loader(h, stream);
-}
-
 // The two text materials with a pass for "OPAQUE" whose pixel shader samples the diffuse slot.
 void load_text_materials() {
-    load_document("text.hlsl", gui_source, qor3d::load_hlsl);
+    load_text_entry("text.hlsl", gui_source, qor3d::load_hlsl);
     platform::shader_code_layout_t vs;
     vs.inputs = {{platform::gpu_declusage::position, 0, 0},
                  {platform::gpu_declusage::color, 0, 1},
@@ -78,11 +58,11 @@ void load_text_materials() {
     ps.constants.push_back({"QOR_TEXTURE_DIFFUSE", platform::register_set::sampler, 0, 1,
                             platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});
     serve(qor3d::shader_cache_file_name("ps_3_0", gui_source, "ps_text", 0), platform::shader_code_write(ps));
-    load_document("text.rsb", R"({"RS_CULLMODE": "CULL_NONE"})", qor3d::load_renderstate_block);
+    load_text_entry("text.rsb", R"({"RS_CULLMODE": "CULL_NONE"})", qor3d::load_renderstate_block);
     const char* material = R"({"OPAQUE": {"RENDERSTATEBLOCK": "text.rsb", "VERTEXSHADER": ["text.hlsl", "vs_text"],
                                           "PIXELSHADER": ["text.hlsl", "ps_text"]}})";
-    load_document("font.mtl", material, qor3d::load_material);
-    load_document("font_mono.mtl", material, qor3d::load_material);
+    load_text_entry("font.mtl", material, qor3d::load_material);
+    load_text_entry("font_mono.mtl", material, qor3d::load_material);
     const uint32_t opaque = uint32_t(qor3d::layer_id("OPAQUE"));
     for (const char* name : {"font.mtl", "font_mono.mtl"})
         if (!qor3d::find_material(name) || !qor3d::find_material(name)->passes[opaque].complete())

@@ -30,6 +30,7 @@
 #include "Render/vertex_streams.h"
 #include "Render/vertexbuffer.h"
 #include "fuzz_target.h"
+#include "support/fuzz_entries.h"
 #include "support/fuzz_files.h"
 
 namespace {
@@ -45,20 +46,6 @@ constexpr uint32_t known_flags = qorrender::shader_flag::loaded | qorrender::sha
 
 intptr_t procedure(platform::window_t* w, platform::window_message m, uintptr_t wp, intptr_t lp) {
     return platform::default_window_procedure(w, m, wp, lp);
-}
-
-// One row of the in-memory file table holding the bytes under the path.
-void serve(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> entry_bytes;
-    if (!package_entry_write(entry_bytes, path, bytes.data(), bytes.size()))
-        __builtin_trap();
-    memfile_entry_t row;
-    row.header = package_entry_hashes(path);
-    row.header.raw_size = uint32_t(bytes.size());
-    row.header.stored_size = uint32_t(entry_bytes.size() - package_entry_header_size);
-    row.block = std::make_unique<uint8_t[]>(row.header.stored_size + 3);
-    std::memcpy(row.block.get(), entry_bytes.data() + package_entry_header_size, row.header.stored_size);
-    memfile_table.push_back(std::move(row));
 }
 
 std::vector<uint8_t> code(bool vertex, std::vector<const char*> samplers) {

@@ -51,6 +51,7 @@
 #include "Render/state_cache.h"
 #include "Render/vertex_streams.h"
 #include "fuzz_target.h"
+#include "support/fuzz_entries.h"
 #include "support/fuzz_files.h"
 
 namespace {
@@ -62,27 +63,6 @@ constexpr const char* particle_source = "float4 main() : COLOR { return 1; } // 
 
 intptr_t procedure(platform::window_t* w, platform::window_message m, uintptr_t wp, intptr_t lp) {
     return platform::default_window_procedure(w, m, wp, lp);
-}
-
-// One row of the in-memory file table holding the bytes under the path.
-void serve(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> entry_bytes;
-    if (!package_entry_write(entry_bytes, path, bytes.data(), bytes.size()))
-        __builtin_trap();
-    memfile_entry_t row;
-    row.header = package_entry_hashes(path);
-    row.header.raw_size = uint32_t(bytes.size());
-    row.header.stored_size = uint32_t(entry_bytes.size() - package_entry_header_size);
-    row.block = std::make_unique<uint8_t[]>(row.header.stored_size + 3);
-    std::memcpy(row.block.get(), entry_bytes.data() + package_entry_header_size, row.header.stored_size);
-    memfile_table.push_back(std::move(row));
-}
-
-void load_text(const char* name, const char* text, void (*loader)(stringhash&, binary_stream_t&)) {
-    binary_stream_t stream;
-    stream.open_memory(text, uint32_t(std::strlen(text)));
-    stringhash h(name);
-    loader(h, stream);
 }
 
 // Ids and classes before the first entity of the harness.
@@ -118,7 +98,7 @@ struct fuzz_world_t {
         app = std::make_unique<application_t>();
         transparent = uint32_t(qor3d::layer_id("TRANSPARENT"));
 
-        load_text("fuzz_particles.hlsl", particle_source, qor3d::load_hlsl);
+        load_text_entry("fuzz_particles.hlsl", particle_source, qor3d::load_hlsl);
         for (uint32_t n = 0; n < 2; ++n) {
             platform::shader_code_layout_t vs;
             vs.inputs = {{platform::gpu_declusage::position, 0, 0}, {platform::gpu_declusage::texcoord, 0, 1},
@@ -133,8 +113,8 @@ struct fuzz_world_t {
                                     platform::parameter_class::object, platform::parameter_type::sampler2d, 1, 1, 1, {}});
             serve(qor3d::shader_cache_file_name("ps_3_0", particle_source, "ps_particle", n), platform::shader_code_write(ps));
         }
-        load_text("fuzz_particles.rsb", R"({"RS_ALPHABLENDENABLE": "TRUE"})", qor3d::load_renderstate_block);
-        load_text("particle.mtl", R"({"TRANSPARENT": {"RENDERSTATEBLOCK": "fuzz_particles.rsb",
+        load_text_entry("fuzz_particles.rsb", R"({"RS_ALPHABLENDENABLE": "TRUE"})", qor3d::load_renderstate_block);
+        load_text_entry("particle.mtl", R"({"TRANSPARENT": {"RENDERSTATEBLOCK": "fuzz_particles.rsb",
                                                       "VERTEXSHADER": ["fuzz_particles.hlsl", "vs_particle", 2],
                                                       "PIXELSHADER": ["fuzz_particles.hlsl", "ps_particle", 2]}})",
                   qor3d::load_material);

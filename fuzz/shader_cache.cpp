@@ -24,6 +24,7 @@
 #include "Render/vertex_streams.h"
 #include "Render/vertexbuffer.h"
 #include "fuzz_target.h"
+#include "support/fuzz_entries.h"
 #include "support/fuzz_files.h"
 
 namespace {
@@ -34,8 +35,6 @@ constexpr const char* entry = "main";
 intptr_t procedure(platform::window_t* w, platform::window_message m, uintptr_t wp, intptr_t lp) {
     return platform::default_window_procedure(w, m, wp, lp);
 }
-
-void serve(const std::string& path, const uint8_t* data, size_t size);
 
 // The device, a vertex buffer, and working shaders of both kinds to draw with in place of an input's
 // kind that loads no shader (code of one kind never loads as the other).
@@ -76,19 +75,6 @@ struct fuzz_device_t {
 };
 
 // One row of the in-memory file table holding the bytes under the path.
-void serve(const std::string& path, const uint8_t* data, size_t size) {
-    std::vector<uint8_t> entry_bytes;
-    if (!package_entry_write(entry_bytes, path, data, size))
-        __builtin_trap();
-    memfile_entry_t row;
-    row.header = package_entry_hashes(path);
-    row.header.raw_size = uint32_t(size);
-    row.header.stored_size = uint32_t(entry_bytes.size() - package_entry_header_size);
-    row.block = std::make_unique<uint8_t[]>(row.header.stored_size + 3);
-    std::memcpy(row.block.get(), entry_bytes.data() + package_entry_header_size, row.header.stored_size);
-    memfile_table.push_back(std::move(row));
-}
-
 template <class Shader>
 bool check_object(const Shader& shader, uint32_t float_registers, uint32_t samplers) {
     const auto& first = shader.variants[0];
