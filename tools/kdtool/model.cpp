@@ -12,7 +12,9 @@ std::string format_codes(vertex_format_t format) {
     char code[4];
     for (uint32_t i = 0; i < vertex_format_element_count(format); ++i) {
         std::snprintf(code, sizeof code, "%02x", unsigned((format >> (8 * i)) & 0xFF));
-        codes += (i ? " " : "") + std::string(code);
+        if (i)
+            codes += ' ';
+        codes += code;
     }
     return codes.empty() ? "none" : codes;
 }

@@ -37,11 +37,17 @@ void print_node(entity_t* e, const json_member_t& node, int depth) {
     const json_object_t* properties = node.value.object();
     std::string line = indent + (meta->class_name ? meta->class_name : hex(meta->class_hash.value));
     const json_value_t* name = properties ? properties->find(name_hash("name")) : nullptr;
-    if (name && name->string())
-        line += " \"" + *name->string() + "\"";
-    else if (e->name.value)
-        line += " " + hex(e->name.value);
-    line += " id " + std::to_string(e->id);
+    // Appended piece by piece: g++ 12 warns (-Wrestrict) on the temporaries of " " + s.
+    if (name && name->string()) {
+        line += " \"";
+        line += *name->string();
+        line += '"';
+    } else if (e->name.value) {
+        line += ' ';
+        line += hex(e->name.value);
+    }
+    line += " id ";
+    line += std::to_string(e->id);
     if (e->excluded)
         line += ", excluded";
     if (!e->activate_at_startup)

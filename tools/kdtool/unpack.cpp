@@ -21,9 +21,12 @@ int cmd_unpack(const kdtool_args& args) {
     bool sound = kdtool_read_package(
         bytes,
         [&](const kdtool_entry_t& e, std::string* failure) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%08x", e.header.name_hash);
-            std::string path = (dir / (name + ("." + kdtool_extension_name(e.header.extension_hash)))).string();
+            char hash[16];
+            std::snprintf(hash, sizeof hash, "%08x.", e.header.name_hash);
+            // Appended in place: g++ 12 warns (-Wrestrict) on the temporaries of "a" + ("b" + s).
+            std::string name(hash);
+            name += kdtool_extension_name(e.header.extension_hash);
+            std::string path = (dir / name).string();
             if (kdtool_write_file(path, std::string(e.data.begin(), e.data.end()), failure))
                 return true;
             *failure = path + ": " + *failure;
