@@ -15,6 +15,9 @@
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_system.h"
 #include "Gui/font.h"
+#include "Platform/Audio/audio_system.h"
+#include "Platform/Gpu/gpu_device.h"
+#include "Platform/Gpu/gpu_system.h"
 #include "Platform/System/process.h"
 #include "Render/device.h"
 #include "Render/state_cache.h"
@@ -166,15 +169,27 @@ void application_t::shutdown() {
     fullscreen_triangle.reset();
 
     write_scene_report(*this);
+    summary = run_summary_t{};
+    summary.scene_roots = count_scene_roots(*this);
     destroy_scene_trees();
     destroy_overlay_trees();
 
     script_host.shutdown();
 
     font_system_shutdown();
+    if (const platform::audio_system_t* audio = sound_audio_system())
+        summary.sounds_made = audio->counters().sounds_created;
     sound_system_shutdown();
     qor3d::resources_shutdown();
+    if (const platform::gpu_device_t* d = qorrender::device()) {
+        const platform::gpu_counters_t& c = d->counters();
+        summary.frames_presented = c.frames_presented;
+        summary.draws = c.draw_calls();
+        summary.refused_calls = c.refused;
+        summary.misuses = c.misuses;
+    }
     qorrender::device_shutdown();
+    summary.objects_alive = platform::gpu_census_total();
     job_system_shutdown();
     destroy_input();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/cursor.h"
+#include "App/run_summary.h"
 #include "App/script_host.h"
 #include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
@@ -69,7 +70,7 @@ public:
     void draw_overlay();
     // Render target 0 := the final image, no depth-stencil surface; the arguments are not read.
     void bind_main_target(uint32_t unused = 0, uint32_t unused_too = 0);
-    // Releases everything init started, in reverse order.
+    // Releases everything init started, in reverse order, noting the run's figures in `summary`.
     void shutdown();
 
     // Queues a switch to these scenes (paths without ".bson") at the next update: every one when
@@ -189,6 +190,7 @@ public:
     // Indexed by render_target_role: five single targets, then arrays of 2, 2, 2, 3, 3 and 2.
     qorrender::render_target_t render_targets[render_target_count];
     std::unique_ptr<vertexbuffer_t> fullscreen_triangle; // covers the screen in clip space
+    run_summary_t summary; // filled by shutdown
 
 private:
     void reset_view_settings();

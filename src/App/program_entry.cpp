@@ -1,5 +1,7 @@
 #include "App/program_entry.h"
 
+#include <cstdio>
+
 #include "App/application.h"
 #include "App/main_loop.h"
 #include "App/main_window.h"
@@ -95,6 +97,9 @@ int WinMain(const std::string& command_line) {
     // A script host that could not start ended the run before it began.
     const int exit_code = application->script_host.startup_error.empty() ? 0 : 1;
     application->shutdown();
+    // The stand-ins are headless: the run's figures are all it shows.
+    std::printf("%s\n", format_run_summary(application->summary).c_str());
+    std::fflush(stdout);
     shutdown_profile_services(true);
     delete application;
     application = nullptr;

@@ -176,7 +176,6 @@ TEST_F(KelodravFrame, DrawsEveryPassOfTheMainMenuAndReleasesEverything) {
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "");
 
     const std::string text = read("gpu.json");
     std::string error;
@@ -187,6 +186,9 @@ TEST_F(KelodravFrame, DrawsEveryPassOfTheMainMenuAndReleasesEverything) {
     EXPECT_EQ(member(*report, "device_losses"), 0u) << text;
     EXPECT_EQ(member(*report, "refused_calls"), 0u) << text;
     EXPECT_EQ(member(*report, "misuses"), 0u) << text;
+    // The summary line tells the same.
+    EXPECT_EQ(r.out, "kelodrav: 4 frames presented, " + std::to_string(member(*report, "draw_calls")) +
+                         " draws, 1 scene root loaded, 0 sounds made, 0 objects alive, 0 calls refused, 0 misuses\n");
 
     // Render size 1920 x 1080 (the desktop's), half 960 x 540, the shadow map 4096. Per frame: the model's
     // node into the shadow map; eight main-colour draws (OPAQUE, ALPHATEST and POSTOPAQUE, since a

@@ -94,7 +94,9 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "");
+    // With nothing to load it still presents its frames, and says so.
+    EXPECT_EQ(r.out, "kelodrav: 5 frames presented, 0 draws, 0 scene roots loaded, 0 sounds made, 0 objects alive, "
+                     "0 calls refused, 0 misuses\n");
     // It writes nothing into its folder but the display size the device chose: the desktop's.
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "run")) {
@@ -164,7 +166,7 @@ TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.out.find(" 1 scene root loaded,"), std::string::npos) << r.out;
     // The main menu of the table was loaded, whole, and started.
     char expected[96];
     std::snprintf(expected, sizeof expected, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 2, \"active\": true}]}\n",
