@@ -1,0 +1,34 @@
+#pragma once
+// The binary assets of the default content set, made with the project's own writers. Each maker writes
+// its files into the staging folder of the package that carries them (a folder per package file, see
+// content/CMakeLists.txt); the text sources are staged beside them by the build.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace content {
+
+// The staging folders, one per package the program loads.
+inline constexpr const char* file_table = "memfile";              // memfile.bin
+inline constexpr const char* render_package = "render";           // render.bin
+inline constexpr const char* logo_package = "gui_loading_logos_zkw"; // gui_loading_logos_zkw.bin
+inline constexpr const char* data_package = "kelodrav_data";      // kelodrav_data.bin
+
+struct stage_t {
+    std::filesystem::path source; // the content folder (shader sources are read from it)
+    std::filesystem::path root;   // the staging folder
+
+    // Writes the bytes as `package`/`relative`, making folders; throws on failure.
+    void write(const char* package, const std::string& relative, const std::vector<uint8_t>& bytes) const;
+    // The whole text of a source file below the content folder; throws when it cannot be read.
+    std::string read_source(const std::string& relative) const;
+};
+
+void make_textures(const stage_t& stage);
+void make_font(const stage_t& stage);
+void make_model(const stage_t& stage);
+void make_sound(const stage_t& stage);
+void make_shader_code(const stage_t& stage);
+
+} // namespace content

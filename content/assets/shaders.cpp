@@ -1,0 +1,112 @@
+// Compiled code for every shader entry point the materials name. Nothing compiles HLSL here: each
+// entry's code is written from its interface (the inputs it reads and its constant table, as the
+// source declares them) into the file table's shader cache, under the name the engine derives from
+// the profile, the source text, the entry point and the variant. Keep these tables in step with
+// the sources in content/render/code; editing a source's text renames its cache files by itself.
+#include <string>
+#include <vector>
+
+#include "Platform/Gpu/gpu_types.h"
+#include "Platform/Gpu/shader_bytecode.h"
+#include "Render/shader_cache.h"
+#include "assets.h"
+
+namespace content {
+
+namespace {
+
+namespace gpu = platform;
+namespace usage = gpu::gpu_declusage;
+
+struct input_t {
+    uint8_t usage, index;
+};
+
+struct entry_t {
+    const char* source; // below content/render/code
+    const char* name;
+    bool vertex;
+    std::vector<input_t> inputs;
+    std::vector<gpu::shader_layout_constant_t> constants;
+};
+
+gpu::shader_layout_constant_t vector(const char* name, uint16_t reg, uint16_t count = 1) {
+    gpu::shader_layout_constant_t c;
+    c.name = name;
+    c.register_index = reg;
+    c.register_count = count;
+    c.elements = count;
+    return c;
+}
+
+gpu::shader_layout_constant_t matrix(const char* name, uint16_t reg) {
+    gpu::shader_layout_constant_t c = vector(name, reg, 4);
+    c.parameter_class = gpu::parameter_class::matrix_columns;
+    c.rows = 4;
+    c.elements = 1;
+    return c;
+}
+
+gpu::shader_layout_constant_t sampler(const char* name, uint16_t reg) {
+    gpu::shader_layout_constant_t c;
+    c.name = name;
+    c.register_set = gpu::register_set::sampler;
+    c.register_index = reg;
+    c.parameter_class = gpu::parameter_class::object;
+    c.parameter_type = gpu::parameter_type::sampler2d;
+    c.columns = 1;
+    return c;
+}
+
+const std::vector<entry_t>& entries() {
+    static const std::vector<entry_t> table = {
+        // scene.hlsl: lit models and their depth.
+        {"scene.hlsl", "vs_scene", true, {{usage::position, 0}, {usage::normal, 0}, {usage::texcoord, 0}},
+         {matrix("worldMtx", 0), matrix("viewProjMtx", 4)}},
+        {"scene.hlsl", "ps_scene", false, {},
+         {vector("light_color", 0), vector("ambient_color", 1), sampler("QOR_TEXTURE_DIFFUSE", 0)}},
+        {"scene.hlsl", "vs_depth", true, {{usage::position, 0}}, {matrix("worldMtx", 0), matrix("viewProjMtx", 4)}},
+        {"scene.hlsl", "ps_depth", false, {}, {}},
+        // particle.hlsl: camera-facing sprites.
+        {"particle.hlsl", "vs_particle", true,
+         {{usage::position, 0}, {usage::texcoord, 0}, {usage::texcoord, 1}, {usage::texcoord, 2}, {usage::color, 0}},
+         {matrix("worldMtx", 0), matrix("viewProjMtx", 4), matrix("cameraMtx", 8)}},
+        {"particle.hlsl", "ps_particle", false, {}, {vector("particle_color", 0), sampler("QOR_TEXTURE_DIFFUSE", 0)}},
+        // gui.hlsl: textured and text quads in device coordinates.
+        {"gui.hlsl", "vs_gui", true, {{usage::position, 0}, {usage::color, 0}, {usage::texcoord, 0}}, {}},
+        {"gui.hlsl", "ps_gui", false, {}, {sampler("QOR_TEXTURE_DIFFUSE", 0)}},
+        {"gui.hlsl", "ps_font", false, {}, {sampler("QOR_TEXTURE_DIFFUSE", 0)}},
+        // frame.hlsl: the full-screen passes.
+        {"frame.hlsl", "vs_fullscreen", true, {{usage::position, 0}, {usage::texcoord, 0}},
+         {vector("fsquad_transform", 0), vector("fsquad_uv_transform", 1)}},
+        {"frame.hlsl", "ps_depthtolinear", false, {},
+         {vector("depth_to_linear", 0), sampler("QOR_TEXTURE_MSAADEPTH", 0)}},
+        {"frame.hlsl", "ps_upscale", false, {}, {sampler("QOR_TEXTURE_HALFSOFT", 0)}},
+        {"frame.hlsl", "ps_bloomcut", false, {},
+         {vector("qor_constant_bloom", 0), sampler("QOR_TEXTURE_FRAMEBUFFER", 0)}},
+        {"frame.hlsl", "ps_gaussian", false, {}, {vector("fsquad_uv_transform", 0), sampler("QOR_TEXTURE_BLOOM", 0)}},
+        {"frame.hlsl", "ps_fsquad", false, {},
+         {vector("qor_constant_post", 0), vector("qor_constant_postcolor", 1), vector("qor_constant_bloom", 2),
+          sampler("QOR_TEXTURE_FRAMEBUFFER", 0), sampler("QOR_TEXTURE_BLOOM", 1)}},
+    };
+    return table;
+}
+
+} // namespace
+
+void make_shader_code(const stage_t& stage) {
+    for (const entry_t& e : entries()) {
+        const std::string source = stage.read_source(std::string("render/code/") + e.source);
+        gpu::shader_code_layout_t code;
+        code.vertex = e.vertex;
+        code.constants = e.constants;
+        for (size_t i = 0; i < e.inputs.size(); ++i)
+            code.inputs.push_back({e.inputs[i].usage, e.inputs[i].index, uint16_t(i)});
+        // Every material names its shaders with one variant.
+        const char* profile = e.vertex ? "vs_3_0" : "ps_3_0";
+        stage.write(file_table, qor3d::shader_cache_file_name(profile, source.c_str(), e.name, 0),
+                    gpu::shader_code_write(code));
+    }
+}
+
+} // namespace content

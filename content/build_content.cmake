@@ -1,0 +1,37 @@
+# Stages and packs the default content set (run by the build, see CMakeLists.txt): copies the text
+# sources of each package into STAGE, turns the scene documents into their binary form, lets ASSETS
+# write the binary assets beside them, then packs each staged folder with KDTOOL into OUT.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " line "${ARGN}")
+    message(FATAL_ERROR "default content: '${line}' failed (${status})")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${STAGE})
+foreach(package IN LISTS PACKAGES)
+  file(MAKE_DIRECTORY ${STAGE}/${package})
+  if(IS_DIRECTORY ${SOURCE}/${package})
+    file(COPY ${SOURCE}/${package} DESTINATION ${STAGE})
+  endif()
+endforeach()
+
+# Scene documents are kept as text; the file table holds them as .bson.
+file(GLOB_RECURSE documents ${STAGE}/memfile/scenes/*.json)
+foreach(document IN LISTS documents)
+  string(REGEX REPLACE "\\.json$" ".bson" binary ${document})
+  run(${KDTOOL} json2bson ${document} ${binary})
+  file(REMOVE ${document})
+endforeach()
+
+run(${ASSETS} ${SOURCE} ${STAGE})
+
+file(MAKE_DIRECTORY ${OUT})
+foreach(package IN LISTS PACKAGES)
+  if(package STREQUAL "memfile")
+    run(${KDTOOL} memfile ${STAGE}/${package} ${OUT}/${package}.bin)
+  else()
+    run(${KDTOOL} pack ${STAGE}/${package} ${OUT}/${package}.bin)
+  endif()
+endforeach()

@@ -1,0 +1,128 @@
+// The default run: the content set the build makes (content/) run as scripts/run runs it, from a
+// folder of its own. The logo screen shows while the data package loads, then the main menu with its
+// spinning model, light, particles, music and a panel holding a text box and a menu. The device
+// accepts every call, counts no misuse and has every object back at the end, and the program's
+// summary line tells the same as its reports.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/stringhash.h"
+#include "Json/json_text.h"
+#include "Platform/Gpu/gpu_types.h"
+#include "support/scoped_env.h"
+#include "tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KelodravDefaultContent : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("kd_kelodrav_default_content_test_" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "run");
+        fs::create_directories(root_ / "runtime");
+        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
+            fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / package, root_ / "run" / package);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::unique_ptr<json_object_t> report(const char* name) {
+        const std::string text = read_file_bytes((root_ / name).string());
+        std::string error;
+        std::unique_ptr<json_object_t> parsed = json_parse_text(text, &error);
+        EXPECT_TRUE(parsed) << name << ": " << error << "\n" << text;
+        return parsed;
+    }
+
+    fs::path root_;
+    scoped_env_t env_;
+};
+
+uint64_t member(const json_object_t& o, const char* key) {
+    const json_value_t* v = o.find(stringhash(key));
+    return v && v->kind() == json_kind_int ? uint64_t(v->as_uint()) : ~uint64_t(0);
+}
+
+struct target_t {
+    uint64_t width, height, format, draws;
+};
+
+std::vector<target_t> targets_of(const json_object_t& gpu) {
+    std::vector<target_t> targets;
+    const json_value_t* list = gpu.find(stringhash("targets"));
+    if (list && list->array())
+        for (const json_value_t& t : list->array()->elements)
+            if (const json_object_t* o = t.object())
+                targets.push_back({member(*o, "width"), member(*o, "height"), member(*o, "format"), member(*o, "draws")});
+    return targets;
+}
+
+// The draws into the n-th target (in order of first draw) of that size and format; 0 when there is none.
+uint64_t draws_into(const std::vector<target_t>& targets, uint64_t width, uint64_t height, uint64_t format,
+                    int n = 0) {
+    for (const target_t& t : targets)
+        if (t.width == width && t.height == height && t.format == format && n-- == 0)
+            return t.draws;
+    return 0;
+}
+
+TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEverything) {
+    // Enough frames for the logo sequence and a stretch of the main menu.
+    constexpr uint64_t frames = 360;
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", std::to_string(frames));
+    env_.set("KELODRAV_GPU_REPORT", (root_ / "gpu.json").string());
+    env_.set("KELODRAV_AUDIO_REPORT", (root_ / "audio.json").string());
+    env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
+    tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+
+    std::unique_ptr<json_object_t> gpu = report("gpu.json");
+    ASSERT_TRUE(gpu);
+    EXPECT_EQ(member(*gpu, "frames_presented"), frames);
+    EXPECT_EQ(member(*gpu, "objects_alive"), 0u);
+    EXPECT_EQ(member(*gpu, "device_losses"), 0u);
+    EXPECT_EQ(member(*gpu, "refused_calls"), 0u);
+    EXPECT_EQ(member(*gpu, "misuses"), 0u);
+
+    // Every frame of the main menu draws the cube once into the shadow map and once into the depth
+    // texture; the main colour takes the soft particles' upscale every frame and, in the menu, the
+    // cube and the particles' one batch; the final image takes the composite every frame, the logo
+    // screen's backdrop and logo while they show, and in the menu the panel, the text box and the
+    // three item titles.
+    const std::vector<target_t> targets = targets_of(*gpu);
+    const uint64_t menu_frames = draws_into(targets, 4096, 4096, platform::gpu_fmt::null_target);
+    EXPECT_GT(menu_frames, 30u);
+    EXPECT_LT(menu_frames, frames);
+    EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::null_target), menu_frames);
+    EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 0), frames + 2 * menu_frames);
+    const uint64_t final_image = draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 1);
+    EXPECT_GT(final_image, frames + 5 * menu_frames); // and the logo screen before
+    EXPECT_LE(final_image, frames + 5 * menu_frames + 2 * (frames - menu_frames));
+
+    // The music was made once, started by the menu and released with everything before the system closed.
+    EXPECT_EQ(read_file_bytes((root_ / "audio.json").string()),
+              "{\"sounds_created\": 1, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0}\n");
+
+    // The main menu, whole and started.
+    char menu[96];
+    std::snprintf(menu, sizeof menu, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 16, \"active\": true}]}\n",
+                  stringhash("main_menu_scene").value);
+    EXPECT_EQ(read_file_bytes((root_ / "scenes.json").string()), menu);
+
+    // The logo scene and the main menu were loaded.
+    EXPECT_EQ(r.out, "kelodrav: " + std::to_string(frames) + " frames presented, " +
+                         std::to_string(member(*gpu, "draw_calls")) +
+                         " draws, 2 scene roots loaded, 1 sound made, 0 objects alive, 0 calls refused, 0 misuses\n");
+}
+
+} // namespace
