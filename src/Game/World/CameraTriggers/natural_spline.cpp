@@ -1,4 +1,4 @@
-#include "Game/World/natural_spline.h"
+#include "Game/World/CameraTriggers/natural_spline.h"
 
 void natural_spline_t::set_keys(uint32_t count, const float3* positions, const float3* rotations, const float* times,
                                 bool closed) {

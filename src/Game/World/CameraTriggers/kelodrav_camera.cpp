@@ -1,4 +1,4 @@
-#include "Game/World/kelodrav_camera.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
 
 kelodrav_camera_t* current_camera = nullptr;
 
