@@ -33,7 +33,7 @@
 #include "Core/scene_loader.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/global_data.h"
-#include "Game/World/kelodrav_camera.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Json/json_bson.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"

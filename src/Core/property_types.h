@@ -17,7 +17,7 @@
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/property_descriptor.h"
-#include "Game/World/natural_spline.h"
+#include "Game/World/CameraTriggers/natural_spline.h"
 #include "Json/json_value.h"
 #include "Render/model_data.h"
 

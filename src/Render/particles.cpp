@@ -9,7 +9,7 @@
 #include "Core/random.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/global_data.h"
-#include "Game/World/kelodrav_camera.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Render/camera_state.h"
 #include "Render/material.h"
 #include "Render/particle_draw.h"

@@ -12,7 +12,7 @@
 #include "Core/scene_loader.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/global_data.h"
-#include "Game/World/kelodrav_camera.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Render/camera_state.h"
 #include "Render/particles.h"
 

@@ -1,0 +1,77 @@
+#pragma once
+// A stage being played, for the tests of the world and the actors: an application (the fixed step and
+// the view settings the camera writes), and a stage scene built from text JSON whose first two children
+// are the ships "player0" and "player1", listed as players 0 and 1, followed by the children the test
+// gives. The stage is the current stage; the current stage and camera and the application are put back
+// to none at the end.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "App/application.h"
+#include "Core/entity.h"
+#include "Core/random.h"
+#include "Core/scene_loader.h"
+#include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
+
+class stage_fixture_t {
+public:
+    // `children`: members of the stage's "child" object after the two ships, e.g.
+    // R"("kelodrav_camera_t": {"name": "camera", "vel": 50})".
+    explicit stage_fixture_t(const std::string& children = "") {
+        current_stage = nullptr;
+        current_camera = nullptr;
+        app = std::make_unique<application_t>();
+        application = app.get();
+        random_seed = 1;
+        std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {)"
+                           R"("kelodrav_player_t": {"name": "player0"}, "kelodrav_player_t": {"name": "player1"})";
+        if (!children.empty())
+            text += ", " + children;
+        text += "}}}";
+        entity_t* root = create_from_text(text);
+        EXPECT_NE(root, nullptr) << text;
+        if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index()))
+            return;
+        stage = static_cast<kelodrav_scene_t*>(root);
+        for (int i = 0; i < 2; ++i) {
+            entity_t* ship = stage->find_by_name(i == 0 ? "player0" : "player1");
+            stage->players[i] = static_cast<kelodrav_player_t*>(ship);
+            stage->players[i]->player_index = i;
+        }
+        stage->player_count = 2;
+        current_stage = stage;
+    }
+    ~stage_fixture_t() {
+        if (stage)
+            destroy_tree(stage);
+        current_stage = nullptr;
+        current_camera = nullptr;
+        app.reset();
+        application = nullptr;
+    }
+    stage_fixture_t(const stage_fixture_t&) = delete;
+    stage_fixture_t& operator=(const stage_fixture_t&) = delete;
+
+    // The stage's entity of that name and (at least) that class, or null.
+    template <class T>
+    T* find(const char* name) const {
+        entity_t* e = stage ? stage->find_by_name(name) : nullptr;
+        return e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr;
+    }
+    kelodrav_player_t* player(int i) const { return stage ? stage->players[i] : nullptr; }
+
+    // Activates the stage's tree (children in order).
+    void activate() { stage->activate(false); }
+    // Updates of the stage's tree, one per frame.
+    void update(int frames = 1) {
+        for (int i = 0; i < frames; ++i)
+            stage->update_tree();
+    }
+
+    std::unique_ptr<application_t> app;
+    kelodrav_scene_t* stage = nullptr;
+};
