@@ -1,16 +1,16 @@
 // The GUI overlay on the headless device.
 //
 // BM_GuiOverlay: one overlay draw of a GUI scene of 1,000 textured elements in four levels (8, 32,
-// 160 and 800; every seventh one turned, two textures in turn), drawn as the frame's overlay pass
-// will: the overlay list sorted by depth and each renderer drawn in the "OPAQUE" layer. In the same
-// iterations the baseline draws the same quads, precomputed, straight into the dynamic buffer with
-// the same binds and draws (lock, copy, unlock, stream, texture, pass, one draw each).
-// "baseline_us" is its time, "x_baseline" the overlay's time over it, "pct_of_frame" the overlay's
-// share of a 16.7 ms frame (budget: 1 ms, 6 %). "walk_us" is the overlay with a layer that has no
-// pass: the tree walk, placement and colour composition without vertices or device calls.
+// 160 and 800; every seventh one turned, two textures in turn), through the frame's own overlay pass
+// (application_t::draw_overlay: the overlays by depth, each renderer in the "OPAQUE" layer, touch
+// pointers and cursor). In the same iterations the baseline draws the same quads, precomputed,
+// straight into the dynamic buffer with the same binds and draws (lock, copy, unlock, stream, texture,
+// pass, one draw each). "baseline_us" is its time, "x_baseline" the overlay's time over it,
+// "pct_of_frame" the overlay's share of a 16.7 ms frame (budget: 1 ms, 6 %). "walk_us" is each overlay
+// renderer drawn in a layer that has no pass: the tree walk, placement and colour composition without
+// vertices or device calls.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -102,11 +102,9 @@ public:
         app.reset();
     }
 
-    // The overlay pass: by ascending depth, each renderer in the layer.
-    void draw_overlay(uint32_t layer) {
-        std::vector<gui_overlay_t> list = app->gui_overlays;
-        std::sort(list.begin(), list.end(), [](const gui_overlay_t& a, const gui_overlay_t& b) { return a.depth < b.depth; });
-        for (const gui_overlay_t& o : list)
+    // Each overlay renderer in the layer, in the overlay's order.
+    void walk(uint32_t layer) {
+        for (const gui_overlay_t& o : app->gui_overlays)
             o.renderer->draw(layer);
     }
 
@@ -135,7 +133,7 @@ void BM_GuiOverlay(benchmark::State& state) {
     std::vector<precomputed_quad_t> quads;
     qorrender::begin_frame();
     d.start_recording();
-    gui.draw_overlay(gui.opaque);
+    gui.app->draw_overlay();
     d.stop_recording();
     const uint8_t* bytes = qorrender::dynamic_vertexbuffer()->buffer->bytes();
     for (const platform::gpu_draw_record_t& r : d.recorded_draws()) {
@@ -160,7 +158,7 @@ void BM_GuiOverlay(benchmark::State& state) {
     for (auto _ : state) {
         qorrender::begin_frame();
         auto start = std::chrono::steady_clock::now();
-        gui.draw_overlay(gui.opaque);
+        gui.app->draw_overlay();
         const double overlay = seconds_since(start);
 
         start = std::chrono::steady_clock::now();
@@ -179,7 +177,7 @@ void BM_GuiOverlay(benchmark::State& state) {
         const double baseline = seconds_since(start);
 
         start = std::chrono::steady_clock::now();
-        gui.draw_overlay(no_pass);
+        gui.walk(no_pass);
         const double walk = seconds_since(start);
         qorrender::end_frame(true);
 

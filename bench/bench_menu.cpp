@@ -6,13 +6,14 @@
 // button picture with a text label. Per frame: update_focus and update_visuals of every item (the
 // selection moving down the menu), handle_input of the selected item with the right arrow held (the
 // auto-repeat runs), the help line's get_button_under_mouse with a fresh click on its last zone, and
-// the GUI overlay draw (the overlay list by depth, each renderer in the "OPAQUE" layer). In the same
-// iterations the overlay draw runs alone. "frame_us" is the whole frame's work, "draw_alone_us" the
-// draw alone, "items_us" the frame less the draw alone, "items_share_pct" the items' share of the
-// frame's work, and "pct_of_frame" the frame's work as a share of a 16.7 ms frame (budget: 1 ms, 6 %).
+// the frame's own overlay pass (application_t::draw_overlay: the overlays by depth, each renderer in
+// the "OPAQUE" layer). In the same iterations the overlay pass runs alone. Each of the two runs in a
+// device frame of its own after the same untimed overlay draw, so neither finds the other's work in
+// the caches. "frame_us" is the whole frame's work, "draw_alone_us" the draw alone, "items_us" the
+// frame less the draw alone, "items_share_pct" the items' share of the frame's work, and
+// "pct_of_frame" the frame's work as a share of a 16.7 ms frame (budget: 1 ms, 6 %).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -39,7 +40,6 @@
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Input/input_devices.h"
 #include "Platform/Window/window.h"
-#include "Render/layers.h"
 #include "Render/material.h"
 #include "Render/shader_cache.h"
 #include "Render/shader_sources.h"
@@ -122,7 +122,6 @@ public:
         app->gui_width = 1280;
         app->gui_height = 720;
         kdr_global_data = &data;
-        opaque = uint32_t(qor3d::layer_id("OPAQUE"));
 
         load_gui_materials({"guitexture.mtl", "font.mtl"});
         load_texture("textures/bench/menu", 16);
@@ -172,13 +171,6 @@ public:
         app.reset();
     }
 
-    void draw_overlay(uint32_t layer) {
-        std::vector<gui_overlay_t> list = app->gui_overlays;
-        std::sort(list.begin(), list.end(), [](const gui_overlay_t& a, const gui_overlay_t& b) { return a.depth < b.depth; });
-        for (const gui_overlay_t& o : list)
-            o.renderer->draw(layer);
-    }
-
     // The menu screen's work of one update with `selected` the selected item, then the draw.
     void frame(int selected, int32_t& button_out) {
         menuitem_visual_t visual;
@@ -198,11 +190,10 @@ public:
         benchmark::DoNotOptimize(menu[size_t(selected)]->handle_input(in, false, changed));
         bool clicked = false;
         benchmark::DoNotOptimize(line->get_button_under_mouse(in, button_out, clicked));
-        draw_overlay(opaque);
+        app->draw_overlay();
     }
 
     bool ok = false;
-    uint32_t opaque = 0;
     std::unique_ptr<application_t> app;
     kdr_global_data_t data;
     entity_t* scene = nullptr;
@@ -246,12 +237,16 @@ void BM_MenuFrame(benchmark::State& state) {
         if (++frames % 20 == 0)
             selected = (selected + 1) % int(m.menu.size());
         qorrender::begin_frame();
+        m.app->draw_overlay();
         auto start = std::chrono::steady_clock::now();
         m.frame(selected, button);
         const double frame = seconds_since(start);
+        qorrender::end_frame(true);
 
+        qorrender::begin_frame();
+        m.app->draw_overlay();
         start = std::chrono::steady_clock::now();
-        m.draw_overlay(m.opaque);
+        m.app->draw_overlay();
         const double draw = seconds_since(start);
         qorrender::end_frame(true);
 

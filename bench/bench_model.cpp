@@ -8,14 +8,18 @@
 //
 // BM_ReadModel5MB: a model file of about 5 MB (24 nodes with meshes of two parts of 2,000 vertices
 // of 48 bytes and 6,000 indices, and one animation) read by model_data_t::read into managed device
-// buffers on the headless device, beside a memcpy of the same bytes in the same iterations;
-// "MB_per_s" is the file's size over the read's time and "x_memcpy" the read's time over the
-// copy's. Freeing the model between iterations is not timed.
+// buffers on the headless device, beside a memcpy of the same bytes in the same iterations into a
+// buffer allocated anew in each iteration, as the read's device buffers are (and not written before
+// the copy); the two alternate which goes first, so each finds the file's bytes in the caches as often
+// as the other.
+// "MB_per_s" is the file's size over the read's time and "x_memcpy" the read's time over the copy's.
+// Freeing the model and the copy between iterations is not timed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Core/binary_stream.h"
@@ -155,19 +159,26 @@ model_file_t five_megabytes() {
 void BM_ReadModel5MB(benchmark::State& state) {
     bench_device_t device(true);
     const std::vector<uint8_t> bytes = model_file_write(five_megabytes());
-    std::vector<uint8_t> copy(bytes.size());
     double read_total = 0, copy_total = 0;
+    bool read_first = true;
     for (auto _ : state) {
         model_data_t model;
-        auto start = std::chrono::steady_clock::now();
-        const bool whole = read_into(model, bytes);
-        const double read_seconds = seconds_since(start);
-
-        start = std::chrono::steady_clock::now();
-        std::memcpy(copy.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-        copy_total += seconds_since(start);
+        auto copy = std::make_unique_for_overwrite<uint8_t[]>(bytes.size());
+        bool whole = false;
+        double read_seconds = 0;
+        for (int side = 0; side < 2; ++side) {
+            const auto start = std::chrono::steady_clock::now();
+            if ((side == 0) == read_first) {
+                whole = read_into(model, bytes);
+                read_seconds = seconds_since(start);
+            } else {
+                std::memcpy(copy.get(), bytes.data(), bytes.size());
+                benchmark::DoNotOptimize(copy.get());
+                benchmark::ClobberMemory();
+                copy_total += seconds_since(start);
+            }
+        }
+        read_first = !read_first;
         read_total += read_seconds;
         state.SetIterationTime(read_seconds);
 
@@ -175,6 +186,7 @@ void BM_ReadModel5MB(benchmark::State& state) {
         if (!device.ok || !whole || model.nodes.size() != 24)
             state.SkipWithError("the model did not read");
         model.clear();
+        copy.reset();
         state.ResumeTiming();
     }
     const double per_read = read_total / double(state.iterations());

@@ -5,10 +5,11 @@
 // SHADOWMAP; lit: OPAQUE, ALPHATEST, TRANSPARENT, POSTPOSTPOSTOPAQUE; back to front: TRANSPARENT,
 // BACKTRANSPARENT, SOFT) over 5,000 queued things: 200 model instances of 20 nodes (4,000 nodes) and
 // 1,000 free objects, all inside a perspective frustum, with 100 point lights among them; culling,
-// light selection and the sort included. In the same iterations, std::sort of the same keys alone
-// (every list's keys as plain 32-bit values, in the order the build appends them). "build_us" and "sort_us" are per build,
-// "x_sort" the build over the sort alone, "items" the list entries of one build, "pct_of_frame" the
-// build over a 16.7 ms frame (budget: under 6, 1 ms).
+// light selection and the sort included. In the same iterations the baseline sorts the same lists alone:
+// every list's 32-byte draw items as the build appends them, put in order by key with std::stable_sort
+// (the order the build gives: ascending keys, equal keys as appended). "build_us" and "sort_us" are per
+// build, "x_sort" the build over the sort alone, "items" the list entries of one build, "pct_of_frame"
+// the build over a 16.7 ms frame (budget: under 6, 1 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@
 #include "support/bench_device.h"
 
 namespace {
+
+static_assert(sizeof(draw_item_t) == 32, "the baseline sorts the build's 32-byte items");
 
 struct bench_object_t : qor3d::renderobject_t {
     void draw(uint32_t) override {}
@@ -131,8 +134,8 @@ void BM_BuildMainQueue(benchmark::State& state) {
     render_queue_t queue;
     set.build(queue);
 
-    // The same keys in the order the build appends them (nodes by instance and node, then free
-    // objects, as the world lists them), for std::sort alone.
+    // The same items in the order the build appends them (nodes by instance and node, then free
+    // objects, as the world lists them), for the sort alone.
     std::unordered_map<const void*, size_t> appended;
     for (const model_data_t* m : set.world.models)
         for (const model_node_t& n : m->nodes)
@@ -140,23 +143,31 @@ void BM_BuildMainQueue(benchmark::State& state) {
     const size_t node_count = appended.size();
     for (const qor3d::renderobject_t* o : set.world.objects)
         appended.emplace(o, appended.size());
-    std::vector<std::vector<uint32_t>> unsorted;
+    std::vector<std::vector<draw_item_t>> unsorted;
     size_t items = 0;
     std::vector<bool> queued(appended.size());
     for (const std::vector<draw_item_t>& list : queue.layers) {
-        std::vector<std::pair<size_t, uint32_t>> order;
-        for (const draw_item_t& item : list) {
-            order.push_back({appended.at(item.object), item.key});
+        std::vector<draw_item_t> order(list);
+        for (const draw_item_t& item : list)
             queued[appended.at(item.object)] = true;
-        }
-        std::sort(order.begin(), order.end());
-        std::vector<uint32_t> keys;
-        for (const auto& o : order)
-            keys.push_back(o.second);
-        items += keys.size();
-        unsorted.push_back(std::move(keys));
+        std::sort(order.begin(), order.end(), [&](const draw_item_t& a, const draw_item_t& b) {
+            return appended.at(a.object) < appended.at(b.object);
+        });
+        items += order.size();
+        unsorted.push_back(std::move(order));
     }
-    std::vector<std::vector<uint32_t>> sorting = unsorted;
+    std::vector<std::vector<draw_item_t>> sorting = unsorted;
+    auto sort_alone = [&] {
+        for (std::vector<draw_item_t>& list : sorting)
+            std::stable_sort(list.begin(), list.end(),
+                             [](const draw_item_t& a, const draw_item_t& b) { return a.key < b.key; });
+    };
+    // The sort alone gives the build's lists.
+    sort_alone();
+    auto same = [](const draw_item_t& a, const draw_item_t& b) { return a.key == b.key && a.object == b.object; };
+    for (size_t i = 0; i < sorting.size(); ++i)
+        if (!std::equal(sorting[i].begin(), sorting[i].end(), queue.layers[i].begin(), queue.layers[i].end(), same))
+            state.SkipWithError("the sort alone does not give the build's order");
     const size_t queued_nodes = size_t(std::count(queued.begin(), queued.begin() + long(node_count), true));
     const size_t queued_objects = size_t(std::count(queued.begin() + long(node_count), queued.end(), true));
     if (queued_nodes != 4000 || queued_objects != 1000)
@@ -174,8 +185,7 @@ void BM_BuildMainQueue(benchmark::State& state) {
             std::copy(unsorted[i].begin(), unsorted[i].end(), sorting[i].begin());
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
-        for (std::vector<uint32_t>& keys : sorting)
-            std::sort(keys.begin(), keys.end());
+        sort_alone();
         benchmark::ClobberMemory();
         sort_total += seconds_since(start);
         build_total += build_seconds;

@@ -9,6 +9,7 @@
 #include "Core/job_system.h"
 #include "Core/random.h"
 #include "Platform/Gpu/gpu_objects.h"
+#include "Render/ocean_transform.h"
 #include "Render/shader_constants.h"
 #include "Render/state_blocks.h"
 
@@ -30,35 +31,6 @@ ocean_complex_t gaussian_pair() {
     } while (s >= 1.0f);
     const float m = std::sqrt(-2.0f * std::log(s) / s);
     return {m * x, m * y};
-}
-
-// 6-bit bit reversal.
-constexpr int reverse_bits(int v) {
-    int r = 0;
-    for (int b = 0; b < 6; ++b)
-        r |= ((v >> b) & 1) << (5 - b);
-    return r;
-}
-
-// One 64-point inverse transform of the elements data[0], data[stride], ...: bit reversal, then six
-// radix-2 stages.
-void inverse_fft_64(ocean_complex_t* data, int stride, const ocean_complex_t* twiddles) {
-    for (int i = 0; i < n; ++i) {
-        const int j = reverse_bits(i);
-        if (j > i)
-            std::swap(data[i * stride], data[j * stride]);
-    }
-    for (int half = 1, step = n / 2; half < n; half *= 2, step /= 2) {
-        for (int group = 0; group < n; group += 2 * half) {
-            for (int m = 0; m < half; ++m) {
-                ocean_complex_t& r = data[(group + m) * stride];
-                ocean_complex_t& q = data[(group + m + half) * stride];
-                const ocean_complex_t t = ocean_mul(twiddles[m * step], q);
-                q = ocean_sub(r, t);
-                r = ocean_add(r, t);
-            }
-        }
-    }
 }
 
 // A normal component mapped to a byte: v 127.5 + 127.5 truncated and held to 0..255 (a value that
@@ -103,6 +75,8 @@ ocean_spectrum_t::ocean_spectrum_t() {
         twiddles[i] = {std::cos(angle), std::sin(angle)};
     }
     generate_spectrum();
+    // The transform's plan is made here, on the thread that builds the ocean, before any step runs.
+    ocean_transform_prepare();
 }
 
 void ocean_spectrum_t::generate_spectrum() {
@@ -152,12 +126,7 @@ void ocean_spectrum_t::evolve(float time) {
     }
 }
 
-void ocean_spectrum_t::inverse_transform() {
-    for (int row = 0; row < n; ++row)
-        inverse_fft_64(working + row * n, 1, twiddles);
-    for (int column = 0; column < n; ++column)
-        inverse_fft_64(working + column, n, twiddles);
-}
+void ocean_spectrum_t::inverse_transform() { ocean_inverse_transform(working, twiddles); }
 
 void ocean_spectrum_t::shift_to_centre() {
     for (int row = 0; row < n; ++row)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Core/Math/vector.h"
+#include "Render/ocean_transform.h"
 
 class application_t;
 
@@ -38,7 +39,7 @@ struct ocean_spectrum_t {
     static constexpr int cells = size * size;
 
     // Zeroed spectra and heights, a flat normal map, gain 1, the twiddle table, then a spectrum from
-    // the shared random generator.
+    // the shared random generator; the transform's plan is made if there is none yet.
     ocean_spectrum_t();
 
     // h0 from the gain and Gaussian pairs of the shared generator: one pair per cell (also for
@@ -53,7 +54,7 @@ struct ocean_spectrum_t {
     void step(float time, float normal_scale);
     // working := h0 evolved to time t, rows 0..32 computed and the rest by conjugate symmetry.
     void evolve(float time);
-    // Unnormalised 2D inverse FFT of `working` in place: rows, then columns.
+    // Unnormalised 2D inverse FFT of `working` in place: rows, then columns (ocean_transform.h).
     void inverse_transform();
     // The sign of every cell whose row plus column is odd flips (the spectrum is centred on k = 0).
     void shift_to_centre();
@@ -63,7 +64,8 @@ struct ocean_spectrum_t {
     float real_at(int row, int column) const { return working[(row & (size - 1)) * size + (column & (size - 1))].re; }
 
     ocean_complex_t h0[cells];      // row i, column j: k = ((j - 32) 2pi, (i - 32) 2pi)
-    ocean_complex_t working[cells]; // the time-evolved spectrum, transformed in place
+    // The time-evolved spectrum, transformed in place; aligned for the transform's SIMD code.
+    alignas(ocean_transform_alignment) ocean_complex_t working[cells];
     uint8_t normal_map[cells * 4];  // blue, green, red, alpha per texel
     float heights[cells];
     float gain = 1.0f;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "Core/random.h"
 #include "Platform/Gpu/gpu_objects.h"
 #include "Render/ocean.h"
+#include "Render/ocean_transform.h"
 #include "Render/shader_constants.h"
 #include "Render/state_blocks.h"
 #include "Render/state_cache.h"
@@ -122,6 +124,48 @@ TEST_F(OceanMath, InverseTransformMatchesADirectDftOfRandomInput) {
     ocean->inverse_transform();
     for (int i = 0; i < n * n; ++i)
         ASSERT_EQ(ocean->working[i], (ocean_complex_t{1, 0})) << i;
+}
+
+// FFTW's transform against the radix-2 one it replaces, which stays the definition: on noise, on an
+// evolved spectrum and on single values, every result lies within 1e-5 of the field's largest value.
+TEST_F(OceanMath, TransformEqualsTheRadix2DefinitionWithinOneInAHundredThousand) {
+    auto ocean = ocean_with_seed(4242);
+    ocean->set_gain(1e6f);
+    ASSERT_TRUE(ocean_transform_prepare());
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(ocean->working) % ocean_transform_alignment, 0u);
+
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto noise = [&](ocean_spectrum_t& o) {
+        for (ocean_complex_t& v : o.working)
+            v = {unit(random), unit(random)};
+    };
+    auto evolved = [](ocean_spectrum_t& o) { o.evolve(2.75f); };
+    auto single = [](ocean_spectrum_t& o) {
+        std::fill(std::begin(o.working), std::end(o.working), ocean_complex_t{});
+        o.working[37 * n + 5] = {0.25f, -3.0f};
+    };
+    auto ramp = [](ocean_spectrum_t& o) {
+        for (int i = 0; i < n * n; ++i)
+            o.working[i] = {float(i % 97) * 1e3f, -float(i % 13)};
+    };
+    const std::pair<const char*, std::function<void(ocean_spectrum_t&)>> inputs[] = {
+        {"noise", noise}, {"evolved spectrum", evolved}, {"single value", single}, {"ramp", ramp}};
+    std::vector<ocean_complex_t> reference(n * n);
+    for (const auto& [name, fill] : inputs) {
+        fill(*ocean);
+        std::copy(std::begin(ocean->working), std::end(ocean->working), reference.begin());
+        ocean->inverse_transform();
+        ocean_radix2_inverse_transform(reference.data(), ocean->twiddles);
+        double largest = 0, worst = 0;
+        for (int i = 0; i < n * n; ++i) {
+            largest = std::max(largest, double(std::hypot(reference[i].re, reference[i].im)));
+            worst = std::max(worst, double(std::hypot(ocean->working[i].re - reference[i].re,
+                                                      ocean->working[i].im - reference[i].im)));
+        }
+        EXPECT_GT(largest, 0.0) << name;
+        EXPECT_LE(worst, 1e-5 * largest) << name << ": largest " << largest;
+    }
 }
 
 // The generation written out again: Gaussian pairs by the polar method over the Park-Miller steps,
