@@ -8,7 +8,7 @@
 #include "Core/property_types.h"
 #include "Core/random.h"
 #include "Game/Scene/kelodrav_scene.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Game/World/kelodrav_camera.h"
 #include "Render/camera_state.h"
 #include "Render/material.h"
