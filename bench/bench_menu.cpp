@@ -28,7 +28,7 @@
 #include "Core/entity.h"
 #include "Core/scene_loader.h"
 #include "Frontend/ui_input.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/gui_helpline.h"
 #include "Gui/Widgets/gui_menuitem.h"
 #include "Gui/Widgets/gui_menuitem_selector.h"

@@ -17,7 +17,7 @@
 #include "Core/binary_stream.h"
 #include "Core/memfile.h"
 #include "Core/package_entry.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/font.h"
 #include "Gui/font_file.h"
 #include "Gui/gui_text.h"

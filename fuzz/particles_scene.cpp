@@ -32,7 +32,7 @@
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
 #include "Game/Scene/kelodrav_scene.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Json/json_bson.h"
 #include "Platform/Gpu/dds_format.h"

@@ -15,7 +15,7 @@
 #include "Core/package.h"
 #include "Core/scene_loader.h"
 #include "Core/text_database.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Game/World/profile_services.h"
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
@@ -73,8 +73,7 @@ int WinMain(const std::string& command_line) {
     if (entity_t* root = load_scene("scenes/global_data"))
         destroy_tree(root);
     // The game data's defaults stay when its document is missing: never a null object.
-    if (!kdr_global_data)
-        kdr_global_data = new kdr_global_data_t();
+    ensure_global_data();
 
     const int32_t language = query_game_language(default_language);
     kdr_global_data->language_index = language;

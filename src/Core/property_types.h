@@ -9,7 +9,9 @@
 //     }
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Core/Math/matrix.h"
@@ -154,6 +156,18 @@ public:
     }
 };
 
+// A one-byte member read by the int rule: only its low byte is stored, so the bytes beside it keep
+// their values whatever number the document gives.
+class byte_property_t : public member_property_t<int8_t> {
+public:
+    using member_property_t::member_property_t;
+    void read(entity_t* object, const json_value_t* value) const override {
+        int32_t v;
+        if (value && read_int_value(*value, v))
+            member(object) = int8_t(uint8_t(uint32_t(v) & 0xFFu));
+    }
+};
+
 class mesh_property_t : public rule_property_t<model_data_t, read_mesh_value> {
 public:
     using rule_property_t::rule_property_t;
@@ -288,4 +302,39 @@ void add_stringlist_property(entity_metaobject_t* m, const char* name, std::vect
 template <class X>
 void add_json_property(entity_metaobject_t* m, const char* name, json_object_t X::*member) {
     add_bound_property<json_property_t>(m, name, property_json, member, nullptr);
+}
+template <class X>
+void add_byte_property(entity_metaobject_t* m, const char* name, int8_t X::*member,
+                       const range_hint_t* hint = nullptr) {
+    add_bound_property<byte_property_t>(m, name, property_int, member, hint);
+}
+
+// A field of a record member, reached from the entity of class X through a path of member pointers;
+// the document names it with one dotted key, hashed whole ("particle_desc.spawn_freq",
+// "kipotyogo_primary_speed.easy.min"). A pointer of the path may name a member of a base of the
+// record it is applied to.
+template <class Descriptor, class X, class... Path>
+class record_property_t final : public Descriptor {
+public:
+    record_property_t(const char* name, uint32_t type_id, const void* hint, Path... path)
+        : Descriptor(stringhash(name), type_id, hint), path_(path...) {
+        static_assert(std::is_base_of_v<entity_t, X> && sizeof...(Path) > 0);
+    }
+    using value_type = std::remove_reference_t<decltype(std::declval<const Descriptor&>().member(
+        std::declval<entity_t*>()))>;
+
+    value_type& member(entity_t* e) const override {
+        return std::apply([e](auto... p) -> value_type& { return (static_cast<X&>(*e) .* ... .* p); }, path_);
+    }
+    using Descriptor::member;
+
+private:
+    std::tuple<Path...> path_;
+};
+
+// "record.field": a field of the record member `record` of X.
+template <class Descriptor, class X, class R, class F, class T>
+void add_record_property(entity_metaobject_t* meta, const char* name, uint32_t type_id, R X::*record, T F::*field,
+                         const void* hint = nullptr) {
+    meta->add_property(new record_property_t<Descriptor, X, R X::*, T F::*>(name, type_id, hint, record, field));
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Json/json_text.h"
 
 const char* const text_language_stems[text_language_count] = {

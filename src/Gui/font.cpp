@@ -6,7 +6,7 @@
 #include "Core/binary_stream.h"
 #include "Core/level_registry.h"
 #include "Frontend/frontend_manager.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Platform/Gpu/gpu_types.h"
 #include "Render/resources.h"
 

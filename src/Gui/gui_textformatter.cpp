@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Core/property_types.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_quad.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Core/property_types.h"
 #include "Core/random.h"
 #include "Game/Scene/kelodrav_scene.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Render/camera_state.h"
 #include "Render/material.h"
@@ -24,26 +24,6 @@ constexpr float two_pi = 6.2831855f;
 const char* const size_anim_loop_labels[] = {"NONE", "REPEAT", "PINGPONG", nullptr};
 const char* const space_labels[] = {"WORLD", "LOCAL", "SCREEN", "GUI", nullptr};
 const file_hint_t texture_hint = {"*.dds", "textures"};
-
-// A descriptor of a field of a record member of particle_system_t ("particle_desc.spawn_freq").
-template <class Descriptor, class R, class T>
-class record_property_t final : public Descriptor {
-public:
-    record_property_t(const char* name, uint32_t type_id, const void* hint, R particle_system_t::*record, T R::*field)
-        : Descriptor(stringhash(name), type_id, hint), record_(record), field_(field) {}
-    T& member(entity_t* e) const override { return (static_cast<particle_system_t*>(e)->*record_).*field_; }
-    using Descriptor::member;
-
-private:
-    R particle_system_t::*record_;
-    T R::*field_;
-};
-
-template <class Descriptor, class R, class T>
-void add_record_property(entity_metaobject_t* meta, const char* name, uint32_t type_id, R particle_system_t::*record,
-                         T R::*field, const void* hint = nullptr) {
-    meta->add_property(new record_property_t<Descriptor, R, T>(name, type_id, hint, record, field));
-}
 
 // The particle_desc.* properties in their order (soft_fade_depth before player_particle).
 void add_desc_properties(entity_metaobject_t* m) {

@@ -21,7 +21,7 @@
 #include "Core/scene_loader.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/profile_system.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/font.h"
 #include "Gui/Widgets/gui_logo_changer.h"
 #include "Json/bson_writer.h"

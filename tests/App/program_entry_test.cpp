@@ -20,7 +20,7 @@
 #include "Core/package.h"
 #include "Core/process_flags.h"
 #include "Frontend/profile_system.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_elem.h"
 #include "Json/bson_writer.h"
 #include "Json/json_text.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/text_database.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "file_fixture.h"
 
 namespace {

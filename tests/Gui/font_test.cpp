@@ -6,7 +6,7 @@
 
 #include "Core/binary_stream.h"
 #include "Frontend/frontend_manager.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/font.h"
 #include "Gui/font_file.h"
 #include "Platform/Gpu/dds_format.h"

@@ -6,7 +6,7 @@
 
 #include "Core/scene_loader.h"
 #include "Core/text_database.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/font.h"
 #include "Gui/font_file.h"
 #include "Gui/gui_text.h"

@@ -9,7 +9,7 @@
 
 #include "Core/scene_loader.h"
 #include "Core/text_database.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/font.h"
 #include "Gui/gui_textformatter.h"
 #include "Platform/Gpu/gpu_system.h"

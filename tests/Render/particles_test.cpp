@@ -11,7 +11,7 @@
 #include "Core/random.h"
 #include "Core/scene_loader.h"
 #include "Game/Scene/kelodrav_scene.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Render/camera_state.h"
 #include "Render/particles.h"

@@ -36,6 +36,19 @@ TEST(KdtoolScene, PrintsTheTreeTheEngineBuilds) {
     EXPECT_EQ(r.err, "");
 }
 
+// The global data is a scene document too: a tuning key that no property reads shows.
+TEST(KdtoolScene, AMisspeltTuningKeyShows) {
+    scratch_folder_t dir("kdtool_scene_global_data_fixture");
+    const std::string in = dir.write("global_data.bson", bson(R"({"kdr_global_data_t": {"name": "global_data",
+        "continue_count_easy": 9, "continue_count_eazy": 4, "rank_system_properties.point_limits": [1000]}})"));
+    tool_result r = run_tool(KDTOOL_PATH, {"scene", in});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "kdr_global_data_t \"global_data\" id 1\n"
+                     "  not read: 0xb76907bd\n" // continue_count_eazy
+                     "1 entity built, 0 nodes skipped\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(KdtoolScene, BadInputIsOneLineAndStatusOne) {
     scratch_folder_t dir("kdtool_scene_bad_fixture");
     std::vector<uint8_t> cut = bson(R"({"scene_t": {"name": "root"}})");

@@ -3,7 +3,7 @@
 #include "App/input.h"
 #include "Core/property_types.h"
 #include "Frontend/ui_input.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 
 namespace {
 const char* const language_labels[] = {"DEFAULT", "ENGLISH", "GERMAN", "SPANISH",

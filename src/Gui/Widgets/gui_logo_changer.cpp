@@ -4,7 +4,7 @@
 
 #include "App/application.h"
 #include "Core/package.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_textformatter.h"
 
 KD_ENTITY_FACTORY(gui_logo_changer_t, gui_elem_t, "Icons\\gui.png") {}
@@ -13,8 +13,8 @@ namespace {
 
 // The timings of the global game data; its defaults before the data exists.
 const kdr_global_data_t::logo_screen_t& timing() {
-    static const kdr_global_data_t defaults;
-    return (kdr_global_data ? *kdr_global_data : defaults).logo_screen;
+    static const kdr_global_data_t::logo_screen_t defaults;
+    return kdr_global_data ? kdr_global_data->logo_screen : defaults;
 }
 
 } // namespace

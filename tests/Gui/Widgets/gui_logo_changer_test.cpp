@@ -7,7 +7,7 @@
 #include "App/application.h"
 #include "Core/package.h"
 #include "Core/scene_loader.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/gui_logo_changer.h"
 #include "Gui/gui_text.h"
 #include "Gui/gui_textformatter.h"

@@ -13,7 +13,7 @@
 #include "Core/scene_loader.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/ui_input.h"
-#include "Game/World/global_data.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_fixture.h"
 #include "Platform/Input/input_devices.h"
 
