@@ -138,6 +138,7 @@ TEST_F(TextLayout, MarkupGivesRunsFontsSizesAndWordStarts) {
         {"<s>a<s+>b<s>c", "^a b@2.5 c"},
         {"a<s>b", "^ab"}, // the size it already has splits nothing
         {"x<zzz>y", "^xy"},
+        {"a<>b>c", "^ac"}, // '>' selects no tag; the tag runs to the next '>' after it
         {"<g>b<l>", "^<b>"},
         {"<q>x<q+>", "^\"x\""},
         {"ab<zz cd", "^ab"}, // unterminated: skipped to the end of the text
