@@ -646,6 +646,14 @@ TEST_F(Particles, ARemovalSwapsInTheLastWhichIsProcessedNext) {
     ASSERT_EQ(s->object.particles.size(), 2u);
     EXPECT_FLOAT_EQ(s->object.particles[0].position.x, 201.0f);
     EXPECT_FLOAT_EQ(s->object.particles[1].position.x, 101.0f);
+
+    // A life that reaches exactly 0 is still alive; below 0 it ends.
+    s->object.particles = {particle(0.25f, 0)};
+    s->object.simulate(false, 0.25f);
+    ASSERT_EQ(s->object.particles.size(), 1u);
+    EXPECT_EQ(s->object.particles[0].life, 0.0f);
+    s->object.simulate(false, 0.25f);
+    EXPECT_TRUE(s->object.particles.empty());
 }
 
 TEST_F(Particles, MotionFollowsGravityDampingWindAndAnimationSpeeds) {
