@@ -23,6 +23,7 @@
 #include "Render/layers.h"
 #include "Render/material.h"
 #include "Render/shader_cache.h"
+#include "Render/shader_constants.h"
 #include "Render/shader_sources.h"
 #include "Render/shader_variant.h"
 #include "Render/state_blocks.h"
@@ -143,11 +144,14 @@ void check(const qor3d::material_t& m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz_world_t world;
+    static const qorrender::shader_names_mark_t names = qorrender::shader_names_mark();
     if (size > 0xFFFFFFFFu)
         return 0;
-    // Each input starts from the same registries and layer numbers.
+    // Each input starts from the same registries and layer numbers; the sampler and constant names an
+    // input registers go with it, or 2,048 slots would fill after a million inputs.
     qor3d::clear_materials();
     qor3d::clear_shader_registries();
+    qorrender::shader_names_rewind(names);
     qor3d::clear_layer_ids();
     for (const char* layer : frame_layers)
         qor3d::layer_id(layer);

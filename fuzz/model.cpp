@@ -120,8 +120,11 @@ struct fuzz_scene_t {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz_scene_t scene;
+    static const qorrender::shader_names_mark_t names = qorrender::shader_names_mark();
     if (size > 0xFFFFFFFFu)
         return 0;
+    // The sampler names of the last input's meshes go with it (its model was released).
+    qorrender::shader_names_rewind(names);
     const platform::gpu_device_t& d = *qorrender::device();
     binary_stream_t stream;
     stream.open_memory(data, uint32_t(size));

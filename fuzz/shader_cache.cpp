@@ -19,6 +19,7 @@
 #include "Render/device.h"
 #include "Render/draw_calls.h"
 #include "Render/shader_cache.h"
+#include "Render/shader_constants.h"
 #include "Render/shader_variant.h"
 #include "Render/state_cache.h"
 #include "Render/vertex_streams.h"
@@ -110,8 +111,11 @@ bool check_object(const Shader& shader, uint32_t float_registers, uint32_t sampl
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz_device_t device;
+    static const qorrender::shader_names_mark_t names = qorrender::shader_names_mark();
     if (size > 0x00FFFFFF)
         return 0;
+    // The constant and sampler names of the last input's tables go with it (its shaders are gone).
+    qorrender::shader_names_rewind(names);
     memfile_clear();
     for (uint32_t n : {0u, 1u}) {
         serve(qor3d::shader_cache_file_name("vs_3_0", source, entry, n), data, size);

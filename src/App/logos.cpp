@@ -7,6 +7,7 @@
 #include "Core/process_flags.h"
 #include "Gui/Widgets/gui_logo_changer.h"
 #include "Platform/System/clock.h"
+#include "Platform/Window/window.h"
 
 uint8_t logos_running = 0;
 uint8_t loading_tick_active = 0;
@@ -22,6 +23,8 @@ void loading_tick(void* context) {
     }
     loading_tick_active = 1;
     pump_messages();
+    // These frames are the loading screen's, not the main loop's: a headless frame limit ignores them.
+    platform::set_loading_frames(true);
     // A lost device renders nothing; wait for it without spinning, or for the end.
     bool rendered = app.render_frame();
     while (!rendered && !quit_requested.load()) {
@@ -29,6 +32,7 @@ void loading_tick(void* context) {
         pump_messages();
         rendered = app.render_frame();
     }
+    platform::set_loading_frames(false);
     loading_tick_active = 0;
 }
 

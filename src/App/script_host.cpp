@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "App/math_script.h"
 #include "App/script_bytecode.h"
 #include "App/script_registration.h"
 #include "Core/binary_stream.h"
 #include "Core/memfile.h"
-#include "Core/Math/math_script.h"
 #include "Core/utility.h"
 #include "Json/json_script.h"
 

@@ -56,8 +56,6 @@ bool read_array(const json_value_t& v, prop_array_t<T>& out, ReadOne read_one) {
 
 std::string resource_path(const std::string& text) { return path_strip_extension(path_normalise(text)); }
 
-constexpr size_t max_spline_keys = 1024;
-
 } // namespace
 
 bool read_int_value(const json_value_t& v, int32_t& out) {
@@ -140,71 +138,10 @@ bool read_bool_value(const json_value_t& v, uint8_t& out) {
     return true;
 }
 
-// A model name keeps its case and slashes; only the extension goes.
-bool read_mesh_value(const json_value_t& v, model_data_t& out) {
-    stringhash h;
-    if (const std::string* text = v.string())
-        h = hash_string(path_strip_extension(*text));
-    else if (is_container(v))
-        return false;
-    else
-        h = stringhash(v.as_uint());
-    if (h.value != 0)
-        qor3d::bind_model(out, h);
-    else
-        out.clear();
-    return true;
-}
-
 bool read_enum_value(const json_value_t& v, int32_t& out) {
     if (is_container(v))
         return false;
     out = truncate(v.kind() == json_kind_float ? v.as_float() : float(v.as_int()));
-    return true;
-}
-
-// {"keys": [{"pos": [x, y, z], "time": t, "rot": [...], "yaw": ., "pitch": ., "roll": .}, ...], "closed": b}.
-// A key without "pos" or "time", or with a member too short or of the wrong kind, leaves the spline as it was.
-bool read_natural_spline_value(const json_value_t& v, natural_spline_t& out) {
-    const json_object_t* o = v.object();
-    const json_value_t* keys = o ? o->find(name_hash("keys")) : nullptr;
-    const json_array_t* list = keys ? keys->array() : nullptr;
-    if (!list)
-        return false;
-    const size_t n = std::min(list->size(), max_spline_keys);
-    std::vector<float3> positions(n), rotations(n);
-    std::vector<float> times(n);
-    for (size_t i = 0; i < n; ++i) {
-        const json_object_t* key = list->elements[i].object();
-        if (!key)
-            return false;
-        const json_value_t* pos = key->find(name_hash("pos"));
-        const json_value_t* time = key->find(name_hash("time"));
-        if (!pos || !time || !read_float3_value(*pos, positions[i]) || !number(*time, times[i]))
-            return false;
-        if (const json_value_t* rot = key->find(name_hash("rot")); rot && !read_float3_value(*rot, rotations[i]))
-            return false;
-        float angle;
-        if (const json_value_t* yaw = key->find(name_hash("yaw"))) {
-            if (!number(*yaw, angle))
-                return false;
-            rotations[i].x = -angle - 90.0f;
-        }
-        if (const json_value_t* pitch = key->find(name_hash("pitch"))) {
-            if (!number(*pitch, angle))
-                return false;
-            rotations[i].y = -angle;
-        }
-        if (const json_value_t* roll = key->find(name_hash("roll"))) {
-            if (!number(*roll, angle))
-                return false;
-            rotations[i].z = -angle;
-        }
-    }
-    uint8_t closed = 0;
-    if (const json_value_t* c = o->find(name_hash("closed")))
-        read_bool_value(*c, closed);
-    out.set_keys(uint32_t(n), positions.data(), rotations.data(), times.data(), closed != 0);
     return true;
 }
 

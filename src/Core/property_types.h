@@ -1,7 +1,8 @@
 #pragma once
 // The reflected property types: their type ids, reading and copying rules, and the functions that
 // register a member of an entity class with its factory. Members are reached through member
-// pointers of their class, so any entity class may hold them.
+// pointers of their class, so any entity class may hold them. The kinds of types that belong to a
+// higher folder (a model, a path's spline) are declared beside those types, on this descriptor.
 //
 //     KD_ENTITY_FACTORY(light_t, entity_t, "Icons\\light.png") {
 //         add_color4f_property(this, "color", &light_t::color);
@@ -19,9 +20,7 @@
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/property_descriptor.h"
-#include "Game/World/CameraTriggers/natural_spline.h"
 #include "Json/json_value.h"
-#include "Render/model_data.h"
 
 enum property_type_id : uint32_t {
     property_int = 0,
@@ -36,9 +35,9 @@ enum property_type_id : uint32_t {
     property_stringhash = 9,
     property_bool = 11,
     property_color4f = 12,
-    property_mesh = 13,
+    property_mesh = 13, // Render/model_property.h
     property_enum = 17,
-    property_natural_spline = 18,
+    property_natural_spline = 18, // Game/World/CameraTriggers/natural_spline_property.h
     property_sphere_array = 20,
     property_array = 21,
     property_stringlist = 23,
@@ -74,9 +73,7 @@ bool read_float4x4_value(const json_value_t& v, float4x4& out);
 bool read_string_value(const json_value_t& v, std::string& out, bool resource_path);
 bool read_stringhash_value(const json_value_t& v, stringhash& out, bool resource_path);
 bool read_bool_value(const json_value_t& v, uint8_t& out);
-bool read_mesh_value(const json_value_t& v, model_data_t& out);
 bool read_enum_value(const json_value_t& v, int32_t& out);
-bool read_natural_spline_value(const json_value_t& v, natural_spline_t& out);
 bool read_sphere_array_value(const json_value_t& v, prop_array_t<sphere_t>& out);
 bool read_int_array_value(const json_value_t& v, prop_array_t<int32_t>& out);
 bool read_int2_array_value(const json_value_t& v, prop_array_t<int2>& out);
@@ -168,26 +165,6 @@ public:
     }
 };
 
-class mesh_property_t : public rule_property_t<model_data_t, read_mesh_value> {
-public:
-    using rule_property_t::rule_property_t;
-
-protected:
-    void copy_member(model_data_t& to, const model_data_t& from) const override { to.assign(from); }
-};
-
-// The copy rebuilds the destination from the source's keys, so its curve is solved again.
-class natural_spline_t_property_t : public rule_property_t<natural_spline_t, read_natural_spline_value> {
-public:
-    using rule_property_t::rule_property_t;
-
-protected:
-    void copy_member(natural_spline_t& to, const natural_spline_t& from) const override {
-        to = natural_spline_t();
-        to.set_keys(from.count(), from.positions().data(), from.rotations().data(), from.times().data(), from.closed());
-    }
-};
-
 class json_property_t : public rule_property_t<json_object_t, read_json_value> {
 public:
     using rule_property_t::rule_property_t;
@@ -268,16 +245,8 @@ void add_color4f_property(entity_metaobject_t* m, const char* name, color4f X::*
     add_bound_property<color4f_property_t>(m, name, property_color4f, member, nullptr);
 }
 template <class X>
-void add_mesh_property(entity_metaobject_t* m, const char* name, model_data_t X::*member, const file_hint_t* hint = nullptr) {
-    add_bound_property<mesh_property_t>(m, name, property_mesh, member, hint);
-}
-template <class X>
 void add_enum_property(entity_metaobject_t* m, const char* name, int32_t X::*member, label_hint_t labels = nullptr) {
     add_bound_property<enum_property_t>(m, name, property_enum, member, labels);
-}
-template <class X>
-void add_natural_spline_property(entity_metaobject_t* m, const char* name, natural_spline_t X::*member) {
-    add_bound_property<natural_spline_t_property_t>(m, name, property_natural_spline, member, nullptr);
 }
 template <class X>
 void add_sphere_array_property(entity_metaobject_t* m, const char* name, prop_array_t<sphere_t> X::*member) {

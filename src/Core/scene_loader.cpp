@@ -1,5 +1,6 @@
 #include "Core/scene_loader.h"
 
+#include <atomic>
 #include <string>
 
 #include "Core/entity_metaobject.h"
@@ -17,7 +18,27 @@ const json_object_t* children_of(const json_object_t* properties) {
     return child ? child->object() : nullptr;
 }
 
+std::atomic<uint64_t> builds_started{0};
+thread_local int build_depth = 0;
+thread_local uint64_t outermost_build = 0;
+
+// Numbers the outermost build of this thread for as long as it runs.
+struct build_scope_t {
+    build_scope_t() {
+        if (build_depth++ == 0)
+            outermost_build = ++builds_started;
+    }
+    ~build_scope_t() {
+        if (--build_depth == 0)
+            outermost_build = 0;
+    }
+    build_scope_t(const build_scope_t&) = delete;
+    build_scope_t& operator=(const build_scope_t&) = delete;
+};
+
 } // namespace
+
+uint64_t scene_build_serial() { return outermost_build; }
 
 entity_t* create_from_member(const json_object_t* properties, const json_member_t* member) {
     entity_metaobject_t* meta = find_metaobject(member->key);
@@ -47,6 +68,7 @@ void build_children(entity_t* parent, const json_object_t* children, const scene
 entity_t* create_from_document(const json_object_t& document, const scene_build_visitor_t& visit) {
     if (document.members.empty())
         return nullptr;
+    build_scope_t scope;
     const json_member_t& first = document.members.front();
     const json_object_t* properties = first.value.object();
     entity_t* root = create_from_member(properties, &first);

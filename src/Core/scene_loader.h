@@ -18,6 +18,11 @@ entity_t* create_from_text(std::string_view text);
 // class no factory knows (its subtree is not visited). The root has depth 0.
 using scene_build_visitor_t = std::function<void(entity_t* built, const json_member_t& node, int depth)>;
 
+// Documents are built inside one another (a merge entity loads its document while its own is being
+// built). The outermost build in progress on this thread has a number of its own, so that a budget
+// can be kept per load; 0 while this thread builds nothing.
+uint64_t scene_build_serial();
+
 // Builds the root of a document object; null as for load_scene.
 entity_t* create_from_document(const json_object_t& document, const scene_build_visitor_t& visit = {});
 // A new entity of the member's class with the properties applied (no post-load); null when no

@@ -1,6 +1,7 @@
 #include "Core/string_utils.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Core/binary_stream.h"
 
@@ -61,6 +62,29 @@ std::string path_normalise(std::string_view path) {
     std::string s = path_lower(path);
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
+}
+
+std::string path_resolve_dots(std::string_view path) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (part != ".." || !absolute)
+            parts.push_back(part);
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += '/';
+        out += parts[i];
+    }
+    return out;
 }
 
 bool path_is_normalised(std::string_view path) {

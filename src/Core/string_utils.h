@@ -24,5 +24,9 @@ std::string path_file_name(std::string_view path);
 std::string path_lower(std::string_view path);
 // path_lower, then backslashes to slashes.
 std::string path_normalise(std::string_view path);
+// The same path spelled one way, by its text alone: "." and empty parts (repeated slashes) dropped,
+// each ".." taking away the part before it ("a/./b//../c" -> "a/c"); a ".." with nothing before it
+// stays, a leading slash stays. Give it a normalised path.
+std::string path_resolve_dots(std::string_view path);
 // No backslash and no ASCII upper-case letter.
 bool path_is_normalised(std::string_view path);

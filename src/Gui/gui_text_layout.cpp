@@ -135,10 +135,7 @@ void gui_text_layout_t::tag(source_t& source, std::vector<source_t>& stack) {
     const uint16_t selector = peek(source.cursor, remap_, &after);
     if (selector == 0)
         return; // '<' ends the source
-    if (selector == '>') {
-        source.cursor = after; // "<>": an empty tag
-        return;
-    }
+    // The character after '<' is the selector even when it is '>': "<>" skips to the next '>'.
     switch (selector) {
     case 'b':
         if (peek(after, remap_) == '-') {

@@ -200,17 +200,20 @@ private:
         return true;
     }
 
-    // A leading sign and the digits after it, saturated to 32 bits; no digits reads 0.
+    // A leading sign and the digits after it as a 32-bit word; no digits reads 0. From -2^31 to
+    // 2^32 - 1 the word is exact (4294967295 is the word of -1, as a mask or a colour is written);
+    // beyond, the value saturates to -2^31 below and 2^31 - 1 above, as it always has.
     static int32_t read_int(const char* s) {
         bool negative = false;
         if (*s == '+' || *s == '-')
             negative = *s++ == '-';
+        constexpr int64_t beyond = int64_t(UINT32_MAX) + 1;
         int64_t v = 0;
         for (; *s >= '0' && *s <= '9'; ++s)
-            v = std::min<int64_t>(v * 10 + (*s - '0'), int64_t(INT_MAX) + 1);
+            v = std::min<int64_t>(v * 10 + (*s - '0'), beyond);
         if (negative)
-            return int32_t(-v);
-        return int32_t(std::min<int64_t>(v, INT_MAX));
+            return v > int64_t(INT_MAX) ? INT32_MIN : int32_t(-v);
+        return v < beyond ? int32_t(uint32_t(v)) : INT32_MAX;
     }
 
     bool scan_string() {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "App/application.h"
-#include "Core/property_types.h"
+#include "Render/model_property.h"
 #include "Game/Scene/kelodrav_scene.h"
 
 namespace {

@@ -98,7 +98,8 @@ void ocean_spectrum_t::generate_spectrum() {
 }
 
 void ocean_spectrum_t::set_gain(float new_gain) {
-    if (new_gain == gain)
+    // A NaN never equals the gain it set: it would regenerate the spectrum at every update.
+    if (!std::isfinite(new_gain) || new_gain == gain)
         return;
     // The running step reads h0.
     job_group_wait(job_group_slot("ocean"));

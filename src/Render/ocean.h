@@ -46,7 +46,8 @@ struct ocean_spectrum_t {
     // k = 0, whose value is 0), at least 8192 draws. Callers make sure no step is running.
     void generate_spectrum();
     // The water settings' gain: a different value (exact comparison) waits for the "ocean" group,
-    // is stored and regenerates the spectrum; the same value does nothing and draws nothing.
+    // is stored and regenerates the spectrum; the same value, or one that is not finite, does nothing
+    // and draws nothing.
     void set_gain(float new_gain);
 
     // One simulation step at time t (seconds): evolve, transform, write heights and normals with

@@ -334,8 +334,8 @@ void particle_system_t::on_activated() {
     object.emitting = true;
     object.emission_steps_left = particle_desc.emitter_lifespan;
     steps = preemit_framecount >= 2 ? std::min(preemit_framecount, particle_preemit_limit) : 1;
-    bool world_bounds = false;
-    place(world_bounds);
+    bounds_rule rule = bounds_rule::none;
+    place(rule);
 }
 
 void particle_system_t::on_deactivated() {
@@ -364,25 +364,26 @@ void particle_system_t::fade_out_particles() {
         p.life = life;
 }
 
-float4x4 particle_system_t::place(bool& world_bounds) {
+float4x4 particle_system_t::place(bounds_rule& rule) {
     const float4x4 w = get_world_matrix();
     const float3& p = w.translation();
     const float4x4& view = qor3d::camera_snapshot.view;
     object.sort_value = p.x * view.m[0][2] + p.y * view.m[1][2] + p.z * view.m[2][2] + view.m[3][2] + z_sort_shift;
-    world_bounds = space == particle_space_world;
+    rule = space == particle_space_gui ? bounds_rule::none : bounds_rule::particle_box;
     switch (space) {
     case particle_space_local:
         object.space_matrix = w;
+        rule = bounds_rule::through_space_matrix;
         return float4x4::identity_matrix();
     case particle_space_screen:
         if (current_camera) {
             float4x4 emission = w;
             emission.translation() = current_camera->world_to_virtual3d(p);
             object.space_matrix = current_camera->virtual3d_to_world_matrix;
+            rule = bounds_rule::through_space_matrix;
             return emission;
         }
         // Without a camera there is no screen to follow: world space for this update.
-        world_bounds = true;
         [[fallthrough]];
     default:
         object.space_matrix = float4x4::identity_matrix();
@@ -403,8 +404,8 @@ void particle_system_t::follow_attractor() {
 }
 
 void particle_system_t::update() {
-    bool world_bounds = false;
-    const float4x4 emission = place(world_bounds);
+    bounds_rule rule = bounds_rule::none;
+    const float4x4 emission = place(rule);
     const float s = time_scale();
     const float dt = time_step();
     const int32_t n = std::max(steps, 1);
@@ -412,10 +413,14 @@ void particle_system_t::update() {
         follow_attractor();
         if (object.emitting)
             object.emit(emission, s);
-        object.simulate(world_bounds && i == n - 1, dt);
+        object.simulate(rule != bounds_rule::none && i == n - 1, dt);
         if (!object.emitting)
             flags |= entity_flag_stop_requested;
     }
+    // Every update, in every space the queue culls by: a box kept from an earlier update (say, a
+    // screen-space system placed in the world before the camera existed) would cull it wrongly.
+    if (rule == bounds_rule::through_space_matrix && object.bounds.is_valid())
+        object.bounds = aabb_t::transform(object.space_matrix, object.bounds);
     steps = 1;
     if (collision_params.collider)
         collide();

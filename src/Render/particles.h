@@ -200,9 +200,12 @@ public:
     particle_collision_t collision_params;
 
 private:
-    // The sort value and the space matrix of this update; returns the emission matrix. world_bounds
-    // tells whether the particles are in world space, so that the bounds are theirs.
-    float4x4 place(bool& world_bounds);
+    // How the world box that the queue culls by follows from the particles' own box.
+    enum class bounds_rule { none, particle_box, through_space_matrix };
+    // The sort value and the space matrix of this update; returns the emission matrix. GUI particles
+    // are no part of the 3D world and get no box; in the other spaces the box is the particles' own,
+    // taken to the world by the space matrix where that is not the identity.
+    float4x4 place(bounds_rule& rule);
     void follow_attractor();
     void collide();
 };

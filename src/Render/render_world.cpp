@@ -200,14 +200,22 @@ const aabb_t* draw_item_t::box() const {
     return model ? &node()->bounds : &render_object()->bounds;
 }
 
+void render_world_t::add_object(qor3d::renderobject_t* o) {
+    if (!o || lists(o))
+        return;
+    o->world_slot.index = uint32_t(objects.size());
+    objects.push_back(o);
+}
+
 void render_world_t::remove_object(qor3d::renderobject_t* o) {
-    for (qor3d::renderobject_t*& slot : objects) {
-        if (slot == o) {
-            slot = objects.back();
-            objects.pop_back();
-            return;
-        }
-    }
+    if (!o || !lists(o))
+        return;
+    const uint32_t i = o->world_slot.index;
+    qor3d::renderobject_t* last = objects.back();
+    objects[i] = last;
+    last->world_slot.index = i;
+    objects.pop_back();
+    o->world_slot.index = qor3d::world_slot_t::none;
 }
 
 void render_queue_t::clear() {

@@ -25,6 +25,17 @@ constexpr uint32_t item_light_limit = 8;
 // Table entries a queue build looks at: a larger count is taken as this.
 constexpr uint32_t queue_light_limit = 254;
 
+// An object's place in the render world's list, so that its removal is constant time. A copy of an
+// object is not listed, so it starts with no place; an assignment keeps the target's.
+struct world_slot_t {
+    static constexpr uint32_t none = UINT32_MAX;
+    uint32_t index = none;
+
+    world_slot_t() = default;
+    world_slot_t(const world_slot_t&) {}
+    world_slot_t& operator=(const world_slot_t&) { return *this; }
+};
+
 class renderobject_t {
 public:
     virtual ~renderobject_t() = default;
@@ -41,6 +52,7 @@ public:
     // The whole sort depth of a free object; for a mesh, a bias added to each node's view depth.
     float sort_value = 0.0f;
     uint32_t layer_mask = 0; // bit n: drawn in layer n
+    world_slot_t world_slot; // kept by render_world_t
 };
 
 // Unsigned keys that sort as the floats do (negative below positive, -0 just below +0).
@@ -97,11 +109,20 @@ struct render_queue_t {
 // through set_render_list) and free render objects.
 struct render_world_t {
     std::vector<model_data_t*> models;
+    // Changed through add_object and remove_object, which keep each object's place in it.
     std::vector<qor3d::renderobject_t*> objects;
 
-    void add_object(qor3d::renderobject_t* o) { objects.push_back(o); }
-    // The last object takes the place of the first equal one; nothing when it is not listed.
+    // Lists the object once; nothing when it is listed already (or null). An object is listed in one
+    // world at a time.
+    void add_object(qor3d::renderobject_t* o);
+    // The last object takes the place of the removed one, in constant time; nothing when it is not
+    // listed (or null).
     void remove_object(qor3d::renderobject_t* o);
+    // Whether the object is listed here.
+    bool lists(const qor3d::renderobject_t* o) const {
+        const uint32_t i = o->world_slot.index;
+        return i < objects.size() && objects[i] == o;
+    }
 
     // Fills the queue's lists of the wanted layers (0 to 15) with what the frustum does not cull,
     // sorted by key: instance boxes first, then their nodes against the planes the instance box

@@ -3,36 +3,51 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "Render/state_cache.h"
 
 namespace qorrender {
 namespace {
 
-// A name registry over a running counter of `limit` registers or slots.
+// A name registry over a running counter of `limit` registers or slots, with its names in the
+// order they came, so that it can return to an earlier state.
 struct name_registry_t {
     std::map<stringhash, uint32_t> first;
+    std::vector<stringhash> order;
     uint32_t next = 0;
     uint32_t limit = 0;
 
     uint32_t add(stringhash name, uint32_t count) {
         auto [it, added] = first.try_emplace(name, no_register);
-        if (added && count <= limit - next) {
-            it->second = next;
-            next += count;
+        if (added) {
+            order.push_back(name);
+            if (count <= limit - next) {
+                it->second = next;
+                next += count;
+            }
         }
         return it->second;
+    }
+
+    void rewind(uint32_t names, uint32_t used) {
+        if (names > order.size() || used > next)
+            return;
+        for (size_t i = names; i < order.size(); ++i)
+            first.erase(order[i]);
+        order.resize(names);
+        next = used;
     }
 };
 
 // Function-local, so that names registered by static initialisers find their registry.
 name_registry_t& constant_names() {
-    static name_registry_t registry{{}, 0, constant_register_count};
+    static name_registry_t registry{{}, {}, 0, constant_register_count};
     return registry;
 }
 
 name_registry_t& sampler_names() {
-    static name_registry_t registry{{}, 0, sampler_slot_count};
+    static name_registry_t registry{{}, {}, 0, sampler_slot_count};
     return registry;
 }
 
@@ -49,6 +64,23 @@ slot_t slots[sampler_slot_count];
 uint32_t register_constant(stringhash name, uint32_t count) { return constant_names().add(name, count); }
 
 uint32_t register_sampler(stringhash name, uint32_t count) { return sampler_names().add(name, count); }
+
+shader_names_mark_t shader_names_mark() {
+    return {uint32_t(constant_names().order.size()), constant_names().next, uint32_t(sampler_names().order.size()),
+            sampler_names().next};
+}
+
+void shader_names_rewind(const shader_names_mark_t& mark) {
+    // What lies past the mark goes back as it was when first handed out: zero registers, empty slots.
+    if (mark.constant_registers < constant_names().next)
+        std::fill(constants + mark.constant_registers, constants + constant_names().next, float4{});
+    if (mark.sampler_slots < sampler_names().next)
+        std::fill(slots + mark.sampler_slots, slots + sampler_names().next, slot_t{});
+    constant_names().rewind(mark.constant_names, mark.constant_registers);
+    sampler_names().rewind(mark.sampler_names, mark.sampler_slots);
+    mark_constants_dirty();
+    state_dirty_flags |= state_dirty::textures_samplers;
+}
 
 uint32_t constant_registers_used() { return constant_names().next; }
 

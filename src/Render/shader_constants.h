@@ -31,6 +31,19 @@ uint32_t register_sampler(stringhash name, uint32_t count);
 uint32_t constant_registers_used();
 uint32_t sampler_slots_used();
 
+// For tests and fuzz targets, so that each case starts from the same registries: a mark of what
+// both registries hold, and the return to it, which forgets every name registered since and hands
+// its registers and slots out again (its slots emptied). Registers and slots looked up since the
+// mark and kept (in a function-local static, a loaded shader or material) must not be used after
+// the return, so take the mark once everything that keeps one is set up, and empty what holds
+// them (materials, shaders, models) before returning.
+struct shader_names_mark_t {
+    uint32_t constant_names = 0, constant_registers = 0;
+    uint32_t sampler_names = 0, sampler_slots = 0;
+};
+shader_names_mark_t shader_names_mark();
+void shader_names_rewind(const shader_names_mark_t& mark);
+
 // ---- constants (every write marks the constants for the next commit)
 
 // Registers the name with one register when new and stores the value.

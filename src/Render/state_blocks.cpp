@@ -405,8 +405,10 @@ std::optional<uint32_t> field_value(field_kind kind, const json_value_t& value) 
     }
     if (value.kind() == json_kind_float)
         return qorrender::number_field_value(value.as_float());
+    // An integer is the field's word as it stands: through a float it would lose the bits below
+    // the float's 24 (a blend factor 0xFF0000FF, a mask 0xFFFFFFFF).
     if (value.kind() == json_kind_int)
-        return qorrender::number_field_value(float(value.as_int()));
+        return value.as_uint();
     return std::nullopt;
 }
 

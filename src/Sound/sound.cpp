@@ -138,10 +138,7 @@ audio_channel_group_t* sound_category_group(int32_t category) {
 // ---- banks
 
 void sound_load_from_package(stringhash name, binary_stream_t& stream, uint32_t level) {
-    if (banks.find(name))
-        return;
-    audio_sound_t* record = banks.at(level, name);
-    if (!record)
+    if (banks.find(name) || level >= lifetime_level_count)
         return;
     // The audio system copies what it keeps, so the entry's bytes are read into a buffer that goes
     // right after.
@@ -153,8 +150,13 @@ void sound_load_from_package(stringhash name, binary_stream_t& stream, uint32_t 
     audio_create_info_t info;
     info.size = audio_create_info_size;
     info.length = got;
+    audio_sound_t sound;
     audio->create_sound(bytes.get(), audio_mode_open_memory | audio_mode_create_compressed_sample | audio_mode_low_memory,
-                        &info, record);
+                        &info, &sound);
+    // A sound that could not be made (no sound system yet, damaged data) registers nothing, so a
+    // later load of the name can still make it.
+    if (sound)
+        *banks.at(level, name) = sound;
 }
 
 audio_sound_t sound_find(stringhash name) {

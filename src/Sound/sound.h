@@ -71,8 +71,8 @@ platform::audio_speaker_mode sound_speaker_mode();
 // outside 0 to 11.
 platform::audio_channel_group_t* sound_category_group(int32_t category);
 
-// The loader of "mp3" package entries: the first sound of a name wins, whatever its level; bytes
-// the audio system refuses leave the name registered with no sound.
+// The loader of "mp3" package entries: the first sound of a name wins, whatever its level. An entry
+// whose sound cannot be made (no sound system yet, bytes the audio system refuses) registers nothing.
 void sound_load_from_package(stringhash name, binary_stream_t& stream, uint32_t level);
 // The sound of that name at the first level (0 to 3) that holds it; empty when none does.
 platform::audio_sound_t sound_find(stringhash name);

@@ -183,13 +183,15 @@ TEST_F(ProgramEntry, LoadsTheGameDataBehindTheLogos) {
         if (row.extension == name_hash("dds"))
             row.load = take_texture;
     textures_taken.clear();
-    // Loading ticks present frames too, as many as the workers take: a limit far above them, so the
-    // quit comes after the load instead of cutting it short.
-    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "1000");
+    // Loading ticks present frames too, as many as the workers take; the limit counts only the main
+    // loop's, so the run ends one frame after the load whatever the load took.
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "1");
 
     const int status = WinMain("");
     std::copy(std::begin(saved), std::end(saved), package_loaders);
     EXPECT_EQ(status, 0);
+    const platform::window_t& w = *platform::windows()[0];
+    EXPECT_EQ(w.frames_presented - w.loading_frames_presented, 1u);
     ASSERT_EQ(textures_taken.size(), 2u);
     EXPECT_TRUE(textures_taken[0] == (texture_taken{0, "not a real texture"}));
     EXPECT_TRUE(textures_taken[1] == (texture_taken{0, big})); // not printed: 100,000 bytes
@@ -239,11 +241,14 @@ TEST_F(ProgramEntry, ShowsTheLogosThenSwitchesToTheMainMenu) {
          {"scenes/guiscene_mainmenu.bson", bson_of(R"({"scene_t": {"child": {"main_menu_probe_t": {}}}})")}});
     std::ofstream(root_ / "run" / "memfile.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
-    // One logo on the default timings (1 s fades, 2.5 s shown) takes some 270 loading frames.
-    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "300");
+    // One logo on the default timings (1 s fades, 2.5 s shown) takes some 270 loading frames; the
+    // limit counts the main loop's frames after them.
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "30");
 
     EXPECT_EQ(WinMain(""), 0);
-    EXPECT_EQ(platform::windows()[0]->frames_presented, 300u);
+    const platform::window_t& w = *platform::windows()[0];
+    EXPECT_EQ(w.frames_presented - w.loading_frames_presented, 30u);
+    EXPECT_GE(w.loading_frames_presented, 260u);
     EXPECT_EQ(logo_probe_t::brightest, 1.0f);
     EXPECT_GE(logo_probe_t::shown_updates, 260);
     EXPECT_TRUE(logo_probe_t::shown_before_menu);

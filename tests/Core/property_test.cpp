@@ -5,7 +5,9 @@
 
 #include "Core/property_types.h"
 #include "Core/utility.h"
+#include "Game/World/CameraTriggers/natural_spline_property.h"
 #include "Json/json_text.h"
+#include "Render/model_property.h"
 
 namespace {
 

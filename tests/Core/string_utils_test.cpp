@@ -34,6 +34,20 @@ TEST(PathUtils, NormalisesCaseAndSlashes) {
     EXPECT_FALSE(path_is_normalised("Scenes/stage01.bson"));
 }
 
+TEST(PathUtils, ResolvesDotsAndRepeatedSlashes) {
+    const struct {
+        const char* path;
+        const char* resolved;
+    } cases[] = {
+        {"m", "m"},           {"./m", "m"},         {"././m", "m"},     {"gui//m", "gui/m"},
+        {"gui/./m/", "gui/m"}, {"gui/x/../m", "gui/m"}, {"a/b/../../m", "m"}, {"../m", "../m"},
+        {"a/../../m", "../m"}, {"../../m", "../../m"}, {"/a/../../m", "/m"}, {".", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(path_resolve_dots(c.path), c.resolved) << c.path;
+}
+
 TEST(ReadHashedString, ReadsLengthPrefixedNames) {
     struct {
         const char* name;

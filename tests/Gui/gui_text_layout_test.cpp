@@ -134,10 +134,12 @@ TEST_F(TextLayout, MarkupGivesRunsFontsSizesAndWordStarts) {
         {"<b><b>x<b->y", "^xy*"},
         {"<b><b>x<b->y<b->z", "^xy* z"},
         {"a<b->b", "^ab"}, // bold off below zero does nothing
+        {"a<b->b<b>c", "^ab c*"}, // and the count stays at zero for the next bold on
         {"<s++>big", "^big@3"},
         {"<s>a<s+>b<s>c", "^a b@2.5 c"},
         {"a<s>b", "^ab"}, // the size it already has splits nothing
         {"x<zzz>y", "^xy"},
+        {"a<>b>c", "^ac"}, // '>' selects no tag; the tag runs to the next '>' after it
         {"<g>b<l>", "^<b>"},
         {"<q>x<q+>", "^\"x\""},
         {"ab<zz cd", "^ab"}, // unterminated: skipped to the end of the text

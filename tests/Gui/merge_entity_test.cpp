@@ -97,6 +97,65 @@ TEST_F(MergeEntity, CyclesEndWithTheRepeatedMergeLeftEmpty) {
     EXPECT_EQ(twice->find_all_by_name("leaf").size(), 2u);
 }
 
+TEST_F(MergeEntity, EverySpellingOfADocumentIsTheSameDocument) {
+    document("m", R"({"gui_elem_t": {"child": {"gui_elem_t": {"name": "a"},
+        "merge_entity_t": {"name": "plain", "scene_file": "m"}, "merge_entity_t": {"name": "dot", "scene_file": "./m"},
+        "merge_entity_t": {"name": "dots", "scene_file": "././m"},
+        "merge_entity_t": {"name": "around", "scene_file": "gui/../m"},
+        "merge_entity_t": {"name": "slashes", "scene_file": ".//m"}}}})");
+    for (const char* outer : {"m", "./m", "././m"}) {
+        SCOPED_TRACE(outer);
+        tree_ptr root = build(std::string(R"({"merge_entity_t": {"scene_file": ")") + outer + R"("}})");
+        EXPECT_EQ(root->find_all_by_name("a").size(), 1u);
+        for (const char* inner : {"plain", "dot", "dots", "around", "slashes"}) {
+            entity_t* e = root->find_by_name(inner);
+            ASSERT_NE(e, nullptr) << inner;
+            EXPECT_EQ(e->first_child, nullptr) << inner;
+        }
+    }
+}
+
+// Counts the merge entities of a tree and those of them that took a document's children.
+void count_merges(const entity_t* e, uint32_t& merges, uint32_t& filled) {
+    if (e->is_kind_of(merge_entity_t::static_class_index())) {
+        ++merges;
+        filled += e->first_child != nullptr;
+    }
+    for (const entity_t* c = e->first_child; c; c = c->next_sibling)
+        count_merges(c, merges, filled);
+}
+
+TEST_F(MergeEntity, OneLoadMergesABoundedNumberOfDocuments) {
+    // Level k's two documents each merge both of level k + 1: no cycle, but 2,046 merges in all.
+    for (int level = 1; level <= 10; ++level)
+        for (char side : {'a', 'b'}) {
+            const std::string next = "gui/level" + std::to_string(level + 1);
+            document("gui/level" + std::to_string(level) + side,
+                     level == 10 ? R"({"gui_elem_t": {"child": {"gui_elem_t": {"name": "leaf"}}}})"
+                                 : R"({"gui_elem_t": {"child": {"merge_entity_t": {"scene_file": ")" + next +
+                                       R"(a"}, "merge_entity_t": {"scene_file": ")" + next + R"(b"}}}})");
+        }
+    const std::string top = R"({"gui_elem_t": {"child": {"merge_entity_t": {"scene_file": "gui/level1a"},
+                                                       "merge_entity_t": {"scene_file": "gui/level1b"}}}})";
+    testing::internal::CaptureStderr();
+    tree_ptr root = build(top);
+    const std::string log = testing::internal::GetCapturedStderr();
+    uint32_t merges = 0, filled = 0;
+    count_merges(root.get(), merges, filled);
+    EXPECT_EQ(filled, merge_entity_max_merges);
+    EXPECT_LT(merges, 2046u);
+    EXPECT_NE(log.find("merge entity: more than 1024 documents merged in one load"), std::string::npos) << log;
+    EXPECT_EQ(log.find("merge entity", 1), std::string::npos) << "one line per load: " << log;
+
+    // The budget is the load's: the next load has its own.
+    testing::internal::CaptureStderr();
+    tree_ptr again = build(top);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("merge entity"), 0u);
+    merges = filled = 0;
+    count_merges(again.get(), merges, filled);
+    EXPECT_EQ(filled, merge_entity_max_merges);
+}
+
 TEST_F(MergeEntity, ChildrenItHoldsAtPostLoadAreReplaced) {
     document("gui/panel", R"({"gui_elem_t": {"child": {"gui_elem_t": {"name": "merged"}}}})");
     merge_entity_t m;

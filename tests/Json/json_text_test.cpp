@@ -103,6 +103,23 @@ TEST(JsonText, NumbersSaturateAndReadInTheCLocale) {
     EXPECT_EQ(doc->find("tiny")->as_float(), 0.0f);
     EXPECT_EQ(doc->find("x")->as_int(), 0);
 
+    // Integers up to 2^32 - 1 are exact 32-bit words; beyond, they saturate as before.
+    const struct {
+        const char* text;
+        uint32_t word;
+    } words[] = {
+        {"2147483647", 0x7FFFFFFF},  {"2147483648", 0x80000000}, {"4278190335", 0xFF0000FF},
+        {"4294967295", 0xFFFFFFFF},  {"4294967296", 0x7FFFFFFF}, {"-1", 0xFFFFFFFF},
+        {"-2147483648", 0x80000000}, {"-2147483649", 0x80000000}, {"16777217", 16777217},
+        {"+4294967295", 0xFFFFFFFF}, {"0004294967295", 0xFFFFFFFF},
+    };
+    for (const auto& w : words) {
+        auto word = json_parse_text(std::string(R"({"w": )") + w.text + "}");
+        ASSERT_NE(word, nullptr) << w.text;
+        EXPECT_EQ(word->find("w")->kind(), json_kind_int) << w.text;
+        EXPECT_EQ(word->find("w")->as_uint(), w.word) << w.text;
+    }
+
     // A token is cut at 127 bytes: the rest is a second number where a comma or brace belongs.
     EXPECT_NE(json_parse_text("{\"n\":" + std::string(127, '1') + "}"), nullptr);
     EXPECT_EQ(json_parse_text("{\"n\":" + std::string(128, '1') + "}"), nullptr);

@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -245,6 +246,17 @@ TEST_F(OceanMath, GainChangeRegeneratesAndTheSameGainDrawsNothing) {
     for (cd& v : doubled)
         v *= 2.0;
     expect_spectrum(*ocean, doubled);
+
+    // A gain that is no number is ignored: nothing is drawn, the spectrum and its gain stay.
+    const std::vector<ocean_complex_t> at_four(ocean->h0, ocean->h0 + n * n);
+    const uint32_t state = random_seed.load();
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        ocean->set_gain(bad);
+        EXPECT_EQ(ocean->gain, 4.0f) << bad;
+        EXPECT_EQ(random_seed.load(), state) << bad;
+        EXPECT_TRUE(std::equal(at_four.begin(), at_four.end(), ocean->h0)) << bad;
+    }
 }
 
 // heights(r, c) written out: every cell of h0 evolved by its own formula (no symmetry), the direct

@@ -646,6 +646,14 @@ TEST_F(Particles, ARemovalSwapsInTheLastWhichIsProcessedNext) {
     ASSERT_EQ(s->object.particles.size(), 2u);
     EXPECT_FLOAT_EQ(s->object.particles[0].position.x, 201.0f);
     EXPECT_FLOAT_EQ(s->object.particles[1].position.x, 101.0f);
+
+    // A life that reaches exactly 0 is still alive; below 0 it ends.
+    s->object.particles = {particle(0.25f, 0)};
+    s->object.simulate(false, 0.25f);
+    ASSERT_EQ(s->object.particles.size(), 1u);
+    EXPECT_EQ(s->object.particles[0].life, 0.0f);
+    s->object.simulate(false, 0.25f);
+    EXPECT_TRUE(s->object.particles.empty());
 }
 
 TEST_F(Particles, MotionFollowsGravityDampingWindAndAnimationSpeeds) {
@@ -673,10 +681,11 @@ TEST_F(Particles, MotionFollowsGravityDampingWindAndAnimationSpeeds) {
     EXPECT_FLOAT_EQ(q.size_phase, 0.1f);
 }
 
-TEST_F(Particles, BoundsOnlyInWorldSpaceAndEmptyWithoutParticles) {
+TEST_F(Particles, BoundsInEverySpaceButTheGuisAndEmptyWithoutParticles) {
     const std::string props = R"("particle_desc.spawn_freq": 1, "particle_desc.emitter_lifespan": 0,
         "particle_desc.emitterbox_size": [10, 20, 30], "particle_desc.fadein_time": 0, "particle_desc.fadeout_time": 0,
-        "particle_desc.maradjonugy_time": 0.04, "preemit_framecount": 2)";
+        "particle_desc.maradjonugy_time": 0.04, "preemit_framecount": 2,
+        "initial_local_matrix": {"p": [7, 0, 0], "r": [0, 0, 0], "s": [1, 1, 1]})";
     for (int space : {particle_space_world, particle_space_local, particle_space_screen, particle_space_gui}) {
         SCOPED_TRACE(space);
         particle_system_t* s = system(props + R"(, "space": )" + std::to_string(space));
@@ -685,25 +694,50 @@ TEST_F(Particles, BoundsOnlyInWorldSpaceAndEmptyWithoutParticles) {
         s->object.bounds = {{-1, -1, -1}, {1, 1, 1}};
         s->update_tree();
         ASSERT_EQ(s->object.particles.size(), 2u);
-        if (space == particle_space_world || space == particle_space_screen) { // SCREEN without a camera is WORLD
-            aabb_t expected;
-            for (const particle_t& p : s->object.particles) {
-                expected.min = {std::min(expected.min.x, p.position.x - p.size), std::min(expected.min.y, p.position.y - p.size),
-                                std::min(expected.min.z, p.position.z - p.size)};
-                expected.max = {std::max(expected.max.x, p.position.x + p.size), std::max(expected.max.y, p.position.y + p.size),
-                                std::max(expected.max.z, p.position.z + p.size)};
-            }
-            EXPECT_EQ(s->object.bounds.min, expected.min);
-            EXPECT_EQ(s->object.bounds.max, expected.max);
-            s->update_tree(); // the particles die
-            s->update_tree();
-            EXPECT_TRUE(s->object.particles.empty());
-            EXPECT_FALSE(s->object.bounds.is_valid());
-        } else {
+        if (space == particle_space_gui) {
             EXPECT_EQ(s->object.bounds.min, float3(-1, -1, -1));
             EXPECT_EQ(s->object.bounds.max, float3(1, 1, 1));
+            continue;
         }
+        aabb_t expected;
+        for (const particle_t& p : s->object.particles) {
+            expected.min = {std::min(expected.min.x, p.position.x - p.size), std::min(expected.min.y, p.position.y - p.size),
+                            std::min(expected.min.z, p.position.z - p.size)};
+            expected.max = {std::max(expected.max.x, p.position.x + p.size), std::max(expected.max.y, p.position.y + p.size),
+                            std::max(expected.max.z, p.position.z + p.size)};
+        }
+        if (space == particle_space_local) // particles about the origin, the box in the world
+            expected = aabb_t::transform(translation(7, 0, 0), expected);
+        EXPECT_EQ(s->object.bounds.min, expected.min); // SCREEN without a camera is WORLD
+        EXPECT_EQ(s->object.bounds.max, expected.max);
+        s->update_tree(); // the particles die
+        s->update_tree();
+        EXPECT_TRUE(s->object.particles.empty());
+        EXPECT_FALSE(s->object.bounds.is_valid());
     }
+}
+
+TEST_F(Particles, ScreenBoundsFollowTheCameraOnceItExists) {
+    particle_system_t* s = system(R"("particle_desc.velocity_min": 0, "particle_desc.velocity_max": 0,
+        "particle_desc.spawn_freq": 0, "particle_desc.fadein_time": 100, "space": 2, "initial_local_matrix": {"p": [5, 0, 100], "r": [0, 0, 0], "s": [1, 1, 1]}})");
+    ASSERT_NE(s, nullptr);
+    s->activate(false);
+    s->update_tree(); // no camera yet: the box is the world's
+    ASSERT_EQ(s->object.particles.size(), 1u);
+    EXPECT_LT(s->object.bounds.min.z, 100.0f);
+
+    kelodrav_camera_t camera; // the camera, scrolled far from where the particles were placed
+    camera.set_virtual3d_to_world(translation(1000, 0, 300));
+    s->update_tree();
+    const float3 at = transform_point(s->object.particles[0].position, s->object.space_matrix);
+    const float size = s->object.particles[0].size;
+    ASSERT_GT(size, 0.0f);
+    EXPECT_TRUE(s->object.bounds.is_valid());
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(s->object.bounds.min[axis], at[axis] - size, 1e-3f) << axis;
+        EXPECT_NEAR(s->object.bounds.max[axis], at[axis] + size, 1e-3f) << axis;
+    }
+    current_camera = nullptr;
 }
 
 TEST_F(Particles, AnAttractorPullsWhileActiveAndStopsWhenDeleted) {

@@ -604,19 +604,29 @@ TEST_F(RenderQueue, LayerListsCanDropUnlitItemsAndTakeTheirLightsAgain) {
     queue.update_light_masks(99, 2, lights);
 }
 
-TEST_F(RenderQueue, RemovingTakesTheFirstEqualObjectAndIgnoresOnesNotListed) {
+TEST_F(RenderQueue, RemovingPutsTheLastInThePlaceAndIgnoresOnesNotListed) {
     test_object_t* a = object(aabb_t(), 0);
     test_object_t* b = object(aabb_t(), 0);
     test_object_t* c = object(aabb_t(), 0);
     test_object_t stranger(aabb_t(), 0);
     world.remove_object(&stranger);
     world.remove_object(nullptr);
+    test_object_t copy = *b; // a copy of a listed object is not listed
+    world.remove_object(&copy);
+    world.add_object(c); // listed once
     EXPECT_EQ(world.objects, (std::vector<qor3d::renderobject_t*>{a, b, c}));
     world.remove_object(a);
     EXPECT_EQ(world.objects, (std::vector<qor3d::renderobject_t*>{c, b}));
     world.remove_object(b);
     world.remove_object(b);
     EXPECT_EQ(world.objects, std::vector<qor3d::renderobject_t*>{c});
+    world.add_object(a);
+    world.add_object(b);
+    world.remove_object(c); // the last two move up one by one
+    world.remove_object(a);
+    EXPECT_EQ(world.objects, std::vector<qor3d::renderobject_t*>{b});
+    EXPECT_TRUE(world.lists(b));
+    EXPECT_FALSE(world.lists(a));
 }
 
 TEST(RenderObject, ReadsItsBoundsOnlyFromAWholeRecord) {

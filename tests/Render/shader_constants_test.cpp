@@ -116,4 +116,35 @@ TEST_F(ShaderConstants, SlotsHoldATextureAndABlock) {
     texture->release();
 }
 
+TEST_F(ShaderConstants, ARewindForgetsTheNamesRegisteredSinceItsMark) {
+    const uint32_t used = qorrender::constant_registers_used(), slots = qorrender::sampler_slots_used();
+    const stringhash kept = fresh_name("constant_kept");
+    const uint32_t kept_register = qorrender::register_constant(kept, 1);
+    const qorrender::shader_names_mark_t mark = qorrender::shader_names_mark();
+
+    const stringhash constant = fresh_name("constant_since"), sampler = fresh_name("sampler_since");
+    const stringhash refused = fresh_name("sampler_refused");
+    qorrender::set_constant_float4(constant, {1, 2, 3, 4});
+    const uint32_t slot = qorrender::register_sampler(sampler, 2);
+    EXPECT_EQ(qorrender::register_sampler(refused, qorrender::sampler_slot_count), qorrender::no_register);
+    platform::gpu_texture_t* texture = nullptr;
+    ASSERT_EQ(gpu().create_texture(4, 4, 1, 0, platform::gpu_fmt::a8r8g8b8, platform::gpu_pool::managed, &texture),
+              platform::gpu_ok);
+    qorrender::set_texture(slot, texture, nullptr);
+
+    qorrender::shader_names_rewind(mark);
+    EXPECT_EQ(qorrender::constant_registers_used(), used + 1);
+    EXPECT_EQ(qorrender::sampler_slots_used(), slots);
+    EXPECT_EQ(qorrender::register_constant(kept, 1), kept_register) << "names before the mark stay";
+    // Every name since is new again, in any order, and finds its room as it was first handed out.
+    EXPECT_EQ(qorrender::register_sampler(refused, 1), slots);
+    EXPECT_EQ(qorrender::slot_texture(slots), nullptr);
+    EXPECT_EQ(qorrender::register_constant(fresh_name("constant_other"), 1), used + 1);
+    EXPECT_EQ(*qorrender::constant_register(used + 1), float4());
+    EXPECT_EQ(qorrender::register_constant(constant, 1), used + 2);
+    qorrender::shader_names_rewind(mark);
+    EXPECT_EQ(qorrender::constant_registers_used(), used + 1);
+    texture->release();
+}
+
 } // namespace

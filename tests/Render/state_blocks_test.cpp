@@ -186,6 +186,13 @@ TEST_F(StateBlocks, RenderStateDocumentsSetTheirFieldsAndLeaveTheRest) {
          [](renderstate_block_t& b) { b.stencil_mask = 0xFFFFFFFB, b.stencil_write_mask = 0xFFFFFFFF; }},
         {R"({"RS_STENCILMASK": -1e12, "RS_BLENDFACTOR": 255})",
          [](renderstate_block_t& b) { b.stencil_mask = 0x80000000, b.blend_factor = 255; }},
+        // integers keep every bit of their word, to 2^32 - 1
+        {R"({"RS_BLENDFACTOR": 4278190335, "RS_STENCILMASK": 4294967295, "RS_STENCILWRITEMASK": 16777217,
+            "RS_STENCILREF": 2147483647})",
+         [](renderstate_block_t& b) {
+             b.blend_factor = 0xFF0000FF, b.stencil_mask = 0xFFFFFFFF, b.stencil_write_mask = 16777217,
+             b.stencil_ref = 0x7FFFFFFF;
+         }},
         // fields that the setter leaves to the frame are still read
         {R"({"RS_COLORWRITEENABLE": "COLORWRITEENABLE_ALLBUTALPHA", "RS_SLOPESCALEDEPTHBIAS": 1.5,
             "RS_DEPTHBIAS": -2})",

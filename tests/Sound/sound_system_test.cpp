@@ -130,6 +130,8 @@ TEST_F(SoundSystem, ListenerFollowsTheCameraRows) {
 }
 
 TEST_F(SoundSystem, BanksKeepTheFirstSoundOfANameAndReleaseByLevel) {
+    // Loaded before the sound system starts (the render package): nothing is made, nothing registered.
+    EXPECT_EQ(load("sounds/shot", 1, 20, 2), nullptr);
     start_stereo();
     const audio_sound_t first = load("sounds/shot", 1, 20, 2);
     ASSERT_NE(first, nullptr);
@@ -145,12 +147,15 @@ TEST_F(SoundSystem, BanksKeepTheFirstSoundOfANameAndReleaseByLevel) {
     EXPECT_EQ(i.info_length, int32_t(20 * mp3_frame_size(48000)));
     EXPECT_EQ(i.length, 20u * 1152u);
 
-    // Refused bytes leave the name registered without a sound, and it stays the first.
+    // Refused bytes register nothing: a later entry of the name still makes its sound.
     load_bytes("sounds/broken", {'n', 'o', 'n', 'e'}, 1);
     EXPECT_EQ(sound_find("sounds/broken"), nullptr);
-    EXPECT_EQ(load("sounds/broken", 1, 20, 0), nullptr);
     load_bytes("sounds/empty", {}, 1);
     EXPECT_EQ(sound_find("sounds/empty"), nullptr);
+    EXPECT_EQ(audio().sounds_alive(), 1u);
+    EXPECT_NE(load("sounds/broken", 1, 20, 3), nullptr);
+    sound_release_levels(3);
+    EXPECT_EQ(audio().sounds_alive(), 1u);
 
     const audio_sound_t kept = load("sounds/menu", 2, 20, 0);
     const audio_sound_t scene = load("sounds/ambience", 2, 20, 1);

@@ -88,7 +88,9 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
 
     std::unique_ptr<json_object_t> gpu = report("gpu.json");
     ASSERT_TRUE(gpu);
-    EXPECT_EQ(member(*gpu, "frames_presented"), frames);
+    // The limit counts main-loop frames; the frames drawn behind the logos while the data loads come on top.
+    const uint64_t presented = member(*gpu, "frames_presented");
+    EXPECT_GE(presented, frames);
     EXPECT_EQ(member(*gpu, "objects_alive"), 0u);
     EXPECT_EQ(member(*gpu, "device_losses"), 0u);
     EXPECT_EQ(member(*gpu, "refused_calls"), 0u);
@@ -101,13 +103,14 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     // three item titles.
     const std::vector<target_t> targets = targets_of(*gpu);
     const uint64_t menu_frames = draws_into(targets, 4096, 4096, platform::gpu_fmt::null_target);
-    EXPECT_GT(menu_frames, 30u);
-    EXPECT_LT(menu_frames, frames);
+    // The logos play out behind the loading tick, so every main-loop frame draws the menu.
+    EXPECT_EQ(menu_frames, frames);
+    EXPECT_GT(presented, menu_frames);
     EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::null_target), menu_frames);
-    EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 0), frames + 2 * menu_frames);
+    EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 0), presented + 2 * menu_frames);
     const uint64_t final_image = draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 1);
-    EXPECT_GT(final_image, frames + 5 * menu_frames); // and the logo screen before
-    EXPECT_LE(final_image, frames + 5 * menu_frames + 2 * (frames - menu_frames));
+    EXPECT_GT(final_image, presented + 5 * menu_frames); // and the logo screen before
+    EXPECT_LE(final_image, presented + 5 * menu_frames + 2 * (presented - menu_frames));
 
     // The music was made once, started by the menu and released with everything before the system closed.
     EXPECT_EQ(read_file_bytes((root_ / "audio.json").string()),
@@ -120,7 +123,7 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     EXPECT_EQ(read_file_bytes((root_ / "scenes.json").string()), menu);
 
     // The logo scene and the main menu were loaded.
-    EXPECT_EQ(r.out, "kelodrav: " + std::to_string(frames) + " frames presented, " +
+    EXPECT_EQ(r.out, "kelodrav: " + std::to_string(presented) + " frames presented, " +
                          std::to_string(member(*gpu, "draw_calls")) +
                          " draws, 2 scene roots loaded, 1 sound made, 0 objects alive, 0 calls refused, 0 misuses\n");
 }

@@ -17,6 +17,7 @@ struct window_system_t {
     int screen_width = 1920;
     int screen_height = 1080;
     uint32_t desktop_frequency = 60;
+    bool loading_frames = false;
 };
 
 window_system_t& window_state() {
@@ -166,9 +167,16 @@ intptr_t default_window_procedure(window_t* window, window_message message, uint
 
 void present_frame(window_t* window) {
     ++window->frames_presented;
-    if (window->quit_after_frames != 0 && window->frames_presented == window->quit_after_frames)
+    if (window_state().loading_frames) {
+        ++window->loading_frames_presented;
+        return;
+    }
+    const uint64_t counted = window->frames_presented - window->loading_frames_presented;
+    if (window->quit_after_frames != 0 && counted == window->quit_after_frames)
         post_quit_message(0);
 }
+
+void set_loading_frames(bool loading) { window_state().loading_frames = loading; }
 
 void install_quit_signal_handlers() {
     struct sigaction action {};

@@ -3,7 +3,8 @@
 // Nothing opens on screen. Every call a real window would act on is recorded on the window, so a
 // test can read what the program did; tests post messages as the system would (activation, close,
 // quit). SIGINT and SIGTERM become a quit message at the next peek, and a frame limit from
-// KELODRAV_QUIT_AFTER_FRAMES=N posts quit after N presented frames, for headless runs.
+// KELODRAV_QUIT_AFTER_FRAMES=N posts quit after N presented frames of the main loop, for headless
+// runs; frames drawn while the data loads do not count, so no limit cuts a load short.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,8 +64,9 @@ struct window_t {
     std::vector<show_command> shows; // every show call, in order
     int updates = 0;                 // update (repaint) calls
     int activations = 0;             // set-active calls
-    uint64_t frames_presented = 0;
-    uint64_t quit_after_frames = 0; // 0: no limit
+    uint64_t frames_presented = 0;          // every frame, loading frames included
+    uint64_t loading_frames_presented = 0;  // those presented while loading frames were announced
+    uint64_t quit_after_frames = 0; // 0: no limit; counts the frames that are not loading frames
 };
 
 // Window classes (RegisterClassEx / UnregisterClass). Registering a known name fails.
@@ -121,6 +123,9 @@ intptr_t default_window_procedure(window_t* window, window_message message, uint
 
 // One frame reached the window. Posts quit when the window's frame limit is reached.
 void present_frame(window_t* window);
+// While set, presented frames are loading frames (the program draws them between loading steps):
+// counted apart and never toward a frame limit. reset_window_system clears it.
+void set_loading_frames(bool loading);
 
 // SIGINT and SIGTERM set a flag that the next peek turns into quit, so the program shuts down
 // normally. Each handler fires once; a second signal of the same kind has its default effect.

@@ -82,6 +82,21 @@ TEST_F(Window, FrameLimitPostsQuitOnceAfterThatManyFrames) {
     EXPECT_EQ(w->frames_presented, 4u);
 }
 
+TEST_F(Window, LoadingFramesDoNotCountTowardTheLimit) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "2");
+    platform::window_t* w = make();
+    platform::present_frame(w);
+    platform::set_loading_frames(true);
+    for (int i = 0; i < 5; ++i)
+        platform::present_frame(w);
+    platform::set_loading_frames(false);
+    EXPECT_EQ(platform::queued_message_count(), 0u);
+    platform::present_frame(w);
+    EXPECT_EQ(drain(), (std::vector<platform::window_message>{platform::window_message::quit}));
+    EXPECT_EQ(w->frames_presented, 7u);
+    EXPECT_EQ(w->loading_frames_presented, 5u);
+}
+
 TEST_F(Window, FrameLimitIgnoresWhatIsNotAPositiveCount) {
     for (const char* text : {"", "0", "-5", "abc", "5x"}) {
         env_.set("KELODRAV_QUIT_AFTER_FRAMES", text);

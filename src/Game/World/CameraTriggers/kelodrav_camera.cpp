@@ -6,6 +6,7 @@
 
 #include "App/application.h"
 #include "Core/property_types.h"
+#include "Game/World/CameraTriggers/natural_spline_property.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/camera_trigger.h"

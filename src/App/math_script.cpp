@@ -1,4 +1,4 @@
-#include "Core/Math/math_script.h"
+#include "App/math_script.h"
 
 #include <cmath>
 #include <new>
