@@ -61,6 +61,8 @@ void release_resources(uint32_t level) {
 
 texture_record_t* find_texture(stringhash name) { return textures.find(name); }
 
+uint32_t resources_release_count() { return textures.release_count(); }
+
 const texture_record_t& default_texture() { return default_texture_record; }
 
 model_data_t* find_model(stringhash name) {

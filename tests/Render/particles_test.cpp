@@ -948,7 +948,7 @@ TEST_F(Particles, TheRenderWorldHoldsAnActiveSystemOnce) {
     // A missing material: layer mask 0, so never queued, and simulated all the same.
     EXPECT_EQ(s->object.material, nullptr);
     EXPECT_EQ(s->object.layer_mask, 0u);
-    EXPECT_EQ(s->object.texture, nullptr);
+    EXPECT_EQ(s->object.texture.get(), nullptr);
     s->update_tree();
     EXPECT_EQ(s->object.particles.size(), 3u);
 
