@@ -54,7 +54,7 @@ void resources_shutdown() {
 }
 
 void release_resources(uint32_t level) {
-    models.for_each_from(level, [](model_data_t& m) { m.destroy_shared(); });
+    // Instances of a released model keep their meshes and animations by their own references.
     textures.release(level);
     models.release(level);
 }
