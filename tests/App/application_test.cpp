@@ -90,8 +90,8 @@ public:
         gui_logo_changer_t::update();
         states.push_back(state);
         for (const logo_t& l : logos)
-            if (l.element->is_visible())
-                brightest = std::max(brightest, l.element->get_color().w);
+            if (gui_elem_t* e = l.element.get(); e && e->is_visible())
+                brightest = std::max(brightest, e->get_color().w);
     }
     std::vector<float> speeds;
     std::vector<int32_t> states;

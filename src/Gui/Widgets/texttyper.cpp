@@ -21,11 +21,11 @@ void texttyper_t::bind(entity_t* entity) {
     if (entity_t* list = entity->find_by_name("texts"))
         for (entity_t* c = list->first_child; c; c = c->next_sibling)
             if (c->is_kind_of(gui_text_t::static_class_index()))
-                texts.push_back(static_cast<gui_text_t*>(c));
+                texts.emplace_back(static_cast<gui_text_t*>(c));
     if (entity_t* list = entity->find_by_name("sounds"))
         for (entity_t* c = list->first_child; c; c = c->next_sibling)
             if (c->is_kind_of(sound_entity_t::static_class_index()))
-                sounds.push_back(static_cast<sound_entity_t*>(c));
+                sounds.emplace_back(static_cast<sound_entity_t*>(c));
 }
 
 void texttyper_t::configure(bool hold_display, float delay, float per_character, float display, float fade) {
@@ -38,8 +38,9 @@ void texttyper_t::configure(bool hold_display, float delay, float per_character,
 
 void texttyper_t::set_color(const float4& c) {
     color = c;
-    for (gui_text_t* t : texts)
-        t->set_color(c);
+    for (const entity_ref_t<gui_text_t>& ref : texts)
+        if (gui_text_t* t = ref.get())
+            t->set_color(c);
 }
 
 void texttyper_t::add_line(const std::string& key) {
@@ -59,7 +60,7 @@ gui_text_t* texttyper_t::current_text() const {
     // More lines than elements: the extra lines are timed and sounded but shown nowhere.
     if (current_line < 0 || size_t(current_line) >= texts.size())
         return nullptr;
-    return texts[size_t(current_line)];
+    return texts[size_t(current_line)].get();
 }
 
 void texttyper_t::start_line() {
@@ -126,7 +127,8 @@ void texttyper_t::type_step() {
 
     if (!sounds.empty())
         while (sound_counter <= typed_before + k) {
-            sounds[size_t(sound_counter) % sounds.size()]->play(float3(0, 0, 0));
+            if (sound_entity_t* sound = sounds[size_t(sound_counter) % sounds.size()].get())
+                sound->play(float3(0, 0, 0));
             ++sound_counter;
         }
 
@@ -149,17 +151,19 @@ void texttyper_t::type_step() {
 void texttyper_t::fade_step() {
     timer -= frame_time;
     if (timer <= 0.0f) {
-        for (gui_text_t* t : texts)
-            t->set_visible(false);
+        for (const entity_ref_t<gui_text_t>& ref : texts)
+            if (gui_text_t* t = ref.get())
+                t->set_visible(false);
         state = IDLE;
         logos_running = 0;
         return;
     }
-    for (gui_text_t* t : texts) {
-        float4 c = t->get_color();
-        c.w = timer / fade_time;
-        t->set_color(c);
-    }
+    for (const entity_ref_t<gui_text_t>& ref : texts)
+        if (gui_text_t* t = ref.get()) {
+            float4 c = t->get_color();
+            c.w = timer / fade_time;
+            t->set_color(c);
+        }
 }
 
 void texttyper_t::skip() {
@@ -174,10 +178,11 @@ void texttyper_t::skip() {
 void texttyper_t::hide_all() {
     float4 c = color;
     c.w = 1.0f;
-    for (gui_text_t* t : texts) {
-        t->set_color(c);
-        t->set_visible(false);
-    }
+    for (const entity_ref_t<gui_text_t>& ref : texts)
+        if (gui_text_t* t = ref.get()) {
+            t->set_color(c);
+            t->set_visible(false);
+        }
 }
 
 void texttyper_t::reset() {

@@ -72,7 +72,7 @@ protected:
         ASSERT_EQ(typer.sounds.size(), size_t(sound_count));
     }
 
-    gui_text_t& text(size_t i) { return *typer.texts.at(i); }
+    gui_text_t& text(size_t i) { return *typer.texts.at(i).get(); }
     // What element i shows: its text while visible, else "-".
     std::string shown(size_t i) { return text(i).is_visible() ? text(i).get_text() : "-"; }
     // The typing sounds started so far, in order, by their index.
@@ -340,6 +340,38 @@ TEST_F(TextTyper, BindColourResetHideAndClear) {
     EXPECT_TRUE(typer.texts.empty());
     EXPECT_TRUE(typer.sounds.empty());
     typer.update();
+}
+
+// Elements and sounds deleted while bound: the typer reads nothing freed. A deleted text's line is timed
+// and sounded but shown nowhere; a deleted sound's turns play nothing and the others keep theirs.
+TEST_F(TextTyper, ADeletedTextOrSoundIsSkipped) {
+    build(2, 3);
+    const auto remove = [](entity_t* e) {
+        e->parent->remove_child(e);
+        destroy_tree(e);
+    };
+    remove(tree_->find_by_name("sounds")->first_child->next_sibling);
+    typer.add_line("typer:three");
+    typer.add_line("typer:two");
+    until([&] { return typer.state == texttyper_t::TYPING; });
+    typer.update();
+    EXPECT_EQ(shown(0), "a");
+    remove(tree_->find_by_name("texts")->first_child);
+    EXPECT_EQ(typer.texts[0].get(), nullptr);
+    typer.set_color({1, 0, 0, 1});
+    until([&] { return typer.state == texttyper_t::DISPLAY; });
+    EXPECT_EQ(shown(1), "de");
+    EXPECT_EQ(played(), (std::vector<int>{0, 2, 0, 2})) << "the turns of sound 1 play nothing";
+    EXPECT_EQ(typer.sound_counter, 6);
+    EXPECT_EQ(typer.typed_before, 5);
+
+    logos_running = 1;
+    until([&] { return typer.state == texttyper_t::IDLE; });
+    EXPECT_EQ(shown(1), "-");
+    EXPECT_EQ(logos_running, 0);
+    typer.hide_texts();
+    typer.reset();
+    EXPECT_EQ(typer.texts.size(), 2u) << "bound until cleared";
 }
 
 // More lines than elements: the extra line is timed and sounded but shown nowhere. No typing period:
