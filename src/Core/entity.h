@@ -24,9 +24,10 @@ constexpr uint32_t entity_flag_stop_requested = 1u << 3;
 class entity_t {
 public:
     entity_t();
-    // Member-wise copy (links and name index included) for the factories' copy operation.
-    // The copy takes an id of its own: sharing the original's id would let either one's
-    // destruction erase the other's id-map entry.
+    // Member-wise copy for the factories' copy operation, outside any tree and without the name
+    // index. The copy takes an id of its own: sharing the original's id would let either one's
+    // destruction erase the other's id-map entry. It starts inactive, whatever the original is:
+    // it is in no world or list yet, and activation is what puts it there.
     entity_t(const entity_t& other);
     entity_t& operator=(const entity_t&) = delete;
 

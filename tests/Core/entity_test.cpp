@@ -382,6 +382,25 @@ TEST_F(EntityIds, ACopyStartsOutsideTheTree) {
     destroy_tree(root);
 }
 
+// A copy of an active entity starts inactive, keeps the rest of its flags, and activates on its own.
+TEST_F(EntityIds, ACopyOfAnActiveEntityStartsInactiveAndActivates) {
+    probe_t original;
+    original.post_load();
+    original.flags |= entity_flag_paused;
+    original.activate(false);
+    ASSERT_TRUE(original.is_active());
+    auto* copy = static_cast<probe_t*>(original.get_metaobject()->clone(original));
+    EXPECT_FALSE(copy->is_active());
+    EXPECT_EQ(copy->flags & ~entity_flag_active, original.flags & ~entity_flag_active);
+    EXPECT_EQ(copy->activations, 1) << "copied with the original's count";
+    copy->activate(false);
+    EXPECT_TRUE(copy->is_active());
+    EXPECT_EQ(copy->activations, 2) << "its own activation ran";
+    copy->deactivate();
+    EXPECT_TRUE(original.is_active());
+    delete copy;
+}
+
 // A held entity reads as null once it is deleted, or when its id names another class.
 TEST_F(EntityIds, AHeldEntityIsLookedUpAndKindCheckedAtEachUse) {
     probe_t* p = new probe_t;

@@ -441,6 +441,12 @@ TEST_F(ModelEntityTest, InTheRenderWorldExactlyWhileActiveAndBound) {
     auto* c = static_cast<model_t*>(copy.get());
     EXPECT_EQ(c->model.nodes.size(), 2u);
     EXPECT_FALSE(listed(c));
+    EXPECT_FALSE(c->is_active());
+    c->activate(true);
+    EXPECT_TRUE(listed(c)) << "the copy starts inactive, so its activation lists it";
+    c->deactivate();
+    EXPECT_FALSE(listed(c));
+    EXPECT_TRUE(listed(m));
     std::unique_ptr<entity_t> reflected(m->clone());
     auto* r = static_cast<model_t*>(reflected.get());
     EXPECT_EQ(r->model.model, stringhash("models/walker"));

@@ -1006,6 +1006,16 @@ TEST_F(Particles, ACloneCopiesTheWholeSystem) {
     EXPECT_EQ(copy->preemit_framecount, 3);
     EXPECT_EQ(copy->collision_params.receivers, (std::vector<std::string>{"a", "b"}));
 
+    // The copy starts inactive and enters the render world when it is activated.
+    EXPECT_TRUE(s->is_active());
+    EXPECT_FALSE(copy->is_active());
+    copy->activate(true);
+    EXPECT_TRUE(copy->is_active());
+    EXPECT_EQ(listed(&copy->object), 1u);
+    EXPECT_EQ(listed(&s->object), 1u);
+    copy->deactivate();
+    EXPECT_EQ(listed(&copy->object), 0u);
+
     // The copy runs on its own parameters.
     copy->particle_desc.spawn_freq = 0;
     const size_t before = s->object.particles.size();
