@@ -87,6 +87,46 @@ TEST_F(Selector, StepsThroughTheEnabledChoicesWrappingBothWays) {
     EXPECT_EQ(s->current_index, 2);
 }
 
+// A clone holds none of the original's elements (they are the original's children): it starts with an
+// empty list and no choice, and its own reset lists its own children.
+TEST_F(Selector, ACloneStartsWithAnEmptyListThatItsResetFills) {
+    gui_menuitem_selector_t* s = selector(3);
+    ASSERT_NE(s, nullptr);
+    s->current_index = 2;
+    s->arrow_fade = 0.5f;
+    // The copy operation copies no children: the copy is given copies of the original's, as a builder
+    // of run-time clones does.
+    entity_t* copied = s->get_metaobject()->clone(*s);
+    for (entity_t* e = s->first_child; e; e = e->next_sibling)
+        copied->add_child(e->clone_tree());
+    for (entity_t* copy : {copied, s->clone_tree()}) {
+        auto* c = static_cast<gui_menuitem_selector_t*>(copy);
+        EXPECT_TRUE(c->elements.empty());
+        EXPECT_EQ(c->current_index, -1);
+        EXPECT_FALSE(c->is_selectable());
+        EXPECT_FALSE(c->is_active());
+        bool changed = false;
+        hold_key(205, true);
+        EXPECT_FALSE(c->handle_input(ui(), false, changed));
+        hold_key(205, false);
+        next_update();
+
+        c->reset();
+        std::vector<entity_t*> own;
+        for (entity_t* e = c->first_child; e; e = e->next_sibling)
+            if (e->name == name_hash("list_element"))
+                own.push_back(e);
+        ASSERT_EQ(own.size(), 3u);
+        ASSERT_EQ(c->elements.size(), 3u);
+        for (size_t i = 0; i < own.size(); ++i)
+            EXPECT_EQ(c->elements[i].element, own[i]);
+        EXPECT_EQ(c->current_index, 0);
+        destroy_tree(copy);
+    }
+    EXPECT_EQ(s->elements.size(), 3u);
+    EXPECT_EQ(s->current_index, 2);
+}
+
 TEST_F(Selector, EnablingAndDisablingKeepTheCurrentIndexOnAnEnabledChoice) {
     gui_menuitem_selector_t* s = selector(3);
     ASSERT_NE(s, nullptr);
