@@ -1,6 +1,7 @@
 #include "Gui/Widgets/texttyper.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "App/application.h"
 #include "Core/entity.h"
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr float frame_time = 1.0f / 60.0f;
+
+// A period that is not a finite number would never run out (or never compare): it counts as none.
+float period(float seconds) { return std::isfinite(seconds) ? seconds : 0.0f; }
 
 } // namespace
 
@@ -52,7 +56,7 @@ void texttyper_t::add_line(const std::string& key) {
     });
     if (something_to_type) {
         state = DELAY;
-        timer = start_delay;
+        timer = period(start_delay);
     }
 }
 
@@ -97,7 +101,7 @@ void texttyper_t::update() {
             timer -= frame_time;
             if (timer <= 0.0f) {
                 state = FADE_OUT;
-                timer = fade_time;
+                timer = period(fade_time);
             }
         }
         break;
@@ -112,14 +116,17 @@ void texttyper_t::update() {
 void texttyper_t::type_step() {
     if (current_line < 0 || size_t(current_line) >= lines.size()) {
         state = DISPLAY;
-        timer = display_time;
+        timer = period(display_time);
         return;
     }
     const std::string& line = lines[size_t(current_line)];
     const int32_t n = int32_t(boundaries.size()) - 1;
     // No typing period: the whole line in this one update rather than a division by zero.
-    const bool at_once = !(seconds_per_character > 0.0f);
-    const int32_t k = at_once ? n : std::min(int32_t(timer / seconds_per_character) + 1, n);
+    const float per_character = period(seconds_per_character);
+    const bool at_once = !(per_character > 0.0f);
+    // Characters due, counted in floats first: a tiny period must not overflow the integer.
+    const float due = at_once ? float(n) : timer / per_character;
+    const int32_t k = due >= float(n) ? n : std::min(int32_t(due) + 1, n);
 
     gui_text_t* text = current_text();
     if (text && k > 0)
@@ -133,14 +140,14 @@ void texttyper_t::type_step() {
         }
 
     timer += frame_time;
-    if (at_once || timer >= float(n) * seconds_per_character) {
+    if (at_once || timer >= float(n) * per_character) {
         if (text)
             text->set_text(line.c_str());
         ++current_line;
         typed_before += n;
         if (size_t(current_line) >= lines.size()) {
             state = DISPLAY;
-            timer = display_time;
+            timer = period(display_time);
         } else {
             timer = 0.0f;
             start_line();
@@ -161,7 +168,7 @@ void texttyper_t::fade_step() {
     for (const entity_ref_t<gui_text_t>& ref : texts)
         if (gui_text_t* t = ref.get()) {
             float4 c = t->get_color();
-            c.w = timer / fade_time;
+            c.w = timer / period(fade_time);
             t->set_color(c);
         }
 }
@@ -169,7 +176,7 @@ void texttyper_t::fade_step() {
 void texttyper_t::skip() {
     if (state == TYPING || state == DISPLAY) {
         state = FADE_OUT;
-        timer = fade_time;
+        timer = period(fade_time);
     } else {
         state = IDLE;
     }

@@ -5,7 +5,7 @@
 // and calls update once per 1/60 s frame; the stage scene configures it and queues the lines. The text
 // elements and sound entities belong to the GUI tree, never to the typer, which holds them by id: one
 // deleted while bound is skipped (its line is timed and sounded but shown nowhere; its turn among the
-// typing sounds plays nothing).
+// typing sounds plays nothing). A period that is not a finite number counts as 0.
 #include <cstdint>
 #include <string>
 #include <vector>
