@@ -57,7 +57,7 @@ aabb_t box_at(float3 centre, float3 half) {
 
 struct main_set_t {
     uint32_t wanted = 0, back_to_front = 0, lit = 0;
-    std::vector<std::unique_ptr<qor3d::mesh_t>> meshes;
+    std::vector<std::shared_ptr<qor3d::mesh_t>> meshes;
     std::vector<std::unique_ptr<model_data_t>> models;
     std::vector<std::unique_ptr<bench_object_t>> objects;
     std::vector<float4> lights;
@@ -79,7 +79,7 @@ struct main_set_t {
                                         opaque | shadow, opaque | shadow, alphatest | shadow, alphatest,
                                         transparent, post | postpost, postpostpost, opaque | highlight};
         for (uint32_t layers : node_layers) {
-            meshes.push_back(std::make_unique<qor3d::mesh_t>());
+            meshes.push_back(std::make_shared<qor3d::mesh_t>());
             meshes.back()->layer_mask = layers;
         }
         std::mt19937 random(17);
@@ -95,7 +95,7 @@ struct main_set_t {
                 node.subtree = 1;
                 node.parent = n ? 0 : -1;
                 node.layer_mask = 0xFFFFFFFF;
-                node.mesh = meshes[(n + uint32_t(i)) % meshes.size()].get();
+                node.mesh = meshes[(n + uint32_t(i)) % meshes.size()];
                 const float3 offset{unit(random) * 40 - 20, unit(random) * 40 - 20, unit(random) * 40 - 20};
                 node.bounds = box_at(at + offset, {4 + unit(random) * 6, 4, 4});
                 m->bounds.merge(node.bounds);

@@ -4,7 +4,7 @@
 // source, and the first animations sampled and blended; then the level is released. The model must
 // have nodes exactly when the plain reader takes the file (and names nodes), with the same nodes and
 // meshes; hiding must stay within the nodes; the device must refuse nothing and see no misuse; and
-// releasing the level must leave no buffer of the model.
+// releasing the level, then the instance that shares its meshes, must leave no buffer of the model.
 #include <cmath>
 #include <filesystem>
 
@@ -190,7 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     qor3d::release_resources(1);
-    if (buffers_alive() != scene.device_buffers || qor3d::model_record("models/fuzz"))
+    if (qor3d::model_record("models/fuzz"))
+        __builtin_trap();
+    instance.clear();
+    if (buffers_alive() != scene.device_buffers)
         __builtin_trap();
     if (d.counters().refused != 0 || d.counters().misuses != 0)
         __builtin_trap();

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     render_world_t world;
     std::vector<std::unique_ptr<fuzz_object_t>> objects;
-    std::vector<std::unique_ptr<fuzz_mesh_t>> meshes;
+    std::vector<std::shared_ptr<fuzz_mesh_t>> meshes;
     std::vector<std::unique_ptr<model_data_t>> models;
     std::vector<float4> lights;
     for (uint32_t index = 0; index < 300; ++index) {
@@ -132,11 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             models.back()->set_render_list(&world.models);
         }
         model_data_t& model = *models.back();
-        auto mesh = std::make_unique<fuzz_mesh_t>();
+        auto mesh = std::make_shared<fuzz_mesh_t>();
         mesh->layer_mask = layers | (layers << 7);
         mesh->sort_value = std::bit_cast<float>(sort_bits);
         model_node_t node;
-        node.mesh = mesh.get();
+        node.mesh = mesh;
         node.node_index = uint32_t(model.nodes.size());
         node.subtree = 1 | (layers & node_hidden_bit);
         node.layer_mask = ~(sort_bits & 0xFFFF);
@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 check(d < draws.size());
                 const draw_seen_t& seen = draws[d++];
-                check(seen.who == (node ? static_cast<const void*>(node->mesh) : item.object));
+                check(seen.who == (node ? static_cast<const void*>(node->mesh.get()) : item.object));
                 check(seen.layer == layer);
                 check(seen.pixel_variant == (1 | int32_t(2 * (with_lights ? nonzero_bytes(item.light_mask) : 0))));
                 check(seen.bone_source == (node ? item.model->nodes.size() : 0));

@@ -102,7 +102,8 @@ void application_t::reset_view_settings() {
     grayscale_mode = 0.0f;
     blur_strength = image_saturation = image_brightness = blur_saturation = blur_brightness = 1.0f;
     post_color = {1, 1, 1, 1};
-    reflection_cube = caustics_texture = nullptr;
+    reflection_cube.clear();
+    caustics_texture.clear();
     shadow_type = 2;
     shadow_planes[0] = 0;
     shadow_planes[1] = 650;

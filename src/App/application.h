@@ -156,8 +156,9 @@ public:
     float caustics_scale = 0.005f;
     float caustics_strength = 0.0f;
     float caustics_phase = 0.0f;
-    qor3d::texture_record_t* reflection_cube = nullptr;
-    qor3d::texture_record_t* caustics_texture = nullptr;
+    // Set by the game for its stage; null once their level goes.
+    qor3d::texture_ref_t reflection_cube;
+    qor3d::texture_ref_t caustics_texture;
     int32_t shadow_type = 2;
     float shadow_planes[3] = {0, 650, 800};
     float shadow_min_size = 0.0f;

@@ -24,8 +24,8 @@ std::unique_ptr<vertexbuffer_t> make_sprite_buffer() {
 }
 
 void forget_cursor() {
-    cursor_values.cursor_texture = nullptr;
-    cursor_values.finger_texture = nullptr;
+    cursor_values.cursor_texture.clear();
+    cursor_values.finger_texture.clear();
     cursor_setup_done = 0;
 }
 
@@ -74,22 +74,23 @@ void application_t::setup_cursor() {
     if (cursor_setup_done)
         return;
     cursor_values_t& c = cursor_values;
-    c.cursor_texture = qor3d::find_texture("textures/gui/mouse/cursor");
-    c.finger_texture = qor3d::find_texture("textures/gui/mouse/finger_cursor");
+    c.cursor_texture.bind("textures/gui/mouse/cursor");
+    c.finger_texture.bind("textures/gui/mouse/finger_cursor");
     cursor_setup_done = 1;
-    if (c.cursor_texture && c.finger_texture) {
+    if (c.cursor_texture.get() && c.finger_texture.get()) {
         c.material = qor3d::find_material("guitexture.mtl");
         if (!cursor_sprite)
             cursor_sprite = make_sprite_buffer();
     }
-    strip_frames(c.cursor_texture, c.cursor_frame_size, c.cursor_frame_count);
+    strip_frames(c.cursor_texture.get(), c.cursor_frame_size, c.cursor_frame_count);
     c.countdown = 4;
-    strip_frames(c.finger_texture, c.finger_frame_size, c.finger_frame_count);
+    strip_frames(c.finger_texture.get(), c.finger_frame_size, c.finger_frame_count);
 }
 
 void application_t::draw_cursor(uint32_t pass) {
     cursor_values_t& c = cursor_values;
-    if (!(cursor_alpha > 0.0f) || !c.cursor_texture || !c.material || pass >= qor3d::material_pass_count ||
+    const qor3d::texture_record_t* texture = c.cursor_texture.get();
+    if (!(cursor_alpha > 0.0f) || !texture || !c.material || pass >= qor3d::material_pass_count ||
         !c.material->passes[pass].block || !cursor_sprite)
         return;
     if (--c.countdown <= 0) {
@@ -102,7 +103,7 @@ void application_t::draw_cursor(uint32_t pass) {
     const float x = input ? float(input->mouse.cursor_x) : 0.0f;
     const float y = input ? float(input->mouse.cursor_y) : 0.0f;
     // The pivot is the arrow's tip inside its frame.
-    draw_sprite(pass, *cursor_sprite, c.cursor_texture, c.cursor_frame_count, x, y, c.frame, 0.296875f, 0.0625f,
+    draw_sprite(pass, *cursor_sprite, texture, c.cursor_frame_count, x, y, c.frame, 0.296875f, 0.0625f,
                 float(c.cursor_frame_size), 0.2f, {1.0f, g, g, alpha});
 }
 
@@ -129,7 +130,7 @@ void application_t::set_touch_pointer(bool back_panel, int32_t index, int32_t x,
 }
 
 void application_t::draw_touch_pointers(uint32_t pass) {
-    if (!cursor_values.finger_texture)
+    if (!cursor_values.finger_texture.get())
         return;
     update_touch_pointers(pass, touch_pointers_back, true);
     update_touch_pointers(pass, touch_pointers_front, false);
@@ -137,6 +138,7 @@ void application_t::draw_touch_pointers(uint32_t pass) {
 
 void application_t::update_touch_pointers(uint32_t pass, std::vector<touch_pointer_t>& list, bool back_panel) {
     const cursor_values_t& c = cursor_values;
+    const qor3d::texture_record_t* texture = c.finger_texture.get();
     for (touch_pointer_t& p : list) {
         if (!p.active) {
             if (p.hold > 0)
@@ -149,7 +151,7 @@ void application_t::update_touch_pointers(uint32_t pass, std::vector<touch_point
             p.frame = (p.frame + 1) % c.finger_frame_count;
         }
         if (p.alpha > 0.0f && p.sprite)
-            draw_sprite(pass, *p.sprite, c.finger_texture, c.finger_frame_count, float(p.x), float(p.y), p.frame,
+            draw_sprite(pass, *p.sprite, texture, c.finger_frame_count, float(p.x), float(p.y), p.frame,
                         0.5f, 0.5f, float(c.finger_frame_size), 0.6f, {1.0f, 1.0f, back_panel ? 0.0f : 1.0f, p.alpha});
     }
 }

@@ -2,14 +2,15 @@
 // The mouse cursor and touch pointers: animated sprites that the GUI overlay draws on top of the frame,
 // at the mouse position and under fingers. Each texture is a horizontal strip of square frames. The
 // textures and the material are looked up after every scene switch and forgotten at the start of the
-// next; the animation counters survive switches.
+// next; a texture whose level is released in between draws nothing. The animation counters survive
+// switches.
 #include <cstdint>
 #include <memory>
 
+#include "Render/resources.h"
 #include "Render/vertexbuffer.h"
 
 namespace qor3d {
-struct texture_record_t;
 struct material_t;
 } // namespace qor3d
 
@@ -38,9 +39,9 @@ constexpr int32_t touch_pointer_limit = 16;
 // What setup_cursor finds. A strip's frame size is its height and its frame count its width / height
 // (at least 1); 32 and 1 without a device texture (or for a height of 0).
 struct cursor_values_t {
-    qor3d::texture_record_t* cursor_texture = nullptr; // "textures/gui/mouse/cursor"
-    qor3d::texture_record_t* finger_texture = nullptr; // "textures/gui/mouse/finger_cursor"
-    qor3d::material_t* material = nullptr;             // "guitexture.mtl", looked up when both textures exist
+    qor3d::texture_ref_t cursor_texture;   // "textures/gui/mouse/cursor"
+    qor3d::texture_ref_t finger_texture;   // "textures/gui/mouse/finger_cursor"
+    qor3d::material_t* material = nullptr; // "guitexture.mtl", looked up when both textures exist
     int32_t cursor_frame_size = 32;
     int32_t cursor_frame_count = 1;
     int32_t finger_frame_size = 32;

@@ -31,8 +31,8 @@ void application_t::switch_scenes(bool notify_frontend) {
     qor3d::release_resources(1);
     sound_release_levels(1);
     font_release_levels(1);
-    reflection_cube = nullptr;
-    caustics_texture = nullptr;
+    reflection_cube.clear();
+    caustics_texture.clear();
 
     logos_running = 0;
     frontend_stage_starting = 0;

@@ -6,9 +6,11 @@
 entity_t::entity_t() { id = entity_id_map_register(this); }
 
 // A copy starts outside any tree: sharing the original's links would let a tree operation on the copy
-// change the original's tree, and deleting both would delete the children twice.
+// change the original's tree, and deleting both would delete the children twice. It starts inactive:
+// with the original's active bit, activate() would return at once and the copy would never register
+// where its class registers on activation.
 entity_t::entity_t(const entity_t& o)
-    : flags(o.flags), world_version(o.world_version),
+    : flags(o.flags & ~entity_flag_active), world_version(o.world_version),
       local_matrix(o.local_matrix), world_matrix(o.world_matrix), name(o.name), excluded(o.excluded),
       excluded_on_vita(o.excluded_on_vita), activate_at_startup(o.activate_at_startup),
       keep_me_alive(o.keep_me_alive), initial_local_matrix(o.initial_local_matrix) {

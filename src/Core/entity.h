@@ -24,9 +24,10 @@ constexpr uint32_t entity_flag_stop_requested = 1u << 3;
 class entity_t {
 public:
     entity_t();
-    // Member-wise copy (links and name index included) for the factories' copy operation.
-    // The copy takes an id of its own: sharing the original's id would let either one's
-    // destruction erase the other's id-map entry.
+    // Member-wise copy for the factories' copy operation, outside any tree and without the name
+    // index. The copy takes an id of its own: sharing the original's id would let either one's
+    // destruction erase the other's id-map entry. It starts inactive, whatever the original is:
+    // it is in no world or list yet, and activation is what puts it there.
     entity_t(const entity_t& other);
     entity_t& operator=(const entity_t&) = delete;
 
@@ -150,3 +151,23 @@ uint32_t entity_id_map_next_id();
 // Gives e the next id and enters it (construction); forgets e's entry if it still holds it (destruction).
 uint32_t entity_id_map_register(entity_t* e);
 void entity_id_map_release(entity_t* e);
+
+// An entity held across updates by what does not own it (an entity of another tree, or one that can
+// be deleted apart from its holder): its id, looked up in the id map and kind-checked at each use, so
+// one that was deleted, or an id now taken by another class, reads as null. Own children and records
+// of the same owner may be held by pointer. See "Conventions" in README.md.
+template <class T>
+class entity_ref_t {
+public:
+    entity_ref_t() = default;
+    explicit entity_ref_t(const T* e) : id_(e ? e->id : 0) {}
+
+    T* get() const {
+        entity_t* e = entity_id_map_lookup(id_);
+        return e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr;
+    }
+    uint32_t id() const { return id_; }
+
+private:
+    uint32_t id_ = 0;
+};

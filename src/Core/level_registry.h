@@ -1,6 +1,10 @@
 #pragma once
 // Records registered by name hash under a lifetime level 0 to 3; releasing level n frees levels n to 3.
 // Textures, models, sounds and fonts keep their records this way.
+//
+// A record can go at any release, so whatever holds one across updates holds a level_ref_t (below),
+// a counted reference to what the record owns, or the record's generational handle; a bare record
+// pointer lives within one call. See "Conventions" in README.md.
 #include <cstdint>
 #include <map>
 
@@ -35,12 +39,50 @@ public:
                 f(record);
     }
 
-    // Frees levels n to 3; n of 4 or more frees nothing.
+    // Frees levels n to 3; n of 4 or more frees nothing. Every call counts as a release.
     void release(uint32_t level) {
         for (uint32_t l = level; l < lifetime_level_count; ++l)
             levels_[l].clear();
+        ++releases_;
     }
+
+    // Moves at every release: a record pointer taken before it moved may be gone.
+    uint32_t release_count() const { return releases_; }
 
 private:
     std::map<uint32_t, Record> levels_[lifetime_level_count];
+    uint32_t releases_ = 0;
+};
+
+// A record held across updates, checked rather than owned: its name, and the record found for it
+// while the registry's release count stood where it was read. Once a release has happened it looks
+// the name up again, so it never reads a freed record; a name no longer registered reads as null.
+// `find` and `releases` are the registry's lookup and release count.
+template <class Record, Record* (*find)(stringhash), uint32_t (*releases)()>
+class level_ref_t {
+public:
+    level_ref_t() = default;
+    explicit level_ref_t(stringhash name) { bind(name); }
+
+    void bind(stringhash name) {
+        name_ = name;
+        record_ = find(name);
+        releases_ = releases();
+    }
+    void clear() { *this = level_ref_t(); }
+
+    // The record, or null when the name is not registered (any more).
+    Record* get() const {
+        if (releases_ != releases()) {
+            record_ = find(name_);
+            releases_ = releases();
+        }
+        return record_;
+    }
+    stringhash name() const { return name_; }
+
+private:
+    stringhash name_;
+    mutable Record* record_ = nullptr;
+    mutable uint32_t releases_ = 0;
 };

@@ -13,7 +13,6 @@
 namespace {
 
 level_registry_t<font_t> fonts;
-uint32_t releases = 0;
 
 struct button_t {
     char letter;
@@ -176,12 +175,9 @@ void font_system_init() {}
 
 void font_system_shutdown() { font_release_levels(0); }
 
-void font_release_levels(uint32_t level) {
-    fonts.release(level);
-    ++releases;
-}
+void font_release_levels(uint32_t level) { fonts.release(level); }
 
-uint32_t font_release_count() { return releases; }
+uint32_t font_release_count() { return fonts.release_count(); }
 
 const font_t* font_find(stringhash name) { return fonts.find(name); }
 

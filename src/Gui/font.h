@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Core/level_registry.h"
 #include "Core/stringhash.h"
 #include "Gui/font_file.h"
 #include "Platform/Gpu/gpu_objects.h"
@@ -64,22 +65,10 @@ const font_t* gui_select_font(stringhash name);
 // it never points at a destroyed font.
 class font_ref_t {
 public:
-    void select(stringhash name) {
-        name_ = gui_select_font_name(name);
-        font_ = font_find(name_);
-        releases_ = font_release_count();
-    }
-    const font_t* get() {
-        if (releases_ != font_release_count()) {
-            font_ = font_find(name_);
-            releases_ = font_release_count();
-        }
-        return font_;
-    }
-    void clear() { *this = font_ref_t{}; }
+    void select(stringhash name) { ref_.bind(gui_select_font_name(name)); }
+    const font_t* get() const { return ref_.get(); }
+    void clear() { ref_.clear(); }
 
 private:
-    stringhash name_;
-    const font_t* font_ = nullptr;
-    uint32_t releases_ = 0;
+    level_ref_t<const font_t, font_find, font_release_count> ref_;
 };

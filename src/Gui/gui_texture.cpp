@@ -36,7 +36,7 @@ void gui_texture_t::on_activated() {
 }
 
 void gui_texture_t::set_texture(stringhash name) {
-    texture = qor3d::find_texture(name);
+    texture.bind(name);
     current_texture = name;
 }
 
@@ -71,7 +71,7 @@ void gui_texture_t::draw_self(uint32_t layer, float x, float y, float angle, con
                           {uv_topleft.x, uv_bottomright.y}};
     gui_vertex_t quad[4];
     gui_make_quad(quad, corners, uv, gui_color_bytes_rounded(color));
-    gui_draw_quads(vertices, material, layer, texture ? texture->texture.get() : nullptr, quad);
+    gui_draw_quads(vertices, material, layer, qor3d::texture_of(texture), quad);
 }
 
 void gui_texture_t::bounds(float x_offset, float& min_x, float& max_x, float y_offset, float& min_y, float& max_y,

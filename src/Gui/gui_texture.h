@@ -1,15 +1,17 @@
 #pragma once
 // gui_texture_t: one textured, tinted, turnable quad (pictures, panels, bars, icons). Texture and
-// material are looked up at every activation; set_texture swaps the texture until the next one.
+// material are looked up at every activation; set_texture swaps the texture until the next one. The
+// texture is held by name: once its level is released the quad draws with no texture, as for a name
+// that was never loaded.
 #include <cstdint>
 
 #include "Core/Math/vector.h"
 #include "Gui/gui_elem.h"
+#include "Render/resources.h"
 #include "Render/vertexbuffer.h"
 
 namespace qor3d {
 struct material_t;
-struct texture_record_t;
 } // namespace qor3d
 
 class gui_texture_t : public gui_elem_t {
@@ -53,7 +55,7 @@ public:
     uint8_t localize = 0;
 
     // Run-time.
-    qor3d::texture_record_t* texture = nullptr;
+    qor3d::texture_ref_t texture;
     stringhash current_texture;
     qor3d::material_t* material = nullptr;
     float current_width = 0.0f;

@@ -300,7 +300,7 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
                                     volumetric_c * std::exp(-camera.m[3][1] * volumetric_b)});
         constant("light_color", light_color);
         constant("ambient_color", ambient_color);
-        bind("QOR_TEXTURE_REFCUBE", texture_of(reflection_cube), "clamp_bilinear.ssb");
+        bind("QOR_TEXTURE_REFCUBE", texture_of(reflection_cube.get()), "clamp_bilinear.ssb");
         const bool wire = (GetActiveSettings()->options >> 19) & 1u;
         bind("QOR_TEXTURE_WIRETEXTURE2", named_texture(wire ? "textures/texturewire" : "textures/texturewire2"),
              "quality.ssb");
@@ -308,7 +308,7 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
         bind("QOR_TEXTURE_C64_0", named_texture("textures/c64_0"), "clamp_point.ssb");
         bind("QOR_TEXTURE_C64_1", named_texture("textures/c64_1"), "clamp_point.ssb");
         bind("QOR_TEXTURE_DITHER4X4", named_texture("textures/dither4x4"), "wrap_point.ssb");
-        if (platform::gpu_base_texture_t* caustics = texture_of(caustics_texture))
+        if (platform::gpu_base_texture_t* caustics = texture_of(caustics_texture.get()))
             bind("QOR_TEXTURE_CAUSTICS", caustics, "wrap_trilinear.ssb");
         else
             bind("QOR_TEXTURE_CAUSTICS", named_texture("black"), "clamp_point.ssb");

@@ -34,7 +34,7 @@ bool read_nodes(binary_stream_t& stream, std::vector<model_node_t>& nodes) {
         if (!stream.read_u32(has_mesh))
             return false;
         if (has_mesh != 0) {
-            node.mesh = new qor3d::mesh_t;
+            node.mesh = std::make_shared<qor3d::mesh_t>();
             if (!node.mesh->read(stream))
                 return false;
         }
@@ -73,7 +73,6 @@ uint32_t default_node_layer_mask() {
 void model_data_t::assign(const model_data_t& other) {
     if (&other == this)
         return;
-    destroy_shared();
     nodes = other.nodes;
     bounds = other.bounds;
     model = other.model;
@@ -83,7 +82,6 @@ void model_data_t::assign(const model_data_t& other) {
 }
 
 void model_data_t::clear() {
-    destroy_shared();
     nodes.clear();
     bounds = aabb_t();
     model = stringhash();
@@ -99,14 +97,13 @@ bool model_data_t::read(binary_stream_t& stream) {
     uint32_t version = 0;
     if (!stream.read_u32(version) || version != model_file_version)
         return false;
-    owns_shared_ = true;
     bool whole = read_nodes(stream, nodes);
     uint32_t has_animations = 0;
     whole = whole && stream.read_u32(has_animations);
     if (whole && has_animations != 0) {
-        animation_set_t* set = new animation_set_t;
-        animations = set;
+        auto set = std::make_shared<animation_set_t>();
         whole = set->read(stream);
+        animations = std::move(set);
     }
     if (!whole) {
         clear();
@@ -135,7 +132,7 @@ void model_data_t::update_transforms(bool keep_world) {
                         std::end(exempt_from_bone_bounds);
     bounds.reset();
     for (model_node_t& node : nodes) {
-        const qor3d::mesh_t* mesh = node.mesh;
+        const qor3d::mesh_t* mesh = node.mesh.get();
         if (!mesh)
             continue;
         if (mesh->is_mesh() && !mesh->bone_nodes.empty() && !exempt) {
@@ -189,18 +186,6 @@ void model_data_t::update_mesh_flags() {
     for (const model_node_t& node : nodes)
         if (node.mesh)
             layer_mask |= node.mesh->layer_mask;
-}
-
-void model_data_t::destroy_shared() {
-    if (!owns_shared_)
-        return;
-    for (model_node_t& node : nodes) {
-        delete node.mesh;
-        node.mesh = nullptr;
-    }
-    delete animations;
-    animations = nullptr;
-    owns_shared_ = false;
 }
 
 namespace qor3d {

@@ -1,9 +1,12 @@
 #pragma once
 // A model: a tree of nodes in pre-order, each with a name, a local and a world matrix and optionally a
-// mesh, and an optional set of key-frame animations. The loaded model (read from an "sph" entry) owns
+// mesh, and an optional set of key-frame animations. The loaded model (read from an "sph" entry) makes
 // its meshes and animation set; an instance is a copy that shares them and has its own transforms,
-// bounds, visibility and render-list registration. An instance must not outlive the loaded model.
+// bounds, visibility and render-list registration. Meshes and animations are held by counted
+// reference, so an instance whose model's level is released keeps what it shows until it binds again,
+// is cleared or goes.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -35,7 +38,7 @@ uint32_t default_node_layer_mask();
 
 struct model_node_t {
     const shader_constant_overrides_t* overrides = nullptr; // not owned
-    qor3d::mesh_t* mesh = nullptr;                          // owned by the loaded model
+    std::shared_ptr<qor3d::mesh_t> mesh;                    // shared with the loaded model
     stringhash name;
     float4x4 local_matrix = float4x4::identity_matrix();
     float4x4 world_matrix = float4x4::identity_matrix();
@@ -58,24 +61,22 @@ using model_render_list_t = std::vector<model_data_t*>;
 class model_data_t {
 public:
     model_data_t() = default;
-    // Copies take nodes, bounds, model hash, object marker, animations and layer mask, never the
-    // render-list registration and never the ownership of meshes and animations.
+    // Copies take nodes (sharing their meshes), bounds, model hash, object marker, animations and
+    // layer mask, never the render-list registration.
     model_data_t(const model_data_t& other) { assign(other); }
     model_data_t& operator=(const model_data_t& other) {
         assign(other);
         return *this;
     }
-    // A loaded model frees its meshes and animations.
-    ~model_data_t() { destroy_shared(); }
 
     void assign(const model_data_t& other);
-    // Empties the nodes (keeping their room), empties the bounds, zeroes the model hash, object
-    // marker, animations and layer mask and forgets the render list without leaving it: owners leave
-    // their list first. A loaded model frees its meshes and animations first.
+    // Empties the nodes (keeping their room, dropping their meshes), empties the bounds, zeroes the
+    // model hash, object marker, animations and layer mask and forgets the render list without leaving
+    // it: owners leave their list first.
     void clear();
 
-    // Reads a model file into the instance, which then owns its meshes and animations. True for a
-    // whole version-8 file; any other version, or a damaged file, leaves the instance empty.
+    // Reads a model file into the instance, with meshes and animations of its own. True for a whole
+    // version-8 file; any other version, or a damaged file, leaves the instance empty.
     bool read(binary_stream_t& stream);
     // World matrices in one pass down the node array (unless keep_world), then node and instance
     // bounds. Skinned meshes take cubes of half size 60 around their bone nodes.
@@ -98,9 +99,6 @@ public:
     void set_render_list(model_render_list_t* list);
     // The layer mask: the OR of the node meshes' layer masks.
     void update_mesh_flags();
-    // A loaded model's meshes and animation set, which its instances share: freed when its level is
-    // released. Nothing for an instance that did not read them.
-    void destroy_shared();
 
     std::vector<model_node_t> nodes;
     aabb_t bounds;
@@ -108,11 +106,8 @@ public:
     model_render_list_t* render_list = nullptr;
     uint32_t render_index = 0;
     float4 object_marker;
-    const animation_set_t* animations = nullptr;
+    std::shared_ptr<const animation_set_t> animations;
     uint32_t layer_mask = 0;
-
-private:
-    bool owns_shared_ = false; // this one read the meshes and animations
 };
 
 namespace qor3d {

@@ -277,7 +277,7 @@ void particle_renderobject_t::draw(uint32_t layer) {
     // A single-frame texture needs no blending between frames.
     qorrender::pixel_shader_variant_index = d.tiles_horizontal() == 1 && d.tiles_vertical() == 1 ? 1 : 0;
 
-    qorrender::set_texture(diffuse_slot, texture ? texture->texture.get() : nullptr, nullptr);
+    qorrender::set_texture(diffuse_slot, qor3d::texture_of(texture), nullptr);
     qor3d::apply_material_pass(pass);
     qorrender::draw_quads(n);
 

@@ -130,7 +130,7 @@ void particle_renderobject_t::init(const particle_desc_t* d) {
     direction_stream.create(0, particle_direction_format);
     material = qor3d::find_material(d->material);
     layer_mask = material ? material->layer_mask : 0;
-    texture = qor3d::find_texture(d->texture_override.value ? d->texture_override : d->texture);
+    texture.bind(d->texture_override.value ? d->texture_override : d->texture);
     if (application) {
         // Listed once, however often the set-up runs.
         application->render_world.remove_object(this);

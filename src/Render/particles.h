@@ -12,11 +12,11 @@
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Render/render_world.h"
+#include "Render/resources.h"
 #include "Render/vertexbuffer.h"
 
 namespace qor3d {
 struct material_t;
-struct texture_record_t;
 } // namespace qor3d
 
 // A particle, stored by value in its system's array.
@@ -145,7 +145,7 @@ public:
     vertexbuffer_t quad_stream;
     vertexbuffer_t direction_stream;
     qor3d::material_t* material = nullptr;
-    qor3d::texture_record_t* texture = nullptr;
+    qor3d::texture_ref_t texture; // draws with none once its level is released
 };
 
 struct particle_collision_t {

@@ -256,7 +256,7 @@ void render_world_t::build_queue(render_queue_t& queue, uint32_t wanted, uint32_
             }
         }
         for (model_node_t& node : model->nodes) {
-            const qor3d::mesh_t* mesh = node.mesh;
+            const qor3d::mesh_t* mesh = node.mesh.get();
             if (!mesh || node.hidden())
                 continue;
             const uint32_t layers = mesh->layer_mask & node.layer_mask & wanted;

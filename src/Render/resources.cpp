@@ -54,12 +54,14 @@ void resources_shutdown() {
 }
 
 void release_resources(uint32_t level) {
-    models.for_each_from(level, [](model_data_t& m) { m.destroy_shared(); });
+    // Instances of a released model keep their meshes and animations by their own references.
     textures.release(level);
     models.release(level);
 }
 
 texture_record_t* find_texture(stringhash name) { return textures.find(name); }
+
+uint32_t resources_release_count() { return textures.release_count(); }
 
 const texture_record_t& default_texture() { return default_texture_record; }
 

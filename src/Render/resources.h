@@ -25,7 +25,17 @@ void resources_shutdown();
 void release_resources(uint32_t level);
 
 // The texture of that name at any level, or null. A record whose file did not load has no texture.
+// The record lives until its level is released: hold a texture_ref_t across updates.
 texture_record_t* find_texture(stringhash name);
+// Moves at every release of levels.
+uint32_t resources_release_count();
+// A texture held by name across updates: null once its level is released (or before it loads).
+using texture_ref_t = level_ref_t<texture_record_t, find_texture, resources_release_count>;
+// The device texture of a held texture, or null.
+inline platform::gpu_base_texture_t* texture_of(const texture_ref_t& ref) {
+    const texture_record_t* record = ref.get();
+    return record ? record->texture.get() : nullptr;
+}
 // A 1 x 1 transparent black A8R8G8B8 texture (type 3) for required samplers left unbound.
 const texture_record_t& default_texture();
 // The loaded model of that name at any level; null when absent or without nodes.

@@ -3,6 +3,7 @@
 // voice language, or six discrete 5.1 channels with a stereo substitute), a category, volume and
 // playback options; positioned in 3D when asked, with a loop section. Game code, screens and scripts
 // find it by name and play, stop, end its loop or change its volume.
+#include <array>
 #include <cstdint>
 
 #include "Core/entity.h"
@@ -17,6 +18,14 @@ extern int32_t sound_voice_language_index;
 extern bool sound_loop_section_active;
 
 constexpr int32_t sound_entity_slots = 6;
+
+// The channels an entity started. They stay with it: a copy of the entity starts with none, so
+// stopping or turning down the copy never reaches the original's sounds.
+struct sound_entity_channels_t : std::array<platform::audio_channel_t, sound_entity_slots> {
+    sound_entity_channels_t() = default;
+    sound_entity_channels_t(const sound_entity_channels_t&) : array() {}
+    sound_entity_channels_t& operator=(const sound_entity_channels_t&) = delete;
+};
 
 class sound_entity_t : public entity_t {
     KD_ENTITY_CLASS(sound_entity_t)
@@ -63,7 +72,7 @@ public:
     platform::audio_sound_t variants[sound_entity_slots];
     int32_t variant_count = 0;
     platform::audio_sound_t stereo_subst;
-    platform::audio_channel_t channels[sound_entity_slots];
+    sound_entity_channels_t channels;
     float retrigger_timer = 0.0f;
     bool positional = false;
 

@@ -90,8 +90,8 @@ public:
         gui_logo_changer_t::update();
         states.push_back(state);
         for (const logo_t& l : logos)
-            if (l.element->is_visible())
-                brightest = std::max(brightest, l.element->get_color().w);
+            if (gui_elem_t* e = l.element.get(); e && e->is_visible())
+                brightest = std::max(brightest, e->get_color().w);
     }
     std::vector<float> speeds;
     std::vector<int32_t> states;
@@ -257,7 +257,8 @@ TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
         sound_load_from_package(name, sound_bytes, level);
         font_register(name, none, level);
     }
-    app->reflection_cube = app->caustics_texture = qor3d::find_texture(kept);
+    app->reflection_cube.bind(kept);
+    app->caustics_texture.bind(kept);
     logos_running = 1;
     frontend_stage_starting = 1;
     frontend_manager.stage_swap_marker = 1;
@@ -273,8 +274,8 @@ TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
     EXPECT_EQ(qor3d::find_texture(dropped), nullptr);
     EXPECT_EQ(sound_find(dropped), nullptr);
     EXPECT_EQ(font_find(dropped), nullptr);
-    EXPECT_EQ(app->reflection_cube, nullptr);
-    EXPECT_EQ(app->caustics_texture, nullptr);
+    EXPECT_EQ(app->reflection_cube.get(), nullptr) << "forgotten, though its texture stays";
+    EXPECT_EQ(app->caustics_texture.get(), nullptr);
     EXPECT_EQ(logos_running, 0);
     EXPECT_EQ(frontend_stage_starting, 0);
     EXPECT_EQ(frontend_manager.stage_swap_marker, 0);

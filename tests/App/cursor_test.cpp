@@ -59,8 +59,8 @@ TEST_F(Cursor, LooksUpTheStripsAndTheMaterialOncePerSwitch) {
     both_strips();
     app().setup_cursor();
     EXPECT_EQ(cursor_setup_done, 1);
-    EXPECT_EQ(cursor_values.cursor_texture, qor3d::find_texture("textures/gui/mouse/cursor"));
-    EXPECT_EQ(cursor_values.finger_texture, qor3d::find_texture("textures/gui/mouse/finger_cursor"));
+    EXPECT_EQ(cursor_values.cursor_texture.get(), qor3d::find_texture("textures/gui/mouse/cursor"));
+    EXPECT_EQ(cursor_values.finger_texture.get(), qor3d::find_texture("textures/gui/mouse/finger_cursor"));
     EXPECT_EQ(cursor_values.material, material);
     ASSERT_NE(app().cursor_sprite, nullptr);
     EXPECT_EQ(app().cursor_sprite->format, sprite_vertex_format);
@@ -74,14 +74,14 @@ TEST_F(Cursor, LooksUpTheStripsAndTheMaterialOncePerSwitch) {
     // Done until the next switch forgets it; the animation's place survives.
     cursor_values.frame = 5;
     strip("textures/gui/mouse/other", 64, 64);
-    cursor_values.cursor_texture = nullptr;
+    cursor_values.cursor_texture.clear();
     app().setup_cursor();
-    EXPECT_EQ(cursor_values.cursor_texture, nullptr);
+    EXPECT_EQ(cursor_values.cursor_texture.get(), nullptr);
     forget_cursor();
     EXPECT_EQ(cursor_setup_done, 0);
-    EXPECT_EQ(cursor_values.finger_texture, nullptr);
+    EXPECT_EQ(cursor_values.finger_texture.get(), nullptr);
     app().setup_cursor();
-    EXPECT_NE(cursor_values.cursor_texture, nullptr);
+    EXPECT_NE(cursor_values.cursor_texture.get(), nullptr);
     EXPECT_EQ(cursor_values.frame, 5);
 }
 
@@ -185,6 +185,30 @@ TEST_F(Cursor, InvisibleWithoutItsTextureOrMaterialOrAlpha) {
     app().cursor_alpha = 1.0f;
     app().draw_cursor(opaque + 1);
     EXPECT_EQ(drawn().size(), 1u);
+}
+
+// Strips of a level released without a switch: the cursor and the fingers draw nothing until the next
+// lookup finds textures again.
+TEST_F(Cursor, StripsWhoseLevelIsReleasedDrawNothing) {
+    both_strips();
+    app().setup_cursor();
+    app().set_touch_pointer(false, 0, 10, 10, true);
+    draw_at(10, 10, 1.0f);
+    app().draw_touch_pointers(opaque);
+    EXPECT_EQ(drawn().size(), 2u);
+
+    qor3d::release_resources(1);
+    gpu().start_recording();
+    draw_at(10, 10, 1.0f);
+    app().draw_touch_pointers(opaque);
+    EXPECT_TRUE(drawn().empty());
+
+    both_strips();
+    forget_cursor();
+    app().setup_cursor();
+    draw_at(10, 10, 1.0f);
+    ASSERT_EQ(drawn().size(), 1u);
+    EXPECT_EQ(drawn()[0].texture, texture_id("textures/gui/mouse/cursor"));
 }
 
 TEST_F(Cursor, ALiftedFingerHoldsSixteenFramesThenFadesOverTwenty) {

@@ -243,7 +243,7 @@ TEST_F(EntityScriptFunctions, TextureSizeAndTexture) {
     EXPECT_EQ(picture()->get_height(), 20.0f);
     picture_named(id("picture"), "textures/nowhere");
     EXPECT_EQ(picture()->current_texture, stringhash("textures/nowhere"));
-    EXPECT_EQ(picture()->texture, nullptr);
+    EXPECT_EQ(picture()->texture.get(), nullptr);
 
     picture()->deactivate();
     picture()->activate(false);

@@ -382,6 +382,51 @@ TEST_F(EntityIds, ACopyStartsOutsideTheTree) {
     destroy_tree(root);
 }
 
+// A copy of an active entity starts inactive, keeps the rest of its flags, and activates on its own.
+TEST_F(EntityIds, ACopyOfAnActiveEntityStartsInactiveAndActivates) {
+    probe_t original;
+    original.post_load();
+    original.flags |= entity_flag_paused;
+    original.activate(false);
+    ASSERT_TRUE(original.is_active());
+    auto* copy = static_cast<probe_t*>(original.get_metaobject()->clone(original));
+    EXPECT_FALSE(copy->is_active());
+    EXPECT_EQ(copy->flags & ~entity_flag_active, original.flags & ~entity_flag_active);
+    EXPECT_EQ(copy->activations, 1) << "copied with the original's count";
+    copy->activate(false);
+    EXPECT_TRUE(copy->is_active());
+    EXPECT_EQ(copy->activations, 2) << "its own activation ran";
+    copy->deactivate();
+    EXPECT_TRUE(original.is_active());
+    delete copy;
+}
+
+// A held entity reads as null once it is deleted, or when its id names another class.
+TEST_F(EntityIds, AHeldEntityIsLookedUpAndKindCheckedAtEachUse) {
+    probe_t* p = new probe_t;
+    entity_t* plain = new entity_t;
+    const entity_ref_t<probe_t> held(p);
+    const entity_ref_t<entity_t> any(p);
+    EXPECT_EQ(held.get(), p);
+    EXPECT_EQ(any.get(), p);
+    EXPECT_EQ(entity_ref_t<probe_t>().get(), nullptr);
+    EXPECT_EQ(entity_ref_t<probe_t>(nullptr).id(), 0u);
+
+    const uint32_t id = p->id;
+    delete p;
+    EXPECT_EQ(held.id(), id);
+    EXPECT_EQ(held.get(), nullptr);
+    EXPECT_EQ(any.get(), nullptr);
+
+    // An id given to an entity of another class (a restored id) is not taken for the probe.
+    entity_id_map_erase(plain);
+    plain->id = id;
+    entity_id_map_insert(plain);
+    EXPECT_EQ(held.get(), nullptr);
+    EXPECT_EQ(any.get(), plain);
+    delete plain;
+}
+
 TEST_F(EntityIds, RestoredIdReplacesTheEntry) {
     entity_t* e = new entity_t;
     entity_t* f = new entity_t;

@@ -96,14 +96,14 @@ protected:
         app_->gui_aspect = app_->gui_width / app_->gui_height;
     }
 
-    static void texture(const char* name) {
+    static void texture(const char* name, uint32_t level = 1) {
         platform::dds_image_t image;
         image.width = image.height = 4;
         const std::vector<uint8_t> bytes = platform::dds_write(image);
         binary_stream_t stream;
         stream.open_memory(bytes.data(), uint32_t(bytes.size()));
         stringhash h(name);
-        qor3d::load_texture(h, stream, 1);
+        qor3d::load_texture(h, stream, level);
     }
     static uint64_t texture_id(const char* name) {
         const qor3d::texture_record_t* t = qor3d::find_texture(name);

@@ -142,6 +142,18 @@ TEST_F(GuiScene, ACopyIsInNoList) {
     destroy_tree(copy);
     EXPECT_TRUE(listed(s));
     EXPECT_EQ(application->gui_overlays.size(), 1u);
+
+    // The copy operation's copy starts inactive and joins the list when it is activated.
+    auto* twin = static_cast<gui_scene_t*>(s->get_metaobject()->clone(*s));
+    EXPECT_FALSE(twin->is_active());
+    EXPECT_FALSE(listed(twin));
+    twin->activate(true);
+    EXPECT_TRUE(twin->is_active());
+    EXPECT_TRUE(listed(twin));
+    EXPECT_EQ(application->gui_overlays.size(), 2u);
+    destroy_tree(twin);
+    EXPECT_TRUE(listed(s));
+    EXPECT_EQ(application->gui_overlays.size(), 1u);
 }
 
 } // namespace

@@ -44,14 +44,14 @@ TEST_F(GuiTexture, ActivationTakesSizeMaterialAndTexture) {
     EXPECT_EQ(t->get_height(), 50.0f);
     EXPECT_EQ(t->width(), 100.0f);
     EXPECT_EQ(t->material, material);
-    EXPECT_EQ(t->texture, qor3d::find_texture("textures/gui/panel"));
+    EXPECT_EQ(t->texture.get(), qor3d::find_texture("textures/gui/panel"));
     EXPECT_EQ(t->current_texture, stringhash("textures/gui/panel"));
     EXPECT_EQ(t->vertices.vertex_count, 0u);
     EXPECT_EQ(t->vertices.stride, 24u);
 
     gui_texture_t* plain = texture_element("");
     EXPECT_EQ(plain->current_texture, stringhash("white"));
-    EXPECT_EQ(plain->texture, qor3d::find_texture("white"));
+    EXPECT_EQ(plain->texture.get(), qor3d::find_texture("white"));
     EXPECT_EQ(plain->get_width(), 1.0f);
 }
 
@@ -116,7 +116,7 @@ TEST_F(GuiTexture, NothingBelowOnePixelOrWithoutMaterial) {
 
 TEST_F(GuiTexture, AnUnknownTextureDrawsWithNoneBound) {
     gui_texture_t* t = texture_element(R"("texture_name": "textures/nowhere", "width": 10, "height": 10)");
-    EXPECT_EQ(t->texture, nullptr);
+    EXPECT_EQ(t->texture.get(), nullptr);
     EXPECT_EQ(t->current_texture, stringhash("textures/nowhere"));
     t->draw(opaque, 0, 0, 0, white);
     const std::vector<drawn_quads_t> d = drawn();
@@ -171,6 +171,41 @@ TEST_F(GuiTexture, ActivationUndoesRunTimeTextureAndSize) {
     t->draw(opaque, 0, 0, 0, white);
     ASSERT_EQ(drawn().size(), 1u);
     EXPECT_EQ(drawn()[0].texture, texture_id("white"));
+}
+
+// The texture of a level released while the element lives: the element draws with none (nothing
+// freed is read), finds the name again once it is loaded anew, and the level-1 texture it held
+// before stays drawn through the release.
+TEST_F(GuiTexture, ATextureWhoseLevelIsReleasedDrawsAsNone) {
+    texture("textures/hud/stage", 2);
+    gui_texture_t* stage = texture_element(R"("texture_name": "textures/gui/panel", "width": 10, "height": 10)");
+    gui_texture_t* panel = texture_element(R"("texture_name": "textures/gui/panel", "width": 10, "height": 10)");
+    stage->set_texture("textures/hud/stage");
+    const uint64_t stage_id = texture_id("textures/hud/stage");
+    ASSERT_NE(stage_id, 0u);
+    stage->draw(opaque, 0, 0, 0, white);
+    ASSERT_EQ(drawn().size(), 1u);
+    EXPECT_EQ(drawn()[0].texture, stage_id);
+
+    qor3d::release_resources(2);
+    EXPECT_EQ(stage->texture.get(), nullptr);
+    EXPECT_EQ(stage->current_texture, stringhash("textures/hud/stage"));
+    gpu().start_recording();
+    stage->update_tree();
+    stage->draw(opaque, 0, 0, 0, white);
+    panel->draw(opaque, 0, 0, 0, white);
+    ASSERT_EQ(drawn().size(), 2u);
+    EXPECT_EQ(drawn()[0].texture, 0u);
+    EXPECT_EQ(drawn()[1].texture, texture_id("textures/gui/panel"));
+
+    // The stage loads again: a later release finds the new texture under the name.
+    texture("textures/hud/stage", 2);
+    qor3d::release_resources(3);
+    gpu().start_recording();
+    stage->draw(opaque, 0, 0, 0, white);
+    ASSERT_EQ(drawn().size(), 1u);
+    EXPECT_EQ(drawn()[0].texture, texture_id("textures/hud/stage"));
+    EXPECT_NE(drawn()[0].texture, 0u);
 }
 
 TEST_F(GuiTexture, ChildrenOfATextureDrawAndCountToo) {

@@ -34,10 +34,10 @@ class Animation : public testing::Test {
 protected:
     void SetUp() override {
         model.nodes.resize(3);
-        model.animations = &set;
+        model.animations = set;
     }
     void add(const char* name, float rate, float length, std::vector<animation_track_t> tracks) {
-        set.animations[stringhash(name)] = {rate, length, std::move(tracks)};
+        set->animations[stringhash(name)] = {rate, length, std::move(tracks)};
     }
     // Marks every node's local matrix, so a node left alone shows.
     void mark() {
@@ -45,7 +45,7 @@ protected:
             n.local_matrix = pose({-99, -99, -99});
     }
 
-    animation_set_t set;
+    std::shared_ptr<animation_set_t> set = std::make_shared<animation_set_t>();
     model_data_t model;
 };
 

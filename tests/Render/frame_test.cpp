@@ -220,12 +220,12 @@ protected:
         stringhash h(name);
         loader(h, stream);
     }
-    static void texture(const char* name) {
+    static void texture(const char* name, uint32_t level = 0) {
         const std::vector<uint8_t> bytes = gpu::dds_write(gpu::dds_image_t{});
         binary_stream_t stream;
         stream.open_memory(bytes.data(), uint32_t(bytes.size()));
         stringhash h(name);
-        qor3d::load_texture(h, stream, 0);
+        qor3d::load_texture(h, stream, level);
     }
     static gpu::gpu_base_texture_t* named(const char* name) { return qor3d::find_texture(name)->texture.get(); }
     static uint32_t slot(const char* name) { return qorrender::register_sampler(name, 1); }
@@ -680,13 +680,28 @@ TEST_F(Frame, SamplersOfTheScene) {
     expect("QOR_TEXTURE_BLOOM", app->render_targets[role::reflection].texture, "clamp_bilinear.ssb");
 
     GetActiveSettings()->options |= 1u << 19;
-    app->caustics_texture = qor3d::find_texture("caustics");
-    app->reflection_cube = qor3d::find_texture("spot");
+    app->caustics_texture.bind("caustics");
+    app->reflection_cube.bind("spot");
     bound.clear();
     ASSERT_TRUE(render());
     expect("QOR_TEXTURE_WIRETEXTURE2", named("textures/texturewire"), "quality.ssb");
     expect("QOR_TEXTURE_CAUSTICS", named("caustics"), "wrap_trilinear.ssb");
     expect("QOR_TEXTURE_REFCUBE", named("spot"), "clamp_bilinear.ssb");
+
+    // A stage's own textures: once their level is released the frame binds what it binds without them.
+    texture("stage/caustics", 2);
+    texture("stage/cube", 2);
+    app->caustics_texture.bind("stage/caustics");
+    app->reflection_cube.bind("stage/cube");
+    bound.clear();
+    ASSERT_TRUE(render());
+    expect("QOR_TEXTURE_CAUSTICS", named("stage/caustics"), "wrap_trilinear.ssb");
+    expect("QOR_TEXTURE_REFCUBE", named("stage/cube"), "clamp_bilinear.ssb");
+    qor3d::release_resources(2);
+    bound.clear();
+    ASSERT_TRUE(render());
+    expect("QOR_TEXTURE_CAUSTICS", named("black"), "clamp_point.ssb");
+    expect("QOR_TEXTURE_REFCUBE", nullptr, "clamp_bilinear.ssb");
 }
 
 TEST_F(Frame, ASpotLightChoosesVariantOneForTheScene) {

@@ -348,10 +348,16 @@ TEST_F(LightTest, InTheRenderWorldExactlyWhileActive) {
     b->activate_now(false);
     EXPECT_TRUE(listed(&b->object));
 
-    // A copy of an active light is outside the render world until it is activated itself.
+    // A copy of an active light is outside the render world until it is activated itself, which it
+    // can be: it starts inactive.
     std::unique_ptr<entity_t> copy(light_t::get_factory()->clone(*a));
     auto* a2 = static_cast<light_t*>(copy.get());
     EXPECT_FALSE(listed(&a2->object));
+    EXPECT_FALSE(a2->is_active());
+    a2->activate(true);
+    EXPECT_TRUE(a2->is_active());
+    EXPECT_TRUE(listed(&a2->object));
+    EXPECT_TRUE(listed(&a->object));
     std::unique_ptr<entity_t> reflected(a->clone());
     EXPECT_FALSE(listed(&static_cast<light_t*>(reflected.get())->object));
     reflected->activate_now(false);

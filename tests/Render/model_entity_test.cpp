@@ -441,6 +441,12 @@ TEST_F(ModelEntityTest, InTheRenderWorldExactlyWhileActiveAndBound) {
     auto* c = static_cast<model_t*>(copy.get());
     EXPECT_EQ(c->model.nodes.size(), 2u);
     EXPECT_FALSE(listed(c));
+    EXPECT_FALSE(c->is_active());
+    c->activate(true);
+    EXPECT_TRUE(listed(c)) << "the copy starts inactive, so its activation lists it";
+    c->deactivate();
+    EXPECT_FALSE(listed(c));
+    EXPECT_TRUE(listed(m));
     std::unique_ptr<entity_t> reflected(m->clone());
     auto* r = static_cast<model_t*>(reflected.get());
     EXPECT_EQ(r->model.model, stringhash("models/walker"));
@@ -465,6 +471,29 @@ TEST_F(ModelEntityTest, InTheRenderWorldExactlyWhileActiveAndBound) {
     updates(missing, 3);
     EXPECT_EQ(missing->time_a, 0.0f);
     EXPECT_EQ(missing->last_world_change, 0xFFFFFFFFu);
+}
+
+// A model whose level is released while it is active keeps animating and showing what it bound (it holds
+// its animations and meshes by reference) until its next activation binds it to nothing.
+TEST_F(ModelEntityTest, AModelReleasedWhileActiveKeepsWhatItShowsUntilItBindsAgain) {
+    model_t* m = model("models/walker");
+    ASSERT_NE(m, nullptr);
+    send(m, "animate", R"({"anim name": "walk", "anim loop": true})");
+    updates(m, 15);
+    qor3d::release_resources(test_level);
+    ASSERT_EQ(qor3d::model_record(stringhash("models/walker")), nullptr);
+    updates(m, 15);
+    EXPECT_NEAR(arm_x(m), 0.5f, 1e-4f);
+    EXPECT_TRUE(listed(m));
+    send(m, "animate", R"({"anim name": "run"})");
+    updates(m, 30);
+    EXPECT_NEAR(arm_x(m), 10.5f, 1e-4f);
+
+    m->deactivate();
+    m->activate(false);
+    EXPECT_FALSE(listed(m));
+    EXPECT_TRUE(m->model.nodes.empty());
+    EXPECT_EQ(m->model.animations, nullptr);
 }
 
 // A model released after the document was read binds to nothing at activation and is not listed, so

@@ -318,7 +318,7 @@ TEST_F(Models, ARenderListMoveSwapsTheLastInstanceIntoThePlaceLeft) {
         m->set_render_list(nullptr);
 }
 
-TEST_F(Models, ACopySharesMeshesAndAnimationsButNotTheListNorTheirOwnership) {
+TEST_F(Models, ACopySharesMeshesAndAnimationsButNotTheList) {
     model_data_t loaded;
     ASSERT_TRUE(read_model(loaded, ship()));
     loaded.object_marker = {1, 2, 3, 4};
@@ -339,9 +339,50 @@ TEST_F(Models, ACopySharesMeshesAndAnimationsButNotTheListNorTheirOwnership) {
         EXPECT_EQ(copy.animations, nullptr);
     }
     EXPECT_EQ(buffers_alive(), alive) << "a copy frees nothing";
+
+    // Whichever goes last frees them: the reader's model cleared first leaves them with the copy.
+    model_data_t copy = loaded;
     loaded.set_render_list(nullptr);
     loaded.clear();
-    EXPECT_EQ(buffers_alive(), 0u) << "the reader frees what it read";
+    EXPECT_EQ(buffers_alive(), alive);
+    ASSERT_NE(copy.animations, nullptr);
+    EXPECT_NE(copy.animations->find("wave"), nullptr);
+    copy.clear();
+    EXPECT_EQ(buffers_alive(), 0u);
+}
+
+// An instance holds its meshes and animations by counted reference: with its model's level released
+// it still animates and draws what it shows (nothing freed is read), and the device buffers go with
+// the instance.
+TEST_F(Models, AnInstanceKeepsWhatItShowsThroughTheReleaseOfItsModelsLevel) {
+    const std::vector<uint8_t> bytes = model_file_write(ship());
+    binary_stream_t stream;
+    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
+    qor3d::load_model("models/stage", stream, 2);
+    auto instance = std::make_unique<model_data_t>();
+    ASSERT_TRUE(qor3d::bind_model(*instance, "models/stage"));
+    render_world_t world;
+    instance->set_render_list(&world.models);
+    const uint32_t alive = buffers_alive();
+    ASSERT_EQ(alive, 6u);
+
+    qor3d::release_resources(2);
+    EXPECT_EQ(qor3d::model_record("models/stage"), nullptr);
+    EXPECT_EQ(buffers_alive(), alive);
+    EXPECT_TRUE(instance->animate("wave", 0.5f, true, stringhash(), 0, 0, false));
+    instance->update_transforms(false);
+    gpu().start_recording();
+    qor3d::bone_matrix_source = instance->nodes;
+    for (const model_node_t& node : instance->nodes)
+        node.draw(opaque);
+    EXPECT_EQ(gpu().recorded_draws().size(), 3u) << "the arm's two parts and the tail's";
+
+    instance->set_render_list(nullptr);
+    qor3d::bone_matrix_source = {};
+    qorrender::reset_state_cache(); // the device lets go of the last part's buffers
+    EXPECT_EQ(buffers_alive(), alive);
+    instance.reset();
+    EXPECT_EQ(buffers_alive(), 0u);
 }
 
 // Releasing a level destroys its models' meshes (their device buffers) and animation sets; so

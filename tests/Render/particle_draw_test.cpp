@@ -356,6 +356,23 @@ TEST_F(ParticleDraw, QuadsCarryThePartsLayout) {
     EXPECT_EQ(p[0].texture, 0u);
 }
 
+// The texture's level released while the system lives: it updates and draws with no texture bound.
+TEST_F(ParticleDraw, ATextureWhoseLevelIsReleasedDrawsAsNone) {
+    particle_system_t* s = system(R"("particle_desc.texture": "textures/fx/smoke.dds")");
+    ASSERT_NE(s, nullptr);
+    draw_one(s, particle({0, 0, 0}));
+    ASSERT_EQ(drawn().size(), 1u);
+    EXPECT_EQ(drawn()[0].texture, texture_id("textures/fx/smoke"));
+    EXPECT_NE(drawn()[0].texture, 0u);
+
+    qor3d::release_resources(1);
+    EXPECT_EQ(s->object.texture.get(), nullptr);
+    s->update_tree();
+    draw_one(s, particle({0, 0, 0}));
+    ASSERT_EQ(drawn().size(), 1u);
+    EXPECT_EQ(drawn()[0].texture, 0u);
+}
+
 TEST_F(ParticleDraw, AutorotateAddsTheDirectionStream) {
     particle_system_t* s = system(R"("particle_desc.autorotate": true)");
     ASSERT_NE(s, nullptr);

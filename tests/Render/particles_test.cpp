@@ -982,7 +982,7 @@ TEST_F(Particles, TheRenderWorldHoldsAnActiveSystemOnce) {
     // A missing material: layer mask 0, so never queued, and simulated all the same.
     EXPECT_EQ(s->object.material, nullptr);
     EXPECT_EQ(s->object.layer_mask, 0u);
-    EXPECT_EQ(s->object.texture, nullptr);
+    EXPECT_EQ(s->object.texture.get(), nullptr);
     s->update_tree();
     EXPECT_EQ(s->object.particles.size(), 3u);
 
@@ -1039,6 +1039,16 @@ TEST_F(Particles, ACloneCopiesTheWholeSystem) {
     EXPECT_EQ(copy->space, particle_space_local);
     EXPECT_EQ(copy->preemit_framecount, 3);
     EXPECT_EQ(copy->collision_params.receivers, (std::vector<std::string>{"a", "b"}));
+
+    // The copy starts inactive and enters the render world when it is activated.
+    EXPECT_TRUE(s->is_active());
+    EXPECT_FALSE(copy->is_active());
+    copy->activate(true);
+    EXPECT_TRUE(copy->is_active());
+    EXPECT_EQ(listed(&copy->object), 1u);
+    EXPECT_EQ(listed(&s->object), 1u);
+    copy->deactivate();
+    EXPECT_EQ(listed(&copy->object), 0u);
 
     // The copy runs on its own parameters.
     copy->particle_desc.spawn_freq = 0;

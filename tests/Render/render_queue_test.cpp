@@ -118,9 +118,8 @@ protected:
         world.add_object(objects_.back().get());
         return objects_.back().get();
     }
-    test_mesh_t* mesh(uint32_t layers, float sort = 0) {
-        meshes_.push_back(std::make_unique<test_mesh_t>(layers, sort));
-        return meshes_.back().get();
+    std::shared_ptr<test_mesh_t> mesh(uint32_t layers, float sort = 0) {
+        return std::make_shared<test_mesh_t>(layers, sort);
     }
     // An instance in the world with `count` nodes, none with a mesh yet; its layer mask and box are
     // set by the test.
@@ -156,7 +155,6 @@ protected:
 
 private:
     std::vector<std::unique_ptr<test_object_t>> objects_;
-    std::vector<std::unique_ptr<test_mesh_t>> meshes_;
     std::vector<std::unique_ptr<model_data_t>> models_;
     float4x4 saved_camera_;
 };
@@ -238,7 +236,7 @@ TEST_F(RenderQueue, ListsOfEveryLengthComeOutInKeyOrderWithEveryItemOnce) {
 }
 
 TEST_F(RenderQueue, NodesAndObjectsAreNumberedApartAndOnlyWhenQueued) {
-    test_mesh_t* m = mesh(L(2));
+    auto m = mesh(L(2));
     model_data_t* a = model(3, box({0, 0, 50}, 20), L(2));
     model_data_t* b = model(2, box({0, 0, 50}, 20), L(2));
     for (model_data_t* inst : {a, b})
@@ -266,7 +264,7 @@ TEST_F(RenderQueue, NodesAndObjectsAreNumberedApartAndOnlyWhenQueued) {
 
 TEST_F(RenderQueue, NodeDepthIsTheNearPlaneAtTheBoxCentrePlusTheMeshBias) {
     frustum.planes[0] = {0, 0, 2, 5}; // not normalised: 2z + 5
-    test_mesh_t* biased = mesh(L(2), -3.0f);
+    auto biased = mesh(L(2), -3.0f);
     model_data_t* inst = model(1, aabb_t(), L(2));
     inst->nodes[0].mesh = biased;
     inst->nodes[0].bounds.min = {0, 0, 10};
@@ -279,7 +277,7 @@ TEST_F(RenderQueue, NodeDepthIsTheNearPlaneAtTheBoxCentrePlusTheMeshBias) {
 }
 
 TEST_F(RenderQueue, CullingIsHierarchicalAndLayersAreMeshAndNodeAndWanted) {
-    test_mesh_t* m = mesh(L(2) | L(3) | L(20));
+    auto m = mesh(L(2) | L(3) | L(20));
     const aabb_t inside = box({0, 0, 50}), outside = box({0, 0, -50}), empty;
     const aabb_t crossing_near = box({0, 0, 0}, 60);
 
@@ -403,7 +401,7 @@ TEST_F(RenderQueue, OnlyLitLayersPickLightsAndEveryListOfAnItemShowsTheSameMask)
 }
 
 TEST_F(RenderQueue, NodesTakeTheLightsOfTheirOwnBoxesEvenOutsideTheInstanceBox) {
-    test_mesh_t* m = mesh(L(2));
+    auto m = mesh(L(2));
     model_data_t* inst = model(3, box({0, 0, 50}, 10), L(2));
     for (model_node_t& n : inst->nodes)
         n.mesh = m;
@@ -440,7 +438,7 @@ TEST_F(RenderQueue, NodesTakeTheLightsOfTheirOwnBoxesEvenOutsideTheInstanceBox) 
 }
 
 TEST_F(RenderQueue, ASecondBuildOfTheSameWorldAllocatesNothing) {
-    test_mesh_t* m = mesh(L(2) | L(3));
+    auto m = mesh(L(2) | L(3));
     for (int i = 0; i < 20; ++i) {
         model_data_t* inst = model(10, box({0, 0, 50}, 50), L(2) | L(3));
         for (model_node_t& n : inst->nodes) {
@@ -523,11 +521,12 @@ TEST_F(RenderQueue, DrawLayerUploadsEachItemsLightsAndPicksThePixelVariantByCoun
 }
 
 TEST_F(RenderQueue, DrawLayerDrawsNodesWithTheirInstanceAndSkipsSmallNodesAndDroppedItems) {
-    test_mesh_t* m = mesh(L(2));
+    const auto owned = mesh(L(2));
+    test_mesh_t* m = owned.get();
     model_data_t* inst = model(3, box({0, 0, 50}, 20), L(2));
     inst->object_marker = {0.25f, 1, 2, 3};
     for (model_node_t& n : inst->nodes)
-        n.mesh = m;
+        n.mesh = owned;
     inst->nodes[0].bounds = box({0, 0, 40}, 1);   // diagonal squared 12
     inst->nodes[1].bounds = box({0, 0, 50}, 0.5f); // diagonal squared 3
     inst->nodes[2].bounds = aabb_t();             // empty: never too small, and first (depth 0)

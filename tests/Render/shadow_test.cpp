@@ -160,17 +160,14 @@ protected:
         return qor3d::compute_shadow_projection(*app, camera, frame_projection);
     }
 
-    caster_mesh_t* caster_mesh() {
-        meshes_.push_back(std::make_unique<caster_mesh_t>(1u << shadow_layer));
-        return meshes_.back().get();
-    }
+    std::shared_ptr<caster_mesh_t> caster_mesh() { return std::make_shared<caster_mesh_t>(1u << shadow_layer); }
     caster_t* caster(const float3& centre) {
         casters_.push_back(std::make_unique<caster_t>(centre, 1u << shadow_layer));
         app->render_world.add_object(casters_.back().get());
         return casters_.back().get();
     }
     // An instance with one node per box, each drawing the same mesh.
-    model_data_t* model(const std::vector<aabb_t>& boxes, caster_mesh_t* mesh) {
+    model_data_t* model(const std::vector<aabb_t>& boxes, const std::shared_ptr<caster_mesh_t>& mesh) {
         models_.push_back(std::make_unique<model_data_t>());
         model_data_t* m = models_.back().get();
         m->nodes.resize(boxes.size());
@@ -192,7 +189,6 @@ protected:
 
 private:
     std::vector<std::unique_ptr<caster_t>> casters_;
-    std::vector<std::unique_ptr<caster_mesh_t>> meshes_;
     std::vector<std::unique_ptr<model_data_t>> models_;
 };
 
@@ -424,7 +420,7 @@ TEST_F(Shadow, ThePassDrawsTheCastersOfTheCasterFrustumIntoTheShadowMap) {
     caster_t* receiving = caster(in_view);
     caster_t* above = caster(toward_light);
     caster(behind);
-    caster_mesh_t* mesh = caster_mesh();
+    const auto mesh = caster_mesh();
     aabb_t big, small;
     big.min = centre - float3(2, 2, 2), big.max = centre + float3(2, 2, 2); // diagonal squared 48
     small.min = centre - float3(0.5f, 0.5f, 0.5f), small.max = centre + float3(0.5f, 0.5f, 0.5f); // 3
@@ -444,7 +440,7 @@ TEST_F(Shadow, ThePassDrawsTheCastersOfTheCasterFrustumIntoTheShadowMap) {
     std::vector<const void*> drawn;
     for (const seen_t& r : seen)
         drawn.push_back(r.who);
-    EXPECT_EQ(drawn, (std::vector<const void*>{receiving, above, mesh}));
+    EXPECT_EQ(drawn, (std::vector<const void*>{receiving, above, mesh.get()}));
     const float4x4 view_projection = s.view * s.receiver;
     for (const seen_t& r : seen) {
         EXPECT_EQ(r.layer, shadow_layer);

@@ -389,6 +389,34 @@ TEST_F(SoundEntity, ActivationForgetsAndAutostartsDeactivationStops) {
     EXPECT_NE(e->channels[0], nullptr);
 }
 
+// A copy of a playing entity starts inactive and holds none of the original's channels: stopping or
+// turning down the copy leaves the original's sound alone, and the copy plays once it is activated.
+TEST_F(SoundEntity, ACopyStartsInactiveWithoutTheOriginalsChannels) {
+    start_stereo();
+    load("sounds/engine", 2);
+    sound_entity_t* e = make(R"({"sound_file": "sounds/engine", "loop": true, "autostart": true})");
+    const audio_channel_t playing = e->channels[0];
+    ASSERT_TRUE(alive(playing));
+    entity_t* copy = sound_entity_t::get_factory()->clone(*e);
+    made_.push_back(copy);
+    auto* twin = static_cast<sound_entity_t*>(copy);
+    EXPECT_FALSE(twin->is_active());
+    EXPECT_EQ(twin->channels[0], nullptr);
+    EXPECT_EQ(twin->variant_count, 1);
+    twin->stop();
+    twin->set_volume(0.0f);
+    twin->end_loop();
+    EXPECT_TRUE(alive(playing));
+    EXPECT_EQ(e->channels[0], playing);
+
+    twin->activate(true);
+    EXPECT_TRUE(twin->is_active());
+    ASSERT_NE(twin->channels[0], nullptr) << "its own autostart";
+    EXPECT_NE(twin->channels[0], playing);
+    twin->deactivate();
+    EXPECT_TRUE(alive(playing));
+}
+
 TEST_F(SoundEntity, AReleasedSoundPlaysNothing) {
     start_stereo();
     load("sounds/scene", 1, 20, 1);

@@ -32,7 +32,7 @@ void gui_logo_changer_t::activate(bool force) {
         for (entity_t* c = list->first_child; c; c = c->next_sibling)
             if (gui_elem_t* logo = as_gui_elem(c)) {
                 logo->set_visible(false);
-                logos.push_back({logo, display_time});
+                logos.push_back({entity_ref_t<gui_elem_t>(logo), display_time});
             }
     current = 0;
     skip_empty_logos();
@@ -53,7 +53,9 @@ void gui_logo_changer_t::skip_empty_logos() {
 }
 
 void gui_logo_changer_t::show_current() {
-    gui_elem_t* logo = logos[size_t(current)].element;
+    gui_elem_t* logo = logos[size_t(current)].element.get();
+    if (!logo)
+        return;
     logo->set_visible(true);
     float4 c = logo->get_color();
     c.w = 0.0f;
@@ -84,7 +86,8 @@ void gui_logo_changer_t::update() {
         break;
     case FADE_OUT:
         if (timer >= fade_time) {
-            logos[size_t(current)].element->set_visible(false);
+            if (gui_elem_t* logo = logos[size_t(current)].element.get())
+                logo->set_visible(false);
             ++current;
             skip_empty_logos();
             if (size_t(current) < logos.size()) {
@@ -117,11 +120,12 @@ void gui_logo_changer_t::update() {
         break;
     }
 
-    if (current >= 0 && size_t(current) < logos.size()) {
-        float4 c = logos[size_t(current)].element->get_color();
-        c.w = (3.0f - 2.0f * fade) * fade * fade;
-        logos[size_t(current)].element->set_color(c);
-    }
+    if (current >= 0 && size_t(current) < logos.size())
+        if (gui_elem_t* logo = logos[size_t(current)].element.get()) {
+            float4 c = logo->get_color();
+            c.w = (3.0f - 2.0f * fade) * fade * fade;
+            logo->set_color(c);
+        }
 }
 
 void gui_logo_changer_t::on_deactivated() {

@@ -4,6 +4,7 @@
 // data; then the descendant "afterlogo" is activated, logos_running is cleared (the application waits
 // on it while the data package loads) and the formatter "loading_number" shows the loading
 // percentage until the scene goes. The application runs it at double speed while the package loads.
+// The logos are held by id: one deleted during the sequence keeps its time but shows nothing.
 #include <cstdint>
 #include <vector>
 
@@ -14,7 +15,7 @@ class gui_logo_changer_t : public gui_elem_t {
 public:
     enum state_t : int32_t { INACTIVE = 0, FADE_IN = 1, DISPLAY = 2, FADE_OUT = 3, FINISHED = 4, LOADING_DISPLAY = 5 };
     struct logo_t {
-        gui_elem_t* element = nullptr;
+        entity_ref_t<gui_elem_t> element;
         float display_time = 0.0f;
     };
 

@@ -44,9 +44,9 @@ public:
     // The per-child rules by name; kinds handle their own names and fall back to these.
     virtual void update_child_visual(gui_elem_t* child, const menuitem_visual_t& visual);
 
-    // Only items active on this platform take part in their menu. This hides the entity's own
-    // is_active (its activation flag), which entity_t::is_active still answers.
-    bool is_active() const { return active_on_win32 != 0; }
+    // Only items active on this platform take part in their menu; is_active stays the entity's
+    // activation flag.
+    bool is_active_on_platform() const { return active_on_win32 != 0; }
     // Greys the item out until the next reset.
     void set_enabled(bool on) { enabled = on; }
     bool is_enabled() const { return enabled; }

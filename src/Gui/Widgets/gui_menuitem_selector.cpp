@@ -10,6 +10,10 @@ KD_ENTITY_FACTORY(gui_menuitem_selector_t, gui_menuitem_t, "Icons\\gui.png") {
     add_bool_property(this, "SingleSelect", &gui_menuitem_selector_t::SingleSelect);
 }
 
+gui_menuitem_selector_t::gui_menuitem_selector_t(const gui_menuitem_selector_t& o)
+    : gui_menuitem_t(o), SingleSelect(o.SingleSelect), confirm_latch(o.confirm_latch), repeat(o.repeat),
+      arrow_fade(o.arrow_fade) {}
+
 void menu_update_arrows(gui_menuitem_t* item, float& arrow_fade, bool selected) {
     if (selected && arrow_fade < 1.0f)
         arrow_fade = std::min(arrow_fade + 0.05f, 1.0f);

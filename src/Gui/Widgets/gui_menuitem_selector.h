@@ -16,6 +16,11 @@ public:
         bool enabled = true;
     };
 
+    gui_menuitem_selector_t() = default;
+    // Copies the item with an empty list and no choice: the original's elements are the original's
+    // children. The copy's own reset fills its list from its own children.
+    gui_menuitem_selector_t(const gui_menuitem_selector_t& other);
+
     // Appends the "list_element" children to the list (reset_state empties it) and makes the first
     // current; arms the confirm latch.
     void reset() override;
@@ -36,7 +41,7 @@ public:
     // Reflected.
     uint8_t SingleSelect = 0; // a confirm steps forward: a one-button selector
 
-    // Run-time (copied with the item).
+    // Run-time (copied with the item, but for the list and the index).
     bool confirm_latch = false; // ignores a confirm still held from the previous screen
     std::vector<element_t> elements;
     input_repeat_t repeat{30, 6, 6, 0};

@@ -1,6 +1,7 @@
 #include "Gui/Widgets/texttyper.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "App/application.h"
 #include "Core/entity.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr float frame_time = 1.0f / 60.0f;
 
+// A period that is not a finite number would never run out (or never compare): it counts as none.
+float period(float seconds) { return std::isfinite(seconds) ? seconds : 0.0f; }
+
 } // namespace
 
 void texttyper_t::bind(entity_t* entity) {
@@ -21,11 +25,11 @@ void texttyper_t::bind(entity_t* entity) {
     if (entity_t* list = entity->find_by_name("texts"))
         for (entity_t* c = list->first_child; c; c = c->next_sibling)
             if (c->is_kind_of(gui_text_t::static_class_index()))
-                texts.push_back(static_cast<gui_text_t*>(c));
+                texts.emplace_back(static_cast<gui_text_t*>(c));
     if (entity_t* list = entity->find_by_name("sounds"))
         for (entity_t* c = list->first_child; c; c = c->next_sibling)
             if (c->is_kind_of(sound_entity_t::static_class_index()))
-                sounds.push_back(static_cast<sound_entity_t*>(c));
+                sounds.emplace_back(static_cast<sound_entity_t*>(c));
 }
 
 void texttyper_t::configure(bool hold_display, float delay, float per_character, float display, float fade) {
@@ -38,8 +42,9 @@ void texttyper_t::configure(bool hold_display, float delay, float per_character,
 
 void texttyper_t::set_color(const float4& c) {
     color = c;
-    for (gui_text_t* t : texts)
-        t->set_color(c);
+    for (const entity_ref_t<gui_text_t>& ref : texts)
+        if (gui_text_t* t = ref.get())
+            t->set_color(c);
 }
 
 void texttyper_t::add_line(const std::string& key) {
@@ -51,7 +56,7 @@ void texttyper_t::add_line(const std::string& key) {
     });
     if (something_to_type) {
         state = DELAY;
-        timer = start_delay;
+        timer = period(start_delay);
     }
 }
 
@@ -59,7 +64,7 @@ gui_text_t* texttyper_t::current_text() const {
     // More lines than elements: the extra lines are timed and sounded but shown nowhere.
     if (current_line < 0 || size_t(current_line) >= texts.size())
         return nullptr;
-    return texts[size_t(current_line)];
+    return texts[size_t(current_line)].get();
 }
 
 void texttyper_t::start_line() {
@@ -96,7 +101,7 @@ void texttyper_t::update() {
             timer -= frame_time;
             if (timer <= 0.0f) {
                 state = FADE_OUT;
-                timer = fade_time;
+                timer = period(fade_time);
             }
         }
         break;
@@ -111,14 +116,17 @@ void texttyper_t::update() {
 void texttyper_t::type_step() {
     if (current_line < 0 || size_t(current_line) >= lines.size()) {
         state = DISPLAY;
-        timer = display_time;
+        timer = period(display_time);
         return;
     }
     const std::string& line = lines[size_t(current_line)];
     const int32_t n = int32_t(boundaries.size()) - 1;
     // No typing period: the whole line in this one update rather than a division by zero.
-    const bool at_once = !(seconds_per_character > 0.0f);
-    const int32_t k = at_once ? n : std::min(int32_t(timer / seconds_per_character) + 1, n);
+    const float per_character = period(seconds_per_character);
+    const bool at_once = !(per_character > 0.0f);
+    // Characters due, counted in floats first: a tiny period must not overflow the integer.
+    const float due = at_once ? float(n) : timer / per_character;
+    const int32_t k = due >= float(n) ? n : std::min(int32_t(due) + 1, n);
 
     gui_text_t* text = current_text();
     if (text && k > 0)
@@ -126,19 +134,20 @@ void texttyper_t::type_step() {
 
     if (!sounds.empty())
         while (sound_counter <= typed_before + k) {
-            sounds[size_t(sound_counter) % sounds.size()]->play(float3(0, 0, 0));
+            if (sound_entity_t* sound = sounds[size_t(sound_counter) % sounds.size()].get())
+                sound->play(float3(0, 0, 0));
             ++sound_counter;
         }
 
     timer += frame_time;
-    if (at_once || timer >= float(n) * seconds_per_character) {
+    if (at_once || timer >= float(n) * per_character) {
         if (text)
             text->set_text(line.c_str());
         ++current_line;
         typed_before += n;
         if (size_t(current_line) >= lines.size()) {
             state = DISPLAY;
-            timer = display_time;
+            timer = period(display_time);
         } else {
             timer = 0.0f;
             start_line();
@@ -149,23 +158,25 @@ void texttyper_t::type_step() {
 void texttyper_t::fade_step() {
     timer -= frame_time;
     if (timer <= 0.0f) {
-        for (gui_text_t* t : texts)
-            t->set_visible(false);
+        for (const entity_ref_t<gui_text_t>& ref : texts)
+            if (gui_text_t* t = ref.get())
+                t->set_visible(false);
         state = IDLE;
         logos_running = 0;
         return;
     }
-    for (gui_text_t* t : texts) {
-        float4 c = t->get_color();
-        c.w = timer / fade_time;
-        t->set_color(c);
-    }
+    for (const entity_ref_t<gui_text_t>& ref : texts)
+        if (gui_text_t* t = ref.get()) {
+            float4 c = t->get_color();
+            c.w = timer / period(fade_time);
+            t->set_color(c);
+        }
 }
 
 void texttyper_t::skip() {
     if (state == TYPING || state == DISPLAY) {
         state = FADE_OUT;
-        timer = fade_time;
+        timer = period(fade_time);
     } else {
         state = IDLE;
     }
@@ -174,10 +185,11 @@ void texttyper_t::skip() {
 void texttyper_t::hide_all() {
     float4 c = color;
     c.w = 1.0f;
-    for (gui_text_t* t : texts) {
-        t->set_color(c);
-        t->set_visible(false);
-    }
+    for (const entity_ref_t<gui_text_t>& ref : texts)
+        if (gui_text_t* t = ref.get()) {
+            t->set_color(c);
+            t->set_visible(false);
+        }
 }
 
 void texttyper_t::reset() {

@@ -3,14 +3,16 @@
 // text elements of the GUI tree, one element per line, with a typing sound per character, holds the
 // finished message and fades it out. It is not an entity: the HUD screen owns it, binds it to its GUI
 // and calls update once per 1/60 s frame; the stage scene configures it and queues the lines. The text
-// elements and sound entities belong to the GUI tree, never to the typer.
+// elements and sound entities belong to the GUI tree, never to the typer, which holds them by id: one
+// deleted while bound is skipped (its line is timed and sounded but shown nowhere; its turn among the
+// typing sounds plays nothing). A period that is not a finite number counts as 0.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Core/Math/vector.h"
+#include "Core/entity.h"
 
-class entity_t;
 class gui_text_t;
 class sound_entity_t;
 
@@ -39,8 +41,8 @@ public:
     // Forgets the counts, the lines and the bound elements and sounds; goes idle.
     void clear();
 
-    std::vector<gui_text_t*> texts;
-    std::vector<sound_entity_t*> sounds;
+    std::vector<entity_ref_t<gui_text_t>> texts;
+    std::vector<entity_ref_t<sound_entity_t>> sounds;
     bool hold = false;
     float start_delay = 0.5f;
     float seconds_per_character = 0.02f;
@@ -60,7 +62,7 @@ private:
     void start_line();
     void type_step();
     void fade_step();
-    // The element of the current line; null when the line has none.
+    // The element of the current line; null when the line has none (or it was deleted).
     gui_text_t* current_text() const;
     void hide_all();
 };

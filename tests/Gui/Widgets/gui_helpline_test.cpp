@@ -71,7 +71,8 @@ TEST_F(HelpLine, ThePlatformSelectorShowsTheGroupOfTheLastInputDeviceAndAll) {
         struct row_t {
             int32_t device;
             const char* shown;
-        } rows[] = {{1, "0010110"}, {2, "0001110"}, {5, "0000110"}, {-1, "0000110"}, {3, "1000110"}};
+        } rows[] = {{1, "0010110"}, {2, "0001110"}, {4, "0000110"}, {5, "0000110"}, {-1, "0000110"},
+                    {3, "1000110"}};
         for (const row_t& r : rows) {
             data.last_input_device = r.device;
             s->update_tree();

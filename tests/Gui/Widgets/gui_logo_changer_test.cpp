@@ -203,7 +203,34 @@ TEST_F(LogoChanger, DeactivationEmptiesTheListAndReactivationRebuildsIt) {
     copy->activate(true);
     auto* cc = static_cast<gui_logo_changer_t*>(copy->find_by_name("logo_screen"));
     ASSERT_EQ(cc->logos.size(), 3u);
-    EXPECT_EQ(cc->logos[0].element, copy->find_by_name("logos")->first_child);
+    EXPECT_EQ(cc->logos[0].element.get(), copy->find_by_name("logos")->first_child);
+}
+
+// Logos deleted during the sequence: nothing freed is read; a deleted logo keeps its turn and shows
+// nothing, so the sequence takes as long as before and still clears the flag.
+TEST_F(LogoChanger, DeletedLogosKeepTheirTurnAndShowNothing) {
+    gui_logo_changer_t& c = start(scene(3));
+    const auto remove = [](entity_t* e) {
+        e->parent->remove_child(e);
+        destroy_tree(e);
+    };
+    remove(&logo(1)); // waiting its turn
+    c.update();
+    remove(&logo(0)); // fading in
+    int n = 1, third_shown = 0;
+    while (c.state != gui_logo_changer_t::FINISHED && n < 2000) {
+        c.update();
+        ++n;
+        third_shown += logo(0).is_visible();
+    }
+    EXPECT_EQ(n, 543);
+    EXPECT_GE(third_shown, 180) << "the third logo in its own turn alone (3 s with the float sums)";
+    EXPECT_LE(third_shown, 181);
+    EXPECT_FALSE(logo(0).is_visible());
+    c.update();
+    EXPECT_EQ(logos_running, 0);
+    c.deactivate();
+    EXPECT_TRUE(c.logos.empty());
 }
 
 // No "logos", no logo child, or no display time: finished at activation, so the next update activates

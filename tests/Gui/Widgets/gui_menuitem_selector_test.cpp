@@ -87,6 +87,72 @@ TEST_F(Selector, StepsThroughTheEnabledChoicesWrappingBothWays) {
     EXPECT_EQ(s->current_index, 2);
 }
 
+// Each wrap-around and walk lands on the nearest enabled choice that way, never on the one before the
+// current (index - 1) unless it is enabled, and on the current one when it is the only one enabled.
+TEST_F(Selector, WrapsToTheNearestEnabledChoiceEachWay) {
+    struct row_t {
+        int count;
+        std::vector<int> disabled;
+        int from, key; // 205 right, 203 left
+        int to;
+    } rows[] = {
+        {3, {}, 0, 203, 2},     {3, {}, 2, 205, 0},     {3, {}, 1, 203, 0},     {3, {}, 1, 205, 2},
+        {3, {2}, 0, 203, 1},    {3, {0}, 2, 205, 1},    {4, {1, 2}, 3, 205, 0}, {4, {1, 2}, 0, 203, 3},
+        {4, {3}, 0, 203, 2},    {4, {0, 3}, 1, 203, 2}, {4, {0, 3}, 2, 205, 1}, {3, {0, 1}, 2, 203, 2},
+        {3, {0, 1}, 2, 205, 2}, {3, {1, 2}, 0, 203, 0}, {1, {}, 0, 203, 0},     {1, {}, 0, 205, 0},
+        {2, {}, 0, 203, 1},     {2, {}, 1, 205, 0},
+    };
+    for (const row_t& r : rows) {
+        gui_menuitem_selector_t* s = selector(r.count);
+        ASSERT_NE(s, nullptr);
+        s->current_index = r.from;
+        for (int d : r.disabled)
+            s->elements[size_t(d)].enabled = false;
+        EXPECT_EQ(press_key(s, r.key, 1), std::vector<int32_t>{r.to})
+            << r.count << " choices from " << r.from << (r.key == 205 ? " right" : " left");
+    }
+}
+
+// A clone holds none of the original's elements (they are the original's children): it starts with an
+// empty list and no choice, and its own reset lists its own children.
+TEST_F(Selector, ACloneStartsWithAnEmptyListThatItsResetFills) {
+    gui_menuitem_selector_t* s = selector(3);
+    ASSERT_NE(s, nullptr);
+    s->current_index = 2;
+    s->arrow_fade = 0.5f;
+    // The copy operation copies no children: the copy is given copies of the original's, as a builder
+    // of run-time clones does.
+    entity_t* copied = s->get_metaobject()->clone(*s);
+    for (entity_t* e = s->first_child; e; e = e->next_sibling)
+        copied->add_child(e->clone_tree());
+    for (entity_t* copy : {copied, s->clone_tree()}) {
+        auto* c = static_cast<gui_menuitem_selector_t*>(copy);
+        EXPECT_TRUE(c->elements.empty());
+        EXPECT_EQ(c->current_index, -1);
+        EXPECT_FALSE(c->is_selectable());
+        EXPECT_FALSE(c->is_active());
+        bool changed = false;
+        hold_key(205, true);
+        EXPECT_FALSE(c->handle_input(ui(), false, changed));
+        hold_key(205, false);
+        next_update();
+
+        c->reset();
+        std::vector<entity_t*> own;
+        for (entity_t* e = c->first_child; e; e = e->next_sibling)
+            if (e->name == name_hash("list_element"))
+                own.push_back(e);
+        ASSERT_EQ(own.size(), 3u);
+        ASSERT_EQ(c->elements.size(), 3u);
+        for (size_t i = 0; i < own.size(); ++i)
+            EXPECT_EQ(c->elements[i].element, own[i]);
+        EXPECT_EQ(c->current_index, 0);
+        destroy_tree(copy);
+    }
+    EXPECT_EQ(s->elements.size(), 3u);
+    EXPECT_EQ(s->current_index, 2);
+}
+
 TEST_F(Selector, EnablingAndDisablingKeepTheCurrentIndexOnAnEnabledChoice) {
     gui_menuitem_selector_t* s = selector(3);
     ASSERT_NE(s, nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,30 @@ TEST_F(Slider, ATrackWithoutLengthOrAHugeRangeNeverDividesByZeroOrOverflows) {
     EXPECT_EQ(wide->value, 1073741823);
     wide->update_visuals(visual());
     EXPECT_EQ(child(wide, "slide")->get_position().x, float(int64_t(INT_MIN) + (int64_t(UINT_MAX) * 1073741823) / INT_MAX));
+}
+
+// An item placed at a position that is not a number counts as at x 0; an infinite one as at the far
+// end of the integers, so a click beside it steps toward it.
+TEST_F(Slider, AClickOnAnItemAtANonFinitePositionIsTakenAtAWholePixel) {
+    struct row_t {
+        float x;
+        int32_t value;
+    } rows[] = {{std::nanf(""), 50}, {-std::nanf(""), 50}, {INFINITY, 29}, {-INFINITY, 31}, {-200, 50}};
+    for (const row_t& r : rows) {
+        gui_menuitem_slider_t* s =
+            slider(R"("value_max": 100, "value_step": 1, "slide_posx_min": 10, "slide_posx_max": 210)", 30);
+        ASSERT_NE(s, nullptr);
+        float3 p = s->get_position();
+        p.x = r.x; // the parent at 200 adds to it
+        s->set_position(p);
+        bool changed = false;
+        put_cursor(110, 300);
+        hold_mouse(true);
+        EXPECT_TRUE(input_once(s, changed, true)) << r.x;
+        EXPECT_EQ(s->value, r.value) << r.x;
+        hold_mouse(false);
+        input_once(s, changed);
+    }
 }
 
 TEST_F(Slider, TheSlideSitsAtTheValuesPlaceAndIsHiddenWhenDisabled) {

@@ -76,7 +76,14 @@ TEST_F(MenuItem, OnlyTheWin32FlagDecidesWhetherTheItemTakesPart) {
     for (const row_t& r : rows) {
         gui_menuitem_t* m = tree<gui_menuitem_t>(std::string(R"({"gui_menuitem_t": {)") + r.flags + "}}");
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->is_active(), r.active) << r.flags;
+        EXPECT_EQ(m->is_active_on_platform(), r.active) << r.flags;
+        // The entity's activation flag answers alike through either type.
+        const entity_t* e = m;
+        EXPECT_TRUE(m->is_active()) << r.flags;
+        EXPECT_TRUE(e->is_active()) << r.flags;
+        m->deactivate();
+        EXPECT_FALSE(m->is_active()) << r.flags;
+        EXPECT_EQ(m->is_active_on_platform(), r.active) << r.flags;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ protected:
         ASSERT_EQ(typer.sounds.size(), size_t(sound_count));
     }
 
-    gui_text_t& text(size_t i) { return *typer.texts.at(i); }
+    gui_text_t& text(size_t i) { return *typer.texts.at(i).get(); }
     // What element i shows: its text while visible, else "-".
     std::string shown(size_t i) { return text(i).is_visible() ? text(i).get_text() : "-"; }
     // The typing sounds started so far, in order, by their index.
@@ -340,6 +341,81 @@ TEST_F(TextTyper, BindColourResetHideAndClear) {
     EXPECT_TRUE(typer.texts.empty());
     EXPECT_TRUE(typer.sounds.empty());
     typer.update();
+}
+
+// Elements and sounds deleted while bound: the typer reads nothing freed. A deleted text's line is timed
+// and sounded but shown nowhere; a deleted sound's turns play nothing and the others keep theirs.
+TEST_F(TextTyper, ADeletedTextOrSoundIsSkipped) {
+    build(2, 3);
+    const auto remove = [](entity_t* e) {
+        e->parent->remove_child(e);
+        destroy_tree(e);
+    };
+    remove(tree_->find_by_name("sounds")->first_child->next_sibling);
+    typer.add_line("typer:three");
+    typer.add_line("typer:two");
+    until([&] { return typer.state == texttyper_t::TYPING; });
+    typer.update();
+    EXPECT_EQ(shown(0), "a");
+    remove(tree_->find_by_name("texts")->first_child);
+    EXPECT_EQ(typer.texts[0].get(), nullptr);
+    typer.set_color({1, 0, 0, 1});
+    until([&] { return typer.state == texttyper_t::DISPLAY; });
+    EXPECT_EQ(shown(1), "de");
+    EXPECT_EQ(played(), (std::vector<int>{0, 2, 0, 2})) << "the turns of sound 1 play nothing";
+    EXPECT_EQ(typer.sound_counter, 6);
+    EXPECT_EQ(typer.typed_before, 5);
+
+    logos_running = 1;
+    until([&] { return typer.state == texttyper_t::IDLE; });
+    EXPECT_EQ(shown(1), "-");
+    EXPECT_EQ(logos_running, 0);
+    typer.hide_texts();
+    typer.reset();
+    EXPECT_EQ(typer.texts.size(), 2u) << "bound until cleared";
+}
+
+// A period that is not a finite number acts as 0 (a delay, display or fade that is over at once, a
+// line typed whole), so the typer always comes back to idle and clears the logo flag.
+TEST_F(TextTyper, NonFinitePeriodsActAsZero) {
+    build(1, 1);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    struct row_t {
+        const char* what;
+        float delay, per_character, display, fade;
+    } rows[] = {
+        {"start delay", inf, 0.02f, 1.75f, 1.0f},     {"start delay", nan, 0.02f, 1.75f, 1.0f},
+        {"per character", 0.5f, inf, 1.75f, 1.0f},    {"per character", 0.5f, -inf, 1.75f, 1.0f},
+        {"per character", 0.5f, nan, 1.75f, 1.0f},    {"display", 0.5f, 0.02f, inf, 1.0f},
+        {"display", 0.5f, 0.02f, nan, 1.0f},          {"fade", 0.5f, 0.02f, 1.75f, inf},
+        {"fade", 0.5f, 0.02f, 1.75f, nan},            {"fade", 0.5f, 0.02f, 1.75f, -inf},
+        {"every one", nan, inf, inf, nan},
+    };
+    // The updates from queuing the line to idle, and the texts' alphas seen on the way.
+    const auto run = [&](float delay, float per_character, float display, float fade, bool& alpha_finite) {
+        typer.reset();
+        typer.configure(false, delay, per_character, display, fade);
+        logos_running = 1;
+        typer.add_line("typer:ten");
+        alpha_finite = true;
+        const int n = until([&] {
+            alpha_finite = alpha_finite && std::isfinite(text(0).get_color().w);
+            return typer.state == texttyper_t::IDLE;
+        });
+        EXPECT_EQ(logos_running, 0);
+        EXPECT_EQ(shown(0), "-");
+        return n;
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto zero = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+        bool finite = false, finite_zero = false;
+        const int updates = run(r.delay, r.per_character, r.display, r.fade, finite);
+        const int as_zero = run(zero(r.delay), zero(r.per_character), zero(r.display), zero(r.fade), finite_zero);
+        EXPECT_LT(as_zero, 2000);
+        EXPECT_EQ(updates, as_zero);
+        EXPECT_TRUE(finite);
+    }
 }
 
 // More lines than elements: the extra line is timed and sounded but shown nowhere. No typing period:
