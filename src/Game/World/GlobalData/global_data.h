@@ -302,6 +302,22 @@ public:
     void restart_game_at_stage(int32_t stage);
     void restart_game_from_first_stage();
 
+    // ---- scoring and drops
+    // score += points x get_score_multiplier(in_run), truncated; the product is held to the int32
+    // range (a NaN adds nothing) and the score saturates instead of wrapping.
+    void add_score(int32_t points, bool in_run);
+    // The kill-chain level, times the difficulty's score multiplier unless multiplier_type keeps that
+    // factor to the other kind of score (1: tally only, 0: in-run only).
+    float get_score_multiplier(bool in_run) const;
+    float get_difficulty_score_multiplier() const;
+    // 1 + the leading entries of score_multiplier_killed_enemy_counts that the chain exceeds.
+    int32_t kill_chain_level() const;
+    void reset_kill_chain() { kill_chain = 0; }
+    // An enemy died at position: the kill chain grows (holding at its largest value) and, with drops
+    // allowed and the position on screen, a power-up may drop there (a piano, a score pick-up, a
+    // primary weapon or one of the other five by weight), drawn from the shared generator.
+    void on_enemy_destroyed(const float3& position, bool drops_allowed);
+
     // The run-state block of a rewind snapshot, 55 bytes in this order: restart_count,
     // enemies_killed, enemies_missed, hits_taken (2 bytes each), time_at_rank_level (3 floats),
     // score, power_level, secondary_pool, secondary_pool_changed (1 byte each), extra_time, shield,
@@ -323,6 +339,9 @@ extern kdr_global_data_t* kdr_global_data;
 
 // The singleton, made with its defaults (and its game options) when no document has made it.
 kdr_global_data_t& ensure_global_data();
+
+// The kill-chain level of the singleton (1 without it), for the HUD.
+int32_t get_kill_chain_level();
 
 // Score attack: the score-attack flag set and the challenge flag clear.
 bool is_score_attack();
