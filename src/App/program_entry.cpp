@@ -16,7 +16,7 @@
 #include "Core/scene_loader.h"
 #include "Core/text_database.h"
 #include "Game/World/GlobalData/global_data.h"
-#include "Game/World/profile_services.h"
+#include "Game/World/GlobalData/profile_services.h"
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
 

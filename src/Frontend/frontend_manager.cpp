@@ -9,7 +9,16 @@ uint8_t frontend_stage_starting = 0;
 void cUI::OnFocusChanged(bool inactive) { focus_lost = inactive; }
 
 // Temporary: no screens to close yet.
-void cUI::Shutdown() {}
+void cUI::Shutdown() { ++shutdown_calls; }
+
+// Temporary: no screens or dialogs to answer it yet.
+void cUI::OnProfileEvent(int32_t event, int32_t user, const cProfileEventData* data) {
+    ++profile_event_calls;
+    last_profile_event = event;
+    last_profile_event_user = user;
+    last_profile_event_had_data = data != nullptr;
+    last_profile_event_data = data ? *data : cProfileEventData{};
+}
 
 // Temporary: no screens or states yet; the calls are counted.
 void cUI::Start() { ++start_calls; }

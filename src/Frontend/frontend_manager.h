@@ -4,6 +4,8 @@
 // is built, and the call counters let the callers' order be checked until then.
 #include <cstdint>
 
+#include "Frontend/profile_system.h"
+
 class gui_scene_t;
 
 class cUI {
@@ -12,6 +14,9 @@ public:
     void OnFocusChanged(bool inactive);
     // Closes every screen at program end.
     void Shutdown();
+    // A profile event the profile system reports through the game's callback: the event number, the
+    // user (-1 none) and its data or null. Temporary: the event and user are recorded.
+    void OnProfileEvent(int32_t event, int32_t user, const cProfileEventData* data);
     // Once the frontend has no state yet and its GUI scene is loaded, requests the first state.
     void Start();
     // The per-update work of the menus; runs at the end of every update.
@@ -43,6 +48,12 @@ public:
     int scene_unloaded_calls = 0;
     int menu_sound_calls = 0;
     int32_t last_menu_sound = 0;
+    int shutdown_calls = 0;
+    int profile_event_calls = 0;
+    int32_t last_profile_event = -1;
+    int32_t last_profile_event_user = -1;
+    bool last_profile_event_had_data = false;
+    cProfileEventData last_profile_event_data;
 };
 
 extern cUI frontend_manager;

@@ -5,7 +5,20 @@
 namespace {
 cProfileSettings default_settings;
 cUnlockState default_unlock_state;
+cSavedRun default_saved_run;
+
+constexpr int32_t boss_count = 13;
+constexpr uint32_t first_boss_bit = 25;
 } // namespace
+
+void cUnlockState::UnlockBoss(int32_t n) {
+    if (n < 0 || n >= boss_count)
+        return;
+    const uint32_t bit = first_boss_bit + uint32_t(n);
+    bits[bit / 32] |= 1u << (bit % 32);
+}
+
+bool cUnlockState::IsBossUnlocked(int32_t n) const { return n >= 0 && n < boss_count && TestBit(first_boss_bit + uint32_t(n)); }
 
 float cProfileSettings::GetMouseSensitivity() const {
     const sensitivity_range_t range = kdr_global_data ? kdr_global_data->mouse_sensitivity : sensitivity_range_t{};
@@ -15,3 +28,4 @@ float cProfileSettings::GetMouseSensitivity() const {
 // Temporary: no profile data is loaded yet, so there is never an active user's record.
 cProfileSettings* GetActiveSettings() { return &default_settings; }
 cUnlockState* GetActiveUnlockState() { return &default_unlock_state; }
+cSavedRun* GetActiveSavedRun() { return &default_saved_run; }

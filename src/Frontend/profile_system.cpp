@@ -1,6 +1,54 @@
 #include "Frontend/profile_system.h"
 
+#include <cstring>
+
 cProfileSystem* profile_system = nullptr;
+uint32_t frontend_call_step = 0;
+
+cProfileSystem::cProfileSystem() : created_step(++frontend_call_step) { config.option_b = 1; }
+
+void cProfileSystem::Start() { started_step = ++frontend_call_step; }
+
+void cProfileSystem::Init() { initialised_step = ++frontend_call_step; }
+
+namespace {
+
+// A text field of the record, which need not be terminated, into the stored one, which is.
+template <size_t N>
+void copy_text(char (&to)[N], const char (&from)[N]) {
+    const size_t length = strnlen(from, N - 1);
+    std::memcpy(to, from, length);
+    std::memset(to + length, 0, N - length);
+}
+
+} // namespace
+
+void cProfileSystem::Configure(const cProfileSystemConfig& r) {
+    using c = cProfileSystemConfig;
+    configured_step = ++frontend_call_step;
+    config.flags = r.flags;
+    config.clock = r.clock;
+    if (r.flags & c::achievements)
+        config.achievement_count = r.achievement_count;
+    if (r.flags & c::option_a_bit)
+        config.option_a = r.option_a;
+    if (r.flags & c::option_b_bit)
+        config.option_b = r.option_b;
+    if (r.flags & c::option_words_bit)
+        std::memcpy(config.option_words, r.option_words, sizeof config.option_words);
+    if (r.flags & c::option_c_bit)
+        config.option_c = r.option_c;
+    if (r.flags & c::profile_name_bit)
+        copy_text(config.profile_name, r.profile_name);
+    if (r.flags & c::option_d_bit)
+        config.option_d = r.option_d;
+    if (r.flags & 0x3F)
+        std::memcpy(config.option_words_e, r.option_words_e, sizeof config.option_words_e);
+    if (r.flags & c::callback_bit)
+        config.callback = r.callback;
+    if (r.flags & c::user_name_bit)
+        copy_text(config.user_name_override, r.user_name_override);
+}
 
 cPlayerProfile* cProfileSystem::SetActiveUser(int32_t index, int32_t pad) {
     if (index != 0) { // the platform has one user
@@ -16,6 +64,13 @@ bool ProfileSystem_Create() {
     if (profile_system)
         return false;
     profile_system = new cProfileSystem();
+    return true;
+}
+
+bool ProfileSystem_Start() {
+    if (!profile_system)
+        return false;
+    profile_system->Start();
     return true;
 }
 

@@ -1,8 +1,66 @@
 #pragma once
 // The profile system: one process-wide object that keeps the players' profiles and talks to the
-// online platform for them. Only what the program entry and the input need exists yet; temporary
-// bodies.
+// online platform for them. It is written against a callback object of the game (the profile data
+// it creates, the events it reports, the presence texts it may ask for) and configured once at
+// start-up. Temporary: the users, events and platform traffic are not built yet; Start, Init and the
+// start-up functions note the step at which they ran so that their callers' order can be checked.
 #include <cstdint>
+
+class iPlayerProfileData;
+struct presence_context_t;
+struct string_buffer_t;
+
+// The data of a profile event: {kind, flag, value}.
+struct cProfileEventData {
+    int32_t kind = 0;
+    uint8_t flag = 0;
+    int32_t value = 0;
+};
+
+// What the profile system asks of the game. The interface's own answers are "nothing" and false.
+class cProfileSystemCallback {
+public:
+    virtual ~cProfileSystemCallback() = default;
+    // A new profile-data object, owned by the caller; null from the interface.
+    virtual iPlayerProfileData* CreateProfileData() { return nullptr; }
+    // A profile event for a user (-1 for none), with its data or null.
+    virtual void OnEvent(int32_t, int32_t, const cProfileEventData*) {}
+    // The rich-presence text of a mode and its contexts into out; the profile system never asks.
+    virtual bool BuildPresence(string_buffer_t&, int32_t, int32_t, int32_t, int32_t, const presence_context_t*) {
+        return false;
+    }
+    // Four questions nothing in the profile system asks.
+    virtual bool QueryPair(int32_t, int32_t) { return false; }
+    virtual bool QueryFirst() { return false; }
+    virtual bool QuerySecond() { return false; }
+    virtual bool QueryOne(int32_t) { return false; }
+};
+
+// The configuration record the caller fills and Configure copies: the flag word selects the fields.
+struct cProfileSystemConfig {
+    static constexpr uint32_t achievements = 0x01;
+    static constexpr uint32_t option_a_bit = 0x02;
+    static constexpr uint32_t option_b_bit = 0x04;
+    static constexpr uint32_t option_words_bit = 0x08;
+    static constexpr uint32_t profile_name_bit = 0x10;
+    static constexpr uint32_t option_d_bit = 0x20;
+    static constexpr uint32_t callback_bit = 0x80;
+    static constexpr uint32_t option_c_bit = 0x100;
+    static constexpr uint32_t user_name_bit = 0x200;
+
+    uint32_t flags = 0;
+    int64_t (*clock)() = nullptr;      // milliseconds; always copied
+    int32_t achievement_count = 0;      // platform achievements
+    uint8_t option_a = 0;
+    uint8_t option_b = 0;               // the system's own default is 1
+    uint32_t option_words[2] = {};
+    uint8_t option_c = 0;
+    char profile_name[67] = {};         // names the local save file
+    uint32_t option_d = 0;
+    uint32_t option_words_e[2] = {};    // copied with any of the flags 0x01 to 0x20
+    cProfileSystemCallback* callback = nullptr;
+    char user_name_override[20] = {};
+};
 
 // One player's profile; the pad index is the pad the player uses (-1 none).
 class cPlayerProfile {
@@ -13,24 +71,47 @@ public:
 
 class cProfileSystem {
 public:
+    // The context ids of the presence placeholders are entries 11 to 15: STAGE, LEVEL, BOSS, DIFFICULTY
+    // and CHALLENGE, the context kinds 0 to 4 the frontend stores with a presence. The other entries name
+    // no context on this platform.
+    static constexpr int32_t presence_context_ids[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                         -1, -1, -1, 0,  1,  2,  3,  4};
+
+    cProfileSystem();
+    virtual ~cProfileSystem() = default;
+
+    // The start hook; nothing to start here.
+    virtual void Start();
+    // Temporary: the users and the platform sign-in come with the profile system.
+    virtual void Init();
+    // Copies the fields the record's flag word selects, the clock always; the flag word is kept.
+    void Configure(const cProfileSystemConfig& record);
+
     void OnAppActivated() { app_inactive = false; }
     void OnAppDeactivated() { app_inactive = true; }
     // Makes the user (-1 none) the active one, using that pad; the active profile or null.
     cPlayerProfile* SetActiveUser(int32_t index, int32_t pad);
     void Update() { ++updates; }
 
+    cProfileSystemConfig config;
     bool app_inactive = false;
     int32_t active_user = -1;
     // Temporary: the one user of this platform.
     cPlayerProfile user;
     int updates = 0;
+    // Temporary: the step (frontend_call_step) at which each ran, 0 when it has not.
+    uint32_t created_step = 0, started_step = 0, configured_step = 0, initialised_step = 0;
 };
+
+// Temporary: counts the calls into the least profile and leaderboard bodies; each notes the count.
+extern uint32_t frontend_call_step;
 
 // Null when there is no profile system.
 extern cProfileSystem* profile_system;
 
 // Each returns false when the system does not exist (Create: when one already does).
 bool ProfileSystem_Create();
+bool ProfileSystem_Start();
 bool ProfileSystem_Destroy();
 // The application lost (true) or regained (false) activation.
 bool ProfileSystem_SetAppActive(bool inactive);

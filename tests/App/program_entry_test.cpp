@@ -19,6 +19,7 @@
 #include "Core/memfile.h"
 #include "Core/package.h"
 #include "Core/process_flags.h"
+#include "Frontend/leaderboard.h"
 #include "Frontend/profile_system.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_elem.h"
@@ -129,6 +130,7 @@ TEST_F(ProgramEntry, RunsUntilTheFrameLimitAndUndoesEverythingOnTheWayOut) {
     // Shut-down: everything started is gone again.
     EXPECT_EQ(application, nullptr);
     EXPECT_EQ(profile_system, nullptr);
+    EXPECT_EQ(leaderboard_service, nullptr);
     EXPECT_EQ(platform::find_window_class("Kelo Drav VN"), nullptr);
     EXPECT_EQ(platform::online::get_instance(), nullptr);
     EXPECT_EQ(platform::get_power_timeout(platform::power_timeout::screen_save), 600u);

@@ -64,6 +64,11 @@ public:
     }
     kelodrav_player_t* player(int i) const { return stage ? stage->players[i] : nullptr; }
 
+    // A child member for the constructor: a power-up prototype with that name and drop weight.
+    static std::string powerup(const std::string& name, int chance = 100) {
+        return R"("kdr_powerup_t": {"name": ")" + name + R"(", "chance": )" + std::to_string(chance) + "}";
+    }
+
     // Activates the stage's tree (children in order).
     void activate() { stage->activate(false); }
     // Updates of the stage's tree, one per frame.

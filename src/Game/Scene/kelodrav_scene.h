@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/scene.h"
+#include "Game/Scene/spawned_clones.h"
 
 class kelodrav_player_t;
 
@@ -35,7 +37,44 @@ public:
     // nothing is; the probe, when set, answers in their place.
     bool damage_players_near(const float3& point, float radius, float damage);
     std::function<bool(const float3& point, float radius, float damage)> damage_probe;
+
+    // ---- Weapon and HUD switches, drop prototypes and run-time clones
+    // Switches of the players' weapons and of the HUD panels; stage scripts set them.
+    bool primary_weapon_enabled = true;
+    bool secondary_weapon_enabled = true;
+    bool gunner_enabled = true;
+    bool primary_panel_enabled = true;
+    bool secondary_panel_enabled = true;
+    bool gunner_panel_enabled = true;
+    bool timeleft_panel_enabled = true;
+    // A killer piano may drop: a piano drop clears it, and the piano pick-up's going away sets it again.
+    bool piano_ready = true;
+
+    static constexpr int32_t powerup_kind_count = 8;
+    static constexpr int32_t score_powerup_count = 16;
+    // The drop prototypes by power-up kind (0 none, 1 "powerup_primary", 2 "powerup_subweapon",
+    // 3 "powerup_gunner", 4 "powerup_time", 5 "powerup_invulnerability", 6 "powerup_time_extend",
+    // 7 "powerup_piano") and the score pick-ups "powerup_score_01" to "powerup_score_16", as entity ids
+    // (0 for none), found by name when the stage activates.
+    uint32_t powerup_prototypes[powerup_kind_count] = {};
+    uint32_t score_powerup_prototypes[score_powerup_count] = {};
+    // Null for an index outside the table, a prototype the stage lacks or one that is gone.
+    entity_t* powerup_prototype(int32_t kind) const;
+    entity_t* score_powerup_prototype(int32_t index) const;
+    void find_powerup_prototypes();
+
+    // The prototype's subtree cloned with the transform as its initial local matrix, recorded with its
+    // prototype for the spawned-entity upkeep; the clone, and (spawn_clone_id) its id, also in `id`.
+    entity_t* spawn_clone(entity_t* prototype, const float4x4& transform);
+    uint32_t spawn_clone_id(uint32_t& id, entity_t* prototype, const float4x4& transform);
+    spawned_clones_t spawned;
+
+    // Finds the drop prototypes (then as every scene: the master volume back to full).
+    void on_activated() override;
 };
 
 // The stage being played; null outside a stage (menus, logo screens).
 extern kelodrav_scene_t* current_stage;
+// The stage's second scene is playing (a stage-swap trigger switched to it); a stage start or a restart
+// from the stage start clears it.
+extern bool stage_swapped;

@@ -190,9 +190,6 @@ void kdr_global_data_t::restore_run_state(const uint8_t* in) {
     walk_run_state(*this, w);
 }
 
-// Temporary: the run and stage progression comes with its own change.
-void kdr_global_data_t::start_new_game(int32_t, int32_t, int32_t) {}
-
 kdr_global_data_t& ensure_global_data() {
     if (!kdr_global_data)
         kdr_global_data = new kdr_global_data_t();

@@ -273,9 +273,50 @@ public:
     void update_control_bindings();
     void reset_control_bindings();
 
-    // Starts a new run: resets the run state. -1 for none in each argument; a boss index of -1
-    // takes no stage from the boss table.
-    void start_new_game(int32_t stage, int32_t checkpoint, int32_t boss_index);
+    // ---- run and stage progression
+    // Starts a run: a boss index other than -1 takes stage and checkpoint from boss_checkpoints (a boss
+    // outside that table keeps the ones given); a stage other than -1 becomes both stage indexes and the
+    // arcade round 0; score and per-stage counters are cleared and the stage begins; outside boss
+    // training the power level and both pools take their run-start values; the checkpoint snapshot, the
+    // shield, extra time, kill chain, drop counters and rank are cleared.
+    void start_new_game(int32_t stage, int32_t checkpoint, int32_t boss);
+    // Per-stage start: counters cleared, the pools raised by their per-stage increase (outside boss
+    // training), the stage-start snapshot taken, the stage-swap flag cleared, the bindings reset.
+    void begin_stage();
+    // Begins the stage and queues the scene list of the mode, stage and route (nothing for a mode
+    // without one).
+    void start_play();
+    // The scene list start_play queues and whether its scenes load at once; also raises the unlocked
+    // stage index and sets the closing monologue in story mode. False for a mode without a list. A stage
+    // outside its list, or a versus arena above 2, gives an empty list.
+    bool build_scene_list(std::vector<std::string>& names, bool& load_all);
+    // Moves to the next stage (next true) or keeps it, and fills the stage texts. False when the run
+    // is over: the campaign is complete (story), the last round is done (arcade), or the mode has no
+    // stages.
+    bool advance_stage(bool next);
+    // A continue: the checkpoint snapshot comes back, a continue is used up where the mode counts them,
+    // the restart is counted and the rank lowered.
+    void restart_from_checkpoint();
+    // The stage from its start: the stage-start snapshot comes back.
+    void restart_stage();
+    void restart_game_at_stage(int32_t stage);
+    void restart_game_from_first_stage();
+
+    // ---- scoring and drops
+    // score += points x get_score_multiplier(in_run), truncated; the product is held to the int32
+    // range (a NaN adds nothing) and the score saturates instead of wrapping.
+    void add_score(int32_t points, bool in_run);
+    // The kill-chain level, times the difficulty's score multiplier unless multiplier_type keeps that
+    // factor to the other kind of score (1: tally only, 0: in-run only).
+    float get_score_multiplier(bool in_run) const;
+    float get_difficulty_score_multiplier() const;
+    // 1 + the leading entries of score_multiplier_killed_enemy_counts that the chain exceeds.
+    int32_t kill_chain_level() const;
+    void reset_kill_chain() { kill_chain = 0; }
+    // An enemy died at position: the kill chain grows (holding at its largest value) and, with drops
+    // allowed and the position on screen, a power-up may drop there (a piano, a score pick-up, a
+    // primary weapon or one of the other five by weight), drawn from the shared generator.
+    void on_enemy_destroyed(const float3& position, bool drops_allowed);
 
     // The run-state block of a rewind snapshot, 55 bytes in this order: restart_count,
     // enemies_killed, enemies_missed, hits_taken (2 bytes each), time_at_rank_level (3 floats),
@@ -298,6 +339,9 @@ extern kdr_global_data_t* kdr_global_data;
 
 // The singleton, made with its defaults (and its game options) when no document has made it.
 kdr_global_data_t& ensure_global_data();
+
+// The kill-chain level of the singleton (1 without it), for the HUD.
+int32_t get_kill_chain_level();
 
 // Score attack: the score-attack flag set and the challenge flag clear.
 bool is_score_attack();

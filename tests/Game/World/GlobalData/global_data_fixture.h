@@ -1,15 +1,19 @@
 #pragma once
-// The global game data's test fixture: no singleton at the start, the default profile records, and
-// global-data documents given as text, written to .bson and built as start-up builds them (the
-// loaded tree is deleted at once, as the program entry does). The singleton a test's loads make is
-// deleted after it.
+// The global game data's test fixture: no singleton at the start, the default profile records, a
+// fresh progress block and trackers, the shared generator at 1, and global-data documents given as
+// text, written to .bson and built as start-up builds them (the loaded tree is deleted at once, as the
+// program entry does). The singleton a test's loads make is deleted after it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Core/random.h"
 #include "Core/scene_loader.h"
 #include "Frontend/profile_data.h"
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/Scene/progress_data.h"
+#include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Json/bson_writer.h"
 #include "Json/json_bson.h"
@@ -45,15 +49,24 @@ class GlobalDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(kdr_global_data, nullptr) << "a test left its singleton";
-        *GetActiveSettings() = cProfileSettings{};
-        *GetActiveUnlockState() = cUnlockState{};
+        reset_records();
     }
 
     void TearDown() override {
         delete kdr_global_data;
         kdr_global_data = nullptr;
+        reset_records();
+    }
+
+    static void reset_records() {
         *GetActiveSettings() = cProfileSettings{};
         *GetActiveUnlockState() = cUnlockState{};
+        *GetActiveSavedRun() = cSavedRun{};
+        progress_data() = kdr_progress_data_t{};
+        run_tracker() = kdr_run_tracker_t{};
+        stage_tracker() = kdr_stage_tracker_t{};
+        stage_swapped = false;
+        random_seed = 1;
     }
 
     // Loads a global-data document with these members; the singleton it fills.

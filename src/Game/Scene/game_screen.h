@@ -1,0 +1,26 @@
+#pragma once
+// The in-game HUD screen, reached through game_screen while it exists (null otherwise: callers then do
+// nothing). Temporary: only the handlers that the stage scripts call exist yet, and they count the calls.
+#include <cstdint>
+
+class cUIGameScreen {
+public:
+    cUIGameScreen();
+    ~cUIGameScreen();
+    cUIGameScreen(const cUIGameScreen&) = delete;
+    cUIGameScreen& operator=(const cUIGameScreen&) = delete;
+
+    // The stage script reports the stage done.
+    void OnStageCompleted() { ++stage_completed_calls; }
+    // The prologue's route selector, and its instruction lines typed or marked as shown without text.
+    void ShowPrologueRouteSelector(int32_t userparam) { route_selector_param = userparam; }
+    void ShowPrologueInstruction(int32_t index) { shown_instruction = index; }
+    void FakePrologueInstruction(int32_t index) { faked_instruction = index; }
+
+    int stage_completed_calls = 0;
+    int32_t route_selector_param = -1;
+    int32_t shown_instruction = -1;
+    int32_t faked_instruction = -1;
+};
+
+extern cUIGameScreen* game_screen;

@@ -1,0 +1,35 @@
+#pragma once
+// The two trackers that turn events of play into progress: the stage tracker (the stage being played)
+// and the campaign run tracker (the run, kept in the profile). Temporary: only what the run logic and the
+// stage scripts call exists yet.
+#include <cstdint>
+
+class kdr_stage_tracker_t {
+public:
+    static constexpr int32_t no_boss = 13;
+
+    // Boss i is the stage's boss: its fight starts without a special weapon used, and it is unlocked in
+    // the active profile's unlock record.
+    void set_boss(int32_t index);
+
+    int32_t current_boss = no_boss;
+    uint8_t boss_special_used = 0;
+};
+
+class kdr_run_tracker_t {
+public:
+    // A new run: nothing used yet.
+    void reset();
+    // The run's stage list is exhausted: a story campaign without a continue, and an arcade campaign
+    // without a continue or a special weapon, set their progress flags; an arcade campaign also records
+    // its pilot.
+    void on_campaign_complete();
+
+    uint8_t continue_used = 0;
+    uint32_t clean_stage_streak = 0;
+    uint8_t special_used = 0;
+};
+
+kdr_stage_tracker_t& stage_tracker();
+// The active profile's run tracker, else the static one.
+kdr_run_tracker_t& run_tracker();
