@@ -379,7 +379,9 @@ TEST_F(Draws, TheResetUnbindsWhatTheFrameBoundAndTheNextDrawSetsEverythingAgain)
     qorrender::reset_state_cache();
 
     std::vector<device_call_record_t> expected;
-    for (uint32_t stage : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 257u, 258u})
+    for (uint32_t stage = 0; stage < 16; ++stage)
+        expected.push_back({device_call::texture, stage, 0});
+    for (uint32_t stage = 257; stage <= 260; ++stage)
         expected.push_back({device_call::texture, stage, 0});
     for (uint32_t stream = 0; stream < 4; ++stream)
         expected.push_back({device_call::stream_source, stream, 0});
