@@ -146,9 +146,10 @@ bool shader_constant_table_read(const void* data, size_t size, shader_constant_t
             k.columns = u16_at(b, type_info + 6);
             k.elements = u16_at(b, type_info + 8);
             k.struct_members = u16_at(b, type_info + 10);
+            // A constant without a default stores nothing of its size in the table.
             const uint64_t constant_bytes = 4ull * k.rows * k.columns * k.elements;
-            if (constant_bytes > b.size())
-                return fail(error, at + type_info, "constant larger than the table");
+            if (constant_bytes > UINT32_MAX)
+                return fail(error, at + type_info, "constant size past 32 bits");
             k.bytes = uint32_t(constant_bytes);
             k.default_offset = u32_at(b, r + 16);
             k.has_default = k.default_offset != 0;

@@ -66,7 +66,7 @@ struct shader_constant_info_t {
     uint16_t parameter_class = 0, parameter_type = 0, rows = 0, columns = 0, elements = 0, struct_members = 0;
     uint32_t bytes = 0; // 4 x rows x columns x elements
     bool has_default = false;
-    uint32_t default_offset = 0; // in the table block
+    uint32_t default_offset = 0; // in the table block; the default's bytes lie inside it
 };
 
 struct shader_constant_table_data_t {
@@ -79,7 +79,9 @@ struct shader_constant_table_data_t {
     size_t block_offset = 0;   // where the block starts in the code
 };
 
-// found is false (and the call true) when the code holds no constant table.
+// found is false (and the call true) when the code holds no constant table. Only a default value
+// occupies bytes of the table, so only a default is held against the table's size; a constant's
+// size must fit 32 bits.
 bool shader_constant_table_read(const void* data, size_t size, shader_constant_table_data_t& out, bool& found,
                                 shader_read_error_t* error = nullptr);
 
