@@ -109,6 +109,7 @@ TEST_F(Meshes, BoneNodesAreListedOnceInFirstSeenOrderAndInfluencesComeFromTheWei
     model_file_part_t narrow = skinned_part("skin.mtl", {{1, 1, 0, 0}}, {0});
     narrow.format = 0x02; // FLOAT2: 8 bytes
     narrow.vertex_data.resize(8);
+    narrow.indices = {0, 0, 0};
     model_data_t small;
     ASSERT_TRUE(read_model(small, one_mesh({narrow})));
     EXPECT_EQ(small.nodes[0].mesh->parts[0].influences_minus_one, 0u);
@@ -209,13 +210,13 @@ TEST_F(Meshes, APartDrawsItsIndexCountOverThreeTrianglesOnlyInLayersWithAPass) {
 }
 
 // An UNUSED code inside a format takes no bytes and no element; a part without vertices or indices
-// makes no call the device would refuse.
+// makes no call the device would refuse. (Indices without vertices are damage: each reaches past.)
 TEST_F(Meshes, UnusedCodesAndPartsWithoutBuffersDrawWithoutRefusals) {
     add_material("opaque.mtl", {opaque});
     model_file_part_t gap = plain_part("opaque.mtl", 3, 3);
     gap.format = 0x0100; // UNUSED, then a FLOAT1 position
     gap.vertex_data.assign(12, 0);
-    model_file_part_t no_vertices = plain_part("opaque.mtl", 0, 3);
+    model_file_part_t no_vertices = plain_part("opaque.mtl", 0, 0);
     model_file_part_t no_indices = plain_part("opaque.mtl", 3, 0);
     model_data_t model;
     ASSERT_TRUE(read_model(model, one_mesh({gap, no_vertices, no_indices})));
