@@ -133,6 +133,10 @@ struct gpu_target_draws_t {
 bool gpu_render_state_exists(uint32_t state);
 uint32_t gpu_render_state_default(uint32_t state, bool auto_depth_stencil);
 uint32_t gpu_sampler_state_default(uint32_t state);
+// Whether a value lies in the enumeration of its state (states without one take any value). The
+// maximum anisotropy is held against the adapter's capabilities.
+bool gpu_render_state_value_valid(uint32_t state, uint32_t value);
+bool gpu_sampler_state_value_valid(uint32_t state, uint32_t value);
 
 class gpu_device_t {
 public:
