@@ -356,6 +356,12 @@ TEST_F(Draws, AnInputNoStreamSuppliesSkipsTheDraw) {
 }
 
 TEST_F(Draws, ACommitWithoutAVariantSendsNothingForIt) {
+    // The draw itself needs a declaration: one bound by hand, since no vertex variant commits it.
+    const platform::gpu_vertex_element_t position[] = {
+        {0, 0, platform::gpu_decltype::float3, 0, platform::gpu_declusage::position, 0}, platform::gpu_decl_end};
+    gpu_ref<platform::gpu_vertex_declaration_t> declaration;
+    ASSERT_EQ(gpu().create_vertex_declaration(position, declaration.put()), platform::gpu_ok);
+    gpu().set_vertex_declaration(declaration.get());
     qorrender::set_pixel_shader(pixel.get());
     qorrender::set_texture(diffuse_slot, diffuse.get(), nullptr);
     calls.clear();

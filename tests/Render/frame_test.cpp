@@ -64,10 +64,19 @@ std::vector<seen_t> seen;
 std::function<void(uint32_t)> probe_hook;
 // Enough vertices for the probes' draws, so no draw reads past its stream.
 std::unique_ptr<vertexbuffer_t> probe_vertices;
+// The probes' own declaration of their stream (a position), for draws before any pass has chosen a
+// vertex shader whose commit binds one.
+gpu_ref<gpu::gpu_vertex_declaration_t> probe_declaration;
 
 void probe_draw(uint32_t primitives) {
     qorrender::reset_vertex_streams();
     qorrender::set_vertex_stream(*probe_vertices);
+    if (!probe_declaration) {
+        const gpu::gpu_vertex_element_t position[] = {
+            {0, 0, gpu::gpu_decltype::float2, 0, gpu::gpu_declusage::position, 0}, gpu::gpu_decl_end};
+        qorrender::device()->create_vertex_declaration(position, probe_declaration.put());
+    }
+    qorrender::device()->set_vertex_declaration(probe_declaration.get());
     qorrender::draw(gpu::gpu_pt::triangle_list, 0, primitives);
 }
 
@@ -167,6 +176,7 @@ protected:
         job_system_shutdown();
         app.reset();
         probe_vertices.reset();
+        probe_declaration.reset();
         probe_hook = nullptr;
         probes_.clear();
         overlays_.clear();

@@ -18,6 +18,8 @@ constexpr uint32_t shader_comment_opcode = 0xFFFE;
 constexpr uint32_t shader_dcl_opcode = 0x1F;
 constexpr uint32_t shader_ctab_fourcc = 0x42415443; // 'CTAB', low byte first
 constexpr uint32_t shader_register_input = 1;
+constexpr uint32_t shader_register_sampler = 10;
+constexpr uint32_t shader_max_samplers = 16;
 constexpr uint32_t shader_max_input_semantics = 64;
 
 // Constant register sets.
@@ -94,6 +96,10 @@ struct shader_semantic_t {
 bool shader_input_semantics_read(const void* data, size_t size, std::vector<shader_semantic_t>& out,
                                  shader_read_error_t* error = nullptr);
 
+// Bit s of `mask` for each sampler register s (0 to 15) the code declares.
+bool shader_sampler_registers_read(const void* data, size_t size, uint32_t& mask,
+                                   shader_read_error_t* error = nullptr);
+
 // ---- writer
 
 struct shader_layout_constant_t {
@@ -110,6 +116,7 @@ struct shader_layout_input_t {
     uint16_t register_number = 0;
 };
 
+// Sampler constants are declared in the code as well (a 2D sampler each register), as compilers do.
 struct shader_code_layout_t {
     bool vertex = true;
     uint8_t major = 3, minor = 0;

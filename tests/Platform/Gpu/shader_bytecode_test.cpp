@@ -196,6 +196,30 @@ TEST(ShaderBytecode, AConstantIsBoundedByWhatTheTableStores) {
     EXPECT_TRUE(shader_constant_table_read(whole_default.data(), whole_default.size(), data, found, &error));
 }
 
+// Sampler constants are declared in the code as compilers declare them, and read back from it.
+TEST(ShaderBytecode, SamplerRegistersAreTheSamplerDeclarations) {
+    shader_code_layout_t layout = full_layout();
+    layout.constants.push_back({"QOR_TEXTURE_NORMAL", register_set::sampler, 14, 2, parameter_class::object,
+                                parameter_type::sampler2d, 1, 1, 1, {}});
+    const std::vector<uint8_t> code = shader_code_write(layout);
+    uint32_t mask = 0;
+    ASSERT_TRUE(shader_sampler_registers_read(code.data(), code.size(), mask));
+    EXPECT_EQ(mask, 1u << 2 | 1u << 14 | 1u << 15);
+    std::vector<shader_semantic_t> inputs;
+    ASSERT_TRUE(shader_input_semantics_read(code.data(), code.size(), inputs));
+    EXPECT_EQ(inputs.size(), 3u) << "sampler declarations are not inputs";
+
+    layout.constants.back().register_count = 3; // s14 to s16
+    const std::vector<uint8_t> past = shader_code_write(layout);
+    shader_read_error_t error;
+    EXPECT_FALSE(shader_sampler_registers_read(past.data(), past.size(), mask, &error));
+    EXPECT_EQ(error.reason, "sampler register past 15");
+    layout.major = 1; // no declarations before shader model 2
+    const std::vector<uint8_t> old = shader_code_write(layout);
+    ASSERT_TRUE(shader_sampler_registers_read(old.data(), old.size(), mask));
+    EXPECT_EQ(mask, 0u);
+}
+
 TEST(ShaderBytecode, DamageIsReportedWhereItIs) {
     const std::vector<uint8_t> code = shader_code_write(full_layout());
     const size_t block = 12; // version, comment token, 'CTAB'
