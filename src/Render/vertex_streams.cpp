@@ -97,9 +97,11 @@ void set_vertex_stream(const vertexbuffer_t& vb) {
             d->set_stream_source(s.stream_count, dynamic ? dynamic->buffer : nullptr, vb.dynamic_offset, vb.stride);
         }
     }
-    // Code by code, so that a layout past seven codes never shifts into the signature byte.
+    // Code by code, so that a layout past seven codes never shifts into the signature byte. A code
+    // is usage x 16 + type in seven bits; the eighth, which a file may set, would read as the start
+    // of a stream that is not bound.
     for (uint32_t i = 0; i < vb.element_count && s.element_count < layout_key_codes; ++i) {
-        uint8_t code = uint8_t(vb.format >> (8 * i));
+        uint8_t code = uint8_t(vb.format >> (8 * i)) & uint8_t(~stream_start_bit);
         if (i == 0)
             code |= stream_start_bit;
         s.layout_key |= uint64_t(code) << (8 * s.element_count);
