@@ -7,6 +7,7 @@
 // releasing the level, then the instance that shares its meshes, must leave no buffer of the model.
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "App/startup_values.h"
 #include "Core/binary_stream.h"
@@ -67,15 +68,21 @@ struct fuzz_scene_t {
 
         const qorrender::engine_shader_names_t& names = qorrender::engine_shader_names();
         platform::shader_code_layout_t code_layout;
+        code_layout.inputs = {{platform::gpu_declusage::position, 0, 0}};
         const std::vector<uint8_t> vs = platform::shader_code_write(code_layout);
         code_layout.vertex = false;
+        code_layout.inputs.clear();
+        for (uint16_t s = 0; s < 3; ++s) // the samplers the bindings below fill
+            code_layout.constants.push_back({"s" + std::to_string(s), platform::register_set::sampler, s, 1,
+                                             platform::parameter_class::object, platform::parameter_type::sampler2d,
+                                             1, 1, 1, {}});
         const std::vector<uint8_t> ps = platform::shader_code_write(code_layout);
         qorrender::vertex_shader_variant_t v;
         qorrender::pixel_shader_variant_t p;
         if (platform::gpu_failed(d.create_vertex_shader(vs.data(), vs.size(), v.shader.put())) ||
             platform::gpu_failed(d.create_pixel_shader(ps.data(), ps.size(), p.shader.put())))
             __builtin_trap();
-        v.input_mask = 1 | uint64_t(1) << (5 * 4) | uint64_t(1) << (1 * 4); // position, texcoord, blend weight
+        v.input_mask = 1; // a position
         v.constant_ranges = {{names.world_mtx, 0, 4}, {names.bone_matrices, 4, 200}};
         v.register_count = 204;
         p.sampler_bindings = {{names.diffuse_sampler, 0}, {names.normal_sampler, 1}, {names.opacity_sampler, 2}};

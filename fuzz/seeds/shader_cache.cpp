@@ -20,7 +20,7 @@ KD_FUZZ_SEEDS(shader_cache) {
                                       parameter_type::bool_, 1, 1, 1, {}};
     const shader_layout_constant_t loops{"loops", register_set::int4, 0, 1, parameter_class::vector,
                                        parameter_type::int_, 1, 4, 1, {}};
-    // The table must be as large as the largest constant it describes: a defaulted array makes room.
+    // A defaulted array: only a default takes bytes of the table.
     shader_layout_constant_t padding{"padding", register_set::float4, 100, 1, parameter_class::vector,
                                    parameter_type::float_, 1, 4, 256, {}};
     padding.default_value.resize(4 * 4 * 256);

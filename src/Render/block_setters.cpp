@@ -13,9 +13,6 @@ namespace {
 namespace rs = platform::gpu_rs;
 namespace samp = platform::gpu_samp;
 
-// A stage whose texture is unknown: it never equals a texture, so the next binding makes the call.
-platform::gpu_base_texture_t* const unknown_texture = reinterpret_cast<platform::gpu_base_texture_t*>(uintptr_t(1));
-
 struct stage_binding_t {
     platform::gpu_base_texture_t* texture = nullptr;
     const samplerstate_block_t* block = nullptr; // null: unknown
@@ -167,11 +164,11 @@ void apply_sampler_bindings(const shader_variant_t& variant, uint32_t stage_base
 
 void forget_block_bindings() {
     cache.renderstate = nullptr;
-    // The reset unbinds the textures of pixel stages 0-7 and vertex stages 0-1.
-    for (uint32_t i = 0; i < pixel_sampler_stages; ++i)
-        cache.pixel_stages[i] = {i < 8 ? nullptr : unknown_texture, nullptr};
-    for (uint32_t i = 0; i < vertex_sampler_stages; ++i)
-        cache.vertex_stages[i] = {i < 2 ? nullptr : unknown_texture, nullptr};
+    // The reset unbinds the textures of every stage.
+    for (stage_binding_t& stage : cache.pixel_stages)
+        stage = {};
+    for (stage_binding_t& stage : cache.vertex_stages)
+        stage = {};
 }
 
 void forget_applied_blocks() {

@@ -25,8 +25,8 @@ constexpr uint32_t pixel_sampler_stages = 16;
 constexpr uint32_t vertex_sampler_stages = 4;
 void apply_sampler_bindings(const shader_variant_t& variant, uint32_t stage_base);
 
-// The state cache's reset: forgets the applied render-state block and the stages' bindings. Stages
-// the reset unbinds on the device are known to hold nothing; the others hold something unknown.
+// The state cache's reset: forgets the applied render-state block and the stages' bindings; the
+// reset has unbound every stage on the device, so each is known to hold nothing.
 void forget_block_bindings();
 // Forgets only which blocks were applied (the block registries are being emptied).
 void forget_applied_blocks();

@@ -16,6 +16,9 @@
 namespace qorrender {
 namespace {
 
+// Whether the bound declaration supplies every input of the current vertex shader.
+bool inputs_supplied = true;
+
 // The shader registers as last uploaded, indexed by shader register.
 float4 vertex_staging[platform::gpu_vertex_shader_float_registers];
 float4 pixel_staging[platform::gpu_pixel_shader_float_registers];
@@ -81,7 +84,9 @@ void commit_state() {
     }
 
     if ((dirty & state_dirty::vertex_declaration) && vertex)
-        commit_vertex_declaration(vertex->input_mask);
+        inputs_supplied = commit_vertex_declaration(vertex->input_mask);
+    else if (!vertex)
+        inputs_supplied = true; // no vertex shader of the cache's: the caller's own declaration
 
     if (dirty & state_dirty::shaders_constants) {
         if (vertex) {
@@ -115,6 +120,8 @@ void draw(uint32_t primitive_type, uint32_t start_vertex, uint32_t primitive_cou
     if (primitive_count == 0 || !d)
         return;
     commit_state();
+    if (!inputs_supplied)
+        return;
     draw_views(*d, [&] {
         trace_device_call(device_call::draw, primitive_type, primitive_count);
         d->draw_primitive(primitive_type, start_vertex, primitive_count);
@@ -127,6 +134,8 @@ void draw_indexed(uint32_t primitive_type, int32_t base_vertex, uint32_t min_ver
     if (primitive_count == 0 || !d)
         return;
     commit_state();
+    if (!inputs_supplied)
+        return;
     draw_views(*d, [&] {
         trace_device_call(device_call::draw_indexed, primitive_type, primitive_count, vertex_count);
         d->draw_indexed_primitive(primitive_type, base_vertex, min_vertex_index, vertex_count, start_index,

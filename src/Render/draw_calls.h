@@ -10,7 +10,8 @@ namespace qorrender {
 
 void commit_state();
 
-// Nothing happens for a primitive count of 0.
+// Nothing happens for a primitive count of 0, nor when the vertex shader reads an input that no
+// stream supplies (the device leaves such a draw undefined).
 void draw(uint32_t primitive_type, uint32_t start_vertex, uint32_t primitive_count);
 void draw_indexed(uint32_t primitive_type, int32_t base_vertex, uint32_t min_vertex_index, uint32_t vertex_count,
                   uint32_t start_index, uint32_t primitive_count);

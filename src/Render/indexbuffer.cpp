@@ -1,5 +1,7 @@
 #include "Render/indexbuffer.h"
 
+#include <algorithm>
+
 #include "Core/binary_stream.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Render/device.h"
@@ -50,7 +52,18 @@ void indexbuffer_t::release() {
     buffer = nullptr;
 }
 
-bool indexbuffer_t::read(binary_stream_t& stream) {
+namespace {
+
+bool below(const uint16_t* indices, uint32_t count, uint32_t vertex_count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (indices[i] >= vertex_count)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool indexbuffer_t::read(binary_stream_t& stream, uint32_t vertex_count) {
     uint32_t count = 0, unused = 0;
     if (!stream.read_u32(count) || !stream.read_u32(unused))
         return false;
@@ -59,11 +72,24 @@ bool indexbuffer_t::read(binary_stream_t& stream) {
     if (!qor3d::stream_holds(stream, count, 2))
         return false;
     create(count);
+    bool inside = true;
     if (uint16_t* indices = lock()) {
         stream.read(indices, count * 2, 1);
+        inside = below(indices, count, vertex_count);
         unlock();
     } else {
-        qor3d::skip_bytes(stream, count * 2);
+        // Without a device buffer the indices are still checked, a block at a time.
+        uint16_t block[256];
+        for (uint32_t done = 0; done < count && inside;) {
+            const uint32_t n = std::min<uint32_t>(count - done, 256);
+            stream.read(block, n * 2, 1);
+            inside = below(block, n, vertex_count);
+            done += n;
+        }
     }
-    return true;
+    if (!inside) {
+        release();
+        index_count = 0;
+    }
+    return inside;
 }

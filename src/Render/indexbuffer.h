@@ -23,9 +23,11 @@ public:
     // The whole buffer; null when the count is 0 or there is no device buffer or the lock fails.
     uint16_t* lock();
     void unlock();
-    // An index block of a model file: count, a word that is not used, and the indices. A count of 0
-    // leaves the buffer as it was. False when the indices are not all there.
-    bool read(binary_stream_t& stream);
+    // An index block of a model file: count, a word that is not used, and the indices, each of which
+    // must name one of the part's `vertex_count` vertices. A count of 0 leaves the buffer as it was.
+    // False when the indices are not all there, or when one reaches past the vertices (the buffer is
+    // then released: a device would read past the vertex buffer).
+    bool read(binary_stream_t& stream, uint32_t vertex_count);
     void release();
 
     uint32_t index_count = 0;

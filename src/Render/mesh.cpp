@@ -51,7 +51,7 @@ uint32_t most_weights(vertexbuffer_t& vertices) {
 
 bool mesh_part_t::read(binary_stream_t& stream) {
     stringhash material_name;
-    if (!vertices.read(stream) || !indices.read(stream) || !read_name(stream, material_name))
+    if (!vertices.read(stream) || !indices.read(stream, vertices.vertex_count) || !read_name(stream, material_name))
         return false;
     material = find_material(material_name);
     uint32_t required = material ? material->flags : 0;

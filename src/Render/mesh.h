@@ -48,7 +48,7 @@ struct mesh_part_t {
     // One part of a mesh in the model file. Bindings whose texture is not loaded are dropped; the
     // default texture takes each of the diffuse, normal and opacity samplers that the material
     // samples and no binding filled. False when the file is damaged (a count or a name longer
-    // than the bytes left).
+    // than the bytes left, an index past the part's vertices).
     bool read(binary_stream_t& stream);
     // Draws the part with its material's pass for the layer; nothing without a complete pass.
     void draw(uint32_t layer) const;

@@ -169,6 +169,12 @@ bool read_part(reader_t& r, model_file_part_t& p, const std::string& where, std:
             return false;
         p.indices.resize(index_count);
         r.bytes(p.indices.data(), size_t(index_count) * 2, where + " indices");
+        // An index past the vertices would have the device read past the vertex buffer.
+        for (size_t i = 0; i < p.indices.size(); ++i)
+            if (p.indices[i] >= p.vertex_count)
+                return r.fail(index_at + 8 + 2 * i, where + ": index " + std::to_string(p.indices[i]) +
+                                                        " reaches past its " + std::to_string(p.vertex_count) +
+                                                        " vertices");
     }
     if (!r.name(p.material, where + " material name"))
         return false;

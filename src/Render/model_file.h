@@ -10,9 +10,9 @@
 // and the position (float3), rotation (float4) and scale (float3) keys, each channel a count and its
 // keys. A mesh: bounds minimum and maximum, part count, and per part: vertex count, format (8
 // bytes), data size and the data (none when the count is 0), index count, an unused word and the
-// 16-bit indices, the material name, the binding count and per binding a sampler and a texture
-// name, the bone count and per bone its offset matrix and node. A name is a u32 length and that many
-// bytes; only its hash counts.
+// 16-bit indices (each below the part's vertex count), the material name, the binding count and per
+// binding a sampler and a texture name, the bone count and per bone its offset matrix and node. A
+// name is a u32 length and that many bytes; only its hash counts.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

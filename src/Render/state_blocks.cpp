@@ -1,5 +1,6 @@
 #include "Render/state_blocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -7,6 +8,7 @@
 #include "App/startup_values.h"
 #include "Core/binary_stream.h"
 #include "Json/json_text.h"
+#include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_types.h"
 #include "Render/device.h"
 #include "Render/state_cache.h"
@@ -314,6 +316,8 @@ namespace {
 
 using qorrender::renderstate_block_t;
 using qorrender::samplerstate_block_t;
+namespace rs = platform::gpu_rs;
+namespace samp = platform::gpu_samp;
 
 enum class field_kind { keyword, number };
 
@@ -377,6 +381,48 @@ const ss_field samplerstate_fields[] = {
     {name_hash("SAMP_SRGBTEXTURE"), num, &samplerstate_block_t::srgb_texture},
 };
 
+// Fields whose device state takes its value from an enumeration. The device refuses a value outside
+// it, so such a value leaves the field as it was, as an unknown keyword does.
+struct enumerated_field_t {
+    stringhash key;
+    bool sampler;
+    uint32_t state;
+};
+constexpr enumerated_field_t enumerated_fields[] = {
+    {name_hash("RS_FILLMODE"), false, rs::fillmode},
+    {name_hash("RS_CULLMODE"), false, rs::cullmode},
+    {name_hash("RS_ZENABLE"), false, rs::zenable},
+    {name_hash("RS_ZFUNC"), false, rs::zfunc},
+    {name_hash("RS_STENCILFAIL"), false, rs::stencilfail},
+    {name_hash("RS_STENCILZFAIL"), false, rs::stencilzfail},
+    {name_hash("RS_STENCILPASS"), false, rs::stencilpass},
+    {name_hash("RS_STENCILFUNC"), false, rs::stencilfunc},
+    {name_hash("RS_CCW_STENCILFAIL"), false, rs::ccw_stencilfail},
+    {name_hash("RS_CCW_STENCILZFAIL"), false, rs::ccw_stencilzfail},
+    {name_hash("RS_CCW_STENCILPASS"), false, rs::ccw_stencilpass},
+    {name_hash("RS_CCW_STENCILFUNC"), false, rs::ccw_stencilfunc},
+    {name_hash("RS_SRCBLEND"), false, rs::srcblend},
+    {name_hash("RS_BLENDOP"), false, rs::blendop},
+    {name_hash("RS_DESTBLEND"), false, rs::destblend},
+    {name_hash("RS_SRCBLENDALPHA"), false, rs::srcblendalpha},
+    {name_hash("RS_BLENDOPALPHA"), false, rs::blendopalpha},
+    {name_hash("RS_DESTBLENDALPHA"), false, rs::destblendalpha},
+    {name_hash("SAMP_ADDRESSU"), true, samp::address_u},
+    {name_hash("SAMP_ADDRESSV"), true, samp::address_v},
+    {name_hash("SAMP_ADDRESSW"), true, samp::address_w},
+    {name_hash("SAMP_MAGFILTER"), true, samp::mag_filter},
+    {name_hash("SAMP_MINFILTER"), true, samp::min_filter},
+    {name_hash("SAMP_MIPFILTER"), true, samp::mip_filter},
+};
+
+bool in_enumeration(stringhash key, uint32_t value) {
+    for (const enumerated_field_t& f : enumerated_fields)
+        if (f.key == key)
+            return f.sampler ? platform::gpu_sampler_state_value_valid(f.state, value)
+                             : platform::gpu_render_state_value_valid(f.state, value);
+    return true;
+}
+
 std::map<stringhash, renderstate_block_t>& renderstate_blocks() {
     static std::map<stringhash, renderstate_block_t> registry;
     return registry;
@@ -417,14 +463,16 @@ void read_fields(Block& block, const field_t<Block> (&fields)[N], const json_obj
     for (const field_t<Block>& field : fields)
         for (const json_member_t& member : document.members)
             if (member.key == field.key)
-                if (const std::optional<uint32_t> v = field_value(field.kind, member.value))
+                if (const std::optional<uint32_t> v = field_value(field.kind, member.value);
+                    v && in_enumeration(field.key, *v))
                     block.*field.field = *v;
 }
 
 // A forced anisotropy replaces any anisotropy the block asks for, at least 2, and no more than the
-// device offers once it asks for 2 or more.
+// device offers once it asks for 2 or more. Unforced, a block asks for no more than the device offers.
 void force_anisotropy(samplerstate_block_t& block) {
     const int32_t forced = startup_values.force_aniso;
+    block.max_anisotropy = std::min(block.max_anisotropy, qorrender::device_caps().max_anisotropy);
     if (forced == 0 || block.max_anisotropy <= 1)
         return;
     uint32_t value = uint32_t(std::max(forced, 2));

@@ -60,9 +60,11 @@ void reset_state_cache() {
     platform::gpu_device_t* d = device();
     if (!d)
         return;
-    const uint32_t stages[] = {0, 1, 2, 3, 4, 5, 6, 7, platform::gpu_vertex_texture_sampler0,
-                               platform::gpu_vertex_texture_sampler0 + 1};
-    for (uint32_t stage : stages) {
+    // Every stage the sampler bindings can fill: a texture left on any of them (a render target's)
+    // would keep a default-pool object alive and stand in the way of the next reset.
+    for (uint32_t i = 0; i < pixel_sampler_stages + vertex_sampler_stages; ++i) {
+        const uint32_t stage =
+            i < pixel_sampler_stages ? i : platform::gpu_vertex_texture_sampler0 + (i - pixel_sampler_stages);
         trace_device_call(device_call::texture, stage, 0);
         d->set_texture(stage, nullptr);
     }

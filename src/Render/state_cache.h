@@ -35,9 +35,9 @@ const vertex_shader_variant_t* current_vertex_variant();
 const pixel_shader_variant_t* current_pixel_variant();
 
 // Forgets every cached binding (current variants, render-state block, index buffer, the slots'
-// textures and blocks, the stages' bindings), marks every group dirty and unbinds textures of stages
-// 0-7, 257 and 258, streams 0-3, the indices, the declaration and both shaders on the device, so
-// the next draw sets everything again. Without a device it only forgets.
+// textures and blocks, the stages' bindings), marks every group dirty and unbinds textures of every
+// stage the sampler bindings use (0-15, 257-260), streams 0-3, the indices, the declaration and both
+// shaders on the device, so the next draw sets everything again. Without a device it only forgets.
 void reset_state_cache();
 
 // The block registries are being emptied: nothing cached may point at a block any longer.

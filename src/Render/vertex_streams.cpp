@@ -18,8 +18,14 @@ namespace {
 
 const platform::gpu_index_buffer_t* bound_indices = nullptr;
 
-std::map<uint64_t, platform::gpu_vertex_declaration_t*>& declarations() {
-    static std::map<uint64_t, platform::gpu_vertex_declaration_t*> cache;
+// A built declaration and the inputs (bit usage x 4 + usage index) its elements supply.
+struct declaration_t {
+    platform::gpu_vertex_declaration_t* declaration = nullptr;
+    uint64_t supplied = 0;
+};
+
+std::map<uint64_t, declaration_t>& declarations() {
+    static std::map<uint64_t, declaration_t> cache;
     return cache;
 }
 
@@ -40,7 +46,8 @@ constexpr uint8_t decl_usages[8] = {
     platform::gpu_declusage::binormal, platform::gpu_declusage::color,
 };
 
-platform::gpu_vertex_declaration_t* build_declaration(uint64_t key, uint32_t element_count, uint64_t input_mask) {
+declaration_t build_declaration(uint64_t key, uint32_t element_count, uint64_t input_mask) {
+    declaration_t out;
     platform::gpu_vertex_element_t elements[layout_key_codes + 1];
     uint32_t n = 0;
     int stream = -1;
@@ -60,15 +67,15 @@ platform::gpu_vertex_declaration_t* build_declaration(uint64_t key, uint32_t ele
         const uint32_t index = usage_index[usage];
         if (stream >= 0 && (input_mask >> (decl_usage * 4u + index)) & 1) {
             elements[n++] = {uint16_t(stream), uint16_t(offset), decl_types[code & 15], 0, decl_usage, uint8_t(index)};
+            out.supplied |= uint64_t(1) << (decl_usage * 4u + index);
             ++usage_index[usage];
         }
         offset += vertex_element_size(code);
     }
     elements[n] = platform::gpu_decl_end;
-    platform::gpu_vertex_declaration_t* declaration = nullptr;
     if (platform::gpu_device_t* d = device())
-        d->create_vertex_declaration(elements, &declaration);
-    return declaration;
+        d->create_vertex_declaration(elements, &out.declaration);
+    return out;
 }
 
 } // namespace
@@ -90,9 +97,11 @@ void set_vertex_stream(const vertexbuffer_t& vb) {
             d->set_stream_source(s.stream_count, dynamic ? dynamic->buffer : nullptr, vb.dynamic_offset, vb.stride);
         }
     }
-    // Code by code, so that a layout past seven codes never shifts into the signature byte.
+    // Code by code, so that a layout past seven codes never shifts into the signature byte. A code
+    // is usage x 16 + type in seven bits; the eighth, which a file may set, would read as the start
+    // of a stream that is not bound.
     for (uint32_t i = 0; i < vb.element_count && s.element_count < layout_key_codes; ++i) {
-        uint8_t code = uint8_t(vb.format >> (8 * i));
+        uint8_t code = uint8_t(vb.format >> (8 * i)) & uint8_t(~stream_start_bit);
         if (i == 0)
             code |= stream_start_bit;
         s.layout_key |= uint64_t(code) << (8 * s.element_count);
@@ -115,26 +124,27 @@ void set_index_buffer(const indexbuffer_t* ib) {
 
 void forget_index_buffer() { bound_indices = nullptr; }
 
-void commit_vertex_declaration(uint64_t input_mask) {
+bool commit_vertex_declaration(uint64_t input_mask) {
     platform::gpu_device_t* d = device();
     if (!d)
-        return;
-    std::map<uint64_t, platform::gpu_vertex_declaration_t*>& cache = declarations();
+        return false;
+    std::map<uint64_t, declaration_t>& cache = declarations();
     const uint64_t key = vertex_streams.layout_key;
     auto it = cache.find(key);
     if (it == cache.end()) {
-        platform::gpu_vertex_declaration_t* built = build_declaration(key, vertex_streams.element_count, input_mask);
-        if (!built)
-            return; // refused: nothing cached, so a later commit tries again
+        const declaration_t built = build_declaration(key, vertex_streams.element_count, input_mask);
+        if (!built.declaration)
+            return false; // refused: nothing cached, so a later commit tries again
         it = cache.emplace(key, built).first;
     }
     trace_device_call(device_call::vertex_declaration, 0, 1);
-    d->set_vertex_declaration(it->second);
+    d->set_vertex_declaration(it->second.declaration);
+    return (input_mask & ~it->second.supplied) == 0;
 }
 
 void clear_vertex_declarations() {
-    for (auto& [key, declaration] : declarations())
-        declaration->release();
+    for (auto& [key, built] : declarations())
+        built.declaration->release();
     declarations().clear();
 }
 

@@ -35,8 +35,9 @@ void forget_index_buffer();
 
 // The declaration for the current key, for a vertex shader whose inputs are `input_mask`: bit
 // usage x 4 + usage index for each input it reads. Elements it does not read are left out but
-// still take their bytes.
-void commit_vertex_declaration(uint64_t input_mask);
+// still take their bytes. True when the streams supply every input the shader reads; a draw that
+// reads an input no element supplies is left undefined by the device.
+bool commit_vertex_declaration(uint64_t input_mask);
 // Releases every cached declaration (device shutdown).
 void clear_vertex_declarations();
 size_t vertex_declaration_count();

@@ -304,29 +304,30 @@ TEST_F(SamplerBindings, EachShaderKindHasItsOwnStagesAndRegistersPastThemAreNotB
     // The fixture fails the test if the device refused a call (a stage past 15 or 260).
 }
 
-TEST_F(SamplerBindings, StagesTheResetDoesNotUnbindAreBoundAgain) {
+TEST_F(SamplerBindings, TheResetUnbindsEveryStageTheBindingsUse) {
     auto texture = make_texture();
     const uint32_t slot = fresh_slot();
     qorrender::set_texture(slot, texture.get(), nullptr);
     qorrender::pixel_shader_variant_t pixel;
-    pixel.sampler_bindings = {{slot, 9}, {slot, 3}};
+    pixel.sampler_bindings = {{slot, 9}, {slot, 3}, {slot, 15}};
+    qorrender::vertex_shader_variant_t vertex;
+    vertex.sampler_bindings = {{slot, 1}, {slot, 3}};
     qorrender::apply_sampler_bindings(pixel, 0);
+    qorrender::apply_sampler_bindings(vertex, platform::gpu_vertex_texture_sampler0);
     ASSERT_EQ(gpu().state().textures[9], texture.get());
+    ASSERT_EQ(gpu().state().textures[platform::gpu_sampler_slot(260)], texture.get());
 
-    // The reset empties the slot and unbinds stage 3 on the device, not stage 9: the next binding
-    // of the empty slot must still clear stage 9, and need not touch stage 3.
+    // Nothing stays bound on the device, so the next binding of the empty slot needs no call.
     qorrender::reset_state_cache();
     EXPECT_EQ(qorrender::slot_texture(slot), nullptr);
-    EXPECT_EQ(gpu().state().textures[3], nullptr);
-    EXPECT_EQ(gpu().state().textures[9], texture.get());
+    for (const auto* t : gpu().state().textures)
+        EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(texture.get()->reference_count(), 1u);
     calls.clear();
     qorrender::apply_sampler_bindings(pixel, 0);
-    EXPECT_EQ(gpu().state().textures[9], nullptr);
-    std::vector<device_call_record_t> texture_calls;
+    qorrender::apply_sampler_bindings(vertex, platform::gpu_vertex_texture_sampler0);
     for (const device_call_record_t& c : calls)
-        if (c.call == device_call::texture)
-            texture_calls.push_back(c);
-    EXPECT_EQ(texture_calls, (std::vector<device_call_record_t>{{device_call::texture, 9, 0}}));
+        EXPECT_NE(c.call, device_call::texture) << c.a;
 }
 
 } // namespace

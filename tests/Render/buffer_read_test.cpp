@@ -95,7 +95,7 @@ TEST_F(MeshBlocks, ACountOfZeroReadsNoDataAndLeavesTheBuffer) {
     binary_stream_t stream;
     stream.open_memory(b.data.data(), uint32_t(b.data.size()));
     ASSERT_TRUE(vb.read(stream));
-    ASSERT_TRUE(ib.read(stream));
+    ASSERT_TRUE(ib.read(stream, 2));
     EXPECT_EQ(vb.buffer, vertices);
     EXPECT_EQ(vb.vertex_count, 2u);
     EXPECT_EQ(ib.buffer, indices);
@@ -111,7 +111,7 @@ TEST_F(MeshBlocks, AnIndexBlockIsSixteenBitIndicesAndItsCountMustFit) {
     binary_stream_t stream;
     stream.open_memory(b.data.data(), uint32_t(b.data.size()));
     indexbuffer_t ib;
-    ASSERT_TRUE(ib.read(stream));
+    ASSERT_TRUE(ib.read(stream, 8));
     ASSERT_NE(ib.buffer, nullptr);
     EXPECT_EQ(ib.index_count, 3u);
     const uint16_t* i = reinterpret_cast<const uint16_t*>(ib.buffer->bytes());
@@ -122,8 +122,28 @@ TEST_F(MeshBlocks, AnIndexBlockIsSixteenBitIndicesAndItsCountMustFit) {
     lying.u32(4).u32(0).raw({5, 0, 6, 0, 7, 0});
     stream.open_memory(lying.data.data(), uint32_t(lying.data.size()));
     indexbuffer_t other;
-    EXPECT_FALSE(other.read(stream));
+    EXPECT_FALSE(other.read(stream, 8));
     EXPECT_EQ(other.buffer, nullptr);
+}
+
+// An index reaching past the part's vertices would have the device read past its vertex buffer: the
+// block is refused, with or without a device buffer to read into.
+TEST_F(MeshBlocks, AnIndexPastTheVerticesIsRefused) {
+    bytes_t b;
+    b.u32(3).u32(0).raw({0, 0, 1, 0, 0x60, 0xEA}); // 0, 1, 60000
+    for (bool with_device : {true, false}) {
+        SCOPED_TRACE(with_device);
+        if (!with_device)
+            qorrender::device_shutdown();
+        binary_stream_t stream;
+        for (uint32_t vertices : {3u, 60000u, 60001u}) {
+            stream.open_memory(b.data.data(), uint32_t(b.data.size()));
+            indexbuffer_t ib;
+            EXPECT_EQ(ib.read(stream, vertices), vertices == 60001u) << vertices;
+            EXPECT_EQ(ib.buffer != nullptr, with_device && vertices == 60001u);
+            EXPECT_EQ(ib.index_count, vertices == 60001u ? 3u : 0u);
+        }
+    }
 }
 
 // A stream that swaps reverses the format as one 64-bit value and each element of each vertex by
@@ -141,7 +161,7 @@ TEST_F(MeshBlocks, ASwappingStreamReversesEachElementByItsUnit) {
     vertexbuffer_t vb;
     indexbuffer_t ib;
     ASSERT_TRUE(vb.read(stream));
-    ASSERT_TRUE(ib.read(stream));
+    ASSERT_TRUE(ib.read(stream, 257));
     EXPECT_EQ(vb.format, 0x4701u);
     EXPECT_EQ(vb.stride, 8u);
     ASSERT_NE(vb.buffer, nullptr);

@@ -209,6 +209,19 @@ TEST_F(DeviceBuffers, EachStreamStartsItsOwnOffsetsAndADynamicStreamBindsTheShar
                                           {1, 8, dt::ubyte4n, du::color, 0}});
 }
 
+// A format byte from a file with its top bit set is still one element of its own stream: the bit
+// is the key's mark of a stream's first code, and only bound streams are declared.
+TEST_F(DeviceBuffers, AFormatBytesTopBitStartsNoStream) {
+    vertexbuffer_t odd(3, 0x01FFFF); // two codes of colour FLOAT1 with the top bit, a FLOAT1 position
+    qorrender::reset_vertex_streams();
+    qorrender::set_vertex_stream(odd);
+    EXPECT_EQ(qorrender::vertex_streams.layout_key & 0x00FFFFFFFFFFFFFF, 0x017FFFu);
+    qorrender::commit_vertex_declaration(~uint64_t(0));
+    expect_elements(bound_declaration(), {{0, 0, dt::float1, du::color, 0},
+                                          {0, 4, dt::float1, du::color, 1},
+                                          {0, 8, dt::float1, du::position, 0}});
+}
+
 TEST_F(DeviceBuffers, OneDeclarationIsBuiltPerKey) {
     vertexbuffer_t a(4, 0x4203), b(4, 0x03);
     auto bind = [](const vertexbuffer_t& vb) {

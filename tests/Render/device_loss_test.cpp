@@ -6,7 +6,10 @@
 
 #include "Render/dynamic_vertexbuffer.h"
 #include "Render/render_target.h"
+#include "Render/block_setters.h"
 #include "Render/render_window.h"
+#include "Render/shader_constants.h"
+#include "Render/shader_variant.h"
 #include "Render/state_cache.h"
 #include "Render/vertex_streams.h"
 #include "Render/vertexbuffer.h"
@@ -109,6 +112,37 @@ TEST_F(DeviceLoss, AResetRequestOnAWorkingDeviceDeliversBothAndTakesTheNewSize) 
     qorrender::end_frame(true);
     EXPECT_EQ(probe.lost, 1);
     EXPECT_EQ(probe.reset, 1);
+}
+
+// A render target's texture left on a high sampler stage would keep a default-pool object alive, the
+// reset would be refused, and every later frame would remake the targets and present nothing.
+TEST_F(DeviceLoss, TargetsSampledOnEveryStageLetTheResetThrough) {
+    ASSERT_TRUE(start());
+    qorrender::render_target_t target;
+    ASSERT_TRUE(target.create(64, 64, gpu::gpu_fmt::a8r8g8b8, gpu::gpu_usage::render_target, 0, 0));
+    const uint32_t census = gpu::gpu_census_total();
+    const uint32_t slot = qorrender::register_sampler("device_loss_test_target", 1);
+    qorrender::set_texture(slot, target.texture, nullptr);
+    qorrender::pixel_shader_variant_t pixel;
+    pixel.sampler_bindings = {{slot, 9}};
+    qorrender::vertex_shader_variant_t vertex;
+    vertex.sampler_bindings = {{slot, 3}};
+    qorrender::apply_sampler_bindings(pixel, 0);
+    qorrender::apply_sampler_bindings(vertex, gpu::gpu_vertex_texture_sampler0);
+    ASSERT_EQ(gpu().state().textures[9], target.texture);
+    ASSERT_EQ(gpu().state().textures[gpu::gpu_sampler_slot(260)], target.texture);
+
+    qorrender::request_device_reset();
+    EXPECT_FALSE(qorrender::begin_frame());
+    EXPECT_EQ(gpu().counters().reset, 1u);
+    EXPECT_EQ(gpu::gpu_census_total(), census);
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(qorrender::begin_frame());
+        qorrender::end_frame(true);
+    }
+    EXPECT_EQ(gpu().counters().frames_presented, 2u);
+    EXPECT_EQ(gpu().counters().reset, 1u);
+    EXPECT_EQ(gpu::gpu_census_total(), census);
 }
 
 TEST_F(DeviceLoss, AMinimisedWindowWaitsAndAWindowedResetTakesTheNewClientSize) {

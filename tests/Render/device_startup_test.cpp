@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -332,7 +334,6 @@ TEST_F(DeviceStartup, CapabilitiesAreReadOnce) {
 // ---- shared objects and names
 
 TEST_F(DeviceStartup, MakesTheSharedObjectsAndRegistersTheEngineNames) {
-    const bool first_names = qorrender::constant_registers_used() == 0 && qorrender::sampler_slots_used() == 0;
     ASSERT_TRUE(start());
     ASSERT_NE(qorrender::default_window(), nullptr);
     EXPECT_EQ(qorrender::default_window()->params.back_buffer_width, 1920u);
@@ -364,16 +365,37 @@ TEST_F(DeviceStartup, MakesTheSharedObjectsAndRegistersTheEngineNames) {
     EXPECT_EQ(qorrender::register_sampler("QOR_TEXTURE_NORMAL", 1), n.normal_sampler);
     EXPECT_EQ(qorrender::register_sampler("QOR_TEXTURE_OPACITY", 1), n.opacity_sampler);
     EXPECT_TRUE(samplers[0] != samplers[1] && samplers[1] != samplers[2] && samplers[0] != samplers[2]);
-    // Start-up names them in one run, in this order; seen only when no earlier test of the process named any.
-    if (first_names) {
-        EXPECT_EQ(n.object_marker, n.world_mtx + 4);
-        EXPECT_EQ(n.bone_matrices, n.object_marker + 1);
-        EXPECT_EQ(n.particle_color, n.bone_matrices + 200);
-        EXPECT_EQ(n.depth_fade_range, n.particle_color + 1);
-        EXPECT_EQ(n.view_proj_mtx, n.depth_fade_range + 1);
-        EXPECT_EQ(n.normal_sampler, n.diffuse_sampler + 1);
-        EXPECT_EQ(n.opacity_sampler, n.normal_sampler + 1);
-    }
+}
+
+// Start-up names them first, in one run and in this order. Names keep their registers for the life of
+// the process, so this is seen in a process of its own: the test runs again alone in a child.
+TEST_F(DeviceStartup, NamesTheEngineConstantsFirstInOneRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string wrong;
+            const auto expect = [&](bool holds, const char* what) {
+                if (!holds)
+                    wrong += std::string(what) + "\n";
+            };
+            expect(qorrender::constant_registers_used() == 0 && qorrender::sampler_slots_used() == 0,
+                   "names were registered before the start-up");
+            expect(start(), "the device did not start");
+            const qorrender::engine_shader_names_t& n = qorrender::engine_shader_names();
+            expect(n.world_mtx == 0, "worldMtx first");
+            expect(n.object_marker == n.world_mtx + 4, "object_marker after worldMtx");
+            expect(n.bone_matrices == n.object_marker + 1, "bone_matrices after object_marker");
+            expect(n.particle_color == n.bone_matrices + 200, "particle_color after bone_matrices");
+            expect(n.depth_fade_range == n.particle_color + 1, "qor_depth_fade_range after particle_color");
+            expect(n.view_proj_mtx == n.depth_fade_range + 1, "viewProjMtx after qor_depth_fade_range");
+            expect(n.diffuse_sampler == 0, "QOR_TEXTURE_DIFFUSE first");
+            expect(n.normal_sampler == n.diffuse_sampler + 1, "QOR_TEXTURE_NORMAL after QOR_TEXTURE_DIFFUSE");
+            expect(n.opacity_sampler == n.normal_sampler + 1, "QOR_TEXTURE_OPACITY after QOR_TEXTURE_NORMAL");
+            std::fputs(wrong.c_str(), stderr);
+            std::fflush(stderr);
+            std::_Exit(wrong.empty() ? 0 : 1); // without the leak check of a device left running
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DeviceStartup, ShutdownReleasesEverything) {

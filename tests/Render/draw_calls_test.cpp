@@ -321,7 +321,47 @@ TEST_F(Draws, TwoViewsDrawTwiceIntoTheirHalves) {
     EXPECT_EQ(kinds(calls), std::vector<device_call>{device_call::draw});
 }
 
+// A vertex shader reading an input no stream supplies would draw undefined vertices (the device's
+// debug layer refuses such a draw): the state is committed, the draw is not made, until a stream
+// supplies the input.
+TEST_F(Draws, AnInputNoStreamSuppliesSkipsTheDraw) {
+    platform::shader_code_layout_t layout;
+    layout.inputs = {{platform::gpu_declusage::position, 0, 0}, {platform::gpu_declusage::normal, 0, 1}};
+    const std::vector<uint8_t> code = platform::shader_code_write(layout);
+    qorrender::vertex_shader_variant_t v;
+    ASSERT_EQ(gpu().create_vertex_shader(code.data(), code.size(), v.shader.put()), platform::gpu_ok);
+    v.input_mask = 1u | uint64_t(1) << (platform::gpu_declusage::normal * 4);
+    v.signature_id = 1;
+    auto lit = vertex_shader_of(v);
+    select_everything();
+    qorrender::set_vertex_shader(lit.get());
+    qorrender::draw(pt::triangle_list, 0, 2);
+    qorrender::draw_indexed(pt::triangle_list, 0, 0, 4, 0, 2);
+    EXPECT_EQ(gpu().counters().draw_calls(), 0u);
+    EXPECT_EQ(gpu().state().vertex_shader, v.shader.get()) << "the state is committed all the same";
+
+    // A second stream with a normal (usage code 3, FLOAT3).
+    vertexbuffer_t normals(4 * qorrender::quad_index_quads, 0x33);
+    qorrender::set_vertex_stream(normals);
+    qorrender::draw(pt::triangle_list, 0, 2);
+    EXPECT_EQ(gpu().counters().draw_calls(), 1u);
+    // The shader of the fixture reads what the first stream holds.
+    qorrender::reset_vertex_streams();
+    qorrender::set_vertex_stream(*vb);
+    qorrender::set_vertex_shader(vertex.get());
+    qorrender::draw(pt::triangle_list, 0, 2);
+    EXPECT_EQ(gpu().counters().draw_calls(), 2u);
+    qorrender::reset_vertex_streams();
+    qorrender::reset_state_cache(); // the shader object goes before the fixture's
+}
+
 TEST_F(Draws, ACommitWithoutAVariantSendsNothingForIt) {
+    // The draw itself needs a declaration: one bound by hand, since no vertex variant commits it.
+    const platform::gpu_vertex_element_t position[] = {
+        {0, 0, platform::gpu_decltype::float3, 0, platform::gpu_declusage::position, 0}, platform::gpu_decl_end};
+    gpu_ref<platform::gpu_vertex_declaration_t> declaration;
+    ASSERT_EQ(gpu().create_vertex_declaration(position, declaration.put()), platform::gpu_ok);
+    gpu().set_vertex_declaration(declaration.get());
     qorrender::set_pixel_shader(pixel.get());
     qorrender::set_texture(diffuse_slot, diffuse.get(), nullptr);
     calls.clear();
@@ -379,7 +419,9 @@ TEST_F(Draws, TheResetUnbindsWhatTheFrameBoundAndTheNextDrawSetsEverythingAgain)
     qorrender::reset_state_cache();
 
     std::vector<device_call_record_t> expected;
-    for (uint32_t stage : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 257u, 258u})
+    for (uint32_t stage = 0; stage < 16; ++stage)
+        expected.push_back({device_call::texture, stage, 0});
+    for (uint32_t stage = 257; stage <= 260; ++stage)
         expected.push_back({device_call::texture, stage, 0});
     for (uint32_t stream = 0; stream < 4; ++stream)
         expected.push_back({device_call::stream_source, stream, 0});

@@ -64,10 +64,19 @@ std::vector<seen_t> seen;
 std::function<void(uint32_t)> probe_hook;
 // Enough vertices for the probes' draws, so no draw reads past its stream.
 std::unique_ptr<vertexbuffer_t> probe_vertices;
+// The probes' own declaration of their stream (a position), for draws before any pass has chosen a
+// vertex shader whose commit binds one.
+gpu_ref<gpu::gpu_vertex_declaration_t> probe_declaration;
 
 void probe_draw(uint32_t primitives) {
     qorrender::reset_vertex_streams();
     qorrender::set_vertex_stream(*probe_vertices);
+    if (!probe_declaration) {
+        const gpu::gpu_vertex_element_t position[] = {
+            {0, 0, gpu::gpu_decltype::float2, 0, gpu::gpu_declusage::position, 0}, gpu::gpu_decl_end};
+        qorrender::device()->create_vertex_declaration(position, probe_declaration.put());
+    }
+    qorrender::device()->set_vertex_declaration(probe_declaration.get());
     qorrender::draw(gpu::gpu_pt::triangle_list, 0, primitives);
 }
 
@@ -103,6 +112,19 @@ struct overlay_probe_t : qor3d::renderobject_t {
 constexpr const char* frame_source = "float4 main() : COLOR { return 1; } // frame passes";
 const char* const fullscreen_materials[] = {"depthtolinear", "upscale", "bloomcut", "gaussian", "fsquad"};
 constexpr int fsquad_variants = 5;
+
+// The textures each full-screen pixel shader samples, s0 up; each reads fsquad_uv_transform in c0.
+std::vector<const char*> fullscreen_samplers(const std::string& material) {
+    if (material == "depthtolinear")
+        return {"QOR_TEXTURE_MSAADEPTH"};
+    if (material == "upscale")
+        return {"QOR_TEXTURE_HALFSOFT", "QOR_TEXTURE_HALFDEPTH"};
+    if (material == "bloomcut")
+        return {"QOR_TEXTURE_FRAMEBUFFER"};
+    if (material == "gaussian")
+        return {"QOR_TEXTURE_BLOOM"};
+    return {"QOR_TEXTURE_FRAMEBUFFER", "QOR_TEXTURE_BLOOM"};
+}
 
 class Frame : public RenderTest {
 protected:
@@ -167,6 +189,7 @@ protected:
         job_system_shutdown();
         app.reset();
         probe_vertices.reset();
+        probe_declaration.reset();
         probe_hook = nullptr;
         probes_.clear();
         overlays_.clear();
@@ -202,6 +225,12 @@ protected:
                 gpu::shader_code_layout_t ps;
                 ps.vertex = false;
                 ps.filler_instructions = uint32_t(v + 1); // distinct code per variant
+                ps.constants.push_back({"fsquad_uv_transform", gpu::register_set::float4, 0, 1,
+                                        gpu::parameter_class::vector, gpu::parameter_type::float_, 1, 4, 1, {}});
+                uint16_t sampler = 0;
+                for (const char* name : fullscreen_samplers(m))
+                    ps.constants.push_back({name, gpu::register_set::sampler, sampler++, 1,
+                                            gpu::parameter_class::object, gpu::parameter_type::sampler2d, 1, 1, 1, {}});
                 folder_.write(qor3d::shader_cache_file_name("ps_3_0", frame_source, entry.c_str(), uint32_t(v)),
                               gpu::shader_code_write(ps));
             }
@@ -546,6 +575,29 @@ TEST_P(FrameBloom, BlursInRoundsForTheRenderWidth) {
         expected.push_back("gaussian@reflection");
     }
     EXPECT_EQ(bloom, expected);
+}
+
+// Each round blurs twice as far as the one before: fsquad_uv_transform steps 1, 2, 4, ... across, then
+// down, as the gaussian shader reads them.
+TEST_P(FrameBloom, EachRoundDoublesTheBlurStep) {
+    ASSERT_TRUE(render());
+    std::vector<float4> steps;
+    for (const gpu::gpu_draw_record_t& r : gpu().recorded_draws()) {
+        const qor3d::material_t* gaussian = qor3d::find_material("gaussian.mtl");
+        if (r.pixel_shader != gaussian->passes[layer("OPAQUE")].pixel_shader->variants[0].shader->id())
+            continue;
+        const float* c = gpu().draw_constant(r, true, 0);
+        ASSERT_NE(c, nullptr);
+        steps.push_back({c[0], c[1], c[2], c[3]});
+    }
+    const float hw = app->half_size.x, hh = app->half_size.y;
+    std::vector<float4> expected;
+    for (int i = 0; i < GetParam().second; ++i) {
+        const float step = float(1 << i);
+        expected.push_back({step, 0, 0.5f / hw, 0.5f / hh});
+        expected.push_back({0, step, 0.5f / hw, 0.5f / hh});
+    }
+    EXPECT_EQ(steps, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, FrameBloom,

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Platform/Gpu/gpu_system.h"
+#include "Platform/Gpu/shader_bytecode.h"
 #include "Render/device.h"
+#include "Render/shader_cache.h"
 #include "Render/shader_constants.h"
 #include "model_fixture.h"
 
@@ -109,6 +112,7 @@ TEST_F(Meshes, BoneNodesAreListedOnceInFirstSeenOrderAndInfluencesComeFromTheWei
     model_file_part_t narrow = skinned_part("skin.mtl", {{1, 1, 0, 0}}, {0});
     narrow.format = 0x02; // FLOAT2: 8 bytes
     narrow.vertex_data.resize(8);
+    narrow.indices = {0, 0, 0};
     model_data_t small;
     ASSERT_TRUE(read_model(small, one_mesh({narrow})));
     EXPECT_EQ(small.nodes[0].mesh->parts[0].influences_minus_one, 0u);
@@ -186,6 +190,52 @@ TEST_F(Meshes, SkinnedPartsUploadBoneMatricesAndChooseTheirVariantForTheDraw) {
     qorrender::vertex_shader_variant_index = 0;
 }
 
+// The engine's skinning constant (float4x4 bone_matrices[50], 3,200 bytes) sits in a constant table
+// of about a hundred bytes: the shader loads from its cache file, and a skinned part draws with its
+// bone matrices in the registers the shader reads.
+TEST_F(Meshes, ASkinnedShaderFromTheCacheDrawsWithTheBoneMatrices) {
+    constexpr const char* source = "float4 main() : POSITION { return 0; } // skinned";
+    gpu::shader_code_layout_t layout;
+    layout.constants = {{"bone_matrices", gpu::register_set::float4, 4, 200, gpu::parameter_class::matrix_columns,
+                         gpu::parameter_type::float_, 4, 4, 50, {}}};
+    layout.inputs = {{gpu::gpu_declusage::position, 0, 0},
+                     {gpu::gpu_declusage::blendweight, 0, 1},
+                     {gpu::gpu_declusage::texcoord, 0, 2}};
+    folder_.write(qor3d::shader_cache_file_name("vs_3_0", source, "vs_skinned", 0), gpu::shader_code_write(layout));
+    auto skinned = std::make_unique<qorrender::vertex_shader_t>();
+    qor3d::vertex_shader_load(*skinned, source, "vs_skinned", 1);
+    ASSERT_NE(skinned->flags & qorrender::shader_flag::loaded, 0u);
+    ASSERT_TRUE(skinned->variants[0].shader);
+    ASSERT_EQ(skinned->variants[0].constant_ranges.size(), 1u);
+    EXPECT_EQ(skinned->variants[0].constant_ranges[0].global_register,
+              qorrender::engine_shader_names().bone_matrices);
+    EXPECT_EQ(skinned->variants[0].constant_ranges[0].count, 200u);
+
+    qor3d::material_t& material = add_material("skinned.mtl", {opaque});
+    material.passes[opaque].vertex_shader = skinned.get();
+    model_file_part_t part = skinned_part("skinned.mtl", {{255, 0, 0, 0}, {255, 0, 0, 0}, {255, 0, 0, 0}}, {1});
+    part.bones[0].offset = translation(0, 0, 5);
+    model_file_t file = one_mesh({part}, 1);
+    file.nodes[1].local = translation(1, 2, 3);
+    model_data_t model;
+    ASSERT_TRUE(read_model(model, file));
+    model.update_transforms(false);
+
+    gpu().start_recording();
+    qor3d::bone_matrix_source = model.nodes;
+    model.nodes[0].draw(opaque);
+    qor3d::bone_matrix_source = {};
+    ASSERT_EQ(gpu().recorded_draws().size(), 1u);
+    const gpu::gpu_draw_record_t& draw = gpu().recorded_draws()[0];
+    EXPECT_EQ(draw.vertex_shader, skinned->variants[0].shader->id());
+    const float* last_row = gpu().draw_constant(draw, false, 7); // c4-c7: the first bone, its translation last
+    ASSERT_NE(last_row, nullptr);
+    EXPECT_EQ(float4(last_row[0], last_row[1], last_row[2], last_row[3]), float4(1, 2, 8, 1));
+    EXPECT_NE(gpu().draw_constant(draw, false, 203), nullptr) << "all fifty bones are read";
+    EXPECT_EQ(gpu().draw_constant(draw, false, 204), nullptr);
+    qorrender::reset_state_cache(); // the shader object goes before the fixture's
+}
+
 TEST_F(Meshes, APartDrawsItsIndexCountOverThreeTrianglesOnlyInLayersWithAPass) {
     add_material("opaque.mtl", {opaque});
     model_data_t model;
@@ -209,13 +259,13 @@ TEST_F(Meshes, APartDrawsItsIndexCountOverThreeTrianglesOnlyInLayersWithAPass) {
 }
 
 // An UNUSED code inside a format takes no bytes and no element; a part without vertices or indices
-// makes no call the device would refuse.
+// makes no call the device would refuse. (Indices without vertices are damage: each reaches past.)
 TEST_F(Meshes, UnusedCodesAndPartsWithoutBuffersDrawWithoutRefusals) {
     add_material("opaque.mtl", {opaque});
     model_file_part_t gap = plain_part("opaque.mtl", 3, 3);
     gap.format = 0x0100; // UNUSED, then a FLOAT1 position
     gap.vertex_data.assign(12, 0);
-    model_file_part_t no_vertices = plain_part("opaque.mtl", 0, 3);
+    model_file_part_t no_vertices = plain_part("opaque.mtl", 0, 0);
     model_file_part_t no_indices = plain_part("opaque.mtl", 3, 0);
     model_data_t model;
     ASSERT_TRUE(read_model(model, one_mesh({gap, no_vertices, no_indices})));

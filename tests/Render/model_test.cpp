@@ -195,6 +195,45 @@ TEST_F(Models, ParentsAfterTheirChildrenAndBonesOutsideTheNodesAreDamage) {
     }
 }
 
+// An index past its part's vertices would have the device read past the vertex buffer (three
+// vertices and the index 60000 read 720 KB beyond them): both readers call the file damaged.
+TEST_F(Models, IndicesPastTheirPartsVerticesAreDamage) {
+    const struct {
+        const char* name;
+        uint32_t vertices;
+        std::vector<uint16_t> indices;
+        bool whole;
+    } rows[] = {
+        {"the last vertex", 4, {0, 1, 3}, true},
+        {"one past the last", 4, {0, 1, 4}, false},
+        {"far past", 3, {0, 1, 60000}, false},
+        {"past, after the drawn triangles", 3, {0, 1, 2, 3}, false},
+        {"indices without vertices", 0, {0, 0, 0}, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        model_file_t f = ship();
+        f.nodes[3].mesh->parts[0] = plain_part("hull.mtl", r.vertices, 0);
+        f.nodes[3].mesh->parts[0].indices = r.indices;
+        model_data_t model;
+        EXPECT_EQ(read_model(model, f), r.whole);
+        EXPECT_EQ(model.nodes.empty(), !r.whole);
+        if (!r.whole) {
+            EXPECT_EQ(buffers_alive(), 0u) << "what was read before the damage is gone";
+        }
+        const std::vector<uint8_t> bytes = model_file_write(f);
+        model_file_t plain;
+        model_file_error_t error;
+        EXPECT_EQ(model_file_read(bytes.data(), bytes.size(), plain, &error) == model_file_status::ok, r.whole)
+            << "the plain reader agrees";
+        if (!r.whole) {
+            EXPECT_NE(error.reason.find("reaches past its " + std::to_string(r.vertices) + " vertices"),
+                      std::string::npos)
+                << error.reason;
+        }
+    }
+}
+
 TEST_F(Models, WorldMatricesComeFromOnePassDownTheNodes) {
     model_file_t f = ship();
     f.nodes[0].local = translation(10, 0, 0);

@@ -50,7 +50,7 @@ protected:
             if (!refusals_expected) {
                 EXPECT_EQ(d->counters().refused, 0u) << "the device refused a call";
             }
-            EXPECT_EQ(d->counters().misuses, 0u) << "the device saw a misuse";
+            EXPECT_EQ(d->counters().misuses, 0u) << "the device saw a misuse: " << d->counters().misuse_summary();
         }
         qorrender::device_shutdown();
         EXPECT_EQ(platform::gpu_census_total(), 0u) << "device objects outlived the test";

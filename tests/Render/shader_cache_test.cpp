@@ -221,6 +221,20 @@ TEST_F(ShaderCache, AConstantKeepsRoomForAllItHolds) {
     EXPECT_EQ(ranges(v)[2], (range_t{first + 4, 4, 2})) << "the range copies what the shader reads";
 }
 
+// The engine's skinning constant (3,200 bytes) is larger than the small table naming it; only a
+// default would take bytes of the table, so the variant loads and maps all 200 registers.
+TEST_F(ShaderCache, ASkinningConstantLargerThanItsTableLoads) {
+    on_disk(true, "skinned", 0, code(true, {float_constant("bone_matrices", 4, 200, 4, 4, 50)}));
+    qorrender::vertex_shader_t shader;
+    qor3d::vertex_shader_load(shader, source_text, "skinned", 1);
+    EXPECT_EQ(shader.flags, qorrender::shader_flag::loaded);
+    ASSERT_TRUE(shader.variants[0].shader);
+    EXPECT_EQ(ranges(shader.variants[0]),
+              (std::vector<range_t>{{qorrender::engine_shader_names().bone_matrices, 4, 200}}));
+    EXPECT_EQ(shader.variants[0].first_register, 4u);
+    EXPECT_EQ(shader.variants[0].register_count, 200u);
+}
+
 TEST_F(ShaderCache, ConstantsAndSamplersOutsideTheProfileAreNotMapped) {
     struct case_t {
         bool vertex;

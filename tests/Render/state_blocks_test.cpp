@@ -197,8 +197,12 @@ TEST_F(StateBlocks, RenderStateDocumentsSetTheirFieldsAndLeaveTheRest) {
         {R"({"RS_COLORWRITEENABLE": "COLORWRITEENABLE_ALLBUTALPHA", "RS_SLOPESCALEDEPTHBIAS": 1.5,
             "RS_DEPTHBIAS": -2})",
          [](renderstate_block_t& b) { b.color_write_enable = 7, b.slope_scale_depth_bias = 1, b.depth_bias = 0xFFFFFFFE; }},
+        // a value outside the state's enumeration, which the device would refuse, keeps the field
         {R"({"RS_ALPHATESTENABLE": "TRUE", "RS_STENCILFUNC": "UNDEFINED"})",
-         [](renderstate_block_t& b) { b.alpha_to_coverage = 1, b.stencil_func = 0xFFFFFFFF; }},
+         [](renderstate_block_t& b) { b.alpha_to_coverage = 1; }},
+        {R"({"RS_CULLMODE": "CULL_CW", "RS_CULLMODE": 99, "RS_SRCBLEND": "FALSE", "RS_BLENDOP": "BLENDOP_MAX",
+            "RS_DESTBLEND": "BLENDOP_MAX", "RS_ZENABLE": "CMP_LESS"})",
+         [](renderstate_block_t& b) { b.cull_mode = 2, b.blend_op = 5, b.dest_blend = 5, b.z_enable = 2; }},
         // values of the wrong kind act as unknown keywords; unknown keys are ignored
         {R"({"RS_CULLMODE": 1, "RS_FILLMODE": 'FILL_POINT', "RS_ZENABLE": true, "RS_STENCILREF": "CULL_NONE",
             "RS_DESTBLEND": ["BLEND_ONE"], "RS_SHADEMODE": "SHADE_FLAT", "rs_cullmode": "CULL_NONE"})",
@@ -228,6 +232,14 @@ TEST_F(StateBlocks, SamplerStateDocumentsSetTheirFields) {
     ASSERT_NE(block, nullptr);
     const samplerstate_block_t expected{3, 2, 4, 16711935, 1, 3, 0, 0xFFFFFFFF, 3, 4, 1};
     EXPECT_EQ(*block, expected);
+    // Values outside their enumerations keep the fields; an anisotropy past the device's is lowered.
+    const stringhash odd = load_ssb("odd.ssb", R"({"SAMP_ADDRESSU": 42, "SAMP_ADDRESSV": "TADDRESS_MIRRORONCE",
+        "SAMP_MINFILTER": 4, "SAMP_MIPFILTER": "TEXF_ANISOTROPIC", "SAMP_MAXANISOTROPY": 17})");
+    ASSERT_NE(qor3d::find_samplerstate_block(odd), nullptr);
+    samplerstate_block_t kept;
+    kept.address_v = 5;
+    kept.max_anisotropy = 16;
+    EXPECT_EQ(*qor3d::find_samplerstate_block(odd), kept);
     EXPECT_EQ(qorrender::default_samplerstate_block(), samplerstate_block_t{});
     EXPECT_EQ(qor3d::find_samplerstate_block("missing.ssb"), nullptr);
     EXPECT_EQ(qor3d::find_renderstate_block("clamp_point.ssb"), nullptr) << "the registries are apart";
@@ -258,7 +270,8 @@ TEST_F(StateBlocks, ForcedAnisotropyReplacesWhatABlockAsksFor) {
         {16, "1", 1},  // a block without anisotropy keeps it
         {1, "4", 2},   // raised to at least 2, and not lowered
         {4, "16", 4},  //
-        {0, "16", 16}, // not forced
+        {0, "4", 4},   // not forced
+        {0, "16", 8},  // not forced, and past the device's maximum
         {3, "2", 3},   //
     };
     for (const auto& c : cases) {

@@ -102,6 +102,24 @@ TEST(KdtoolShader, PrintsVersionConstantsAndInputs) {
     EXPECT_EQ(r.out, "version ps_2_0\nconstants: none (no constant table)\ninputs 0\n");
 }
 
+// The engine's skinning constant is larger than the small table that names it: only a default would
+// take bytes of the table, so the file is whole.
+TEST(KdtoolShader, ASkinnedShaderIsNotDamaged) {
+    scratch_folder_t dir("kdtool_shader_skinned");
+    shader_code_layout_t skinned;
+    skinned.constants = {{"bone_matrices", register_set::float4, 4, 200, parameter_class::matrix_columns,
+                          parameter_type::float_, 4, 4, 50, {}}};
+    skinned.inputs = {{gpu_declusage::position, 0, 0}, {gpu_declusage::blendweight, 0, 1}};
+    tool_result r = run_tool(KDTOOL_PATH, {"shader", dir.write("skinned.psc", shader_code_write(skinned))});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "version vs_3_0\n"
+                     "constants 1\n"
+                     "  bone_matrices  float4  index 4  count 200  size 3200  default no\n"
+                     "inputs 2\n"
+                     "  position 0\n"
+                     "  blendweight 0\n");
+}
+
 TEST(KdtoolShader, DamageIsItsByteOffsetAndStatusOne) {
     scratch_folder_t dir("kdtool_shader_bad");
     const std::vector<uint8_t> good = shader_code_write(code_layout());

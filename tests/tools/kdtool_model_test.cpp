@@ -85,6 +85,9 @@ TEST(KdtoolModel, DamageIsItsByteOffsetAndStatusOne) {
         {{"model", dir.write("nodes.sph", patched(4, 1000))}, "damaged at byte 4: the node count 1000 passes the end"},
         {{"model", dir.write("parts.sph", patched(node1 + 4 + 24, 5000))},
          "damaged at byte " + std::to_string(node1 + 28) + ": node 1 mesh part count 5000 passes the end"},
+        // Part 0's first indices (after its counts, format, 60 bytes of vertices and the index block's words).
+        {{"model", dir.write("index.sph", patched(node1 + 116, 0x00010003))},
+         "damaged at byte " + std::to_string(node1 + 116) + ": node 1 mesh part 0: index 3 reaches past its 3 vertices"},
     };
     for (const auto& row : rows) {
         tool_result r = run_tool(KDTOOL_PATH, row.args);

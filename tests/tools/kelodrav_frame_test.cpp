@@ -111,15 +111,35 @@ protected:
         gpu::shader_code_layout_t vs;
         vs.inputs = {{gpu::gpu_declusage::position, 0, 0}};
         variant("vs_3_0", scene_source, "vs_scene", vs);
-        gpu::shader_code_layout_t ps;
-        ps.vertex = false;
+        // Pixel shaders declare the textures they sample, so the device sees a pass that samples the
+        // target it draws into.
+        const auto sampling = [](const std::vector<const char*>& names) {
+            gpu::shader_code_layout_t ps;
+            ps.vertex = false;
+            uint16_t sampler = 0;
+            for (const char* name : names)
+                ps.constants.push_back({name, gpu::register_set::sampler, sampler++, 1, gpu::parameter_class::object,
+                                        gpu::parameter_type::sampler2d, 1, 1, 1, {}});
+            return ps;
+        };
+        gpu::shader_code_layout_t ps = sampling({"QOR_TEXTURE_DIFFUSE", "QOR_TEXTURE_REFLECTION"});
         variant("ps_3_0", scene_source, "ps_scene", ps);
         vs.inputs = {{gpu::gpu_declusage::position, 0, 0}, {gpu::gpu_declusage::texcoord, 0, 1}};
         variant("vs_3_0", frame_source, "vs_fullscreen", vs);
-        for (const char* m : {"depthtolinear", "upscale", "bloomcut", "gaussian", "fsquad"}) {
-            ps.filler_instructions += 1;
+        const std::pair<const char*, std::vector<const char*>> fullscreen[] = {
+            {"depthtolinear", {"QOR_TEXTURE_MSAADEPTH"}},
+            {"upscale", {"QOR_TEXTURE_HALFSOFT", "QOR_TEXTURE_HALFDEPTH"}},
+            {"bloomcut", {"QOR_TEXTURE_FRAMEBUFFER"}},
+            {"gaussian", {"QOR_TEXTURE_BLOOM"}},
+            {"fsquad", {"QOR_TEXTURE_FRAMEBUFFER", "QOR_TEXTURE_BLOOM"}},
+        };
+        uint32_t distinct = 1;
+        for (const auto& [m, samplers] : fullscreen) {
+            ps = sampling(samplers);
+            ps.filler_instructions = ++distinct;
             variant("ps_3_0", frame_source, (std::string("ps_") + m).c_str(), ps);
         }
+        ps = sampling({});
         vs.inputs = {{gpu::gpu_declusage::position, 0, 0}, {gpu::gpu_declusage::color, 0, 1},
                      {gpu::gpu_declusage::texcoord, 0, 2}};
         variant("vs_3_0", gui_source, "vs_gui", vs);

@@ -44,13 +44,32 @@ uint32_t decl_type_size(uint8_t type) {
     return type < sizeof sizes ? sizes[type] : 0;
 }
 
+} // namespace
+
+const char* gpu_misuse_name(gpu_misuse kind) {
+    static const char* const names[gpu_misuse_count] = {
+        "vertex_range",   "index_buffer",   "index_values",  "no_declaration", "unbound_stream", "missing_input",
+        "sampled_target", "sampled_locked", "locked_buffer", "target_sizes",   "overwrite",
+    };
+    return int(kind) < gpu_misuse_count ? names[int(kind)] : "";
+}
+
+std::string gpu_counters_t::misuse_summary() const {
+    std::string out;
+    for (int k = 0; k < gpu_misuse_count; ++k)
+        if (misuse_kinds[k])
+            out += (out.empty() ? "" : ", ") + std::string(gpu_misuse_name(gpu_misuse(k))) + " " +
+                   std::to_string(misuse_kinds[k]);
+    return out;
+}
+
+// Objects count their refusals and misuses in the counters of the device that made them.
 template <class T>
-gpu_result hand_out(T* object, T** out) {
+gpu_result gpu_device_t::hand_out(T* object, T** out) {
+    static_cast<gpu_object_t*>(object)->counters_ = counters_;
     *out = object;
     return gpu_ok;
 }
-
-} // namespace
 
 // ---- presentation
 
@@ -171,12 +190,14 @@ void gpu_device_t::apply_presentation(const gpu_present_parameters_t& params) {
     back_buffer_ = new gpu_surface_t(gpu_kind::render_target, d, nullptr, false);
     back_buffer_->device_owned_ = true;
     back_buffer_->references_ = 0;
+    back_buffer_->counters_ = counters_;
     if (params.enable_auto_depth_stencil) {
         d.format = params.auto_depth_stencil_format;
         d.usage = gpu_usage::depth_stencil;
         auto_depth_ = new gpu_surface_t(gpu_kind::depth_stencil, d, nullptr, false);
         auto_depth_->device_owned_ = true;
         auto_depth_->references_ = 0;
+        auto_depth_->counters_ = counters_;
     }
     reset_states();
 }
@@ -246,6 +267,8 @@ void gpu_device_t::schedule_loss(uint32_t presents_before, uint32_t lost_tests) 
 }
 
 gpu_result gpu_device_t::present(const rect_t*, const rect_t*, window_t* override_window, const void*) {
+    if (in_scene_)
+        return refuse();
     ++counters_->present;
     if (presents_before_loss_ == 0) {
         presents_before_loss_ = -1;
@@ -441,7 +464,7 @@ gpu_result gpu_device_t::create_vertex_buffer(uint32_t length, uint32_t usage, u
         return refuse();
     try {
         ++counters_->create_vertex_buffer;
-        return hand_out(new gpu_vertex_buffer_t(length, usage, fvf, pool, counters_), out);
+        return hand_out(new gpu_vertex_buffer_t(length, usage, fvf, pool), out);
     } catch (const std::bad_alloc&) {
         return gpu_err_out_of_video_memory;
     }
@@ -457,7 +480,7 @@ gpu_result gpu_device_t::create_index_buffer(uint32_t length, uint32_t usage, ui
         return refuse();
     try {
         ++counters_->create_index_buffer;
-        return hand_out(new gpu_index_buffer_t(length, usage, format, pool, counters_), out);
+        return hand_out(new gpu_index_buffer_t(length, usage, format, pool), out);
     } catch (const std::bad_alloc&) {
         return gpu_err_out_of_video_memory;
     }
@@ -527,7 +550,7 @@ gpu_result gpu_device_t::create_pixel_shader(const void* code, size_t size, gpu_
 // ---- state
 
 gpu_result gpu_device_t::set_render_state(uint32_t state, uint32_t value) {
-    if (!gpu_render_state_exists(state))
+    if (!gpu_render_state_exists(state) || !gpu_render_state_value_valid(state, value))
         return refuse();
     state_.render_states[state] = value;
     ++counters_->set_render_state;
@@ -544,7 +567,7 @@ gpu_result gpu_device_t::get_render_state(uint32_t state, uint32_t* value) {
 
 gpu_result gpu_device_t::set_sampler_state(uint32_t stage, uint32_t type, uint32_t value) {
     const int slot = gpu_sampler_slot(stage);
-    if (slot < 0 || type == 0 || type >= gpu_sampler_state_slots)
+    if (slot < 0 || type == 0 || type >= gpu_sampler_state_slots || !gpu_sampler_state_value_valid(type, value))
         return refuse();
     state_.sampler_states[slot][type] = value;
     ++counters_->set_sampler_state;
@@ -703,12 +726,10 @@ gpu_result gpu_device_t::get_depth_stencil_surface(gpu_surface_t** out) {
 
 // ---- drawing
 
-// Counts a misuse when a bound vertex buffer ends before the vertices the draw reads.
-void gpu_device_t::check_draw_extent(int64_t first_vertex, uint32_t vertex_count) {
-    if (first_vertex < 0) {
-        ++counters_->misuses;
-        return;
-    }
+// Whether every bound vertex buffer holds the vertices the draw reads.
+bool gpu_device_t::draw_extent_ok(int64_t first_vertex, uint32_t vertex_count) const {
+    if (first_vertex < 0)
+        return false;
     const gpu_vertex_declaration_t* decl = state_.declaration;
     for (uint32_t s = 0; s < gpu_max_streams; ++s) {
         const gpu_stream_t& stream = state_.streams[s];
@@ -726,11 +747,91 @@ void gpu_device_t::check_draw_extent(int64_t first_vertex, uint32_t vertex_count
         if (!used || vertex_bytes == 0)
             continue;
         const uint64_t end = stream.offset + uint64_t(first_vertex + vertex_count - 1) * stream.stride + vertex_bytes;
-        if (end > stream.buffer->size()) {
-            ++counters_->misuses;
-            return;
-        }
+        if (end > stream.buffer->size())
+            return false;
     }
+    return true;
+}
+
+namespace {
+
+// The texture whose level (or face) a surface is, or null for a surface of its own.
+const gpu_base_texture_t* texture_of(const gpu_surface_t* s) { return s ? s->container_texture() : nullptr; }
+
+} // namespace
+
+// What the debug runtime checks before a draw, each kind counted once. index_count is 0 for a draw
+// without indices. Nothing here allocates: the steady frame draws through it.
+void gpu_device_t::check_draw(bool indexed, uint32_t index_count, int64_t first_vertex, uint32_t vertex_count,
+                              uint32_t min_vertex_index, uint32_t start_index) {
+    const gpu_device_state_t& st = state_;
+    bool found[gpu_misuse_count] = {};
+
+    // Indices: inside their buffer, and inside the vertex range the draw names.
+    if (indexed) {
+        gpu_index_buffer_t& ib = *st.indices;
+        if ((uint64_t(start_index) + index_count) * ib.index_size() > ib.size()) {
+            found[int(gpu_misuse::index_buffer)] = true;
+        } else {
+            uint32_t lowest = 0, highest = 0;
+            ib.index_bounds(start_index, index_count, lowest, highest);
+            if (lowest < min_vertex_index || uint64_t(highest) >= uint64_t(min_vertex_index) + vertex_count)
+                found[int(gpu_misuse::index_values)] = true;
+        }
+        if (ib.locked())
+            found[int(gpu_misuse::locked_buffer)] = true;
+    }
+    if (!found[int(gpu_misuse::index_buffer)] && !draw_extent_ok(first_vertex, vertex_count))
+        found[int(gpu_misuse::vertex_range)] = true;
+
+    // The declaration, its streams, and the vertex shader's inputs.
+    if (const gpu_vertex_declaration_t* decl = st.declaration) {
+        for (uint32_t s = 0; s < gpu_max_streams; ++s) {
+            if (!(decl->streams() >> s & 1))
+                continue;
+            if (!st.streams[s].buffer)
+                found[int(gpu_misuse::unbound_stream)] = true;
+            else if (st.streams[s].buffer->locked())
+                found[int(gpu_misuse::locked_buffer)] = true;
+        }
+        if (st.vertex_shader && !st.vertex_shader->inputs().within(decl->semantics()))
+            found[int(gpu_misuse::missing_input)] = true;
+    } else {
+        found[int(gpu_misuse::no_declaration)] = true;
+    }
+
+    // Targets: one size for all colour targets, and a depth surface at least as large.
+    const gpu_surface_t* target = st.render_targets[0];
+    const uint32_t width = target->desc().width, height = target->desc().height;
+    for (uint32_t i = 1; i < gpu_max_render_targets; ++i)
+        if (const gpu_surface_t* other = st.render_targets[i])
+            if (other->desc().width != width || other->desc().height != height)
+                found[int(gpu_misuse::target_sizes)] = true;
+    if (st.depth_stencil && (st.depth_stencil->desc().width < width || st.depth_stencil->desc().height < height))
+        found[int(gpu_misuse::target_sizes)] = true;
+
+    // Sampled textures: the pixel shader's sampler registers (stage 0 without one, as the fixed
+    // stages sample), and the vertex shader's from stage 257.
+    const uint32_t pixel_samplers = st.pixel_shader ? st.pixel_shader->samplers() : 1u;
+    const uint32_t vertex_samplers = st.vertex_shader ? st.vertex_shader->samplers() : 0u;
+    const uint64_t sampled = uint64_t(pixel_samplers & 0xFFFF) |
+                             uint64_t(vertex_samplers & 0xF) << gpu_sampler_slot(gpu_vertex_texture_sampler0);
+    for (uint32_t slot = 0; slot < gpu_sampler_stage_slots; ++slot) {
+        const gpu_base_texture_t* texture = st.textures[slot];
+        if (!(sampled >> slot & 1) || !texture)
+            continue;
+        if (texture->locked())
+            found[int(gpu_misuse::sampled_locked)] = true;
+        bool bound = texture_of(st.depth_stencil) == texture;
+        for (const gpu_surface_t* rt : st.render_targets)
+            bound = bound || texture_of(rt) == texture;
+        if (bound)
+            found[int(gpu_misuse::sampled_target)] = true;
+    }
+
+    for (int k = 0; k < gpu_misuse_count; ++k)
+        if (found[k])
+            counters_->count(gpu_misuse(k));
 }
 
 void gpu_device_t::record_draw(bool indexed, uint32_t type, int32_t base_vertex, uint32_t min_index,
@@ -758,7 +859,36 @@ void gpu_device_t::record_draw(bool indexed, uint32_t type, int32_t base_vertex,
     r.viewport = state_.viewport;
     r.scissor = state_.scissor;
     std::copy(std::begin(state_.render_states), std::end(state_.render_states), r.render_states.begin());
+    r.first_constant = uint32_t(recorded_constants_.size());
+    const auto keep = [&](const gpu_shader_t* shader, bool pixel, const float (*file)[4], uint32_t registers) {
+        if (!shader)
+            return;
+        for (uint32_t reg = 0; reg < registers; ++reg)
+            if (shader->float_constants().has(reg)) {
+                gpu_constant_value_t v;
+                v.pixel = pixel;
+                v.reg = reg;
+                std::memcpy(v.value, file[reg], sizeof v.value);
+                recorded_constants_.push_back(v);
+            }
+    };
+    keep(state_.vertex_shader, false, state_.vertex_constants, gpu_vertex_shader_float_registers);
+    keep(state_.pixel_shader, true, state_.pixel_constants, gpu_pixel_shader_float_registers);
+    r.constant_count = uint32_t(recorded_constants_.size()) - r.first_constant;
     recorded_.push_back(r);
+}
+
+std::span<const gpu_constant_value_t> gpu_device_t::draw_constants(const gpu_draw_record_t& draw) const {
+    if (uint64_t(draw.first_constant) + draw.constant_count > recorded_constants_.size())
+        return {};
+    return {recorded_constants_.data() + draw.first_constant, draw.constant_count};
+}
+
+const float* gpu_device_t::draw_constant(const gpu_draw_record_t& draw, bool pixel, uint32_t reg) const {
+    for (const gpu_constant_value_t& v : draw_constants(draw))
+        if (v.pixel == pixel && v.reg == reg)
+            return v.value;
+    return nullptr;
 }
 
 gpu_result gpu_device_t::draw_primitive(uint32_t type, uint32_t start_vertex, uint32_t primitive_count) {
@@ -766,7 +896,7 @@ gpu_result gpu_device_t::draw_primitive(uint32_t type, uint32_t start_vertex, ui
     if (!in_scene_ || type < gpu_pt::point_list || type > gpu_pt::triangle_fan || primitive_count == 0 ||
         primitive_count > caps.max_primitive_count)
         return refuse();
-    check_draw_extent(start_vertex, vertices_for(type, primitive_count));
+    check_draw(false, 0, start_vertex, vertices_for(type, primitive_count), 0, 0);
     ++counters_->draw_primitive;
     counters_->primitives += primitive_count;
     count_target_draw();
@@ -782,11 +912,8 @@ gpu_result gpu_device_t::draw_indexed_primitive(uint32_t type, int32_t base_vert
     if (!in_scene_ || type < gpu_pt::point_list || type > gpu_pt::triangle_fan || primitive_count == 0 ||
         primitive_count > caps.max_primitive_count || !state_.indices || num_vertices == 0)
         return refuse();
-    const uint32_t index_count = vertices_for(type, primitive_count);
-    if ((uint64_t(start_index) + index_count) * state_.indices->index_size() > state_.indices->size())
-        ++counters_->misuses;
-    else
-        check_draw_extent(int64_t(base_vertex) + min_vertex_index, num_vertices);
+    check_draw(true, vertices_for(type, primitive_count), int64_t(base_vertex) + min_vertex_index, num_vertices,
+               min_vertex_index, start_index);
     ++counters_->draw_indexed_primitive;
     counters_->primitives += primitive_count;
     count_target_draw();
@@ -811,6 +938,7 @@ void gpu_device_t::count_target_draw() {
 void gpu_device_t::start_recording() {
     recording_ = true;
     recorded_.clear();
+    recorded_constants_.clear();
 }
 
 void gpu_device_t::stop_recording() { recording_ = false; }

@@ -2,10 +2,12 @@
 // The headless graphics device and the adapter object that makes it. Nothing is shown and nothing
 // is rasterised: the device keeps every object with its contents, tracks every state, counts every
 // call, counts draws per render target (and, while a test records, stores each draw with what was
-// bound), fills and copies 32-bit colour pixels for clear, colour fill and stretch, and can be lost.
-// Calls the platform refuses (a number out of range, an unbalanced scene, a draw outside one) return
-// invalid-call and are counted; misuses the platform would not report (a draw past a bound buffer,
-// a no-overwrite lock over bytes written since the discard) are counted as well.
+// bound and the constants its shaders read), fills and copies 32-bit colour pixels for clear, colour
+// fill and stretch, and can be lost.
+// Calls the platform refuses (a number out of range, a state value outside its enumeration, an
+// unbalanced scene, a draw outside one, a present inside one, a lock of a locked resource) return
+// invalid-call and are counted; what the platform leaves undefined is counted as a misuse, by kind
+// (gpu_misuse): as strict as the platform's debug runtime, so content faults show in tests.
 //
 // With KELODRAV_GPU_REPORT=FILE in the environment, the device's final release writes FILE: one JSON
 // object with "frames_presented", "draw_calls", "objects_created" (since the device was made),
@@ -15,6 +17,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "Platform/Gpu/gpu_objects.h"
@@ -54,6 +58,23 @@ private:
 // The adapter object, or null for a foreign version or an injected failure.
 gpu_t* gpu_create(uint32_t sdk_version);
 
+// What a draw (or lock) does that the platform leaves undefined. A draw counts each kind once.
+enum class gpu_misuse : uint8_t {
+    vertex_range,   // a bound vertex buffer ends before the vertices the draw reads
+    index_buffer,   // the indices pass the end of the bound index buffer
+    index_values,   // an index leaves [min_vertex_index, min_vertex_index + num_vertices)
+    no_declaration, // no vertex declaration is bound
+    unbound_stream, // the declaration reads a stream that has no buffer
+    missing_input,  // the vertex shader reads an input semantic the declaration lacks
+    sampled_target, // a sampled texture is also a bound render target or depth surface
+    sampled_locked, // a sampled texture is locked
+    locked_buffer,  // a vertex or index buffer the draw reads is locked
+    target_sizes,   // render targets of different sizes, or a depth surface smaller than target 0
+    overwrite,      // a no-overwrite lock over bytes written since the last discard
+};
+constexpr int gpu_misuse_count = 11;
+const char* gpu_misuse_name(gpu_misuse kind);
+
 // Every operation's count, and the refusals and misuses.
 struct gpu_counters_t {
     uint64_t begin_scene = 0, end_scene = 0, present = 0, frames_presented = 0;
@@ -71,9 +92,16 @@ struct gpu_counters_t {
     uint64_t clear = 0, color_fill = 0, stretch_rect = 0;
     uint64_t locks = 0;
     uint64_t refused = 0; // calls answered with invalid-call
-    uint64_t misuses = 0; // draws past a bound buffer, no-overwrite locks over written bytes
+    uint64_t misuses = 0; // every kind together
+    uint64_t misuse_kinds[gpu_misuse_count] = {};
 
     uint64_t draw_calls() const { return draw_primitive + draw_indexed_primitive; }
+    void count(gpu_misuse kind) {
+        ++misuses;
+        ++misuse_kinds[int(kind)];
+    }
+    // The kinds seen, by name with their counts ("index_values 2, sampled_target 1"); empty for none.
+    std::string misuse_summary() const;
 };
 
 struct gpu_stream_t {
@@ -100,6 +128,13 @@ struct gpu_device_state_t {
     gpu_surface_t* depth_stencil = nullptr;
 };
 
+// A float constant register a bound shader reads, with its value when the draw was made.
+struct gpu_constant_value_t {
+    bool pixel = false; // else the vertex shader's
+    uint32_t reg = 0;
+    float value[4] = {};
+};
+
 // One draw as a test recorded it; objects by id (0 for none).
 struct gpu_draw_record_t {
     bool indexed = false;
@@ -120,6 +155,9 @@ struct gpu_draw_record_t {
     gpu_viewport_t viewport;
     rect_t scissor;
     std::array<uint32_t, gpu_render_state_slots> render_states{};
+    // The constants in force, in the device's list (gpu_device_t::draw_constants): the registers the
+    // vertex shader's constant table names, then the pixel shader's.
+    uint32_t first_constant = 0, constant_count = 0;
 };
 
 // The draws made while one surface was render target 0; kept after the surface is gone.
@@ -133,6 +171,10 @@ struct gpu_target_draws_t {
 bool gpu_render_state_exists(uint32_t state);
 uint32_t gpu_render_state_default(uint32_t state, bool auto_depth_stencil);
 uint32_t gpu_sampler_state_default(uint32_t state);
+// Whether a value lies in the enumeration of its state (states without one take any value). The
+// maximum anisotropy is held against the adapter's capabilities.
+bool gpu_render_state_value_valid(uint32_t state, uint32_t value);
+bool gpu_sampler_state_value_valid(uint32_t state, uint32_t value);
 
 class gpu_device_t {
 public:
@@ -146,7 +188,8 @@ public:
     gpu_result begin_scene();
     gpu_result end_scene();
     // Rectangles and the region are accepted and ignored. Counts a frame on the window (the override,
-    // else the device window) unless the device is lost, which answers device-lost.
+    // else the device window) unless the device is lost, which answers device-lost. Refused inside
+    // a scene.
     gpu_result present(const rect_t* source, const rect_t* dest, window_t* override_window, const void* dirty_region);
     // ok; device-lost while lost; device-not-reset once the loss may be reset.
     gpu_result test_cooperative_level();
@@ -201,7 +244,7 @@ public:
     gpu_result set_depth_stencil_surface(gpu_surface_t* surface);
     gpu_result get_depth_stencil_surface(gpu_surface_t** out);
 
-    // Drawing (inside a scene). Draws make no pixels.
+    // Drawing (inside a scene). Draws make no pixels; what they would read is checked (gpu_misuse).
     gpu_result draw_primitive(uint32_t type, uint32_t start_vertex, uint32_t primitive_count);
     gpu_result draw_indexed_primitive(uint32_t type, int32_t base_vertex, uint32_t min_vertex_index,
                                       uint32_t num_vertices, uint32_t start_index, uint32_t primitive_count);
@@ -230,6 +273,9 @@ public:
     void start_recording();
     void stop_recording();
     const std::vector<gpu_draw_record_t>& recorded_draws() const { return recorded_; }
+    std::span<const gpu_constant_value_t> draw_constants(const gpu_draw_record_t& draw) const;
+    // The value of a register the draw's shader read; null when it read none there.
+    const float* draw_constant(const gpu_draw_record_t& draw, bool pixel, uint32_t reg) const;
     // Every surface drawn into as render target 0, in order of its first draw.
     const std::vector<gpu_target_draws_t>& target_draws() const { return target_draws_; }
 
@@ -242,6 +288,8 @@ private:
     enum class loss_state { none, lost, not_reset };
 
     gpu_result refuse();
+    template <class T>
+    gpu_result hand_out(T* object, T** out);
     gpu_result create_texture_filled(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                      uint32_t format, uint32_t pool, gpu_texture_t** out, bool zero_fill);
     gpu_result create_cube_texture_filled(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
@@ -253,7 +301,9 @@ private:
     void reset_states();
     void unbind_all();
     void release_implicit_surfaces();
-    void check_draw_extent(int64_t first_vertex, uint32_t vertex_count);
+    bool draw_extent_ok(int64_t first_vertex, uint32_t vertex_count) const;
+    void check_draw(bool indexed, uint32_t index_count, int64_t first_vertex, uint32_t vertex_count,
+                    uint32_t min_vertex_index, uint32_t start_index);
     void record_draw(bool indexed, uint32_t type, int32_t base_vertex, uint32_t min_index, uint32_t num_vertices,
                      uint32_t start, uint32_t count);
     void write_report() const;
@@ -275,6 +325,7 @@ private:
     uint64_t objects_created_before_ = 0; // the process's creations before this device
     bool recording_ = false;
     std::vector<gpu_draw_record_t> recorded_;
+    std::vector<gpu_constant_value_t> recorded_constants_;
     std::vector<gpu_target_draws_t> target_draws_;
 };
 

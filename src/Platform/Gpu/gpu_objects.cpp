@@ -7,6 +7,7 @@
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/gpu_system.h"
+#include "Platform/Gpu/shader_bytecode.h"
 
 namespace platform {
 
@@ -39,6 +40,19 @@ uint32_t gpu_object_t::release() {
 }
 
 uint32_t gpu_object_t::reference_count() const { return container_ ? container_->reference_count() : references_; }
+
+gpu_result gpu_object_t::refuse_call() {
+    const gpu_object_t* owner = container_ ? container_ : this;
+    if (owner->counters_)
+        ++owner->counters_->refused;
+    return gpu_err_invalid_call;
+}
+
+void gpu_object_t::count_misuse(gpu_misuse kind) {
+    const gpu_object_t* owner = container_ ? container_ : this;
+    if (owner->counters_)
+        owner->counters_->count(kind);
+}
 
 // ---- surfaces
 
@@ -74,21 +88,23 @@ gpu_base_texture_t* gpu_surface_t::container_texture() const { return static_cas
 gpu_result gpu_surface_t::lock(gpu_locked_rect_t* out, const rect_t* rect, uint32_t) {
     const gpu_format_info_t* info = gpu_format_info(desc_.format);
     if (!out || locked_ || !memory_ || !info)
-        return gpu_err_invalid_call;
+        return refuse_call();
     size_t offset = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
             uint32_t(rect->right) > desc_.width || uint32_t(rect->bottom) > desc_.height)
-            return gpu_err_invalid_call;
+            return refuse_call();
         if (info->block_bytes) {
             if (rect->left % 4 || rect->top % 4)
-                return gpu_err_invalid_call;
+                return refuse_call();
             offset = size_t(rect->top / 4) * pitch_ + size_t(rect->left / 4) * info->block_bytes;
         } else {
             offset = size_t(rect->top) * pitch_ + size_t(rect->left) * info->bits_per_pixel / 8;
         }
     }
     locked_ = true;
+    if (gpu_base_texture_t* texture = container_texture())
+        ++texture->locked_levels_;
     out->pitch = int32_t(pitch_);
     out->bits = memory_.get() + offset;
     return gpu_ok;
@@ -96,8 +112,10 @@ gpu_result gpu_surface_t::lock(gpu_locked_rect_t* out, const rect_t* rect, uint3
 
 gpu_result gpu_surface_t::unlock() {
     if (!locked_)
-        return gpu_err_invalid_call;
+        return refuse_call();
     locked_ = false;
+    if (gpu_base_texture_t* texture = container_texture())
+        --texture->locked_levels_;
     return gpu_ok;
 }
 
@@ -168,13 +186,13 @@ gpu_result gpu_texture_t::get_surface_level(uint32_t level, gpu_surface_t** out)
 gpu_result gpu_texture_t::lock_rect(uint32_t level, gpu_locked_rect_t* out, const rect_t* rect, uint32_t flags) {
     gpu_surface_t* s = surface(0, level);
     if (!s || !lockable(*this))
-        return gpu_err_invalid_call;
+        return refuse_call();
     return s->lock(out, rect, flags);
 }
 
 gpu_result gpu_texture_t::unlock_rect(uint32_t level) {
     gpu_surface_t* s = surface(0, level);
-    return s ? s->unlock() : gpu_err_invalid_call;
+    return s ? s->unlock() : refuse_call();
 }
 
 gpu_cube_texture_t::gpu_cube_texture_t(uint32_t size, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
@@ -196,13 +214,13 @@ gpu_result gpu_cube_texture_t::lock_rect(uint32_t face, uint32_t level, gpu_lock
                                          uint32_t flags) {
     gpu_surface_t* s = face < 6 ? surface(face, level) : nullptr;
     if (!s || !lockable(*this))
-        return gpu_err_invalid_call;
+        return refuse_call();
     return s->lock(out, rect, flags);
 }
 
 gpu_result gpu_cube_texture_t::unlock_rect(uint32_t face, uint32_t level) {
     gpu_surface_t* s = face < 6 ? surface(face, level) : nullptr;
-    return s ? s->unlock() : gpu_err_invalid_call;
+    return s ? s->unlock() : refuse_call();
 }
 
 gpu_volume_texture_t::gpu_volume_texture_t(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
@@ -232,19 +250,19 @@ gpu_result gpu_volume_texture_t::get_level_desc(uint32_t level, gpu_volume_desc_
 
 gpu_result gpu_volume_texture_t::lock_box(uint32_t level, gpu_locked_box_t* out, const gpu_box_t* box, uint32_t) {
     if (level >= volume_levels_.size() || !out || !lockable(*this))
-        return gpu_err_invalid_call;
+        return refuse_call();
     level_t& v = volume_levels_[level];
     const gpu_format_info_t* info = gpu_format_info(format_);
     if (v.locked || !v.memory || !info)
-        return gpu_err_invalid_call;
+        return refuse_call();
     size_t offset = 0;
     if (box) {
         if (box->left >= box->right || box->top >= box->bottom || box->front >= box->back ||
             box->right > v.desc.width || box->bottom > v.desc.height || box->back > v.desc.depth)
-            return gpu_err_invalid_call;
+            return refuse_call();
         if (info->block_bytes) {
             if (box->left % 4 || box->top % 4)
-                return gpu_err_invalid_call;
+                return refuse_call();
             offset = size_t(box->top / 4) * v.row_pitch + size_t(box->left / 4) * info->block_bytes;
         } else {
             offset = size_t(box->top) * v.row_pitch + size_t(box->left) * info->bits_per_pixel / 8;
@@ -252,6 +270,7 @@ gpu_result gpu_volume_texture_t::lock_box(uint32_t level, gpu_locked_box_t* out,
         offset += size_t(box->front) * v.slice_pitch;
     }
     v.locked = true;
+    ++locked_levels_;
     out->row_pitch = int32_t(v.row_pitch);
     out->slice_pitch = int32_t(v.slice_pitch);
     out->bits = v.memory.get() + offset;
@@ -260,35 +279,36 @@ gpu_result gpu_volume_texture_t::lock_box(uint32_t level, gpu_locked_box_t* out,
 
 gpu_result gpu_volume_texture_t::unlock_box(uint32_t level) {
     if (level >= volume_levels_.size() || !volume_levels_[level].locked)
-        return gpu_err_invalid_call;
+        return refuse_call();
     volume_levels_[level].locked = false;
+    --locked_levels_;
     return gpu_ok;
 }
 
 // ---- buffers
 
-gpu_buffer_object_t::gpu_buffer_object_t(gpu_kind kind, uint32_t length, uint32_t usage, uint32_t pool,
-                                         std::shared_ptr<gpu_counters_t> counters)
-    : gpu_object_t(kind, pool, true), bytes_(length), usage_(usage), counters_(std::move(counters)) {}
+gpu_buffer_object_t::gpu_buffer_object_t(gpu_kind kind, uint32_t length, uint32_t usage, uint32_t pool)
+    : gpu_object_t(kind, pool, true), bytes_(length), usage_(usage) {}
 
 gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
     if (!out)
-        return gpu_err_invalid_call;
+        return refuse_call();
     *out = nullptr;
-    ++counters_->locks;
+    if (counters_)
+        ++counters_->locks;
     const uint64_t end = size ? uint64_t(offset) + size : bytes_.size();
     const bool discard = flags & gpu_lock::discard;
-    if (end > bytes_.size() || offset > bytes_.size() || (discard && !(usage_ & gpu_usage::dynamic)) ||
-        (discard && (flags & gpu_lock::no_overwrite))) {
-        ++counters_->refused;
-        return gpu_err_invalid_call;
-    }
+    if (locked_ || end > bytes_.size() || offset > bytes_.size() || (discard && !(usage_ & gpu_usage::dynamic)) ||
+        (discard && (flags & gpu_lock::no_overwrite)))
+        return refuse_call();
     if (gpu_faults().fail_lock)
         return gpu_err_invalid_call;
     last_lock = {offset, size, flags};
     ++lock_count;
     if (discard)
         written_.clear();
+    if (!(flags & gpu_lock::read_only))
+        ++write_generation_;
     if (!(flags & gpu_lock::read_only) && end > offset) {
         const uint32_t lock_first = offset, lock_last = uint32_t(end);
         uint32_t first = lock_first, last = lock_last;
@@ -309,32 +329,57 @@ gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void** out,
         }
         written_[first] = last;
         if (overlaps && (flags & gpu_lock::no_overwrite))
-            ++counters_->misuses;
+            count_misuse(gpu_misuse::overwrite);
     }
-    ++lock_depth_;
+    locked_ = true;
     *out = bytes_.data() + offset;
     return gpu_ok;
 }
 
 gpu_result gpu_buffer_object_t::unlock() {
-    if (lock_depth_ == 0)
-        return gpu_err_invalid_call;
-    --lock_depth_;
+    if (!locked_)
+        return refuse_call();
+    locked_ = false;
     return gpu_ok;
 }
 
-gpu_vertex_buffer_t::gpu_vertex_buffer_t(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
-                                         std::shared_ptr<gpu_counters_t> counters)
-    : gpu_buffer_object_t(gpu_kind::vertex_buffer, length, usage, pool, std::move(counters)), fvf_(fvf) {}
+gpu_vertex_buffer_t::gpu_vertex_buffer_t(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool)
+    : gpu_buffer_object_t(gpu_kind::vertex_buffer, length, usage, pool), fvf_(fvf) {}
 
-gpu_index_buffer_t::gpu_index_buffer_t(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
-                                       std::shared_ptr<gpu_counters_t> counters)
-    : gpu_buffer_object_t(gpu_kind::index_buffer, length, usage, pool, std::move(counters)), format_(format) {}
+gpu_index_buffer_t::gpu_index_buffer_t(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool)
+    : gpu_buffer_object_t(gpu_kind::index_buffer, length, usage, pool), format_(format) {}
+
+void gpu_index_buffer_t::index_bounds(uint32_t start, uint32_t count, uint32_t& lowest, uint32_t& highest) {
+    bounds_t& b = bounds_;
+    if (b.generation != write_generation() || b.start != start || b.count != count) {
+        b = {write_generation(), start, count, UINT32_MAX, 0};
+        const uint8_t* at = bytes() + size_t(start) * index_size();
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t index;
+            if (format_ == gpu_fmt::index32) {
+                std::memcpy(&index, at + size_t(i) * 4, 4);
+            } else {
+                uint16_t word;
+                std::memcpy(&word, at + size_t(i) * 2, 2);
+                index = word;
+            }
+            b.lowest = std::min(b.lowest, index);
+            b.highest = std::max(b.highest, index);
+        }
+    }
+    lowest = b.lowest;
+    highest = b.highest;
+}
 
 // ---- declarations and shaders
 
 gpu_vertex_declaration_t::gpu_vertex_declaration_t(std::vector<gpu_vertex_element_t> elements)
-    : gpu_object_t(gpu_kind::vertex_declaration, gpu_pool::none, true), elements_(std::move(elements)) {}
+    : gpu_object_t(gpu_kind::vertex_declaration, gpu_pool::none, true), elements_(std::move(elements)) {
+    for (const gpu_vertex_element_t& e : elements_) {
+        streams_ |= 1u << e.stream;
+        semantics_.add(gpu_semantic_number(e.usage, e.usage_index));
+    }
+}
 
 gpu_result gpu_vertex_declaration_t::get_declaration(gpu_vertex_element_t* out, uint32_t* count) const {
     if (!count)
@@ -348,7 +393,23 @@ gpu_result gpu_vertex_declaration_t::get_declaration(gpu_vertex_element_t* out, 
 }
 
 gpu_shader_t::gpu_shader_t(gpu_kind kind, std::vector<uint32_t> code)
-    : gpu_object_t(kind, gpu_pool::none, true), code_(std::move(code)) {}
+    : gpu_object_t(kind, gpu_pool::none, true), code_(std::move(code)) {
+    const size_t size = code_.size() * 4;
+    std::vector<shader_semantic_t> semantics;
+    if (shader_input_semantics_read(code_.data(), size, semantics))
+        for (const shader_semantic_t& s : semantics)
+            inputs_.add(gpu_semantic_number(s.usage, s.usage_index));
+    shader_sampler_registers_read(code_.data(), size, samplers_);
+    // The table is a comment the device itself never reads: code whose table is damaged still runs,
+    // and names no constants.
+    shader_constant_table_data_t table;
+    bool found = false;
+    if (shader_constant_table_read(code_.data(), size, table, found))
+        for (const shader_constant_info_t& c : table.constants)
+            if (c.register_set == register_set::float4)
+                for (uint32_t r = c.register_index; r < uint32_t(c.register_index) + c.register_count; ++r)
+                    float_constants_.add(r);
+}
 
 gpu_result gpu_shader_t::get_function(void* out, uint32_t* size) const {
     if (!size)

@@ -1,7 +1,9 @@
 #pragma once
 // The device objects of the graphics stand-in. Each keeps its contents in memory (texture pixels,
 // buffer bytes, declaration elements, shader code), counts its references, and has a line in the
-// census while it lives. Objects do not need their device: they may be released after it.
+// census while it lives. Objects do not need their device: they may be released after it. Locks
+// and unlocks out of order are refused and counted in the device's counters.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,6 +15,29 @@
 namespace platform {
 
 struct gpu_counters_t;
+enum class gpu_misuse : uint8_t;
+
+// A set of up to 256 numbers: shader constant registers, or declaration semantics (usage x 16 +
+// usage index).
+struct gpu_number_set_t {
+    std::array<uint64_t, 4> words{};
+    void add(uint32_t n) {
+        if (n < 256)
+            words[n / 64] |= uint64_t(1) << (n % 64);
+    }
+    bool has(uint32_t n) const { return n < 256 && (words[n / 64] >> (n % 64) & 1); }
+    // Whether every number of this set is in `other`.
+    bool within(const gpu_number_set_t& other) const {
+        for (size_t i = 0; i < words.size(); ++i)
+            if (words[i] & ~other.words[i])
+                return false;
+        return true;
+    }
+    bool empty() const { return !(words[0] | words[1] | words[2] | words[3]); }
+};
+
+// The number a semantic has in a gpu_number_set_t.
+constexpr uint32_t gpu_semantic_number(uint32_t usage, uint32_t usage_index) { return usage * 16 + usage_index; }
 
 class gpu_object_t {
 public:
@@ -35,6 +60,11 @@ protected:
     gpu_object_t(gpu_kind kind, uint32_t pool, bool counted);
     virtual ~gpu_object_t();
 
+    // Answers invalid-call, counted as a refusal of the device that made the object (a level's
+    // texture's device).
+    gpu_result refuse_call();
+    void count_misuse(gpu_misuse kind);
+
 private:
     friend class gpu_device_t;
     gpu_kind kind_;
@@ -46,6 +76,7 @@ private:
 
 protected:
     gpu_object_t* container_ = nullptr;
+    std::shared_ptr<gpu_counters_t> counters_; // the making device's, set when it hands the object out
 };
 
 class gpu_base_texture_t;
@@ -99,8 +130,11 @@ public:
     virtual uint32_t get_type() const = 0;
     uint32_t format() const { return format_; }
     uint32_t usage() const { return usage_; }
+    // Whether a level (or face, or slice box) is locked.
+    bool locked() const { return locked_levels_ > 0; }
 
 protected:
+    friend class gpu_surface_t;
     gpu_base_texture_t(gpu_kind kind, uint32_t pool, uint32_t levels, uint32_t usage, uint32_t format);
     // Surfaces face by face, each with its levels; a 2D texture has one face.
     void make_surfaces(uint32_t faces, uint32_t width, uint32_t height, bool zero_fill);
@@ -109,6 +143,7 @@ protected:
     uint32_t levels_;
     uint32_t usage_;
     uint32_t format_;
+    uint32_t locked_levels_ = 0;
     std::vector<std::unique_ptr<gpu_surface_t>> surfaces_;
 };
 
@@ -176,14 +211,17 @@ private:
 class gpu_buffer_object_t : public gpu_object_t {
 public:
     // offset and size in bytes; size 0 locks from the offset to the end. DISCARD only for dynamic
-    // buffers. A no-overwrite lock over bytes written since the last discard is counted as a misuse.
+    // buffers; a locked buffer is not locked again. A no-overwrite lock over bytes written since the
+    // last discard is counted as a misuse.
     gpu_result lock(uint32_t offset, uint32_t size, void** out, uint32_t flags);
     gpu_result unlock();
 
     uint32_t size() const { return uint32_t(bytes_.size()); }
     uint32_t usage() const { return usage_; }
     const uint8_t* bytes() const { return bytes_.data(); }
-    bool locked() const { return lock_depth_ > 0; }
+    bool locked() const { return locked_; }
+    // Moves on with every lock that may write.
+    uint64_t write_generation() const { return write_generation_; }
 
     struct lock_record_t {
         uint32_t offset = 0, size = 0, flags = 0;
@@ -192,16 +230,15 @@ public:
     uint64_t lock_count = 0;
 
 protected:
-    gpu_buffer_object_t(gpu_kind kind, uint32_t length, uint32_t usage, uint32_t pool,
-                        std::shared_ptr<gpu_counters_t> counters);
+    gpu_buffer_object_t(gpu_kind kind, uint32_t length, uint32_t usage, uint32_t pool);
 
 private:
     std::vector<uint8_t> bytes_;
     uint32_t usage_;
-    int lock_depth_ = 0;
+    bool locked_ = false;
+    uint64_t write_generation_ = 0;
     // Byte ranges [first, second) written since the last discard, merged.
     std::map<uint32_t, uint32_t> written_;
-    std::shared_ptr<gpu_counters_t> counters_;
 };
 
 class gpu_vertex_buffer_t : public gpu_buffer_object_t {
@@ -210,8 +247,7 @@ public:
 
 private:
     friend class gpu_device_t;
-    gpu_vertex_buffer_t(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
-                        std::shared_ptr<gpu_counters_t> counters);
+    gpu_vertex_buffer_t(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool);
     uint32_t fvf_;
 };
 
@@ -220,11 +256,18 @@ public:
     uint32_t format() const { return format_; } // INDEX16 or INDEX32
     uint32_t index_size() const { return format_ == gpu_fmt::index32 ? 4 : 2; }
 
+    // The smallest and largest of `count` indices from `start` (inside the buffer). The last range
+    // asked is remembered until the buffer is written, so a mesh drawn again is not read again.
+    void index_bounds(uint32_t start, uint32_t count, uint32_t& lowest, uint32_t& highest);
+
 private:
     friend class gpu_device_t;
-    gpu_index_buffer_t(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
-                       std::shared_ptr<gpu_counters_t> counters);
+    gpu_index_buffer_t(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool);
     uint32_t format_;
+    struct bounds_t {
+        uint64_t generation = ~uint64_t(0);
+        uint32_t start = 0, count = 0, lowest = 0, highest = 0;
+    } bounds_;
 };
 
 class gpu_vertex_declaration_t : public gpu_object_t {
@@ -233,14 +276,21 @@ public:
     const std::vector<gpu_vertex_element_t>& elements() const { return elements_; }
     // Copies the elements and the end element; count receives their number.
     gpu_result get_declaration(gpu_vertex_element_t* out, uint32_t* count) const;
+    // Bit s for each stream an element reads.
+    uint32_t streams() const { return streams_; }
+    // The semantics the elements supply (gpu_semantic_number).
+    const gpu_number_set_t& semantics() const { return semantics_; }
 
 private:
     friend class gpu_device_t;
     explicit gpu_vertex_declaration_t(std::vector<gpu_vertex_element_t> elements);
     std::vector<gpu_vertex_element_t> elements_;
+    uint32_t streams_ = 0;
+    gpu_number_set_t semantics_;
 };
 
-// Vertex and pixel shaders keep their code.
+// Vertex and pixel shaders keep their code and what it reads: its input semantics, the sampler
+// registers it declares and the float constant registers its constant table names.
 class gpu_shader_t : public gpu_object_t {
 public:
     uint32_t version() const { return code_.empty() ? 0 : code_[0]; }
@@ -248,11 +298,20 @@ public:
     // out null: size receives the code's size in bytes.
     gpu_result get_function(void* out, uint32_t* size) const;
 
+    // Input semantics (gpu_semantic_number); a pixel shader's are not checked against declarations.
+    const gpu_number_set_t& inputs() const { return inputs_; }
+    // Bit s for each sampler register s the code declares.
+    uint32_t samplers() const { return samplers_; }
+    const gpu_number_set_t& float_constants() const { return float_constants_; }
+
 protected:
     gpu_shader_t(gpu_kind kind, std::vector<uint32_t> code);
 
 private:
     std::vector<uint32_t> code_;
+    gpu_number_set_t inputs_;
+    uint32_t samplers_ = 0;
+    gpu_number_set_t float_constants_;
 };
 
 class gpu_vertex_shader_t : public gpu_shader_t {

@@ -1,5 +1,7 @@
-// The documented defaults of render and sampler states: what a new or reset device holds.
+// The documented defaults of render and sampler states (what a new or reset device holds), and the
+// enumerations their values come from.
 #include "Platform/Gpu/gpu_device.h"
+#include "Platform/Gpu/gpu_system.h"
 
 namespace platform {
 namespace {
@@ -131,7 +133,79 @@ struct render_state_table_t {
 };
 constexpr render_state_table_t render_state_table;
 
+// The values of enumerated states: [first, last], and up to two more beyond it.
+struct value_range_t {
+    uint32_t state;
+    uint32_t first, last;
+    uint32_t also[2];
+    uint32_t also_count = 0;
+};
+
+constexpr uint32_t none = 0;
+
+constexpr value_range_t render_state_ranges[] = {
+    {gpu_rs::zenable, 0, 2, {none, none}},            // false, true, w-buffer
+    {gpu_rs::fillmode, 1, 3, {none, none}},           // point, wireframe, solid
+    {gpu_rs::shademode, 1, 3, {none, none}},          // flat, gouraud, phong
+    {gpu_rs::srcblend, 1, 17, {none, none}},          // zero .. inverse second source colour
+    {gpu_rs::destblend, 1, 17, {none, none}},
+    {gpu_rs::srcblendalpha, 1, 17, {none, none}},
+    {gpu_rs::destblendalpha, 1, 17, {none, none}},
+    {gpu_rs::cullmode, 1, 3, {none, none}},           // none, clockwise, counter-clockwise
+    {gpu_rs::zfunc, 1, 8, {none, none}},              // never .. always
+    {gpu_rs::alphafunc, 1, 8, {none, none}},
+    {gpu_rs::stencilfunc, 1, 8, {none, none}},
+    {gpu_rs::ccw_stencilfunc, 1, 8, {none, none}},
+    {gpu_rs::stencilfail, 1, 8, {none, none}},        // keep .. decrement
+    {gpu_rs::stencilzfail, 1, 8, {none, none}},
+    {gpu_rs::stencilpass, 1, 8, {none, none}},
+    {gpu_rs::ccw_stencilfail, 1, 8, {none, none}},
+    {gpu_rs::ccw_stencilzfail, 1, 8, {none, none}},
+    {gpu_rs::ccw_stencilpass, 1, 8, {none, none}},
+    {gpu_rs::blendop, 1, 5, {none, none}},            // add .. max
+    {gpu_rs::blendopalpha, 1, 5, {none, none}},
+    {gpu_rs::fogtablemode, 0, 3, {none, none}},       // none, exp, exp2, linear
+    {gpu_rs::fogvertexmode, 0, 3, {none, none}},
+    {gpu_rs::diffusematerialsource, 0, 2, {none, none}}, // material, colour 1, colour 2
+    {gpu_rs::specularmaterialsource, 0, 2, {none, none}},
+    {gpu_rs::ambientmaterialsource, 0, 2, {none, none}},
+    {gpu_rs::emissivematerialsource, 0, 2, {none, none}},
+    {gpu_rs::vertexblend, 0, 3, {255, 256}, 2},       // disabled, 1-3 weights, tweening, 0 weights
+    {gpu_rs::patchedgestyle, 0, 1, {none, none}},
+    {gpu_rs::debugmonitortoken, 0, 1, {none, none}},
+    {gpu_rs::positiondegree, 1, 3, {5, none}, 1},     // linear, quadratic, cubic, quintic
+    {gpu_rs::normaldegree, 1, 3, {5, none}, 1},
+};
+
+constexpr value_range_t sampler_state_ranges[] = {
+    {gpu_samp::address_u, 1, 5, {none, none}},   // wrap, mirror, clamp, border, mirror once
+    {gpu_samp::address_v, 1, 5, {none, none}},
+    {gpu_samp::address_w, 1, 5, {none, none}},
+    {gpu_samp::mag_filter, 0, 3, {6, 7}, 2},     // none, point, linear, anisotropic, pyramidal, gaussian
+    {gpu_samp::min_filter, 0, 3, {6, 7}, 2},
+    {gpu_samp::mip_filter, 0, 2, {none, none}},  // none, point, linear
+};
+
+template <size_t N>
+bool value_in_range(const value_range_t (&ranges)[N], uint32_t state, uint32_t value) {
+    for (const value_range_t& r : ranges)
+        if (r.state == state)
+            return (value >= r.first && value <= r.last) || (r.also_count > 0 && value == r.also[0]) ||
+                   (r.also_count > 1 && value == r.also[1]);
+    return true;
+}
+
 } // namespace
+
+bool gpu_render_state_value_valid(uint32_t state, uint32_t value) {
+    return value_in_range(render_state_ranges, state, value);
+}
+
+bool gpu_sampler_state_value_valid(uint32_t state, uint32_t value) {
+    if (state == gpu_samp::max_anisotropy)
+        return value <= gpu_adapter_config().caps.max_anisotropy;
+    return value_in_range(sampler_state_ranges, state, value);
+}
 
 bool gpu_render_state_exists(uint32_t state) { return state < gpu_render_state_slots && render_state_table.exists[state]; }
 

@@ -146,9 +146,10 @@ bool shader_constant_table_read(const void* data, size_t size, shader_constant_t
             k.columns = u16_at(b, type_info + 6);
             k.elements = u16_at(b, type_info + 8);
             k.struct_members = u16_at(b, type_info + 10);
+            // A constant without a default stores nothing of its size in the table.
             const uint64_t constant_bytes = 4ull * k.rows * k.columns * k.elements;
-            if (constant_bytes > b.size())
-                return fail(error, at + type_info, "constant larger than the table");
+            if (constant_bytes > UINT32_MAX)
+                return fail(error, at + type_info, "constant size past 32 bits");
             k.bytes = uint32_t(constant_bytes);
             k.default_offset = u32_at(b, r + 16);
             k.has_default = k.default_offset != 0;
@@ -182,6 +183,27 @@ bool shader_input_semantics_read(const void* data, size_t size, std::vector<shad
         if (out.size() == shader_max_input_semantics)
             return fail(error, ins.token * 4, "more than 64 input declarations");
         out.push_back(s);
+    }
+    return true;
+}
+
+bool shader_sampler_registers_read(const void* data, size_t size, uint32_t& mask, shader_read_error_t* error) {
+    mask = 0;
+    shader_code_t code;
+    if (!shader_code_read(data, size, code, error))
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (const shader_code_t::instruction_t& ins : code.instructions) {
+        if (ins.opcode != shader_dcl_opcode || ins.length < 2)
+            continue;
+        const uint32_t reg = token_at(bytes, ins.token + 2);
+        const uint32_t reg_type = ((reg >> 28) & 7) | ((reg >> 8) & 0x18);
+        const uint32_t number = reg & 0x7FF;
+        if (reg_type != shader_register_sampler)
+            continue;
+        if (number >= shader_max_samplers)
+            return fail(error, (ins.token + 2) * 4, "sampler register past 15");
+        mask |= 1u << number;
     }
     return true;
 }
@@ -265,6 +287,17 @@ std::vector<uint8_t> shader_code_write(const shader_code_layout_t& code_layout) 
         instruction(shader_dcl_opcode, 2);
         put32(out, 0x80000000u | in.usage | uint32_t(in.usage_index) << 16);
         put32(out, 0x80000000u | shader_register_input << 28 | 0x000F0000u | (in.register_number & 0x7FF));
+    }
+    // Samplers: the texture type (2D) in the first token; the register type's high bits sit at 11-12.
+    for (const shader_layout_constant_t& c : code_layout.constants) {
+        if (c.register_set != register_set::sampler || code_layout.major < 2)
+            continue;
+        for (uint32_t r = c.register_index; r < uint32_t(c.register_index) + c.register_count; ++r) {
+            instruction(shader_dcl_opcode, 2);
+            put32(out, 0x80000000u | 2u << 27);
+            put32(out, 0x80000000u | (shader_register_sampler & 7) << 28 | (shader_register_sampler >> 3) << 11 |
+                           0x000F0000u | (r & 0x7FF));
+        }
     }
     for (uint32_t i = 0; i < code_layout.filler_instructions; ++i) {
         instruction(0x01, 2);                                  // mov

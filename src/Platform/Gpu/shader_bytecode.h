@@ -18,6 +18,8 @@ constexpr uint32_t shader_comment_opcode = 0xFFFE;
 constexpr uint32_t shader_dcl_opcode = 0x1F;
 constexpr uint32_t shader_ctab_fourcc = 0x42415443; // 'CTAB', low byte first
 constexpr uint32_t shader_register_input = 1;
+constexpr uint32_t shader_register_sampler = 10;
+constexpr uint32_t shader_max_samplers = 16;
 constexpr uint32_t shader_max_input_semantics = 64;
 
 // Constant register sets.
@@ -66,7 +68,7 @@ struct shader_constant_info_t {
     uint16_t parameter_class = 0, parameter_type = 0, rows = 0, columns = 0, elements = 0, struct_members = 0;
     uint32_t bytes = 0; // 4 x rows x columns x elements
     bool has_default = false;
-    uint32_t default_offset = 0; // in the table block
+    uint32_t default_offset = 0; // in the table block; the default's bytes lie inside it
 };
 
 struct shader_constant_table_data_t {
@@ -79,7 +81,9 @@ struct shader_constant_table_data_t {
     size_t block_offset = 0;   // where the block starts in the code
 };
 
-// found is false (and the call true) when the code holds no constant table.
+// found is false (and the call true) when the code holds no constant table. Only a default value
+// occupies bytes of the table, so only a default is held against the table's size; a constant's
+// size must fit 32 bits.
 bool shader_constant_table_read(const void* data, size_t size, shader_constant_table_data_t& out, bool& found,
                                 shader_read_error_t* error = nullptr);
 
@@ -91,6 +95,10 @@ struct shader_semantic_t {
 // The usage and index of each input register declaration, in code order (at most 64).
 bool shader_input_semantics_read(const void* data, size_t size, std::vector<shader_semantic_t>& out,
                                  shader_read_error_t* error = nullptr);
+
+// Bit s of `mask` for each sampler register s (0 to 15) the code declares.
+bool shader_sampler_registers_read(const void* data, size_t size, uint32_t& mask,
+                                   shader_read_error_t* error = nullptr);
 
 // ---- writer
 
@@ -108,6 +116,7 @@ struct shader_layout_input_t {
     uint16_t register_number = 0;
 };
 
+// Sampler constants are declared in the code as well (a 2D sampler each register), as compilers do.
 struct shader_code_layout_t {
     bool vertex = true;
     uint8_t major = 3, minor = 0;

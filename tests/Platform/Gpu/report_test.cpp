@@ -35,6 +35,11 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     gpu_vertex_buffer_t* vb = nullptr;
     ASSERT_EQ(device->create_vertex_buffer(96, 0, 0, gpu_pool::managed, &vb), gpu_ok);
     device->set_stream_source(0, vb, 0, 24);
+    const gpu_vertex_element_t position[] = {{0, 0, gpu_decltype::float3, 0, gpu_declusage::position, 0}, gpu_decl_end};
+    gpu_vertex_declaration_t* decl = nullptr;
+    ASSERT_EQ(device->create_vertex_declaration(position, &decl), gpu_ok);
+    device->set_vertex_declaration(decl);
+    decl->release();
     // Two draws into the back buffer and one into a smaller target, then one more into the back
     // buffer: its line stays first. The target is gone before the report and keeps its line.
     gpu_texture_t* target = target_texture(32, 16, gpu_fmt::r5g6b5);
@@ -66,7 +71,7 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     ASSERT_TRUE(doc) << error << "\n" << text;
     EXPECT_EQ(member(*doc, "frames_presented"), 1u);
     EXPECT_EQ(member(*doc, "draw_calls"), 4u);
-    EXPECT_EQ(member(*doc, "objects_created"), 4u);
+    EXPECT_EQ(member(*doc, "objects_created"), 5u);
     EXPECT_EQ(member(*doc, "objects_alive"), 1u); // the kept texture; the bound one went with the device
     EXPECT_EQ(member(*doc, "device_losses"), 1u);
     EXPECT_EQ(member(*doc, "refused_calls"), 1u);

@@ -159,6 +159,67 @@ uint32_t word(const std::vector<uint8_t>& code, size_t at) {
     return v;
 }
 
+// Only a default value occupies bytes of the table: the engine's skinning constant (float4x4 x 50,
+// 3,200 bytes) sits in a table of about a hundred bytes, and a default must lie inside it.
+TEST(ShaderBytecode, AConstantIsBoundedByWhatTheTableStores) {
+    shader_code_layout_t skinned;
+    skinned.constants = {{"bone_matrices", register_set::float4, 4, 200, parameter_class::matrix_columns,
+                          parameter_type::float_, 4, 4, 50, {}}};
+    const std::vector<uint8_t> code = shader_code_write(skinned);
+    shader_constant_table_data_t data;
+    bool found = false;
+    shader_read_error_t error;
+    ASSERT_TRUE(shader_constant_table_read(code.data(), code.size(), data, found, &error)) << error.reason;
+    EXPECT_LT(data.block.size(), 3200u);
+    ASSERT_EQ(data.constants.size(), 1u);
+    EXPECT_EQ(data.constants[0].bytes, 3200u);
+    EXPECT_EQ(data.constants[0].register_count, 200u);
+    EXPECT_FALSE(data.constants[0].has_default);
+
+    // A size past 32 bits, and a default that does not fit the table, are damage.
+    const size_t block = 12;
+    const size_t type_info = block + word(code, block + 28 + 12);
+    shader_code_layout_t huge = skinned;
+    huge.constants[0].rows = huge.constants[0].columns = huge.constants[0].elements = 0xFFFF;
+    const std::vector<uint8_t> huge_code = shader_code_write(huge);
+    EXPECT_FALSE(shader_constant_table_read(huge_code.data(), huge_code.size(), data, found, &error));
+    EXPECT_EQ(error.offset, type_info);
+    EXPECT_EQ(error.reason, "constant size past 32 bits");
+    shader_code_layout_t with_default = skinned;
+    with_default.constants[0].default_value = shader_default_floats({1, 2, 3, 4});
+    const std::vector<uint8_t> short_default = shader_code_write(with_default);
+    EXPECT_FALSE(shader_constant_table_read(short_default.data(), short_default.size(), data, found, &error));
+    EXPECT_EQ(error.offset, block + 28 + 16);
+    EXPECT_EQ(error.reason, "default value outside the table");
+    with_default.constants[0].default_value.resize(3200);
+    const std::vector<uint8_t> whole_default = shader_code_write(with_default);
+    EXPECT_TRUE(shader_constant_table_read(whole_default.data(), whole_default.size(), data, found, &error));
+}
+
+// Sampler constants are declared in the code as compilers declare them, and read back from it.
+TEST(ShaderBytecode, SamplerRegistersAreTheSamplerDeclarations) {
+    shader_code_layout_t layout = full_layout();
+    layout.constants.push_back({"QOR_TEXTURE_NORMAL", register_set::sampler, 14, 2, parameter_class::object,
+                                parameter_type::sampler2d, 1, 1, 1, {}});
+    const std::vector<uint8_t> code = shader_code_write(layout);
+    uint32_t mask = 0;
+    ASSERT_TRUE(shader_sampler_registers_read(code.data(), code.size(), mask));
+    EXPECT_EQ(mask, 1u << 2 | 1u << 14 | 1u << 15);
+    std::vector<shader_semantic_t> inputs;
+    ASSERT_TRUE(shader_input_semantics_read(code.data(), code.size(), inputs));
+    EXPECT_EQ(inputs.size(), 3u) << "sampler declarations are not inputs";
+
+    layout.constants.back().register_count = 3; // s14 to s16
+    const std::vector<uint8_t> past = shader_code_write(layout);
+    shader_read_error_t error;
+    EXPECT_FALSE(shader_sampler_registers_read(past.data(), past.size(), mask, &error));
+    EXPECT_EQ(error.reason, "sampler register past 15");
+    layout.major = 1; // no declarations before shader model 2
+    const std::vector<uint8_t> old = shader_code_write(layout);
+    ASSERT_TRUE(shader_sampler_registers_read(old.data(), old.size(), mask));
+    EXPECT_EQ(mask, 0u);
+}
+
 TEST(ShaderBytecode, DamageIsReportedWhereItIs) {
     const std::vector<uint8_t> code = shader_code_write(full_layout());
     const size_t block = 12; // version, comment token, 'CTAB'
