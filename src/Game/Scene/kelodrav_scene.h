@@ -4,11 +4,14 @@
 // player effects advance, the run's state flags, and the question whether a sphere hurts a player.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/scene.h"
 
 class kelodrav_player_t;
+class kdr_collider_t;
 
 class kelodrav_scene_t : public scene_t {
     KD_ENTITY_CLASS(kelodrav_scene_t)
@@ -35,6 +38,57 @@ public:
     // nothing is; the probe, when set, answers in their place.
     bool damage_players_near(const float3& point, float radius, float damage);
     std::function<bool(const float3& point, float radius, float damage)> damage_probe;
+
+    // ---- Colliders (collider_queries.cpp)
+
+    // The active colliders in registration order, each holding its index here.
+    std::vector<kdr_collider_t*> colliders;
+
+    // Appends the collider and stores its index in it.
+    void register_collider(kdr_collider_t* collider);
+    // The last collider takes the removed one's index and place; the removed one's index becomes -1.
+    // Nothing for a collider not registered here.
+    void unregister_collider(kdr_collider_t* collider);
+    // The first collider with `player_collider` set, in registry order, that the sphere touches.
+    bool point_in_colliders(const float3& point, float radius);
+    // Of the colliders with `bullet_collider` set, the one whose segment test gives the smallest
+    // parameter that is not negative (the earlier on ties), and that parameter in t (the largest finite
+    // float when none); null when none.
+    kdr_collider_t* raycast_colliders(const float3& from, const float3& to, float radius, float& t);
+
+    // ---- Hits the colliders hand to the stage (stage_hits.cpp). Temporary: each records its call and
+    // answers what a test sets; the stage's hit handling and bullet tests replace them.
+
+    float time_left = 0.0f; // the clock, seconds
+
+    struct hit_player_call_t {
+        int32_t player;
+        float damage;
+        bool crash;
+    };
+    struct fire_query_t {
+        float3 point;
+        float radius;
+    };
+    struct box_query_t {
+        float4x4 box;
+        float3 half_extents;
+    };
+    // Hits the ship of that player index.
+    void hit_player(int32_t player, float damage, bool crash);
+    // The player fire that a world sphere takes this frame.
+    float player_fire_damage_at_world(const float3& point, float radius);
+    // The player bullets whose path of this frame crosses the box die; their summed damage.
+    float player_bullets_hit_box(const float4x4& box, const float3& half_extents);
+    // The enemy bullets whose path of this frame crosses the box die.
+    void enemy_bullets_hit_box(const float4x4& box, const float3& half_extents);
+
+    std::vector<hit_player_call_t> hit_player_calls;
+    std::vector<fire_query_t> fire_queries;
+    std::vector<box_query_t> player_box_queries;
+    std::vector<box_query_t> enemy_box_queries;
+    std::function<float(const float3& point, float radius)> fire_damage_probe;      // 0 when unset
+    std::function<float(const float4x4& box, const float3& half_extents)> box_fire_probe; // 0 when unset
 };
 
 // The stage being played; null outside a stage (menus, logo screens).
