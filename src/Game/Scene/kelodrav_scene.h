@@ -6,12 +6,15 @@
 #include <functional>
 #include <vector>
 
+#include "Core/Math/aabb.h"
 #include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/scene.h"
 
 class kelodrav_player_t;
 class kdr_collider_t;
+class kdr_trianglemesh_collider_t;
+struct trimesh_part_t;
 
 class kelodrav_scene_t : public scene_t {
     KD_ENTITY_CLASS(kelodrav_scene_t)
@@ -39,10 +42,12 @@ public:
     bool damage_players_near(const float3& point, float radius, float damage);
     std::function<bool(const float3& point, float radius, float damage)> damage_probe;
 
-    // ---- Colliders (collider_queries.cpp)
+    // ---- Colliders and level geometry (collider_queries.cpp)
 
     // The active colliders in registration order, each holding its index here.
     std::vector<kdr_collider_t*> colliders;
+    // The active triangle-mesh colliders that have built their parts.
+    std::vector<kdr_trianglemesh_collider_t*> mesh_colliders;
 
     // Appends the collider and stores its index in it.
     void register_collider(kdr_collider_t* collider);
@@ -55,6 +60,15 @@ public:
     // parameter that is not negative (the earlier on ties), and that parameter in t (the largest finite
     // float when none); null when none.
     kdr_collider_t* raycast_colliders(const float3& from, const float3& to, float radius, float& t);
+    // The parts of the active mesh colliders whose world box (the part's bounds through the collider's
+    // world matrix) overlaps the box, in list order; `out` is emptied first.
+    void collect_mesh_colliders(const aabb_t& box, std::vector<trimesh_part_t*>& out);
+    // The segment against the parts whose world box overlaps the segment's bounds: the first part that
+    // reports a crossing gives the world point and normal.
+    bool segment_hits_geometry(float3& point, float3& normal, const float3& from, const float3& to);
+    // The sphere against the parts whose world box overlaps centre +- radius: the first part that
+    // reports a contact gives the face normal and the centre pushed out to touching.
+    bool sphere_hits_geometry(float3& normal, float3& pushed_centre, const float3& centre, float radius);
 
     // ---- Hits the colliders hand to the stage (stage_hits.cpp). Temporary: each records its call and
     // answers what a test sets; the stage's hit handling and bullet tests replace them.
