@@ -64,5 +64,14 @@ KD_FUZZ_SEEDS(scene) {
     add_bson_seed(sink, "matrix.bson", R"({"entity_t": {"name": "m", "keep_me_alive": 1, "excluded_on_vita": 0,
         "initial_local_matrix": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1]}})");
     add_bson_seed(sink, "logo_changer.bson", R"({"scene_t": {"child": {"gui_logo_changer_t": {"name": "logos"}}}})");
+    // Collider shapes, some of whose sphere elements are malformed (short centre, no centre, a number).
+    add_bson_seed(sink, "colliders.bson", R"({"scene_t": {"name": "stage", "child": {
+        "kdr_sphere_collider_t": {"name": "s", "_3d": false, "message": "pause", "receivers": ["a", 5, "b"],
+            "spheres": [{"center": [1, 2, 3], "radius": 4}, {"center": [1, 2], "radius": 1}, {"radius": 2}, 7,
+                        {"center": [1e30, -0.0, 5], "radius": -1}]},
+        "kdr_sphere_collider_t": {"name": "t", "spheres": [{"center": [0, 0, 0], "radius": 1.5},
+                                                          {"center": [9, 9, 9], "radius": 2}]},
+        "kdr_box_collider_t": {"name": "b", "extent": [0, 1, 2], "vulnerability_multiplier": 2},
+        "kdr_trianglemesh_collider_t": {"name": "m", "collider_object": "models/level.dae"}}}})");
     sink.add("global_data.bson", full_global_data());
 }

@@ -1,16 +1,21 @@
 #pragma once
-// The stage scene: the root of a played stage. Temporary: only what the renderer and the world's cameras
-// read of it exists yet: its players, the time scales by which enemy-side animations and effects and
-// player effects advance, the run's state flags, and the question whether a sphere hurts a player.
+// The stage scene: the root of a played stage. Still partial: it holds what the world and actor layers
+// built so far read of it (players, time scales, run flags, drop prototypes and spawned clones, the
+// collider registries and geometry queries); the game modes, time as health and hit handling come later.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "Core/Math/aabb.h"
 #include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/scene.h"
 #include "Game/Scene/spawned_clones.h"
 
 class kelodrav_player_t;
+class kdr_collider_t;
+class kdr_trianglemesh_collider_t;
+struct trimesh_part_t;
 
 class kelodrav_scene_t : public scene_t {
     KD_ENTITY_CLASS(kelodrav_scene_t)
@@ -71,6 +76,68 @@ public:
 
     // Finds the drop prototypes (then as every scene: the master volume back to full).
     void on_activated() override;
+
+    // ---- Colliders and level geometry (collider_queries.cpp)
+
+    // The active colliders in registration order, each holding its index here.
+    std::vector<kdr_collider_t*> colliders;
+    // The active triangle-mesh colliders that have built their parts.
+    std::vector<kdr_trianglemesh_collider_t*> mesh_colliders;
+
+    // Appends the collider and stores its index in it.
+    void register_collider(kdr_collider_t* collider);
+    // The last collider takes the removed one's index and place; the removed one's index becomes -1.
+    // Nothing for a collider not registered here.
+    void unregister_collider(kdr_collider_t* collider);
+    // The first collider with `player_collider` set, in registry order, that the sphere touches.
+    bool point_in_colliders(const float3& point, float radius);
+    // Of the colliders with `bullet_collider` set, the one whose segment test gives the smallest
+    // parameter that is not negative (the earlier on ties), and that parameter in t (the largest finite
+    // float when none); null when none.
+    kdr_collider_t* raycast_colliders(const float3& from, const float3& to, float radius, float& t);
+    // The parts of the active mesh colliders whose world box (the part's bounds through the collider's
+    // world matrix) overlaps the box, in list order; `out` is emptied first.
+    void collect_mesh_colliders(const aabb_t& box, std::vector<trimesh_part_t*>& out);
+    // The segment against the parts whose world box overlaps the segment's bounds: the first part that
+    // reports a crossing gives the world point and normal.
+    bool segment_hits_geometry(float3& point, float3& normal, const float3& from, const float3& to);
+    // The sphere against the parts whose world box overlaps centre +- radius: the first part that
+    // reports a contact gives the face normal and the centre pushed out to touching.
+    bool sphere_hits_geometry(float3& normal, float3& pushed_centre, const float3& centre, float radius);
+
+    // ---- Hits the colliders hand to the stage (stage_hits.cpp). Temporary: each records its call and
+    // answers what a test sets; the stage's hit handling and bullet tests replace them.
+
+    float time_left = 0.0f; // the clock, seconds
+
+    struct hit_player_call_t {
+        int32_t player;
+        float damage;
+        bool crash;
+    };
+    struct fire_query_t {
+        float3 point;
+        float radius;
+    };
+    struct box_query_t {
+        float4x4 box;
+        float3 half_extents;
+    };
+    // Hits the ship of that player index.
+    void hit_player(int32_t player, float damage, bool crash);
+    // The player fire that a world sphere takes this frame.
+    float player_fire_damage_at_world(const float3& point, float radius);
+    // The player bullets whose path of this frame crosses the box die; their summed damage.
+    float player_bullets_hit_box(const float4x4& box, const float3& half_extents);
+    // The enemy bullets whose path of this frame crosses the box die.
+    void enemy_bullets_hit_box(const float4x4& box, const float3& half_extents);
+
+    std::vector<hit_player_call_t> hit_player_calls;
+    std::vector<fire_query_t> fire_queries;
+    std::vector<box_query_t> player_box_queries;
+    std::vector<box_query_t> enemy_box_queries;
+    std::function<float(const float3& point, float radius)> fire_damage_probe;      // 0 when unset
+    std::function<float(const float4x4& box, const float3& half_extents)> box_fire_probe; // 0 when unset
 };
 
 // The stage being played; null outside a stage (menus, logo screens).

@@ -1,0 +1,25 @@
+#pragma once
+// kelodrav_enemy_t: the base of everything the player shoots down. Temporary: only what the colliders
+// need of it exists yet, a model that records the damage it is given; hit points, death and the rest
+// come with the enemies.
+#include <cstdint>
+#include <vector>
+
+#include "Render/model_entity.h"
+
+class kelodrav_enemy_t : public model_t {
+    KD_ENTITY_CLASS(kelodrav_enemy_t)
+public:
+    struct damage_call_t {
+        float damage;
+        bool silent;
+        int32_t cause;
+        int32_t kill_bits;
+    };
+
+    // Temporary: records the call.
+    void apply_damage(float damage, bool silent, int32_t cause, int32_t kill_bits);
+
+    float model_scale = 1.0f; // multiplies every hit and collision sphere radius
+    std::vector<damage_call_t> damage_calls;
+};

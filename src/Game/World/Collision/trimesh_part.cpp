@@ -1,0 +1,265 @@
+#include "Game/World/Collision/trimesh_part.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "Game/World/Collision/trianglemesh_collider.h"
+
+namespace {
+
+// Slack of the segment-box cross-axis tests.
+constexpr float cross_axis_slack = 1e-5f;
+
+float3 xyz(const float4& v) { return {v.x, v.y, v.z}; }
+
+uint32_t range_size(uint32_t a, uint32_t b) { return b - a + 1; }
+
+float3 absolute(const float3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// What the node and leaf tests of one segment query share: its start, midpoint, half vector and that
+// vector's absolute values, and p - q.
+struct segment_probe_t {
+    float3 p, m, h, ah, qp;
+    segment_probe_t(const float3& p_, const float3& q)
+        : p(p_), m((p_ + q) * 0.5f), h(q - m), ah(absolute(h)), qp(p_ - q) {}
+};
+
+// The separating-axis test of a segment (midpoint m, half vector h, |h| per axis) against a box.
+inline bool probe_overlaps_box(const float3& m, const float3& h, const float3& ah, const float3& box_min,
+                               const float3& box_max) {
+    const float3 c = (box_min + box_max) * 0.5f;
+    const float3 e = box_max - c;
+    const float3 d = m - c;
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(d[k]) > e[k] + ah[k])
+            return false;
+    if (std::fabs(d.y * h.z - d.z * h.y) > e.y * (ah.z + cross_axis_slack) + e.z * (ah.y + cross_axis_slack))
+        return false;
+    if (std::fabs(d.z * h.x - d.x * h.z) > e.x * (ah.z + cross_axis_slack) + e.z * (ah.x + cross_axis_slack))
+        return false;
+    if (std::fabs(d.x * h.y - d.y * h.x) > e.x * (ah.y + cross_axis_slack) + e.y * (ah.x + cross_axis_slack))
+        return false;
+    return true;
+}
+
+// The leaf test with p - q given.
+inline bool crossing(const float3& p, const float3& qp, const float3& a, const float3& b, const float3& c, float& t,
+                     float3& n) {
+    const float3 ab = b - a, ac = c - a;
+    n = cross(ab, ac);
+    const float3 ap = p - a;
+    const float num = dot(ap, n);
+    const float den = dot(qp, n);
+    if (num < 0.0f || num > den || !(den > 0.0f) || !(dot(n, n) > 0.0f))
+        return false;
+    const float3 e = cross(qp, ap);
+    const float v = dot(ac, e);
+    if (v < 0.0f || v > den)
+        return false;
+    const float w = -dot(ab, e);
+    if (w < 0.0f || v + w > den)
+        return false;
+    t = num / den;
+    return true;
+}
+
+void query_segment_node(const trimesh_part_t& part, uint32_t i, uint32_t a, uint32_t b, const segment_probe_t& s,
+                        float& best_t, float3& normal) {
+    while (range_size(a, b) > trimesh_leaf_triangles) {
+        const trimesh_node_t& node = part.nodes[i];
+        if (!probe_overlaps_box(s.m, s.h, s.ah, xyz(node.box_min), xyz(node.box_max)))
+            return;
+        const uint32_t mid = a + (b - a) / 2;
+        query_segment_node(part, 2 * i + 1, a, mid, s, best_t, normal);
+        i = 2 * i + 2;
+        a = mid + 1;
+    }
+    for (uint32_t k = a; k <= b; ++k) {
+        const trimesh_part_t::triangle_t& tri = part.triangles[k];
+        const float3 &va = part.vertices[tri[0]], &vb = part.vertices[tri[1]], &vc = part.vertices[tri[2]];
+        float t;
+        float3 n;
+        if (crossing(s.p, s.qp, va, vb, vc, t, n) && t < best_t) {
+            best_t = t;
+            normal = n / length(n);
+        }
+    }
+}
+
+void query_sphere_node(const trimesh_part_t& part, uint32_t i, uint32_t a, uint32_t b, const float3& c, float r,
+                       float& best_distance, float3& closest, float3& normal) {
+    while (range_size(a, b) > trimesh_leaf_triangles) {
+        const trimesh_node_t& node = part.nodes[i];
+        if (!sphere_aabb_overlap(c, r, xyz(node.box_min), xyz(node.box_max)))
+            return;
+        const uint32_t mid = a + (b - a) / 2;
+        query_sphere_node(part, 2 * i + 1, a, mid, c, r, best_distance, closest, normal);
+        i = 2 * i + 2;
+        a = mid + 1;
+    }
+    for (uint32_t k = a; k <= b; ++k) {
+        const trimesh_part_t::triangle_t& tri = part.triangles[k];
+        const float3 &va = part.vertices[tri[0]], &vb = part.vertices[tri[1]], &vc = part.vertices[tri[2]];
+        const float3 n = cross(vb - va, vc - va);
+        if (!(dot(n, n) > 0.0f))
+            continue; // no area: no closest point worth a direction
+        const float3 x = closest_point_on_triangle(c, va, vb, vc);
+        const float3 d = x - c;
+        const float g = dot(d, d);
+        if (r * r > g && g < best_distance * best_distance) {
+            best_distance = std::sqrt(g);
+            closest = x;
+            normal = n / length(n);
+        }
+    }
+}
+
+} // namespace
+
+trimesh_piece_result trimesh_part_t::append_piece(const uint8_t* vertex_bytes, size_t vertex_size,
+                                                  uint32_t vertex_count, uint32_t stride, const uint16_t* indices,
+                                                  size_t index_count) {
+    if (stride < 12 || !vertex_bytes)
+        return trimesh_piece_result::skipped;
+    // Vertices whose position lies wholly inside the bytes.
+    const size_t readable = vertex_size < 12 ? 0 : (vertex_size - 12) / stride + 1;
+    const uint32_t count = uint32_t(std::min<size_t>(vertex_count, readable));
+    const size_t base = vertices.size();
+    if (base + count > trimesh_max_vertices)
+        return trimesh_piece_result::full;
+
+    vertices.resize(base + count);
+    for (uint32_t v = 0; v < count; ++v)
+        std::memcpy(&vertices[base + v], vertex_bytes + size_t(v) * stride, sizeof(float3));
+    if (!indices)
+        return trimesh_piece_result::appended;
+    for (size_t i = 0; i + 3 <= index_count; i += 3) {
+        const uint16_t* tri = indices + i;
+        if (tri[0] >= count || tri[1] >= count || tri[2] >= count)
+            continue;
+        triangles.push_back({uint16_t(tri[0] + base), uint16_t(tri[1] + base), uint16_t(tri[2] + base)});
+    }
+    return trimesh_piece_result::appended;
+}
+
+void trimesh_part_t::build_tree() {
+    nodes.clear();
+    if (triangles.empty())
+        return;
+    std::vector<build_entry_t> entries(triangles.size());
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const triangle_t& t = triangles[i];
+        entries[i] = {t, (vertices[t[0]] + vertices[t[1]] + vertices[t[2]]) / 3.0f};
+    }
+    build_node(0, 0, uint32_t(triangles.size() - 1), -1, entries);
+    for (size_t i = 0; i < triangles.size(); ++i)
+        triangles[i] = entries[i].triangle;
+}
+
+void trimesh_part_t::build_node(uint32_t i, uint32_t a, uint32_t b, int parent_axis,
+                                std::vector<build_entry_t>& entries) {
+    float3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (uint32_t k = a; k <= b; ++k)
+        for (uint16_t v : entries[k].triangle)
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], vertices[v][c]);
+                hi[c] = std::max(hi[c], vertices[v][c]);
+            }
+    if (nodes.size() < size_t(i) + 1)
+        nodes.resize(size_t(i) + 1);
+    nodes[i] = {float4(lo, 0.0f), float4(hi, 0.0f)};
+    if (range_size(a, b) <= trimesh_leaf_triangles)
+        return;
+
+    const float3 extent = hi - lo;
+    int axis = 0;
+    if (extent.y > extent.x)
+        axis = 1;
+    if (extent.z > extent[axis])
+        axis = 2;
+    // The parent's sort already ordered this range along that axis.
+    if (axis != parent_axis) {
+        // NaN centroids (damaged positions) sort last, so the order stays strict and weak.
+        std::stable_sort(entries.begin() + a, entries.begin() + b + 1,
+                         [axis](const build_entry_t& l, const build_entry_t& r) {
+                             const float x = l.centroid[axis], y = r.centroid[axis];
+                             return std::isnan(y) ? !std::isnan(x) : x < y;
+                         });
+    }
+    const uint32_t mid = a + (b - a) / 2;
+    build_node(2 * i + 1, a, mid, axis, entries);
+    build_node(2 * i + 2, mid + 1, b, axis, entries);
+}
+
+bool trimesh_part_t::query_segment(const float3& p, const float3& q, float& t, float3& normal) const {
+    if (triangles.empty() || nodes.empty())
+        return false;
+    float best = FLT_MAX;
+    query_segment_node(*this, 0, 0, uint32_t(triangles.size() - 1), segment_probe_t(p, q), best, normal);
+    if (!(best < FLT_MAX))
+        return false;
+    t = best;
+    return true;
+}
+
+bool trimesh_part_t::query_sphere(const float3& c, float r, float3& closest, float3& normal) const {
+    if (triangles.empty() || nodes.empty())
+        return false;
+    float best = 10.0f * r;
+    query_sphere_node(*this, 0, 0, uint32_t(triangles.size() - 1), c, r, best, closest, normal);
+    return best < 10.0f * r;
+}
+
+float4x4 trimesh_part_t::world_matrix() const {
+    if (!collider)
+        return part_matrix;
+    float4x4 m;
+    m.mul(part_matrix, collider->get_world_matrix());
+    return m;
+}
+
+bool segment_triangle_intersection(const float3& p, const float3& q, const float3& a, const float3& b, const float3& c,
+                                   float& t) {
+    float3 n;
+    return crossing(p, p - q, a, b, c, t, n);
+}
+
+bool segment_aabb_overlap(const float3& p, const float3& q, const float3& box_min, const float3& box_max) {
+    const segment_probe_t s(p, q);
+    return probe_overlaps_box(s.m, s.h, s.ah, box_min, box_max);
+}
+
+bool sphere_aabb_overlap(const float3& c, float r, const float3& box_min, const float3& box_max) {
+    for (int k = 0; k < 3; ++k)
+        if (box_min[k] > c[k] + r || c[k] - r > box_max[k])
+            return false;
+    return true;
+}
+
+float3 closest_point_on_triangle(const float3& p, const float3& a, const float3& b, const float3& c) {
+    const float3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = dot(ab, ap), d2 = dot(ac, ap);
+    if (d1 <= 0.0f && d2 <= 0.0f)
+        return a;
+    const float3 bp = p - b;
+    const float d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0.0f && d4 <= d3)
+        return b;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f)
+        return a + ab * (d1 / (d1 - d3));
+    const float3 cp = p - c;
+    const float d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0.0f && d5 <= d6)
+        return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f)
+        return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float sum = va + vb + vc;
+    return a + ab * (vb / sum) + ac * (vc / sum);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// One mesh of a triangle-mesh collider: its positions, its triangles and a box tree over them, and
+// the exact segment and sphere queries in mesh space. The tree is a flat array in heap order (node i
+// has children 2i+1 and 2i+2, the root is 0); a range of at most ten triangles is a leaf, scanned
+// linearly. Queries recurse without allocating.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Core/Math/matrix.h"
+
+class kdr_trianglemesh_collider_t;
+
+// Box corners in mesh space; the fourth components are not read.
+struct trimesh_node_t {
+    float4 box_min;
+    float4 box_max;
+};
+
+// Indices are 16 bits: one part holds at most this many vertices over all its pieces.
+constexpr uint32_t trimesh_max_vertices = 65536;
+constexpr uint32_t trimesh_leaf_triangles = 10;
+
+enum class trimesh_piece_result { appended, skipped, full };
+
+struct trimesh_part_t {
+    using triangle_t = std::array<uint16_t, 3>;
+
+    std::vector<float3> vertices;
+    std::vector<triangle_t> triangles; // reordered by the tree build
+    std::vector<trimesh_node_t> nodes;
+    float4x4 part_matrix = float4x4::identity_matrix(); // the model node's matrix within the model
+    // The collider that owns the part and whose world matrix places it.
+    kdr_trianglemesh_collider_t* collider = nullptr;
+    float4 bounds_min; // the model node's bounds in model space
+    float4 bounds_max;
+
+    // Appends one piece of a mesh: `vertex_count` vertices `stride` bytes apart whose first 12 bytes
+    // are the position, read from `vertex_bytes` (of `vertex_size` bytes), and the triangles of its
+    // 16-bit indices, each index raised by the vertices the part held before. Only what the bytes
+    // hold is read: vertices past the end are missing, a triangle naming a vertex the piece does not
+    // have is dropped and indices after the last whole triangle are ignored. A stride below 12
+    // skips the piece; a piece that would take the part past 65,536 vertices is refused (`full`):
+    // it and the pieces after it are left out.
+    trimesh_piece_result append_piece(const uint8_t* vertex_bytes, size_t vertex_size, uint32_t vertex_count,
+                                      uint32_t stride, const uint16_t* indices, size_t index_count);
+    // Builds the tree over every triangle; nothing without triangles.
+    void build_tree();
+
+    // The segment p -> q against the front faces of the triangles, all in mesh space: the nearest
+    // crossing's parameter (the first one met in tree order among equals) and the unit face normal.
+    bool query_segment(const float3& p, const float3& q, float& t, float3& normal) const;
+    // The triangle nearest to c closer than r (mesh space): its closest point and unit face normal.
+    bool query_sphere(const float3& c, float r, float3& closest, float3& normal) const;
+
+    // The part's mesh-to-world matrix: the part matrix times the collider's world matrix.
+    float4x4 world_matrix() const;
+
+private:
+    struct build_entry_t {
+        triangle_t triangle;
+        float3 centroid;
+    };
+    void build_node(uint32_t i, uint32_t a, uint32_t b, int parent_axis, std::vector<build_entry_t>& entries);
+};
+
+// The leaf test: the crossing of p -> q with the front face of (a, b, c). t in [0, 1]; a segment that
+// starts behind the face, ends before its plane, misses it or lies in its plane gives nothing, and so
+// does a triangle without area.
+bool segment_triangle_intersection(const float3& p, const float3& q, const float3& a, const float3& b, const float3& c,
+                                   float& t);
+// The node test: does the segment p -> q overlap the box (separating axes)?
+bool segment_aabb_overlap(const float3& p, const float3& q, const float3& box_min, const float3& box_max);
+// The sphere node test, by the radius alone.
+bool sphere_aabb_overlap(const float3& c, float r, const float3& box_min, const float3& box_max);
+// The point of the triangle nearest to p (by Voronoi regions).
+float3 closest_point_on_triangle(const float3& p, const float3& a, const float3& b, const float3& c);
