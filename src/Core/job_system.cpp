@@ -1,8 +1,8 @@
 #include "Core/job_system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,9 +23,40 @@ uint32_t group_names[job_group_count] = {};
 job_group_t groups[job_group_count];
 std::vector<job_t> staging[job_group_count];
 
+// The FIFO queue as a ring over a vector: its room is kept, so a steady frame's submissions allocate
+// nothing (a list would make a node per job). It grows, keeping the order, only when full.
+class job_ring_t {
+public:
+    bool empty() const { return count_ == 0; }
+    void clear() { head_ = count_ = 0; }
+    void push(const job_t& job) {
+        if (count_ == slots_.size())
+            grow();
+        slots_[(head_ + count_) % slots_.size()] = job;
+        ++count_;
+    }
+    job_t pop() {
+        const job_t job = slots_[head_];
+        head_ = (head_ + 1) % slots_.size();
+        --count_;
+        return job;
+    }
+
+private:
+    void grow() {
+        std::vector<job_t> larger(std::max<size_t>(64, slots_.size() * 2));
+        for (size_t i = 0; i < count_; ++i)
+            larger[i] = slots_[(head_ + i) % slots_.size()];
+        slots_.swap(larger);
+        head_ = 0;
+    }
+    std::vector<job_t> slots_;
+    size_t head_ = 0, count_ = 0;
+};
+
 std::mutex queue_mutex;
 std::condition_variable queue_ready;
-std::list<job_t> queue;
+job_ring_t queue;
 
 std::vector<std::thread> workers;
 
@@ -35,8 +66,7 @@ void worker_loop(uint32_t /*index*/) {
         queue_ready.wait(lock, [] { return !running.load() || !queue.empty(); });
         if (!running.load())
             return;
-        job_t job = queue.front();
-        queue.pop_front();
+        const job_t job = queue.pop();
         lock.unlock();
 
         job.function(job.first_argument, job.second_argument);
@@ -110,7 +140,7 @@ void job_submit(job_t job, uint32_t threshold) {
         std::lock_guard lock(queue_mutex);
         for (const job_t& j : staged) {
             groups[j.group].pending.fetch_add(1);
-            queue.push_back(j);
+            queue.push(j);
         }
     }
     queue_ready.notify_one();

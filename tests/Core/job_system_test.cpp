@@ -142,6 +142,31 @@ TEST_F(JobSystem, FourLongJobsRunThreeAtATimeInSubmissionOrder) {
     job_group_wait(slot);
 }
 
+// The queue keeps its room and grows when full; jobs still leave it in the order they came. Two
+// workers stay blocked, so one runs the rest one after another in the queue's order.
+TEST_F(JobSystem, AQueueThatGrowsKeepsItsOrder) {
+    constexpr int queued = 300;
+    uint32_t slot = job_group_slot("package");
+    gated_jobs jobs(3 + queued);
+    for (int i = 0; i < 3; ++i)
+        job_submit(jobs.job(slot, i), 0);
+    jobs.log.wait_for(3);
+    for (int i = 3; i < 3 + queued; ++i) {
+        jobs.open(i);
+        job_submit(jobs.job(slot, i), 0);
+    }
+    const int blocking = jobs.log.wait_for(3)[2];
+    jobs.open(blocking);
+    const std::vector<int> started = jobs.log.wait_for(3 + queued);
+    for (int i = 3; i < 3 + queued; ++i)
+        ASSERT_EQ(started[size_t(i)], i);
+    for (int i = 0; i < 3; ++i)
+        if (i != blocking)
+            jobs.open(i);
+    job_group_wait(slot);
+    EXPECT_EQ(job_group_pending(slot), 0);
+}
+
 TEST_F(JobSystem, StagedJobsEnterTheQueueOnlyPastTheThreshold) {
     uint32_t slot = job_group_slot("ocean");
     int a = 0, b = 0;
