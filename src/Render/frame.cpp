@@ -485,10 +485,14 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
 }
 
 void application_t::draw_overlay() {
-    // By depth; a NaN depth still sorts somewhere instead of breaking the order.
-    std::stable_sort(gui_overlays.begin(), gui_overlays.end(), [](const gui_overlay_t& a, const gui_overlay_t& b) {
+    // By depth, scenes of one depth in the order they joined; a NaN depth still sorts somewhere
+    // instead of breaking the order. An insertion sort in place: the list is a handful of scenes, and
+    // std::stable_sort would take a buffer from the heap every frame.
+    const auto before = [](const gui_overlay_t& a, const gui_overlay_t& b) {
         return qor3d::sortable_key(a.depth) < qor3d::sortable_key(b.depth);
-    });
+    };
+    for (auto it = gui_overlays.begin(); it != gui_overlays.end(); ++it)
+        std::rotate(std::upper_bound(gui_overlays.begin(), it, *it, before), it, it + 1);
     const uint32_t opaque = uint32_t(qor3d::layer_id("OPAQUE"));
     for (size_t i = 0; i < gui_overlays.size(); ++i)
         gui_overlays[i].renderer->draw(opaque);

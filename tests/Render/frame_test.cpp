@@ -791,13 +791,15 @@ TEST_F(Frame, OverlayDrawsTheGuiScenesByDepth) {
     overlay(2, -1.0f);
     overlay(3, 2.0f);
     overlay(4, NAN);
+    overlay(5, 2.0f); // after the scene of its depth that joined first
     ASSERT_TRUE(render());
     std::vector<std::string> gui;
     for (const std::string& p : passes())
         if (p.rfind("gui", 0) == 0)
             gui.push_back(p.substr(0, 4));
-    ASSERT_EQ(gui.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(gui.begin(), gui.begin() + 3), (std::vector<std::string>{"gui2", "gui3", "gui1"}));
+    ASSERT_EQ(gui.size(), 5u);
+    gui.erase(std::find(gui.begin(), gui.end(), "gui4"));
+    EXPECT_EQ(gui, (std::vector<std::string>{"gui2", "gui3", "gui5", "gui1"}));
 }
 
 TEST_F(Frame, CursorFadesInWhileAUserIsActiveAndOut) {
