@@ -94,7 +94,8 @@ void gui_text_layout_t::build(const char* markup, const gui_text_layout_input_t&
 }
 
 void gui_text_layout_t::parse(const char* markup) {
-    std::vector<source_t> stack{{markup}};
+    source_stack_t stack;
+    stack.push_back({markup});
     while (!stack.empty()) {
         source_t& source = stack.back();
         if (*source.cursor == 0) {
@@ -130,7 +131,7 @@ void gui_text_layout_t::parse(const char* markup) {
     }
 }
 
-void gui_text_layout_t::tag(source_t& source, std::vector<source_t>& stack) {
+void gui_text_layout_t::tag(source_t& source, source_stack_t& stack) {
     const char* after = source.cursor;
     const uint16_t selector = peek(source.cursor, remap_, &after);
     if (selector == 0)

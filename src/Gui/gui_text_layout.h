@@ -81,9 +81,20 @@ private:
     struct source_t {
         const char* cursor;
     };
+    // The markup and the texts inserted into it, innermost last. Insertions stop at the depth
+    // limit, so the stack has a fixed size and a layout takes nothing from the heap for it.
+    struct source_stack_t {
+        source_t sources[gui_text_max_insert_depth + 1];
+        size_t count = 0;
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        source_t& back() { return sources[count - 1]; }
+        void push_back(source_t s) { sources[count++] = s; }
+        void pop_back() { --count; }
+    };
 
     void parse(const char* markup);
-    void tag(source_t& source, std::vector<source_t>& stack);
+    void tag(source_t& source, source_stack_t& stack);
     void set_font(const font_t* font);
     void set_size(float size);
     void update_scales();
