@@ -190,6 +190,11 @@ void particle_renderobject_t::draw(uint32_t layer) {
     const bool sorted = d.sorting != 0;
     if (sorted) {
         const float4& plane = qor3d::view_frustum.planes[0];
+        // Room for the list's room: the sort grows with the system's start, not frame by frame.
+        if (order.capacity() < particles.capacity()) {
+            order.reserve(particles.capacity());
+            scratch.room.reserve(particles.capacity());
+        }
         order.resize(n);
         for (uint32_t i = 0; i < n; ++i) {
             const float3& q = particles[i].position;

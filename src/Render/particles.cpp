@@ -124,6 +124,19 @@ particle_renderobject_t::particle_renderobject_t() {
     direction_stream.create(0, particle_direction_format);
 }
 
+size_t expected_live_particles(const particle_desc_t& d) {
+    // spawn_freq a step for the longest life at 60 steps a second (the time scale cancels out), and
+    // one step's emission more. Nothing below 0 counts; NaN counts as nothing.
+    const float rate = d.spawn_freq > 0.0f ? d.spawn_freq : 0.0f;
+    const float total = d.fadein_time + d.fadeout_time + d.maradjonugy_time;
+    const float life = total > 0.0f ? total : 0.0f;
+    if (!(rate < float(particle_limit)))
+        return particle_limit;
+    const double births = double(rate) * double(life) * 60.0; // NaN for no births over an endless life
+    const double expected = (std::isnan(births) ? 0.0 : births) + double(rate) + 1.0;
+    return expected < double(particle_limit) ? size_t(expected) : particle_limit;
+}
+
 void particle_renderobject_t::init(const particle_desc_t* d) {
     desc = d;
     quad_stream.create(0, particle_quad_format);
@@ -137,6 +150,7 @@ void particle_renderobject_t::init(const particle_desc_t* d) {
         application->render_world.add_object(this);
     }
     particles.clear();
+    particles.reserve(expected_live_particles(*d));
     emitting = false;
     space_matrix = float4x4::identity_matrix();
     emitter_position = previous_emitter_position = float3();

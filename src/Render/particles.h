@@ -107,6 +107,9 @@ struct particle_desc_t {
 
 // The bound on one system's live particles; a draw takes 16,384 of them.
 constexpr uint32_t particle_limit = 65536;
+// The live particles a description reaches once emission and deaths balance, held to the limit:
+// the room a system takes when it starts, so that a running system does not grow its list.
+size_t expected_live_particles(const particle_desc_t& d);
 // The most steps the first update after activation runs.
 constexpr int32_t particle_preemit_limit = 3600;
 

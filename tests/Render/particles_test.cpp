@@ -297,6 +297,40 @@ TEST_F(Particles, EmissionTable) {
     }
 }
 
+// A system takes the room of its balance of births and deaths when it starts, so a running system
+// never grows its list (a steady frame takes nothing from the heap).
+TEST_F(Particles, ARunningSystemKeepsTheRoomItStartedWith) {
+    particle_system_t* s = system(
+        R"("particle_desc.spawn_freq": 1.5, "particle_desc.emitter_lifespan": -1, "particle_desc.fadein_time": 0.2,)"
+        R"( "particle_desc.maradjonugy_time": 0.5, "particle_desc.fadeout_time": 0.3,)"
+        R"( "particle_desc.lifetime_randomness": 0.5)");
+    ASSERT_NE(s, nullptr);
+    s->activate(false);
+    const size_t room = s->object.particles.capacity();
+    EXPECT_EQ(room, expected_live_particles(s->particle_desc));
+    size_t most = 0;
+    for (int i = 0; i < 600; ++i) {
+        s->update_tree();
+        most = std::max(most, s->object.particles.size());
+    }
+    EXPECT_GT(most, 50u);
+    EXPECT_EQ(s->object.particles.capacity(), room);
+
+    struct {
+        float spawn_freq, life;
+        size_t expected;
+    } cases[] = {{1.5f, 1.0f, 92},       {0.0f, 3.0f, 1},      {-2.0f, 3.0f, 1},
+                 {2.0f, -5.0f, 3},       {1e9f, 1.0f, particle_limit}, {NAN, 1.0f, 1},
+                 {INFINITY, 0.0f, particle_limit}, {0.0f, INFINITY, 1}, {1.0f, INFINITY, particle_limit}};
+    for (const auto& c : cases) {
+        particle_desc_t d;
+        d.spawn_freq = c.spawn_freq;
+        d.fadein_time = c.life;
+        d.maradjonugy_time = d.fadeout_time = 0.0f;
+        EXPECT_EQ(expected_live_particles(d), c.expected) << c.spawn_freq << " " << c.life;
+    }
+}
+
 TEST_F(Particles, StopThenStartRestartsAFullLifespanWithTheParticlesContinuing) {
     particle_system_t* s = system(std::string(R"("particle_desc.spawn_freq": 1, "particle_desc.emitter_lifespan": 2, )") +
                                   long_life);
