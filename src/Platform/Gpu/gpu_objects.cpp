@@ -288,7 +288,7 @@ gpu_result gpu_volume_texture_t::unlock_box(uint32_t level) {
 // ---- buffers
 
 gpu_buffer_object_t::gpu_buffer_object_t(gpu_kind kind, uint32_t length, uint32_t usage, uint32_t pool)
-    : gpu_object_t(kind, pool, true), bytes_(length), usage_(usage) {}
+    : gpu_object_t(kind, pool, true), bytes_(length), usage_(usage), written_(length) {}
 
 gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
     if (!out)
@@ -309,28 +309,9 @@ gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void** out,
         written_.clear();
     if (!(flags & gpu_lock::read_only))
         ++write_generation_;
-    if (!(flags & gpu_lock::read_only) && end > offset) {
-        const uint32_t lock_first = offset, lock_last = uint32_t(end);
-        uint32_t first = lock_first, last = lock_last;
-        // Overlap with what was written since the discard: a no-overwrite lock must not touch it.
-        auto it = written_.upper_bound(first);
-        if (it != written_.begin())
-            --it;
-        bool overlaps = false;
-        while (it != written_.end() && it->first <= last) {
-            if (it->second >= first) {
-                overlaps = overlaps || (it->first < lock_last && it->second > lock_first);
-                first = std::min(first, it->first);
-                last = std::max(last, it->second);
-                it = written_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        written_[first] = last;
-        if (overlaps && (flags & gpu_lock::no_overwrite))
-            count_misuse(gpu_misuse::overwrite);
-    }
+    // Over what was written since the discard, a no-overwrite lock would race the device's reads.
+    if (!(flags & gpu_lock::read_only) && written_.mark(offset, uint32_t(end)) && (flags & gpu_lock::no_overwrite))
+        count_misuse(gpu_misuse::overwrite);
     locked_ = true;
     *out = bytes_.data() + offset;
     return gpu_ok;

@@ -6,11 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "Platform/Gpu/gpu_types.h"
+#include "Platform/Gpu/written_bytes.h"
 
 namespace platform {
 
@@ -237,8 +237,8 @@ private:
     uint32_t usage_;
     bool locked_ = false;
     uint64_t write_generation_ = 0;
-    // Byte ranges [first, second) written since the last discard, merged.
-    std::map<uint32_t, uint32_t> written_;
+    // The bytes written since the last discard: a no-overwrite lock must not touch them.
+    gpu_written_bytes_t written_;
 };
 
 class gpu_vertex_buffer_t : public gpu_buffer_object_t {

@@ -408,6 +408,27 @@ TEST_F(GpuTest, BufferLocksAreRecordedAndOverwritesOfFreshBytesCounted) {
     dynamic->release();
 }
 
+// The written bytes are exact to the byte, across word edges and after a discard.
+TEST(GpuWrittenBytes, OverlapIsExactToTheByte) {
+    gpu_written_bytes_t written(300);
+    EXPECT_FALSE(written.mark(10, 70));  // across the first word edge
+    EXPECT_FALSE(written.mark(70, 128)); // touching is not overlapping
+    EXPECT_FALSE(written.mark(0, 10));
+    EXPECT_TRUE(written.mark(127, 128));
+    EXPECT_FALSE(written.mark(5, 5)); // empty
+    EXPECT_FALSE(written.mark(200, 300));
+    EXPECT_TRUE(written.mark(128, 201));
+    EXPECT_FALSE(written.mark(201, 200)); // reversed: empty
+    EXPECT_TRUE(written.mark(299, 300));
+    written.clear();
+    EXPECT_FALSE(written.mark(0, 300));
+    EXPECT_TRUE(written.mark(63, 65));
+    written.clear();
+    EXPECT_FALSE(written.mark(64, 65));
+    EXPECT_FALSE(written.mark(63, 64));
+    EXPECT_TRUE(written.mark(0, 300));
+}
+
 TEST_F(GpuTest, DeclarationsKeepTheirElementsAndRefuseBadOnes) {
     const gpu_vertex_element_t elements[] = {
         {0, 0, gpu_decltype::float3, 0, gpu_declusage::position, 0},
