@@ -8,16 +8,22 @@
 namespace {
 std::atomic<int> active{0};
 std::atomic<size_t> counted{0};
+std::atomic<size_t> calls{0};
+
+void note(size_t n) {
+    if (active.load(std::memory_order_relaxed) > 0) {
+        counted.fetch_add(n, std::memory_order_relaxed);
+        calls.fetch_add(1, std::memory_order_relaxed);
+    }
+}
 
 void* allocate_or_null(size_t n) noexcept {
-    if (active.load(std::memory_order_relaxed) > 0)
-        counted.fetch_add(n, std::memory_order_relaxed);
+    note(n);
     return std::malloc(n ? n : 1);
 }
 
 void* allocate(size_t n) {
-    if (active.load(std::memory_order_relaxed) > 0)
-        counted.fetch_add(n, std::memory_order_relaxed);
+    note(n);
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -26,10 +32,12 @@ void* allocate(size_t n) {
 
 allocation_counter_t::allocation_counter_t() {
     counted.store(0);
+    calls.store(0);
     active.fetch_add(1);
 }
 allocation_counter_t::~allocation_counter_t() { active.fetch_sub(1); }
 size_t allocation_counter_t::bytes() const { return counted.load(); }
+size_t allocation_counter_t::allocations() const { return calls.load(); }
 
 void* operator new(size_t n) { return allocate(n); }
 void* operator new[](size_t n) { return allocate(n); }

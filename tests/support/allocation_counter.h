@@ -1,6 +1,7 @@
 #pragma once
-// Counts the bytes that operator new hands out while a counter is alive, for tests that bound what a
-// reader allocates. tests/CMakeLists.txt links tests/support/allocation_counter.cpp into the executables that use it.
+// Counts the bytes that operator new hands out while a counter is alive, and the calls, on every
+// thread, for tests that bound what a reader allocates or that a steady frame allocates nothing.
+// tests/CMakeLists.txt links tests/support/allocation_counter.cpp into the executables that use it.
 #include <cstddef>
 
 class allocation_counter_t {
@@ -9,4 +10,6 @@ public:
     ~allocation_counter_t();
     // Every byte requested since construction, freed or not: an upper bound of the peak.
     size_t bytes() const;
+    // Every allocation since construction, of any size.
+    size_t allocations() const;
 };
