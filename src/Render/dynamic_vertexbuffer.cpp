@@ -4,16 +4,12 @@
 #include "Render/device.h"
 
 namespace qorrender {
-namespace {
-dynamic_vertexbuffer_t* shared_buffer = nullptr;
-}
-
 dynamic_vertexbuffer_t::dynamic_vertexbuffer_t() { create_buffer(); }
 
 dynamic_vertexbuffer_t::~dynamic_vertexbuffer_t() {
     release_buffer();
-    if (shared_buffer == this)
-        shared_buffer = nullptr;
+    if (detail::shared_dynamic_vertexbuffer == this)
+        detail::shared_dynamic_vertexbuffer = nullptr;
 }
 
 void dynamic_vertexbuffer_t::create_buffer() {
@@ -45,34 +41,6 @@ void dynamic_vertexbuffer_t::next_frame() {
     write_offset = 0;
 }
 
-dynamic_vertexbuffer_t* dynamic_vertexbuffer() { return shared_buffer; }
-
-void set_dynamic_vertexbuffer(dynamic_vertexbuffer_t* buffer) { shared_buffer = buffer; }
-
-void* dynamic_vb_lock(uint32_t bytes, uint32_t* offset, uint32_t* generation) {
-    dynamic_vertexbuffer_t* vb = shared_buffer;
-    // The end test in 64 bits: a huge request fails instead of wrapping to a small one.
-    if (bytes == 0 || !vb || !vb->buffer || uint64_t(vb->write_offset) + bytes >= dynamic_vertexbuffer_size)
-        return nullptr;
-    const uint32_t flags = vb->write_offset == 0 ? platform::gpu_lock::discard : platform::gpu_lock::no_overwrite;
-    void* data = nullptr;
-    if (platform::gpu_failed(vb->buffer->lock(vb->write_offset, bytes, &data, flags)) || !data)
-        return nullptr;
-    ++vb->open_locks;
-    if (offset)
-        *offset = vb->write_offset;
-    if (generation)
-        *generation = vb->generation;
-    vb->write_offset += bytes;
-    return data;
-}
-
-void dynamic_vb_unlock() {
-    dynamic_vertexbuffer_t* vb = shared_buffer;
-    if (!vb || !vb->buffer || vb->open_locks == 0)
-        return;
-    vb->buffer->unlock();
-    --vb->open_locks;
-}
+void set_dynamic_vertexbuffer(dynamic_vertexbuffer_t* buffer) { detail::shared_dynamic_vertexbuffer = buffer; }
 
 } // namespace qorrender

@@ -5,11 +5,8 @@
 // starts over at offset 0 with the next generation. The buffer never wraps within a frame.
 #include <cstdint>
 
+#include "Platform/Gpu/gpu_objects.h"
 #include "Render/resetable.h"
-
-namespace platform {
-class gpu_vertex_buffer_t;
-}
 
 namespace qorrender {
 
@@ -36,14 +33,41 @@ private:
     void release_buffer();
 };
 
+namespace detail {
+inline dynamic_vertexbuffer_t* shared_dynamic_vertexbuffer = nullptr;
+}
+
 // The device's shared dynamic buffer; null while there is no device.
-dynamic_vertexbuffer_t* dynamic_vertexbuffer();
+inline dynamic_vertexbuffer_t* dynamic_vertexbuffer() { return detail::shared_dynamic_vertexbuffer; }
 void set_dynamic_vertexbuffer(dynamic_vertexbuffer_t* buffer);
 
 // Reserves `bytes` fresh bytes: a write pointer, with their offset and the buffer's generation.
 // Null, advancing nothing, for 0 bytes, for a request that would reach the end of the buffer, and
-// when the lock fails.
-void* dynamic_vb_lock(uint32_t bytes, uint32_t* offset, uint32_t* generation);
-void dynamic_vb_unlock();
+// when the lock fails. Inline with the stand-in's lock: immediate geometry reserves per batch.
+inline void* dynamic_vb_lock(uint32_t bytes, uint32_t* offset, uint32_t* generation) {
+    dynamic_vertexbuffer_t* vb = dynamic_vertexbuffer();
+    // The end test in 64 bits: a huge request fails instead of wrapping to a small one.
+    if (bytes == 0 || !vb || !vb->buffer || uint64_t(vb->write_offset) + bytes >= dynamic_vertexbuffer_size)
+        return nullptr;
+    const uint32_t flags = vb->write_offset == 0 ? platform::gpu_lock::discard : platform::gpu_lock::no_overwrite;
+    void* data = nullptr;
+    if (platform::gpu_failed(vb->buffer->lock(vb->write_offset, bytes, &data, flags)) || !data)
+        return nullptr;
+    ++vb->open_locks;
+    if (offset)
+        *offset = vb->write_offset;
+    if (generation)
+        *generation = vb->generation;
+    vb->write_offset += bytes;
+    return data;
+}
+
+inline void dynamic_vb_unlock() {
+    dynamic_vertexbuffer_t* vb = dynamic_vertexbuffer();
+    if (!vb || !vb->buffer || vb->open_locks == 0)
+        return;
+    vb->buffer->unlock();
+    --vb->open_locks;
+}
 
 } // namespace qorrender

@@ -9,13 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Gpu/gpu_counters.h"
+#include "Platform/Gpu/gpu_faults.h"
 #include "Platform/Gpu/gpu_types.h"
 #include "Platform/Gpu/written_bytes.h"
 
 namespace platform {
-
-struct gpu_counters_t;
-enum class gpu_misuse : uint8_t;
 
 // A set of up to 256 numbers: shader constant registers, or declaration semantics (usage x 16 +
 // usage index).
@@ -240,6 +239,42 @@ private:
     // The bytes written since the last discard: a no-overwrite lock must not touch them.
     gpu_written_bytes_t written_;
 };
+
+// Inline: immediate geometry locks the shared dynamic buffer for every batch it writes.
+inline gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
+    if (!out)
+        return refuse_call();
+    *out = nullptr;
+    if (counters_)
+        ++counters_->locks;
+    const uint64_t end = size ? uint64_t(offset) + size : bytes_.size();
+    const bool discard = flags & gpu_lock::discard;
+    if (locked_ || end > bytes_.size() || offset > bytes_.size() || (discard && !(usage_ & gpu_usage::dynamic)) ||
+        (discard && (flags & gpu_lock::no_overwrite)))
+        return refuse_call();
+    if (gpu_faults().fail_lock)
+        return gpu_err_invalid_call;
+    last_lock = {offset, size, flags};
+    ++lock_count;
+    if (discard)
+        written_.clear();
+    if (!(flags & gpu_lock::read_only)) {
+        ++write_generation_;
+        // Over what was written since the discard, a no-overwrite lock would race the device's reads.
+        if (written_.mark(offset, uint32_t(end)) && (flags & gpu_lock::no_overwrite))
+            count_misuse(gpu_misuse::overwrite);
+    }
+    locked_ = true;
+    *out = bytes_.data() + offset;
+    return gpu_ok;
+}
+
+inline gpu_result gpu_buffer_object_t::unlock() {
+    if (!locked_)
+        return refuse_call();
+    locked_ = false;
+    return gpu_ok;
+}
 
 class gpu_vertex_buffer_t : public gpu_buffer_object_t {
 public:

@@ -7,7 +7,6 @@ namespace {
 
 struct gpu_system_t {
     gpu_adapter_config_t config;
-    gpu_faults_t faults;
     std::vector<gpu_log_entry_t> log;
     std::vector<gpu_device_t*> devices; // alive, in creation order
 };
@@ -50,7 +49,6 @@ gpu_adapter_config_t::gpu_adapter_config_t() {
 }
 
 gpu_adapter_config_t& gpu_adapter_config() { return gpu_state().config; }
-gpu_faults_t& gpu_faults() { return gpu_state().faults; }
 const std::vector<gpu_log_entry_t>& gpu_object_log() { return gpu_state().log; }
 
 uint32_t gpu_census(gpu_kind kind, uint32_t pool) { return census().live[int(kind)][pool_column(pool)]; }
@@ -86,7 +84,7 @@ gpu_device_t* gpu_current_device() {
 void reset_gpu_system() {
     gpu_system_t& s = gpu_state();
     s.config = gpu_adapter_config_t{};
-    s.faults = gpu_faults_t{};
+    gpu_faults() = gpu_faults_t{};
     s.log.clear();
 }
 

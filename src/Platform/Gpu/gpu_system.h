@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "Platform/Gpu/gpu_faults.h"
 #include "Platform/Gpu/gpu_types.h"
 
 namespace platform {
@@ -32,15 +33,7 @@ struct gpu_adapter_config_t {
     gpu_adapter_config_t();
 };
 
-struct gpu_faults_t {
-    bool fail_create = false;        // the adapter object cannot be made
-    bool fail_create_device = false; // device creation fails
-    bool fail_caps = false;          // the capabilities cannot be read
-    bool fail_lock = false;          // buffer locks fail
-};
-
 gpu_adapter_config_t& gpu_adapter_config();
-gpu_faults_t& gpu_faults();
 
 // One line of the object log: a creation or a final release.
 struct gpu_log_entry_t {

@@ -1,7 +1,9 @@
 #pragma once
-// The bytes of a buffer written since its last discard, one bit per byte in memory sized once with
-// the buffer: a lock marks its range and learns whether it touched bytes already written, in time
-// proportional to its length / 64 and without the heap. A discard clears only the span written.
+// The bytes of a buffer written since its last discard, exact to the byte, in memory sized once with
+// the buffer. Locks that each begin where the last one ended (a dynamic buffer filled front to back)
+// only extend one run of bytes; any other lock puts the run into a bit-per-byte map first. So the
+// usual lock costs a few comparisons, any lock at most its length / 64 words, and none the heap. A
+// discard clears only the words the map was given.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -14,20 +16,20 @@ public:
 
     // Marks [first, last) written; true when some of it was written already.
     bool mark(uint32_t first, uint32_t last) {
+        if (first == run_end_ && span_end_ == 0) {
+            // Writing on from the run with nothing in the map: nothing to look at.
+            run_end_ = std::max(run_end_, last);
+            return false;
+        }
         if (first >= last)
             return false;
-        const uint32_t w0 = first / 64, w1 = (last - 1) / 64;
-        const uint64_t head = ~uint64_t(0) << (first % 64);
-        const uint64_t tail = ~uint64_t(0) >> (63 - (last - 1) % 64);
-        uint64_t seen = 0;
-        for (uint32_t w = w0; w <= w1; ++w) {
-            const uint64_t mask = (w == w0 ? head : ~uint64_t(0)) & (w == w1 ? tail : ~uint64_t(0));
-            seen |= words_[w] & mask;
-            words_[w] |= mask;
+        const bool seen = (first < run_end_ && last > run_first_) || marked(first, last);
+        if (first != run_end_) {
+            set(run_first_, run_end_);
+            run_first_ = first;
         }
-        span_first_ = std::min(span_first_, w0);
-        span_end_ = std::max(span_end_, w1 + 1);
-        return seen != 0;
+        run_end_ = last;
+        return seen;
     }
     // Nothing written.
     void clear() {
@@ -35,11 +37,37 @@ public:
             std::fill(words_.begin() + span_first_, words_.begin() + span_end_, uint64_t(0));
         span_first_ = UINT32_MAX;
         span_end_ = 0;
+        run_first_ = run_end_ = 0;
     }
 
 private:
+    static uint64_t mask(uint32_t w, uint32_t w0, uint32_t w1, uint32_t first, uint32_t last) {
+        const uint64_t all = ~uint64_t(0);
+        return (w == w0 ? all << (first % 64) : all) & (w == w1 ? all >> (63 - (last - 1) % 64) : all);
+    }
+    // Whether the map holds any byte of [first, last); the map's span answers most asks alone.
+    bool marked(uint32_t first, uint32_t last) const {
+        const uint32_t w0 = first / 64, w1 = (last - 1) / 64;
+        if (w1 < span_first_ || w0 >= span_end_)
+            return false;
+        uint64_t seen = 0;
+        for (uint32_t w = w0; w <= w1; ++w)
+            seen |= words_[w] & mask(w, w0, w1, first, last);
+        return seen != 0;
+    }
+    void set(uint32_t first, uint32_t last) {
+        if (first >= last)
+            return;
+        const uint32_t w0 = first / 64, w1 = (last - 1) / 64;
+        for (uint32_t w = w0; w <= w1; ++w)
+            words_[w] |= mask(w, w0, w1, first, last);
+        span_first_ = std::min(span_first_, w0);
+        span_end_ = std::max(span_end_, w1 + 1);
+    }
+
     std::vector<uint64_t> words_;
     uint32_t span_first_ = UINT32_MAX, span_end_ = 0; // the words that may hold a mark
+    uint32_t run_first_ = 0, run_end_ = 0;             // written, not yet in the map
 };
 
 } // namespace platform
