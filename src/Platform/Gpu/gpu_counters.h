@@ -39,6 +39,10 @@ struct gpu_counters_t {
     uint64_t draw_primitive = 0, draw_indexed_primitive = 0, primitives = 0;
     uint64_t clear = 0, color_fill = 0, stretch_rect = 0;
     uint64_t locks = 0;
+    // Bytes of surface memory the clears, colour fills and copies wrote. The work is put off until
+    // the pixels are read (a lock, bits(), pixel(), a copy from a surface that is not uniform), so a
+    // frame nobody reads writes none.
+    uint64_t pixel_bytes = 0;
     uint64_t refused = 0; // calls answered with invalid-call
     uint64_t misuses = 0; // every kind together
     uint64_t misuse_kinds[gpu_misuse_count] = {};

@@ -3,7 +3,7 @@
 // is rasterised: the device keeps every object with its contents, tracks every state, counts every
 // call, counts draws per render target (and, while a test records, stores each draw with what was
 // bound and the constants its shaders read), fills and copies 32-bit colour pixels for clear, colour
-// fill and stretch, and can be lost.
+// fill and stretch (put off until something reads them: gpu_surface_t::settle), and can be lost.
 // Calls the platform refuses (a number out of range, a state value outside its enumeration, an
 // unbalanced scene, a draw outside one, a present inside one, a lock of a locked resource) return
 // invalid-call and are counted; what the platform leaves undefined is counted as a misuse, by kind
@@ -204,7 +204,8 @@ public:
     gpu_result draw_indexed_primitive(uint32_t type, int32_t base_vertex, uint32_t min_vertex_index,
                                       uint32_t num_vertices, uint32_t start_index, uint32_t primitive_count);
 
-    // Pixels of 32-bit colour surfaces; other formats keep their bytes.
+    // Pixels of 32-bit colour surfaces; other formats keep their bytes. The pixels are exact when read;
+    // fills, and copies from a surface of one value, are done only then (counters().pixel_bytes).
     // rects null with count 0: the whole viewport. Clears are clipped to the viewport (and the scissor
     // rectangle while its test is on).
     gpu_result clear(uint32_t count, const rect_t* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_formats.h"
@@ -65,6 +66,10 @@ gpu_surface_t::gpu_surface_t(gpu_kind kind, const gpu_surface_desc_t& desc, gpu_
         pitch_ = uint32_t(gpu_row_bytes(*info, desc.width)) + gpu_adapter_config().row_pitch_padding;
         size_ = size_t(pitch_) * gpu_row_count(*info, desc.height);
         memory_.reset(zero_fill ? new uint8_t[size_]() : new uint8_t[size_]);
+        if (!info->block_bytes && info->bits_per_pixel % 8 == 0)
+            byte_pixels_ = info->bits_per_pixel / 8;
+        // Zero bytes are zero in every format: a copy from a fresh surface needs no reading.
+        uniform_ = zero_fill && byte_pixels_ != 0;
     }
 }
 
@@ -75,17 +80,9 @@ gpu_result gpu_surface_t::get_desc(gpu_surface_desc_t* out) const {
     return gpu_ok;
 }
 
-uint32_t gpu_surface_t::pixel(uint32_t x, uint32_t y) const {
-    if (!memory_ || !gpu_format_is_color32(desc_.format) || x >= desc_.width || y >= desc_.height)
-        return 0;
-    uint32_t word;
-    std::memcpy(&word, memory_.get() + size_t(y) * pitch_ + size_t(x) * 4, 4);
-    return word;
-}
-
 gpu_base_texture_t* gpu_surface_t::container_texture() const { return static_cast<gpu_base_texture_t*>(container_); }
 
-gpu_result gpu_surface_t::lock(gpu_locked_rect_t* out, const rect_t* rect, uint32_t) {
+gpu_result gpu_surface_t::lock(gpu_locked_rect_t* out, const rect_t* rect, uint32_t flags) {
     const gpu_format_info_t* info = gpu_format_info(desc_.format);
     if (!out || locked_ || !memory_ || !info)
         return refuse_call();
@@ -106,7 +103,8 @@ gpu_result gpu_surface_t::lock(gpu_locked_rect_t* out, const rect_t* rect, uint3
     if (gpu_base_texture_t* texture = container_texture())
         ++texture->locked_levels_;
     out->pitch = int32_t(pitch_);
-    out->bits = memory_.get() + offset;
+    uint8_t* pixels = (flags & gpu_lock::read_only) ? const_cast<uint8_t*>(std::as_const(*this).bits()) : bits();
+    out->bits = pixels + offset;
     return gpu_ok;
 }
 

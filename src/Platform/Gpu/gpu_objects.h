@@ -62,6 +62,8 @@ protected:
     // Answers invalid-call, counted as a refusal of the device that made the object (a level's
     // texture's device).
     gpu_result refuse_call();
+    // The counters of that device; null before the object is handed out.
+    gpu_counters_t* owner_counters() const;
     void count_misuse(gpu_misuse kind);
 
 private:
@@ -86,13 +88,34 @@ public:
     gpu_result get_desc(gpu_surface_desc_t* out) const;
 
     const gpu_surface_desc_t& desc() const { return desc_; }
-    // Pixels, rows at pitch(); null for depth formats and formats without memory.
-    uint8_t* bits() { return memory_.get(); }
-    const uint8_t* bits() const { return memory_.get(); }
+    // Pixels, rows at pitch(); null for depth formats and formats without memory. The pixel work
+    // the device put off is done first (settle). Through the writable form the caller may change
+    // them, so the surface no longer counts as one value.
+    uint8_t* bits();
+    const uint8_t* bits() const;
     uint32_t pitch() const { return pitch_; }
     size_t byte_size() const { return size_; }
     // A pixel of a 32-bit colour surface as its stored word; 0 for other formats or outside.
     uint32_t pixel(uint32_t x, uint32_t y) const;
+
+    // Whether every pixel holds one stored value (a fresh surface holds zero bytes; a surface filled
+    // whole holds that colour) until something writes it in part: a copy from such a surface is put
+    // off as a fill of the copy's rectangle. The value is a colour word on 32-bit colour surfaces, 0
+    // (zero bytes) on others.
+    bool uniform() const { return uniform_ && pending_count_ == 0; }
+    uint32_t uniform_word() const { return uniform_word_; }
+    // Fills put off until the pixels are read, the memory's missing one value counted as one.
+    uint32_t pending_fills() const { return pending_count_ + (stale_ ? 1 : 0); }
+    // Bytes per pixel of a format whose pixels are plain bytes (whole-byte pixels, not blocks) held
+    // in memory; 0 for others.
+    uint32_t byte_pixels() const { return byte_pixels_; }
+
+    // For the device's clears, colour fills and copies from a uniform surface: a fill of a stored
+    // word (zero bytes on formats other than 32-bit colour) over a rectangle inside the surface, put
+    // off until the pixels are read. A fill of the whole surface drops every fill before it.
+    void fill_later(const rect_t& r, uint32_t word);
+    // Does the work put off, in order.
+    void settle() const;
     gpu_base_texture_t* container_texture() const;
     bool locked() const { return locked_; }
 
@@ -115,11 +138,23 @@ private:
     gpu_result lock(gpu_locked_rect_t* out, const rect_t* rect, uint32_t flags);
     gpu_result unlock();
 
+    struct pending_fill_t {
+        rect_t rect;
+        uint32_t word = 0;
+    };
+    static constexpr uint32_t pending_capacity = 8;
+
     gpu_surface_desc_t desc_;
     std::unique_ptr<uint8_t[]> memory_;
     size_t size_ = 0;
     uint32_t pitch_ = 0;
+    uint32_t byte_pixels_ = 0; // bytes per pixel of a fillable format, else 0
     bool locked_ = false;
+    bool uniform_ = false;             // every pixel holds uniform_word_, pending fills aside
+    uint32_t uniform_word_ = 0;
+    mutable bool stale_ = false;       // the memory does not yet hold uniform_word_
+    mutable uint32_t pending_count_ = 0;
+    pending_fill_t pending_[pending_capacity];
 };
 
 class gpu_base_texture_t : public gpu_object_t {

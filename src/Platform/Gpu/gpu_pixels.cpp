@@ -1,4 +1,6 @@
-// The pixel operations: clear, colour fill and stretch on CPU pixels of 32-bit colour surfaces.
+// The pixel operations: clear, colour fill and stretch on CPU pixels of 32-bit colour surfaces. Fills
+// are put off until the pixels are read, and so are copies from a surface of one value; other copies
+// read their source at once.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,17 +32,10 @@ uint32_t swap_red_blue(uint32_t c) { return (c & 0xFF00FF00u) | (c >> 16 & 0xFF)
 uint32_t to_stored(uint32_t argb, uint32_t format) { return red_blue_swapped(format) ? swap_red_blue(argb) : argb; }
 uint32_t to_argb(uint32_t stored, uint32_t format) { return red_blue_swapped(format) ? swap_red_blue(stored) : stored; }
 
+// Put off until the pixels are read (gpu_surface_t::fill_later).
 void fill(gpu_surface_t& s, const rect_t& r, uint32_t argb) {
-    if (!s.bits() || !gpu_format_is_color32(s.desc().format) || empty(r))
-        return;
-    const uint32_t word = to_stored(argb, s.desc().format);
-    // The first row word by word, the others copied from it.
-    uint8_t* first = s.bits() + size_t(r.top) * s.pitch() + size_t(r.left) * 4;
-    const size_t row_bytes = size_t(r.right - r.left) * 4;
-    for (size_t x = 0; x < row_bytes; x += 4)
-        std::memcpy(first + x, &word, 4);
-    for (int32_t y = r.top + 1; y < r.bottom; ++y)
-        std::memcpy(s.bits() + size_t(y) * s.pitch() + size_t(r.left) * 4, first, row_bytes);
+    if (gpu_format_is_color32(s.desc().format) && !empty(r))
+        s.fill_later(r, to_stored(argb, s.desc().format));
 }
 
 uint32_t read_argb(const gpu_surface_t& s, int32_t x, int32_t y) { return to_argb(s.pixel(uint32_t(x), uint32_t(y)), s.desc().format); }
@@ -58,33 +53,45 @@ uint32_t blend(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, float tx,
     return out;
 }
 
-void stretch_pixels(const gpu_surface_t& src, const rect_t& sr, gpu_surface_t& dst, const rect_t& dr, uint32_t filter) {
+void stretch_pixels(const gpu_surface_t& src, const rect_t& sr, gpu_surface_t& dst, const rect_t& dr, uint32_t filter,
+                    gpu_counters_t& counters) {
     const uint32_t sf = src.desc().format, df = dst.desc().format;
-    if (!src.bits() || !dst.bits())
-        return;
+    if (!src.byte_pixels() && !gpu_format_is_color32(sf))
+        return; // block formats and formats without memory copy nothing
     const int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const int32_t dw = dr.right - dr.left, dh = dr.bottom - dr.top;
-    if (!gpu_format_is_color32(sf) || !gpu_format_is_color32(df)) {
-        // Other formats: bytes are copied when nothing converts or scales.
-        const gpu_format_info_t* info = gpu_format_info(sf);
-        if (sf != df || sw != dw || sh != dh || !info || info->block_bytes || !info->bits_per_pixel)
-            return;
-        const size_t bpp = info->bits_per_pixel / 8;
+    const bool color = gpu_format_is_color32(sf) && gpu_format_is_color32(df);
+    // Other formats: bytes are copied when nothing converts or scales.
+    if (!color && (sf != df || sw != dw || sh != dh || !src.byte_pixels()))
+        return;
+    if (src.uniform()) {
+        // One value everywhere: every filter gives it back (a blend of equal colours is that colour),
+        // so the copy is a fill, put off like one.
+        dst.fill_later(dr, color ? to_stored(to_argb(src.uniform_word(), sf), df) : 0);
+        return;
+    }
+    const uint8_t* from = src.bits();
+    uint8_t* to = dst.bits();
+    if (!from || !to)
+        return;
+    counters.pixel_bytes += size_t(dw) * size_t(dh) * (color ? 4 : src.byte_pixels());
+    if (!color) {
+        const size_t bpp = src.byte_pixels();
         for (int32_t y = 0; y < sh; ++y)
-            std::memmove(dst.bits() + size_t(dr.top + y) * dst.pitch() + size_t(dr.left) * bpp,
-                         src.bits() + size_t(sr.top + y) * src.pitch() + size_t(sr.left) * bpp, size_t(sw) * bpp);
+            std::memmove(to + size_t(dr.top + y) * dst.pitch() + size_t(dr.left) * bpp,
+                         from + size_t(sr.top + y) * src.pitch() + size_t(sr.left) * bpp, size_t(sw) * bpp);
         return;
     }
     if (sw == dw && sh == dh && red_blue_swapped(sf) == red_blue_swapped(df)) {
         // Unscaled, every filter samples each pixel's own centre: the words copy as they are.
         for (int32_t y = 0; y < sh; ++y)
-            std::memcpy(dst.bits() + size_t(dr.top + y) * dst.pitch() + size_t(dr.left) * 4,
-                        src.bits() + size_t(sr.top + y) * src.pitch() + size_t(sr.left) * 4, size_t(sw) * 4);
+            std::memcpy(to + size_t(dr.top + y) * dst.pitch() + size_t(dr.left) * 4,
+                        from + size_t(sr.top + y) * src.pitch() + size_t(sr.left) * 4, size_t(sw) * 4);
         return;
     }
     const float scale_x = float(sw) / float(dw), scale_y = float(sh) / float(dh);
     for (int32_t y = 0; y < dh; ++y) {
-        uint8_t* row = dst.bits() + size_t(dr.top + y) * dst.pitch();
+        uint8_t* row = to + size_t(dr.top + y) * dst.pitch();
         for (int32_t x = 0; x < dw; ++x) {
             // Sample at the destination pixel's centre mapped into the source rectangle.
             const float fx = (float(x) + 0.5f) * scale_x, fy = (float(y) + 0.5f) * scale_y;
@@ -180,7 +187,7 @@ gpu_result gpu_device_t::stretch_rect(gpu_surface_t* source, const rect_t* sourc
     if (!inside(sr, *source) || !inside(dr, *dest))
         return refuse();
     ++counters_->stretch_rect;
-    stretch_pixels(*source, sr, *dest, dr, filter);
+    stretch_pixels(*source, sr, *dest, dr, filter, *counters_);
     return gpu_ok;
 }
 

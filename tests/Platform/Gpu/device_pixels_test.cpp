@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Gpu/gpu_test_fixture.h"
 
@@ -155,6 +157,65 @@ TEST_F(GpuTest, StretchRectScalesWithPointOrLinearFiltering) {
     EXPECT_EQ(device->counters().stretch_rect, 4u);
     src->release();
     dst->release();
+}
+
+// Clears, fills and copies from a surface of one colour are put off until the pixels are read, and
+// then done in the order they were asked: a frame that nobody reads writes no pixel.
+TEST_F(GpuTest, PixelWorkWaitsUntilThePixelsAreRead) {
+    constexpr uint64_t whole = 640 * 480 * 4;
+    gpu_surface_t* back = device->back_buffer();
+    gpu_texture_t* image = target_texture(640, 480);
+    gpu_texture_t* swapped = target_texture(640, 480, gpu_fmt::a8b8g8r8);
+    gpu_surface_t* level = image->level(0);
+    const uint64_t before = device->counters().pixel_bytes;
+
+    ASSERT_EQ(device->set_render_target(0, level), gpu_ok);
+    ASSERT_EQ(device->clear(0, nullptr, gpu_clear::target, 0xFF102030, 1.0f, 0), gpu_ok);
+    const rect_t image_rect{0, 60, 640, 420}, top{0, 0, 640, 60}, bottom{0, 420, 640, 480};
+    ASSERT_EQ(device->stretch_rect(level, nullptr, back, &image_rect, gpu_texf::linear), gpu_ok);
+    ASSERT_EQ(device->color_fill(back, &top, 0xFF000000), gpu_ok);
+    ASSERT_EQ(device->color_fill(back, &bottom, 0xFF000000), gpu_ok);
+    ASSERT_EQ(device->stretch_rect(level, nullptr, swapped->level(0), nullptr, gpu_texf::point), gpu_ok);
+    ASSERT_EQ(device->clear(0, nullptr, gpu_clear::target, 0xFF405060, 1.0f, 0), gpu_ok); // after the copies
+    EXPECT_EQ(device->counters().pixel_bytes, before);
+    EXPECT_EQ(back->pending_fills(), 3u);
+
+    // Reading one pixel does that surface's work, exactly.
+    EXPECT_EQ(back->pixel(0, 59), 0xFF000000u);
+    EXPECT_EQ(device->counters().pixel_bytes, before + whole);
+    EXPECT_EQ(back->pixel(320, 60), 0xFF102030u);
+    EXPECT_EQ(back->pixel(639, 419), 0xFF102030u);
+    EXPECT_EQ(back->pixel(0, 420), 0xFF000000u);
+    EXPECT_EQ(swapped->level(0)->pixel(5, 5), 0xFF302010u); // stored in its own channel order
+    EXPECT_EQ(level->pixel(639, 479), 0xFF405060u);
+    EXPECT_EQ(device->counters().pixel_bytes, before + 3 * whole);
+    EXPECT_EQ(back->pending_fills(), 0u);
+
+    // A partial clear leaves the target of more than one colour: a copy from it is done at once.
+    const gpu_viewport_t corner{0, 0, 10, 10, 0, 1};
+    ASSERT_EQ(device->set_viewport(&corner), gpu_ok);
+    ASSERT_EQ(device->clear(0, nullptr, gpu_clear::target, 0xFFFFFFFF, 1.0f, 0), gpu_ok);
+    EXPECT_FALSE(level->uniform());
+    ASSERT_EQ(device->stretch_rect(level, nullptr, back, nullptr, gpu_texf::none), gpu_ok);
+    EXPECT_EQ(device->counters().pixel_bytes, before + 4 * whole + 10 * 10 * 4);
+    EXPECT_EQ(back->pixel(9, 9), 0xFFFFFFFFu);
+    EXPECT_EQ(back->pixel(10, 10), 0xFF405060u);
+
+    // Surfaces of other formats start as zero bytes, and copy as zero bytes.
+    gpu_texture_t* depth_a = target_texture(64, 64, gpu_fmt::r32f);
+    gpu_texture_t* depth_b = target_texture(64, 64, gpu_fmt::r32f);
+    const uint64_t settled = device->counters().pixel_bytes;
+    ASSERT_EQ(device->stretch_rect(depth_a->level(0), nullptr, depth_b->level(0), nullptr, gpu_texf::none), gpu_ok);
+    EXPECT_EQ(device->counters().pixel_bytes, settled);
+    EXPECT_TRUE(depth_b->level(0)->uniform());
+    const uint8_t* bytes = std::as_const(*depth_b->level(0)).bits();
+    EXPECT_EQ(std::count(bytes, bytes + 64 * 4 * 64, uint8_t(0)), 64 * 4 * 64);
+
+    device->set_render_target(0, back);
+    depth_a->release();
+    depth_b->release();
+    swapped->release();
+    image->release();
 }
 
 TEST_F(GpuTest, AMultisampledTargetResolvesIntoItsTexture) {
