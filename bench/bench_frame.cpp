@@ -8,12 +8,13 @@
 // BM_FrameScene: 100 instances of a 20-node model (2,000 nodes, each a mesh part of 12 triangles in
 // the OPAQUE, ALPHATEST, TRANSPARENT, SOFT, POSTOPAQUE and SHADOWMAP layers) and 100 point lights
 // among them (budget: under 5 ms, 30%).
+// BM_FrameSkeletonReadBack: the skeleton frame, then one pixel of the back buffer read, as a
+// screenshot or a test reads it: the stand-in does the pixel work it put off for that surface (the
+// frame's fills and copies of 8 MB surfaces), in the timed frame.
 //
-// "ms" is per frame, "draws" the device's draw calls per frame, "pct_of_frame" the frame over 16.7 ms.
-// The stand-in keeps the pixels of its colour targets, which a real device fills on its own time: in
-// the same iterations "pixels_ms" times that work alone (the main colour and soft clears, the resolve
-// and the copy into the back buffer, as the frame asks them), and "without_pixels_ms" is the frame
-// less it.
+// Each frame is timed directly: "ms" is per frame, "draws" the device's draw calls per frame,
+// "pixel_mb" the megabytes of surface memory the stand-in's clears, fills and copies wrote per frame
+// (none unless the pixels are read), "pct_of_frame" the frame over 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -211,37 +212,19 @@ public:
         return true;
     }
 
-    // The stand-in's pixel work of one frame, asked directly.
-    void pixel_work(platform::gpu_device_t& d) {
-        namespace role = render_target_role;
-        qorrender::render_target_t* t = app_->render_targets;
-        platform::gpu_surface_t* back = nullptr;
-        platform::gpu_surface_t* depth = nullptr;
-        d.get_render_target(0, &back);
-        d.get_depth_stencil_surface(&depth);
-        d.set_render_target(0, t[role::main_colour].surface);
-        d.set_depth_stencil_surface(t[role::main_depth].surface);
-        d.clear(0, nullptr, platform::gpu_clear::target | platform::gpu_clear::zbuffer, 0x00FFFFFF, 1.0f, 0);
-        d.set_render_target(0, t[role::soft].surface);
-        d.set_depth_stencil_surface(t[role::half_depth].surface);
-        d.clear(0, nullptr, platform::gpu_clear::target, 0, 1.0f, 0);
-        t[role::main_colour].resolve();
-        d.stretch_rect(t[role::final_image].surface, nullptr, back, nullptr, platform::gpu_texf::linear);
-        d.set_render_target(0, back);
-        d.set_depth_stencil_surface(depth);
-        back->release();
-        if (depth)
-            depth->release();
-    }
-
-    void run(benchmark::State& state) {
+    // read_back: one pixel of the back buffer is read after each frame, inside its time.
+    void run(benchmark::State& state, bool read_back) {
         platform::gpu_device_t& d = *qorrender::device();
         app_->render_frame(); // first frame: the ocean's first step, shader variants bound once
         const uint64_t draws_before = d.counters().draw_calls();
-        double total = 0, pixels = 0;
+        const uint64_t pixels_before = d.counters().pixel_bytes;
+        double total = 0;
+        uint32_t seen = 0;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             const bool presented = app_->render_frame();
+            if (read_back)
+                seen += d.back_buffer()->pixel(960, 540);
             const double seconds = seconds_since(start);
             if (!presented) {
                 state.SkipWithError("no frame");
@@ -249,15 +232,12 @@ public:
             }
             total += seconds;
             state.SetIterationTime(seconds);
-            const auto pixel_start = std::chrono::steady_clock::now();
-            pixel_work(d);
-            pixels += seconds_since(pixel_start);
         }
+        benchmark::DoNotOptimize(seen);
         const double frames = double(state.iterations());
         state.counters["ms"] = total / frames * 1e3;
-        state.counters["pixels_ms"] = pixels / frames * 1e3;
-        state.counters["without_pixels_ms"] = (total - pixels) / frames * 1e3;
         state.counters["draws"] = double(d.counters().draw_calls() - draws_before) / frames;
+        state.counters["pixel_mb"] = double(d.counters().pixel_bytes - pixels_before) / frames / 1e6;
         state.counters["pct_of_frame"] = total / frames / bench_frame_seconds * 100.0;
     }
 
@@ -274,7 +254,7 @@ void BM_FrameSkeleton(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    bench.run(state);
+    bench.run(state, false);
 }
 
 void BM_FrameScene(benchmark::State& state) {
@@ -283,10 +263,20 @@ void BM_FrameScene(benchmark::State& state) {
         state.SkipWithError("no device or no model");
         return;
     }
-    bench.run(state);
+    bench.run(state, false);
+}
+
+void BM_FrameSkeletonReadBack(benchmark::State& state) {
+    frame_bench_t bench;
+    if (!bench.ok()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    bench.run(state, true);
 }
 
 } // namespace
 
 BENCHMARK(BM_FrameSkeleton)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameScene)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameSkeletonReadBack)->UseManualTime()->Unit(benchmark::kMillisecond);
