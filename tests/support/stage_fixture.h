@@ -16,6 +16,7 @@
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
+#include "Gui/gui_scene.h"
 
 class stage_fixture_t {
 public:
@@ -67,6 +68,26 @@ public:
     // A child member for the constructor: a power-up prototype with that name and drop weight.
     static std::string powerup(const std::string& name, int chance = 100) {
         return R"("kdr_powerup_t": {"name": ")" + name + R"(", "chance": )" + std::to_string(chance) + "}";
+    }
+
+    // A child member: the stage's bullet controller, which registers with the stage when it activates.
+    static std::string bullet_controller(const std::string& name = "bullets") {
+        return R"("kdr_bullet_controller_t": {"name": ")" + name + R"("})";
+    }
+    // A child member: a sound entity playing that sound (loaded before the stage is built).
+    static std::string sound(const std::string& name, const std::string& file) {
+        return R"("sound_entity_t": {"name": ")" + name + R"(", "sound_file": ")" + file + R"("})";
+    }
+    // Gives the stage its HUD: a GUI scene with these children (members as for the constructor), owned
+    // by the stage and activated.
+    gui_scene_t* load_hud(const std::string& children) {
+        entity_t* root = create_from_text(R"({"gui_scene_t": {"name": "hud", "child": {)" + children + "}}}");
+        EXPECT_NE(root, nullptr) << children;
+        if (!root || !stage)
+            return nullptr;
+        stage->hud_scene.reset(root);
+        root->activate(false);
+        return static_cast<gui_scene_t*>(root);
     }
 
     // Activates the stage's tree (children in order).

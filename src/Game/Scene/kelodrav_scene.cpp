@@ -62,4 +62,5 @@ uint32_t kelodrav_scene_t::spawn_clone_id(uint32_t& id, entity_t* prototype, con
 void kelodrav_scene_t::on_activated() {
     scene_t::on_activated();
     find_powerup_prototypes();
+    begin_stage_triggers();
 }

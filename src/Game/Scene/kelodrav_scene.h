@@ -4,18 +4,24 @@
 // collider registries and geometry queries); the game modes, time as health and hit handling come later.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "Core/Math/aabb.h"
 #include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/scene.h"
+#include "Game/Scene/owned_tree.h"
 #include "Game/Scene/spawned_clones.h"
 
 class kelodrav_player_t;
 class kdr_collider_t;
 class kdr_trianglemesh_collider_t;
 struct trimesh_part_t;
+class kdr_bullet_controller_t;
+class kdr_checkpoint_t;
+class kdr_keyframe_trigger_t;
+class sound_entity_t;
 
 class kelodrav_scene_t : public scene_t {
     KD_ENTITY_CLASS(kelodrav_scene_t)
@@ -108,8 +114,6 @@ public:
     // ---- Hits the colliders hand to the stage (stage_hits.cpp). Temporary: each records its call and
     // answers what a test sets; the stage's hit handling and bullet tests replace them.
 
-    float time_left = 0.0f; // the clock, seconds
-
     struct hit_player_call_t {
         int32_t player;
         float damage;
@@ -138,6 +142,58 @@ public:
     std::vector<box_query_t> enemy_box_queries;
     std::function<float(const float3& point, float radius)> fire_damage_probe;      // 0 when unset
     std::function<float(const float4x4& box, const float3& half_extents)> box_fire_probe; // 0 when unset
+
+    // ---- Stage triggers: the clock, checkpoints, stage swap, keyframes, HUD, bullets and sounds
+    float time_left = 0.0f;     // the clock, seconds: the player's health
+    float time_at_start = 0.0f; // the time left at the last completed segment's end
+    // The checkpoints in activation order; each registers itself when it activates.
+    static constexpr int32_t max_checkpoints = 8;
+    entity_ref_t<kdr_checkpoint_t> checkpoints[max_checkpoints];
+    int32_t checkpoint_count = 0;
+    int32_t last_checkpoint = -1; // the index of the last checkpoint fired, -1 for none
+    // Raised while a segment's remaining time is tallied into score; the HUD reads them.
+    bool segment_tally_running = false;
+    bool segment_tally_pending = false;
+    float swap_path_time = -2000.0f; // the stage-swap trigger's path time; -2000 for none
+    bool stage_swap_pending = false; // a stage-swap trigger fired: the stage continues in its second scene
+    owned_tree_t hud_scene;          // the in-game HUD, a tree of its own
+    entity_ref_t<kdr_bullet_controller_t> bullet_controller; // set by the controller's activation
+    // Every sound entity of the tree (exact class) in pre-order, with its name, listed at begin.
+    struct stage_sound_t {
+        stringhash name;
+        entity_ref_t<sound_entity_t> entity;
+    };
+    std::vector<stage_sound_t> sound_entities;
+    // The keyframe triggers by exact class, sorted by path time; among equal times the one later in the
+    // tree comes first. Listed at begin; a keyframe deleted since is skipped.
+    struct keyframe_list_t {
+        std::vector<float> times;
+        std::vector<entity_ref_t<kdr_keyframe_trigger_t>> triggers;
+    };
+    std::map<uint32_t, keyframe_list_t> keyframe_triggers;
+
+    // Begin: the checkpoint list, tally flags, stage swap and bullet controller reset, the sounds and
+    // keyframes listed.
+    void begin_stage_triggers();
+    // Appends the checkpoint; its index, or -1 when the list is full.
+    int32_t register_checkpoint(kdr_checkpoint_t* checkpoint);
+    // Null for an index outside the list or a checkpoint that is gone.
+    kdr_checkpoint_t* checkpoint(int32_t index) const;
+    kdr_bullet_controller_t* get_bullet_controller() const;
+    // Called when a checkpoint fires; nothing to do.
+    void noop_hook() {}
+    void list_keyframe_triggers();
+    // For each class: the keyframe before the current camera's path time applies the blend with the one
+    // after it. Nothing without a camera.
+    void drive_keyframe_triggers();
+    void drive_keyframe_triggers_at(float path_time);
+    void list_sound_entities();
+    // The first listed sound entity with that name that is still there; null for none.
+    sound_entity_t* find_sound_entity(const stringhash& name) const;
+    // That sound entity plays at the position, stops, or lets its loop play out; nothing for none.
+    void play_sound_at(const stringhash& name, const float3& position);
+    void stop_sound_entity(const stringhash& name);
+    void release_sound_loop(const stringhash& name);
 };
 
 // The stage being played; null outside a stage (menus, logo screens).

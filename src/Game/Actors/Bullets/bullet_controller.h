@@ -1,0 +1,23 @@
+#pragma once
+// kdr_bullet_controller_t: the stage's bullet engine, one per stage document; the stage updates it after
+// the entity tree. Temporary: only its registration with the stage and the cancel of every bullet exist
+// yet, and the cancel is counted; the pools, tracers and descriptors come with the bullet engine.
+#include <cstdint>
+
+#include "Core/entity.h"
+#include "Core/entity_metaobject.h"
+
+class kdr_bullet_controller_t : public entity_t {
+    KD_ENTITY_CLASS(kdr_bullet_controller_t)
+public:
+    // Paused from the start: the tree update never walks into the descriptors below it.
+    kdr_bullet_controller_t() { flags |= entity_flag_paused; }
+    kdr_bullet_controller_t(const kdr_bullet_controller_t&) = default;
+
+    // Becomes the current stage's bullet controller.
+    void on_activated() override;
+    // Every live bullet of both pools starts its fade-out.
+    void cancel_all_bullets() { ++cancel_count; }
+
+    int32_t cancel_count = 0;
+};
