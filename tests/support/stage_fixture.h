@@ -2,8 +2,8 @@
 // A stage being played, for the tests of the world and the actors: an application (the fixed step and
 // the view settings the camera writes), and a stage scene built from text JSON whose first two children
 // are the ships "player0" and "player1", listed as players 0 and 1, followed by the children the test
-// gives. The stage is the current stage; the current stage and camera and the application are put back
-// to none at the end.
+// gives, and optionally a HUD scene. The stage is the current stage; the current stage and camera and
+// the application are put back to none at the end.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -88,6 +88,15 @@ public:
         stage->hud_scene.reset(root);
         root->activate(false);
         return static_cast<gui_scene_t*>(root);
+    }
+
+    // The stage's HUD scene, built from text JSON and owned by the stage; give it before activate(),
+    // which activates it with the stage.
+    entity_t* set_hud(const std::string& text) {
+        entity_t* hud = create_from_text(text);
+        EXPECT_NE(hud, nullptr) << text;
+        stage->hud_scene.reset(hud);
+        return hud;
     }
 
     // Activates the stage's tree (children in order).

@@ -45,22 +45,3 @@ void kelodrav_scene_t::find_powerup_prototypes() {
         score_powerup_prototypes[i] = e ? e->id : 0;
     }
 }
-
-entity_t* kelodrav_scene_t::spawn_clone(entity_t* prototype, const float4x4& transform) {
-    entity_t* clone = prototype->clone_tree();
-    clone->initial_local_matrix = transform;
-    clone->set_local_matrix(transform);
-    spawned.add(clone, prototype->id);
-    return clone;
-}
-
-uint32_t kelodrav_scene_t::spawn_clone_id(uint32_t& id, entity_t* prototype, const float4x4& transform) {
-    id = spawn_clone(prototype, transform)->id;
-    return id;
-}
-
-void kelodrav_scene_t::on_activated() {
-    scene_t::on_activated();
-    find_powerup_prototypes();
-    begin_stage_triggers();
-}

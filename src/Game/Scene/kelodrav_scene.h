@@ -1,7 +1,9 @@
 #pragma once
 // The stage scene: the root of a played stage. Still partial: it holds what the world and actor layers
-// built so far read of it (players, time scales, run flags, drop prototypes and spawned clones, the
-// collider registries and geometry queries); the game modes, time as health and hit handling come later.
+// built so far read of it (players, time scales, run flags, drop prototypes, the collider registries
+// and geometry queries, the triggers' clock, checkpoints, sounds and keyframes) and the least frame:
+// the stage clock, the sphere sensors and the clones it spawns and owns. The game modes, time as
+// health and hit handling come later.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,7 +14,7 @@
 #include "Core/Math/vector.h"
 #include "Core/scene.h"
 #include "Game/Scene/owned_tree.h"
-#include "Game/Scene/spawned_clones.h"
+#include "Game/Scene/spawned_entities.h"
 
 class kelodrav_player_t;
 class kdr_collider_t;
@@ -73,15 +75,6 @@ public:
     entity_t* powerup_prototype(int32_t kind) const;
     entity_t* score_powerup_prototype(int32_t index) const;
     void find_powerup_prototypes();
-
-    // The prototype's subtree cloned with the transform as its initial local matrix, recorded with its
-    // prototype for the spawned-entity upkeep; the clone, and (spawn_clone_id) its id, also in `id`.
-    entity_t* spawn_clone(entity_t* prototype, const float4x4& transform);
-    uint32_t spawn_clone_id(uint32_t& id, entity_t* prototype, const float4x4& transform);
-    spawned_clones_t spawned;
-
-    // Finds the drop prototypes (then as every scene: the master volume back to full).
-    void on_activated() override;
 
     // ---- Colliders and level geometry (collider_queries.cpp)
 
@@ -156,7 +149,8 @@ public:
     bool segment_tally_pending = false;
     float swap_path_time = -2000.0f; // the stage-swap trigger's path time; -2000 for none
     bool stage_swap_pending = false; // a stage-swap trigger fired: the stage continues in its second scene
-    owned_tree_t hud_scene;          // the in-game HUD, a tree of its own
+    // The in-game HUD, a tree of its own whose elements are found by name; null when none.
+    owned_tree_t hud_scene;
     entity_ref_t<kdr_bullet_controller_t> bullet_controller; // set by the controller's activation
     // Every sound entity of the tree (exact class) in pre-order, with its name, listed at begin.
     struct stage_sound_t {
@@ -194,6 +188,34 @@ public:
     void play_sound_at(const stringhash& name, const float3& position);
     void stop_sound_entity(const stringhash& name);
     void release_sound_loop(const stringhash& name);
+
+    // ---- the stage clock, run-time clones and the HUD scene (stage_upkeep.cpp)
+
+    // The least frame of a stage: its own step (the clock), the tree, the sphere-sensor pass, then the
+    // upkeep of the run-time clones; nothing while inactive or paused.
+    void update_tree() override;
+    // The clock: stage_time += scaled_dt.
+    void update() override;
+    // The clock starts from 0, no clone is left from an earlier play, the drop prototypes are found,
+    // the triggers' lists begin and the HUD scene activates.
+    void on_activated() override;
+    // Every clone goes (the active ones are deactivated first, then all are deleted); the HUD scene
+    // deactivates.
+    void on_deactivated() override;
+
+    // A clone of the prototype's subtree whose initial local matrix is the transform, queued to be
+    // activated and listed by the next upkeep; the stage owns it from now on.
+    entity_t* spawn_clone(const entity_t* prototype, const float4x4& transform);
+    // The same; the clone's id, also written to `id`.
+    uint32_t spawn_clone_id(uint32_t& id, const entity_t* prototype, const float4x4& transform);
+    // Once per frame after the tree: queued clones are activated (or deleted when the entity they
+    // follow is inactive), the listed ones updated, the stopped ones whose subtree has finished
+    // deactivated, and every inactive one deleted. While rewinding, what they queued is dropped.
+    void update_spawned();
+
+    float stage_time = 0.0f; // the sum of the scaled frame times since the stage began
+    spawned_list_t pending_spawns; // clones made this frame
+    spawned_list_t spawned;        // the live run-time clones, in the order they were listed
 };
 
 // The stage being played; null outside a stage (menus, logo screens).

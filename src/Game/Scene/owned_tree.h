@@ -13,7 +13,7 @@ public:
 
     entity_t* get() const { return root_; }
     // Deletes the tree held so far and takes this one.
-    void reset(entity_t* root) {
+    void reset(entity_t* root = nullptr) {
         if (root == root_)
             return;
         destroy_tree(root_);

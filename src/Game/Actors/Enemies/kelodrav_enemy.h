@@ -1,7 +1,7 @@
 #pragma once
-// kelodrav_enemy_t: the base of everything the player shoots down. Temporary: only what the colliders
-// need of it exists yet, a model that records the damage it is given; hit points, death and the rest
-// come with the enemies.
+// kelodrav_enemy_t: the base of everything the player shoots down, a model entity. Temporary: only
+// what the world's movers and colliders need of it exists yet, the scale of its model and a record
+// of the damage it is given; hit points, spheres, flags, weapons and death come with the enemies.
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +20,7 @@ public:
     // Temporary: records the call.
     void apply_damage(float damage, bool silent, int32_t cause, int32_t kill_bits);
 
-    float model_scale = 1.0f; // multiplies every hit and collision sphere radius
+    // Reflected.
+    float model_scale = 1.0f; // multiplies the model's axes and every sphere radius
     std::vector<damage_call_t> damage_calls;
 };
