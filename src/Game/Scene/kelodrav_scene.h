@@ -10,6 +10,7 @@
 #include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/scene.h"
+#include "Game/Scene/owned_tree.h"
 #include "Game/Scene/spawned_clones.h"
 
 class kelodrav_player_t;
@@ -76,6 +77,12 @@ public:
 
     // Finds the drop prototypes (then as every scene: the master volume back to full).
     void on_activated() override;
+
+    // ---- The stage clock and the HUD scene, as the "game" script functions read them (least: the
+    // stage's frame advances the clock, and the stage loads its HUD)
+
+    float stage_time = 0.0f; // the sum of the scaled frame times since the stage began
+    owned_tree_t hud_scene;  // the HUD's tree, whose elements are found by name; null when none
 
     // ---- Colliders and level geometry (collider_queries.cpp)
 
