@@ -3,7 +3,9 @@
 // the view settings the camera writes), and a stage scene built from text JSON whose first two children
 // are the ships "player0" and "player1", listed as players 0 and 1, followed by the children the test
 // gives, and optionally a HUD scene. The stage is the current stage; the current stage and camera and
-// the application are put back to none at the end.
+// the application are put back to none at the end. With a script module, the application's script host
+// starts before the stage is built, so the stage's script entities find their functions; it is shut
+// down at the end.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,12 +24,23 @@ class stage_fixture_t {
 public:
     // `children`: members of the stage's "child" object after the two ships, e.g.
     // R"("kelodrav_camera_t": {"name": "camera", "vel": 50})".
-    explicit stage_fixture_t(const std::string& children = "") {
+    // `script`: the text of the script module, or empty for no script host.
+    explicit stage_fixture_t(const std::string& children = "", const std::string& script = "") {
         current_stage = nullptr;
         current_camera = nullptr;
         app = std::make_unique<application_t>();
         application = app.get();
         random_seed = 1;
+        // As the application's start-up does: id 0 means "none" to scripts, so no entity may take it.
+        if (entity_id_map_next_id() == 0)
+            entity_id_map_reserve_zero();
+        if (!script.empty()) {
+            EXPECT_TRUE(app->script_host.init()) << app->script_host.startup_error;
+            compiler_messages().clear();
+            script_message_observer = [](const char* line) { compiler_messages() += line; };
+            EXPECT_TRUE(app->script_host.build_module_from({{"stage", script}})) << compiler_messages();
+            script_message_observer = nullptr;
+        }
         std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {)"
                            R"("kelodrav_player_t": {"name": "player0"}, "kelodrav_player_t": {"name": "player1"})";
         if (!children.empty())
@@ -51,6 +64,7 @@ public:
             destroy_tree(stage);
         current_stage = nullptr;
         current_camera = nullptr;
+        app->script_host.shutdown();
         app.reset();
         application = nullptr;
     }
@@ -109,4 +123,10 @@ public:
 
     std::unique_ptr<application_t> app;
     kelodrav_scene_t* stage = nullptr;
+
+private:
+    static std::string& compiler_messages() {
+        static std::string text;
+        return text;
+    }
 };

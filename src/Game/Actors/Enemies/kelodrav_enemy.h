@@ -1,7 +1,8 @@
 #pragma once
 // kelodrav_enemy_t: the base of everything the player shoots down, a model entity. Temporary: only
-// what the world's movers and colliders need of it exists yet, the scale of its model and a record
-// of the damage it is given; hit points, spheres, flags, weapons and death come with the enemies.
+// what the world's movers, the colliders and the "game" script functions need of it exists yet: the
+// scale of its model, hit points, flags and node lists, and a record of the damage it is given;
+// death, weapons, spheres and the per-frame presentation come with the enemies.
 #include <cstdint>
 #include <vector>
 
@@ -23,4 +24,29 @@ public:
     // Reflected.
     float model_scale = 1.0f; // multiplies the model's axes and every sphere radius
     std::vector<damage_call_t> damage_calls;
+
+    // ---- What the "game" script functions read and write (least: the enemies fill and drive them)
+
+    // Bits of enemy_flags, shared with the stage and the scripts.
+    static constexpr uint16_t dead = 0x001;     // out of play: destroyed, escaped or deactivated
+    static constexpr uint16_t inactive = 0x002; // stopped: no collision, not registered, turrets idle
+    static constexpr uint16_t killed = 0x100;   // destroyed by damage
+
+    // The full hit points of the difficulty being played: hp_easy, hp_normal, hp on hard and insane,
+    // 1 without game data or on another difficulty.
+    float hp_for_difficulty() const;
+
+    uint16_t enemy_flags = 0;
+    float current_hp = 0.0f;
+    float flash = 0.0f;       // the hit flash, 1 at a hit, then decaying
+    float shield_glow = 0.0f; // the shield's glow
+    // Node indices of the own model: its turrets and their guns (barrels), at most four each.
+    std::vector<uint32_t> turrets;
+    std::vector<uint32_t> guns;
+
+    // Reflected.
+    float hp = 1.0f;        // hard and insane
+    float hp_easy = 1.0f;
+    float hp_normal = 1.0f;
+    uint8_t automatic_turrets = 1; // turrets and guns aim by themselves
 };
