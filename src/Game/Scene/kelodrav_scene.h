@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Core/Math/aabb.h"
@@ -194,6 +195,25 @@ public:
     void play_sound_at(const stringhash& name, const float3& position);
     void stop_sound_entity(const stringhash& name);
     void release_sound_loop(const stringhash& name);
+
+    // ---- Stage machinery: script timers and a listener on the stage's sounds (script_timers.cpp)
+
+    // A script function of the stage's module to run once `time` seconds of stage time have passed,
+    // given its owner's handle.
+    struct script_timer_t {
+        float time = 0.0f;
+        std::string function;
+        entity_ref_t<entity_t> owner;
+    };
+    std::vector<script_timer_t> script_timers;
+    // Appends the timer. Temporary: timers are recorded; counting them down and running their functions
+    // come with the stage's frame.
+    void add_script_timer(entity_t* owner, const char* function, float delay);
+
+    // What a play, stop or loop release asked of the stage's sounds, whether a sound entity of that name
+    // exists or not; tests listen through it.
+    enum class sound_request_t { play, stop, release_loop };
+    std::function<void(sound_request_t request, const stringhash& name, const float3& position)> sound_observer;
 };
 
 // The stage being played; null outside a stage (menus, logo screens).
