@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Core/Math/aabb.h"
@@ -216,6 +217,25 @@ public:
     float stage_time = 0.0f; // the sum of the scaled frame times since the stage began
     spawned_list_t pending_spawns; // clones made this frame
     spawned_list_t spawned;        // the live run-time clones, in the order they were listed
+
+    // ---- Stage machinery: script timers and a listener on the stage's sounds (script_timers.cpp)
+
+    // A script function of the stage's module to run once `time` seconds of stage time have passed,
+    // given its owner's handle.
+    struct script_timer_t {
+        float time = 0.0f;
+        std::string function;
+        entity_ref_t<entity_t> owner;
+    };
+    std::vector<script_timer_t> script_timers;
+    // Appends the timer. Temporary: timers are recorded; counting them down and running their functions
+    // come with the stage's frame.
+    void add_script_timer(entity_t* owner, const char* function, float delay);
+
+    // What a play, stop or loop release asked of the stage's sounds, whether a sound entity of that name
+    // exists or not; tests listen through it.
+    enum class sound_request_t { play, stop, release_loop };
+    std::function<void(sound_request_t request, const stringhash& name, const float3& position)> sound_observer;
 };
 
 // The stage being played; null outside a stage (menus, logo screens).

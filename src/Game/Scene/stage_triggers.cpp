@@ -91,16 +91,22 @@ sound_entity_t* kelodrav_scene_t::find_sound_entity(const stringhash& name) cons
 }
 
 void kelodrav_scene_t::play_sound_at(const stringhash& name, const float3& position) {
+    if (sound_observer)
+        sound_observer(sound_request_t::play, name, position);
     if (sound_entity_t* e = find_sound_entity(name))
         e->play(position);
 }
 
 void kelodrav_scene_t::stop_sound_entity(const stringhash& name) {
+    if (sound_observer)
+        sound_observer(sound_request_t::stop, name, {});
     if (sound_entity_t* e = find_sound_entity(name))
         e->stop();
 }
 
 void kelodrav_scene_t::release_sound_loop(const stringhash& name) {
+    if (sound_observer)
+        sound_observer(sound_request_t::release_loop, name, {});
     if (sound_entity_t* e = find_sound_entity(name))
         e->end_loop();
 }

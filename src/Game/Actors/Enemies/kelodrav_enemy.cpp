@@ -26,3 +26,41 @@ float kelodrav_enemy_t::hp_for_difficulty() const {
     default: return 1.0f;
     }
 }
+
+// ---- Flags, weapons and shield glow
+
+void kelodrav_enemy_t::on_activated() {
+    enemy_flags = 0;
+    shield_glow = 0.0f;
+    model_t::on_activated();
+}
+
+int kelodrav_enemy_t::handle_message(const stringhash& message, message_params_t* params) {
+    if (message == name_hash("start")) {
+        if (has_flag(dead))
+            return 0;
+        uint8_t weapon_start = 1;
+        if (const json_value_t* v = params ? params->find(name_hash("weapon_start")) : nullptr)
+            read_bool_value(*v, weapon_start);
+        if (weapon_start)
+            start_weapons();
+        set_flag(inactive, false);
+        return 0;
+    }
+    if (message == name_hash("stop")) {
+        stop_weapons();
+        set_flag(inactive, true);
+        return 0;
+    }
+    return model_t::handle_message(message, params);
+}
+
+void kelodrav_enemy_t::start_weapons() {
+    ++weapon_starts;
+    weapons_running = true;
+}
+
+void kelodrav_enemy_t::stop_weapons() {
+    ++weapon_stops;
+    weapons_running = false;
+}

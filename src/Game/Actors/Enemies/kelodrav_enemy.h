@@ -25,7 +25,9 @@ public:
     float model_scale = 1.0f; // multiplies the model's axes and every sphere radius
     std::vector<damage_call_t> damage_calls;
 
-    // ---- What the "game" script functions read and write (least: the enemies fill and drive them)
+    // ---- Flags, hit points, node lists, weapons and shield glow, as the "game" script functions and the
+    // stage machinery read and drive them (least: the enemies fill them; the weapons are counted, not
+    // started; the activation does only what the flags need)
 
     // Bits of enemy_flags, shared with the stage and the scripts.
     static constexpr uint16_t dead = 0x001;     // out of play: destroyed, escaped or deactivated
@@ -39,7 +41,7 @@ public:
     uint16_t enemy_flags = 0;
     float current_hp = 0.0f;
     float flash = 0.0f;       // the hit flash, 1 at a hit, then decaying
-    float shield_glow = 0.0f; // the shield's glow
+    float shield_glow = 0.0f; // the shield's glow, 1 when a shield was just hit, then fading
     // Node indices of the own model: its turrets and their guns (barrels), at most four each.
     std::vector<uint32_t> turrets;
     std::vector<uint32_t> guns;
@@ -49,4 +51,22 @@ public:
     float hp_easy = 1.0f;
     float hp_normal = 1.0f;
     uint8_t automatic_turrets = 1; // turrets and guns aim by themselves
+
+    // Flags and glow cleared, then the model's activation.
+    void on_activated() override;
+    // "start" (ignored when dead): the weapons start unless "weapon_start" is given false, and the
+    // enemy is no longer inactive; "stop": the weapons stop and the enemy is inactive. Everything else
+    // goes to the model.
+    int handle_message(const stringhash& message, message_params_t* params) override;
+    // Temporary: counted, and whether they run.
+    void start_weapons();
+    void stop_weapons();
+    bool has_flag(uint16_t flag) const { return (enemy_flags & flag) != 0; }
+    void set_flag(uint16_t flag, bool on) {
+        enemy_flags = on ? uint16_t(enemy_flags | flag) : uint16_t(enemy_flags & ~flag);
+    }
+
+    int32_t weapon_starts = 0;
+    int32_t weapon_stops = 0;
+    bool weapons_running = false;
 };

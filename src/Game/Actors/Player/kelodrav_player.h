@@ -44,4 +44,7 @@ public:
     float move_time_left = 0.0f;
     float2 move_target;
     float2 move_start;
+
+    // ---- What the deflector shield reads (least: the ship's flight sets it each frame)
+    float2 screen_pos; // world_pos projected to the playfield
 };
