@@ -21,15 +21,20 @@
 class stage_fixture_t {
 public:
     // `children`: members of the stage's "child" object after the two ships, e.g.
-    // R"("kelodrav_camera_t": {"name": "camera", "vel": 50})".
-    explicit stage_fixture_t(const std::string& children = "") {
+    // R"("kelodrav_camera_t": {"name": "camera", "vel": 50})"; `ship0` and `ship1`: further members of
+    // each ship's object (its properties and "child"), e.g. R"("speed": 2, "child": {...})".
+    explicit stage_fixture_t(const std::string& children = "", const std::string& ship0 = "",
+                             const std::string& ship1 = "") {
         current_stage = nullptr;
         current_camera = nullptr;
         app = std::make_unique<application_t>();
         application = app.get();
         random_seed = 1;
-        std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {)"
-                           R"("kelodrav_player_t": {"name": "player0"}, "kelodrav_player_t": {"name": "player1"})";
+        auto ship = [](const char* name, const std::string& more) {
+            return std::string(R"("kelodrav_player_t": {"name": ")") + name + "\"" + (more.empty() ? "" : ", " + more) + "}";
+        };
+        std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {)" + ship("player0", ship0) + ", " +
+                           ship("player1", ship1);
         if (!children.empty())
             text += ", " + children;
         text += "}}}";
