@@ -25,7 +25,10 @@ public:
     // `children`: members of the stage's "child" object after the two ships, e.g.
     // R"("kelodrav_camera_t": {"name": "camera", "vel": 50})".
     // `script`: the text of the script module, or empty for no script host.
-    explicit stage_fixture_t(const std::string& children = "", const std::string& script = "") {
+    // `ship0` and `ship1`: further members of each ship's object (its properties and "child"), e.g.
+    // R"("speed": 2, "child": {...})".
+    explicit stage_fixture_t(const std::string& children = "", const std::string& script = "",
+                             const std::string& ship0 = "", const std::string& ship1 = "") {
         current_stage = nullptr;
         current_camera = nullptr;
         app = std::make_unique<application_t>();
@@ -41,8 +44,11 @@ public:
             EXPECT_TRUE(app->script_host.build_module_from({{"stage", script}})) << compiler_messages();
             script_message_observer = nullptr;
         }
-        std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {)"
-                           R"("kelodrav_player_t": {"name": "player0"}, "kelodrav_player_t": {"name": "player1"})";
+        auto ship = [](const char* name, const std::string& more) {
+            return std::string(R"("kelodrav_player_t": {"name": ")") + name + "\"" + (more.empty() ? "" : ", " + more) + "}";
+        };
+        std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {)" + ship("player0", ship0) + ", " +
+                           ship("player1", ship1);
         if (!children.empty())
             text += ", " + children;
         text += "}}}";
@@ -78,6 +84,12 @@ public:
         return e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr;
     }
     kelodrav_player_t* player(int i) const { return stage ? stage->players[i] : nullptr; }
+    // Stops both ships' own updates, for tests that place them by hand as fixed marks.
+    void hold_ships() {
+        for (int i = 0; i < 2; ++i)
+            if (player(i))
+                player(i)->flags |= entity_flag_paused;
+    }
 
     // A child member for the constructor: a power-up prototype with that name and drop weight.
     static std::string powerup(const std::string& name, int chance = 100) {

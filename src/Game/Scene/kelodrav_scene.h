@@ -198,7 +198,7 @@ public:
     // The clock: stage_time += scaled_dt.
     void update() override;
     // The clock starts from 0, no clone is left from an earlier play, the drop prototypes are found,
-    // the triggers' lists begin and the HUD scene activates.
+    // the triggers' and the ships' sides begin and the HUD scene activates.
     void on_activated() override;
     // Every clone goes (the active ones are deactivated first, then all are deleted); the HUD scene
     // deactivates.
@@ -236,7 +236,53 @@ public:
     // exists or not; tests listen through it.
     enum class sound_request_t { play, stop, release_loop };
     std::function<void(sound_request_t request, const stringhash& name, const float3& position)> sound_observer;
+
+    // ---- The ships' side of the stage (ship_stage.cpp): what the player ships read and write of it
+
+    // Reflected (registered by register_ship_stage_properties).
+    int32_t versus_hp = 10;          // lives of each ship in versus play
+    uint8_t dual_axis_control = 0;   // both ships aim with the right stick
+    float water_level = -999.0f;     // a ship below this height flies under water
+    uint8_t visszajatszas = 0;       // the stage replays its attract record into player 0's pad
+    float2 player_startpos_singleplayer; // flight-plane start of the ship outside versus play
+    float2 player1_startpos_multiplayer; // of player 0 in versus play
+    float2 player2_startpos_multiplayer; // of player 1 in versus play
+    // Story mode's plane, pilot and pilot ability before the stage swap and after it.
+    struct story_mode_params_t {
+        int32_t player_plane_index = 0;
+        int32_t character_index = 0;
+        int32_t gunner_index = 0;
+    };
+    story_mode_params_t story_mode_params_start;
+    story_mode_params_t story_mode_params_end;
+
+    int32_t versus_loser = -1;            // the player who lost a versus fight, -1 for none
+    bool restart_from_checkpoint = false; // the stage re-activates itself for a checkpoint restart
+    // The effect prototypes have switched to their "_underwater" forms (player 0 went below the water
+    // level); it never switches back during the play.
+    bool underwater_effects = false;
+
+    // "explosion_player" (its "_underwater" form after the switch) and the invulnerability effect
+    // "a_jel", as entity ids (0 for none), found by name when the stage activates.
+    uint32_t player_explosion_prototype_id = 0;
+    uint32_t invulnerability_effect_prototype_id = 0;
+    // Begin: no versus loser, the effects above water, the prototypes found.
+    void begin_ship_stage();
+    // Null for a prototype the stage lacks or one that is gone.
+    entity_t* player_explosion_prototype() const;
+    entity_t* invulnerability_effect_prototype() const;
+    // Once player 0 is below the water level: the player explosion becomes "explosion_player_underwater"
+    // (none when the stage lacks it) and the underwater flag is set.
+    void switch_underwater_effects();
+    // The bullet-explosion effect at a world point, at most once per 0.2 s of stage time. Temporary:
+    // the call is recorded; the effect comes with the stage's hit handling.
+    void spawn_bullet_explosion(const float3& point);
+    std::vector<float3> bullet_explosion_calls;
 };
+
+// The stage's ship properties, registered by its factory.
+class entity_metaobject_t;
+void register_ship_stage_properties(entity_metaobject_t* factory);
 
 // The stage being played; null outside a stage (menus, logo screens).
 extern kelodrav_scene_t* current_stage;

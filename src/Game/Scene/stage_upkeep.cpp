@@ -56,6 +56,7 @@ void kelodrav_scene_t::on_activated() {
     pending_spawns.entries.reserve(pending_room);
     find_powerup_prototypes();
     begin_stage_triggers();
+    begin_ship_stage();
     if (entity_t* hud = hud_scene.get())
         hud->activate(false);
 }

@@ -83,6 +83,7 @@ class MessageRangeTrigger : public TriggerStage {
 protected:
     void make_range(const std::string& more = "") {
         make(R"("message_probe_t": {"name": "probe"}, )" + range(more));
+        hold_ships();
         r = find<kdr_message_range_trigger_t>("range");
         p = find<message_probe_t>("probe");
     }

@@ -54,6 +54,11 @@ protected:
         return fixture->find<T>(name);
     }
     void update(int frames = 1) { fixture->update(frames); }
+    // The ships stand where a test puts them: switched off, they no longer place themselves.
+    void hold_ships() {
+        for (int i = 0; i < 2; ++i)
+            fixture->player(i)->deactivate();
+    }
 
     std::unique_ptr<stage_fixture_t> fixture;
     kelodrav_scene_t* stage = nullptr;

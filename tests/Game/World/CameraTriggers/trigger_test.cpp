@@ -142,6 +142,7 @@ TEST(TriggerPlane, AStepCrossesWithin20LocalUnits) {
 
 TEST_F(Trigger, PlayerTriggeredFollowsPlayerZerosStep) {
     make(counting("t", R"("player_triggered": true, "path_time": 5)"));
+    hold_ships();
     auto* t = find<counting_trigger_t>("t");
     kelodrav_player_t* p = fixture->player(0);
     camera_step(4, 6); // the camera does not count in this mode

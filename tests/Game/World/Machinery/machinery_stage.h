@@ -56,6 +56,7 @@ protected:
         };
         if (activate)
             fixture->activate();
+        fixture->hold_ships(); // the ships are fixed marks here
     }
     // The world's time scale; the scaled frame time follows it from 1/64 s.
     void set_time_scale(float scale, float player_scale = 1.0f) {
