@@ -91,8 +91,8 @@ void BM_ScoringFrame(benchmark::State& state) {
 
         total += elapsed;
         state.SetIterationTime(elapsed);
-        drops = stage->spawned.pending.size();
-        stage->spawned.clear();
+        drops = stage->pending_spawns.entries.size();
+        stage->pending_spawns.destroy_all();
     }
     state.counters["drops"] = double(drops);
     state.counters["pct_of_frame"] = total / double(state.iterations()) / bench_frame_seconds * 100.0;

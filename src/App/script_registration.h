@@ -34,6 +34,9 @@ void queue_script_function(const char* declaration, asGENFUNC_t function);
 // The fillers of the groups; static initialisers run each once before main.
 void queue_entity_script_functions();
 void queue_global_data_script_functions();
+void queue_game_script_functions();
+// The group "player" (the ship, src/Game/Actors/Player).
+void queue_player_script_functions();
 
 // One row of a type's method table.
 struct script_method_t {

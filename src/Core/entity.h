@@ -20,6 +20,9 @@ constexpr uint32_t entity_flag_paused = 1u << 4;
 // Bit 3, the game layer's stop-requested mark: a particle system sets it after each step without
 // emission. The entity model never reads it.
 constexpr uint32_t entity_flag_stop_requested = 1u << 3;
+// Bit 5, the game layer's mark of an entity made at run time (a clone the stage spawned, and every
+// entity of its subtree).
+constexpr uint32_t entity_flag_spawned = 1u << 5;
 
 class entity_t {
 public:

@@ -33,12 +33,16 @@ public:
     // has not passed. The GUI overlay fades the mouse cursor in while it holds. Temporary: reads
     // user_active, which nothing but tests sets until the screens exist.
     bool IsUserActive() const { return user_active; }
+    // The kind of input device used last: 0 a pad, 1 the mouse, 2 the keyboard (or touch). The ship's
+    // rumble and the button prompts follow it.
+    int32_t GetLastInputDevice() const { return last_input_device; }
 
     bool focus_lost = false;
     // Set when a stage swaps to the second scene of its list; the newly loaded scene reads it while
     // it activates, and the scene switch clears it after each loaded scene.
     uint8_t stage_swap_marker = 0;
     bool user_active = false;
+    int32_t last_input_device = 2;
 
     int start_calls = 0;
     int update_calls = 0;

@@ -61,8 +61,10 @@ public:
         size_t nul = text.find('\0');
         if (nul != std::string_view::npos)
             text = text.substr(0, nul);
-        if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
             text.remove_prefix(3);
+            skipped_ = 3;
+        }
         text_ = text.data();
         length_ = text.size();
         token_text_.reserve(json_text_max_string + 1);
@@ -85,6 +87,8 @@ public:
     }
 
     const std::string& error() const { return error_; }
+    // The byte of the text given at which the parse failed.
+    size_t error_offset() const { return error_offset_; }
 
 private:
     int char_position() const { return int(pos_) + column_correction_; }
@@ -93,6 +97,7 @@ private:
         if (ok_) {
             ok_ = false;
             error_ = std::move(message);
+            error_offset_ = skipped_ + std::min(pos_, length_);
         }
         return false;
     }
@@ -384,6 +389,8 @@ private:
     int32_t token_int_ = 0;
     bool ok_ = true;
     std::string error_;
+    size_t error_offset_ = 0;
+    size_t skipped_ = 0; // the byte-order mark before text_
     // Comment state lives with one parse: a comment left open in one text must not swallow the next.
     bool in_line_comment_ = false;
     bool in_star_block_ = false;
@@ -399,6 +406,17 @@ std::unique_ptr<json_object_t> json_parse_text(std::string_view text, std::strin
     std::unique_ptr<json_object_t> root = parser.parse();
     if (!root && error)
         *error = parser.error();
+    return root;
+}
+
+std::unique_ptr<json_object_t> json_parse_text(std::string_view text, json_text_error_t& error,
+                                               json_text_options_t options) {
+    json_text_parser_t parser(text, options);
+    std::unique_ptr<json_object_t> root = parser.parse();
+    if (!root) {
+        error.message = parser.error();
+        error.offset = parser.error_offset();
+    }
     return root;
 }
 

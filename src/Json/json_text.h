@@ -20,6 +20,15 @@ constexpr size_t json_text_max_string = 16382;
 std::unique_ptr<json_object_t> json_parse_text(std::string_view text, std::string* error = nullptr,
                                                json_text_options_t options = {});
 
+// Where a parse failed: the message and the byte of the given text at which the reader stopped (a
+// leading byte-order mark counts), for tools that point an author at the fault.
+struct json_text_error_t {
+    std::string message;
+    size_t offset = 0;
+};
+// The same parse; on failure `error` says what and where.
+std::unique_ptr<json_object_t> json_parse_text(std::string_view text, json_text_error_t& error,
+                                               json_text_options_t options = {});
 
 // Reads a whole file (the in-memory file table first, then the disk) and parses it. Null when the file
 // cannot be opened or does not parse.

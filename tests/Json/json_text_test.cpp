@@ -65,6 +65,34 @@ TEST(JsonText, AcceptsAndRejectsDocuments) {
     }
 }
 
+TEST(JsonText, TellsTheByteWhereItStopped) {
+    const struct {
+        std::string text;
+        size_t offset;
+    } cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"{\"a\" 1}", 6},              // the token where the colon should be
+        {"{\"a\":tru}", 5},             // the start of the word
+        {"{\"a\":[1,@]}", 8},
+        {"\xEF\xBB\xBF{\"a\" 1}", 9},   // the mark counts
+        {"{\"\xC3\xA9\": @}", 7},        // bytes, where the message counts characters
+        {"{\"a\":'abc}", 6},            // the unclosed text
+    };
+    for (const auto& c : cases) {
+        json_text_error_t error;
+        EXPECT_EQ(json_parse_text(c.text, error), nullptr) << c.text;
+        EXPECT_EQ(error.offset, c.offset) << c.text;
+        std::string message;
+        json_parse_text(c.text, &message);
+        EXPECT_EQ(error.message, message) << c.text;
+    }
+    // A parse that succeeds leaves the error alone.
+    json_text_error_t error{"earlier", 42};
+    EXPECT_NE(json_parse_text("{\"a\": 1}", error), nullptr);
+    EXPECT_EQ(error.offset, 42u);
+}
+
 TEST(JsonText, ReadsEveryValueKind) {
     auto doc = json_parse_text(R"({
         "f": 1.5, "e": 2e3, "i": -42, "p": +7, "minus_inside": 1-2,

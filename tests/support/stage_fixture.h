@@ -2,8 +2,10 @@
 // A stage being played, for the tests of the world and the actors: an application (the fixed step and
 // the view settings the camera writes), and a stage scene built from text JSON whose first two children
 // are the ships "player0" and "player1", listed as players 0 and 1, followed by the children the test
-// gives. The stage is the current stage; the current stage and camera and the application are put back
-// to none at the end.
+// gives, and optionally a HUD scene. The stage is the current stage; the current stage and camera and
+// the application are put back to none at the end. With a script module, the application's script host
+// starts before the stage is built, so the stage's script entities find their functions; it is shut
+// down at the end.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,19 +18,37 @@
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
+#include "Gui/gui_scene.h"
 
 class stage_fixture_t {
 public:
     // `children`: members of the stage's "child" object after the two ships, e.g.
     // R"("kelodrav_camera_t": {"name": "camera", "vel": 50})".
-    explicit stage_fixture_t(const std::string& children = "") {
+    // `script`: the text of the script module, or empty for no script host.
+    // `ship0` and `ship1`: further members of each ship's object (its properties and "child"), e.g.
+    // R"("speed": 2, "child": {...})".
+    explicit stage_fixture_t(const std::string& children = "", const std::string& script = "",
+                             const std::string& ship0 = "", const std::string& ship1 = "") {
         current_stage = nullptr;
         current_camera = nullptr;
         app = std::make_unique<application_t>();
         application = app.get();
         random_seed = 1;
-        std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {)"
-                           R"("kelodrav_player_t": {"name": "player0"}, "kelodrav_player_t": {"name": "player1"})";
+        // As the application's start-up does: id 0 means "none" to scripts, so no entity may take it.
+        if (entity_id_map_next_id() == 0)
+            entity_id_map_reserve_zero();
+        if (!script.empty()) {
+            EXPECT_TRUE(app->script_host.init()) << app->script_host.startup_error;
+            compiler_messages().clear();
+            script_message_observer = [](const char* line) { compiler_messages() += line; };
+            EXPECT_TRUE(app->script_host.build_module_from({{"stage", script}})) << compiler_messages();
+            script_message_observer = nullptr;
+        }
+        auto ship = [](const char* name, const std::string& more) {
+            return std::string(R"("kelodrav_player_t": {"name": ")") + name + "\"" + (more.empty() ? "" : ", " + more) + "}";
+        };
+        std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {)" + ship("player0", ship0) + ", " +
+                           ship("player1", ship1);
         if (!children.empty())
             text += ", " + children;
         text += "}}}";
@@ -50,6 +70,7 @@ public:
             destroy_tree(stage);
         current_stage = nullptr;
         current_camera = nullptr;
+        app->script_host.shutdown();
         app.reset();
         application = nullptr;
     }
@@ -63,10 +84,45 @@ public:
         return e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr;
     }
     kelodrav_player_t* player(int i) const { return stage ? stage->players[i] : nullptr; }
+    // Stops both ships' own updates, for tests that place them by hand as fixed marks.
+    void hold_ships() {
+        for (int i = 0; i < 2; ++i)
+            if (player(i))
+                player(i)->flags |= entity_flag_paused;
+    }
 
     // A child member for the constructor: a power-up prototype with that name and drop weight.
     static std::string powerup(const std::string& name, int chance = 100) {
         return R"("kdr_powerup_t": {"name": ")" + name + R"(", "chance": )" + std::to_string(chance) + "}";
+    }
+
+    // A child member: the stage's bullet controller, which registers with the stage when it activates.
+    static std::string bullet_controller(const std::string& name = "bullets") {
+        return R"("kdr_bullet_controller_t": {"name": ")" + name + R"("})";
+    }
+    // A child member: a sound entity playing that sound (loaded before the stage is built).
+    static std::string sound(const std::string& name, const std::string& file) {
+        return R"("sound_entity_t": {"name": ")" + name + R"(", "sound_file": ")" + file + R"("})";
+    }
+    // Gives the stage its HUD: a GUI scene with these children (members as for the constructor), owned
+    // by the stage and activated.
+    gui_scene_t* load_hud(const std::string& children) {
+        entity_t* root = create_from_text(R"({"gui_scene_t": {"name": "hud", "child": {)" + children + "}}}");
+        EXPECT_NE(root, nullptr) << children;
+        if (!root || !stage)
+            return nullptr;
+        stage->hud_scene.reset(root);
+        root->activate(false);
+        return static_cast<gui_scene_t*>(root);
+    }
+
+    // The stage's HUD scene, built from text JSON and owned by the stage; give it before activate(),
+    // which activates it with the stage.
+    entity_t* set_hud(const std::string& text) {
+        entity_t* hud = create_from_text(text);
+        EXPECT_NE(hud, nullptr) << text;
+        stage->hud_scene.reset(hud);
+        return hud;
     }
 
     // Activates the stage's tree (children in order).
@@ -79,4 +135,10 @@ public:
 
     std::unique_ptr<application_t> app;
     kelodrav_scene_t* stage = nullptr;
+
+private:
+    static std::string& compiler_messages() {
+        static std::string text;
+        return text;
+    }
 };

@@ -32,6 +32,8 @@ const command_t commands[] = {
     {"mp3", "mp3 IN.mp3                print a sound's length in samples, sample rate and channels", cmd_mp3},
     {"font", "font IN.dat               print a glyph table's layout, glyph count, line height, header and first glyphs",
      cmd_font},
+    {"sub", "sub IN.sub                print a subtitle file's dialogs and their lines: times, side, portrait, texts",
+     cmd_sub},
 };
 
 int usage() {

@@ -4,7 +4,7 @@
 
 kelodrav_scene_t* current_stage = nullptr;
 
-KD_ENTITY_FACTORY(kelodrav_scene_t, scene_t, "Icons\\scene.png") {}
+KD_ENTITY_FACTORY(kelodrav_scene_t, scene_t, "Icons\\scene.png") { register_ship_stage_properties(this); }
 
 bool kelodrav_scene_t::damage_players_near(const float3& point, float radius, float damage) {
     return damage_probe ? damage_probe(point, radius, damage) : false;
@@ -44,22 +44,4 @@ void kelodrav_scene_t::find_powerup_prototypes() {
         entity_t* e = find_by_name(name);
         score_powerup_prototypes[i] = e ? e->id : 0;
     }
-}
-
-entity_t* kelodrav_scene_t::spawn_clone(entity_t* prototype, const float4x4& transform) {
-    entity_t* clone = prototype->clone_tree();
-    clone->initial_local_matrix = transform;
-    clone->set_local_matrix(transform);
-    spawned.add(clone, prototype->id);
-    return clone;
-}
-
-uint32_t kelodrav_scene_t::spawn_clone_id(uint32_t& id, entity_t* prototype, const float4x4& transform) {
-    id = spawn_clone(prototype, transform)->id;
-    return id;
-}
-
-void kelodrav_scene_t::on_activated() {
-    scene_t::on_activated();
-    find_powerup_prototypes();
 }

@@ -1,21 +1,30 @@
 #pragma once
 // The stage scene: the root of a played stage. Still partial: it holds what the world and actor layers
-// built so far read of it (players, time scales, run flags, drop prototypes and spawned clones, the
-// collider registries and geometry queries); the game modes, time as health and hit handling come later.
+// built so far read of it (players, time scales, run flags, drop prototypes, the collider registries
+// and geometry queries, the triggers' clock, checkpoints, sounds and keyframes) and the least frame:
+// the stage clock, the sphere sensors and the clones it spawns and owns. The game modes, time as
+// health and hit handling come later.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Core/Math/aabb.h"
 #include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/scene.h"
-#include "Game/Scene/spawned_clones.h"
+#include "Game/Scene/owned_tree.h"
+#include "Game/Scene/spawned_entities.h"
 
 class kelodrav_player_t;
 class kdr_collider_t;
 class kdr_trianglemesh_collider_t;
 struct trimesh_part_t;
+class kdr_bullet_controller_t;
+class kdr_checkpoint_t;
+class kdr_keyframe_trigger_t;
+class sound_entity_t;
 
 class kelodrav_scene_t : public scene_t {
     KD_ENTITY_CLASS(kelodrav_scene_t)
@@ -68,15 +77,6 @@ public:
     entity_t* score_powerup_prototype(int32_t index) const;
     void find_powerup_prototypes();
 
-    // The prototype's subtree cloned with the transform as its initial local matrix, recorded with its
-    // prototype for the spawned-entity upkeep; the clone, and (spawn_clone_id) its id, also in `id`.
-    entity_t* spawn_clone(entity_t* prototype, const float4x4& transform);
-    uint32_t spawn_clone_id(uint32_t& id, entity_t* prototype, const float4x4& transform);
-    spawned_clones_t spawned;
-
-    // Finds the drop prototypes (then as every scene: the master volume back to full).
-    void on_activated() override;
-
     // ---- Colliders and level geometry (collider_queries.cpp)
 
     // The active colliders in registration order, each holding its index here.
@@ -108,8 +108,6 @@ public:
     // ---- Hits the colliders hand to the stage (stage_hits.cpp). Temporary: each records its call and
     // answers what a test sets; the stage's hit handling and bullet tests replace them.
 
-    float time_left = 0.0f; // the clock, seconds
-
     struct hit_player_call_t {
         int32_t player;
         float damage;
@@ -138,7 +136,153 @@ public:
     std::vector<box_query_t> enemy_box_queries;
     std::function<float(const float3& point, float radius)> fire_damage_probe;      // 0 when unset
     std::function<float(const float4x4& box, const float3& half_extents)> box_fire_probe; // 0 when unset
+
+    // ---- Stage triggers: the clock, checkpoints, stage swap, keyframes, HUD, bullets and sounds
+    float time_left = 0.0f;     // the clock, seconds: the player's health
+    float time_at_start = 0.0f; // the time left at the last completed segment's end
+    // The checkpoints in activation order; each registers itself when it activates.
+    static constexpr int32_t max_checkpoints = 8;
+    entity_ref_t<kdr_checkpoint_t> checkpoints[max_checkpoints];
+    int32_t checkpoint_count = 0;
+    int32_t last_checkpoint = -1; // the index of the last checkpoint fired, -1 for none
+    // Raised while a segment's remaining time is tallied into score; the HUD reads them.
+    bool segment_tally_running = false;
+    bool segment_tally_pending = false;
+    float swap_path_time = -2000.0f; // the stage-swap trigger's path time; -2000 for none
+    bool stage_swap_pending = false; // a stage-swap trigger fired: the stage continues in its second scene
+    // The in-game HUD, a tree of its own whose elements are found by name; null when none.
+    owned_tree_t hud_scene;
+    entity_ref_t<kdr_bullet_controller_t> bullet_controller; // set by the controller's activation
+    // Every sound entity of the tree (exact class) in pre-order, with its name, listed at begin.
+    struct stage_sound_t {
+        stringhash name;
+        entity_ref_t<sound_entity_t> entity;
+    };
+    std::vector<stage_sound_t> sound_entities;
+    // The keyframe triggers by exact class, sorted by path time; among equal times the one later in the
+    // tree comes first. Listed at begin; a keyframe deleted since is skipped.
+    struct keyframe_list_t {
+        std::vector<float> times;
+        std::vector<entity_ref_t<kdr_keyframe_trigger_t>> triggers;
+    };
+    std::map<uint32_t, keyframe_list_t> keyframe_triggers;
+
+    // Begin: the checkpoint list, tally flags, stage swap and bullet controller reset, the sounds and
+    // keyframes listed.
+    void begin_stage_triggers();
+    // Appends the checkpoint; its index, or -1 when the list is full.
+    int32_t register_checkpoint(kdr_checkpoint_t* checkpoint);
+    // Null for an index outside the list or a checkpoint that is gone.
+    kdr_checkpoint_t* checkpoint(int32_t index) const;
+    kdr_bullet_controller_t* get_bullet_controller() const;
+    // Called when a checkpoint fires; nothing to do.
+    void noop_hook() {}
+    void list_keyframe_triggers();
+    // For each class: the keyframe before the current camera's path time applies the blend with the one
+    // after it. Nothing without a camera.
+    void drive_keyframe_triggers();
+    void drive_keyframe_triggers_at(float path_time);
+    void list_sound_entities();
+    // The first listed sound entity with that name that is still there; null for none.
+    sound_entity_t* find_sound_entity(const stringhash& name) const;
+    // That sound entity plays at the position, stops, or lets its loop play out; nothing for none.
+    void play_sound_at(const stringhash& name, const float3& position);
+    void stop_sound_entity(const stringhash& name);
+    void release_sound_loop(const stringhash& name);
+
+    // ---- the stage clock, run-time clones and the HUD scene (stage_upkeep.cpp)
+
+    // The least frame of a stage: its own step (the clock), the tree, the sphere-sensor pass, then the
+    // upkeep of the run-time clones; nothing while inactive or paused.
+    void update_tree() override;
+    // The clock: stage_time += scaled_dt.
+    void update() override;
+    // The clock starts from 0, no clone is left from an earlier play, the drop prototypes are found,
+    // the triggers' and the ships' sides begin and the HUD scene activates.
+    void on_activated() override;
+    // Every clone goes (the active ones are deactivated first, then all are deleted); the HUD scene
+    // deactivates.
+    void on_deactivated() override;
+
+    // A clone of the prototype's subtree whose initial local matrix is the transform, queued to be
+    // activated and listed by the next upkeep; the stage owns it from now on.
+    entity_t* spawn_clone(const entity_t* prototype, const float4x4& transform);
+    // The same; the clone's id, also written to `id`.
+    uint32_t spawn_clone_id(uint32_t& id, const entity_t* prototype, const float4x4& transform);
+    // Once per frame after the tree: queued clones are activated (or deleted when the entity they
+    // follow is inactive), the listed ones updated, the stopped ones whose subtree has finished
+    // deactivated, and every inactive one deleted. While rewinding, what they queued is dropped.
+    void update_spawned();
+
+    float stage_time = 0.0f; // the sum of the scaled frame times since the stage began
+    spawned_list_t pending_spawns; // clones made this frame
+    spawned_list_t spawned;        // the live run-time clones, in the order they were listed
+
+    // ---- Stage machinery: script timers and a listener on the stage's sounds (script_timers.cpp)
+
+    // A script function of the stage's module to run once `time` seconds of stage time have passed,
+    // given its owner's handle.
+    struct script_timer_t {
+        float time = 0.0f;
+        std::string function;
+        entity_ref_t<entity_t> owner;
+    };
+    std::vector<script_timer_t> script_timers;
+    // Appends the timer. Temporary: timers are recorded; counting them down and running their functions
+    // come with the stage's frame.
+    void add_script_timer(entity_t* owner, const char* function, float delay);
+
+    // What a play, stop or loop release asked of the stage's sounds, whether a sound entity of that name
+    // exists or not; tests listen through it.
+    enum class sound_request_t { play, stop, release_loop };
+    std::function<void(sound_request_t request, const stringhash& name, const float3& position)> sound_observer;
+
+    // ---- The ships' side of the stage (ship_stage.cpp): what the player ships read and write of it
+
+    // Reflected (registered by register_ship_stage_properties).
+    int32_t versus_hp = 10;          // lives of each ship in versus play
+    uint8_t dual_axis_control = 0;   // both ships aim with the right stick
+    float water_level = -999.0f;     // a ship below this height flies under water
+    uint8_t visszajatszas = 0;       // the stage replays its attract record into player 0's pad
+    float2 player_startpos_singleplayer; // flight-plane start of the ship outside versus play
+    float2 player1_startpos_multiplayer; // of player 0 in versus play
+    float2 player2_startpos_multiplayer; // of player 1 in versus play
+    // Story mode's plane, pilot and pilot ability before the stage swap and after it.
+    struct story_mode_params_t {
+        int32_t player_plane_index = 0;
+        int32_t character_index = 0;
+        int32_t gunner_index = 0;
+    };
+    story_mode_params_t story_mode_params_start;
+    story_mode_params_t story_mode_params_end;
+
+    int32_t versus_loser = -1;            // the player who lost a versus fight, -1 for none
+    bool restart_from_checkpoint = false; // the stage re-activates itself for a checkpoint restart
+    // The effect prototypes have switched to their "_underwater" forms (player 0 went below the water
+    // level); it never switches back during the play.
+    bool underwater_effects = false;
+
+    // "explosion_player" (its "_underwater" form after the switch) and the invulnerability effect
+    // "a_jel", as entity ids (0 for none), found by name when the stage activates.
+    uint32_t player_explosion_prototype_id = 0;
+    uint32_t invulnerability_effect_prototype_id = 0;
+    // Begin: no versus loser, the effects above water, the prototypes found.
+    void begin_ship_stage();
+    // Null for a prototype the stage lacks or one that is gone.
+    entity_t* player_explosion_prototype() const;
+    entity_t* invulnerability_effect_prototype() const;
+    // Once player 0 is below the water level: the player explosion becomes "explosion_player_underwater"
+    // (none when the stage lacks it) and the underwater flag is set.
+    void switch_underwater_effects();
+    // The bullet-explosion effect at a world point, at most once per 0.2 s of stage time. Temporary:
+    // the call is recorded; the effect comes with the stage's hit handling.
+    void spawn_bullet_explosion(const float3& point);
+    std::vector<float3> bullet_explosion_calls;
 };
+
+// The stage's ship properties, registered by its factory.
+class entity_metaobject_t;
+void register_ship_stage_properties(entity_metaobject_t* factory);
 
 // The stage being played; null outside a stage (menus, logo screens).
 extern kelodrav_scene_t* current_stage;

@@ -1,5 +1,6 @@
 #include "Gui/Widgets/gui_logo_changer.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "App/application.h"
@@ -17,6 +18,11 @@ const kdr_global_data_t::logo_screen_t& timing() {
     return kdr_global_data ? kdr_global_data->logo_screen : defaults;
 }
 
+// A time that is not finite would never be reached and would hold the start-up for ever: it counts as 0.
+float finite_or_zero(float seconds) {
+    return std::isfinite(seconds) ? seconds : 0.0f;
+}
+
 } // namespace
 
 void gui_logo_changer_t::activate(bool force) {
@@ -27,7 +33,7 @@ void gui_logo_changer_t::activate(bool force) {
 
     // Rebuilt from scratch: a clone carries its original's list.
     logos.clear();
-    const float display_time = timing().display_time;
+    const float display_time = finite_or_zero(timing().display_time);
     if (entity_t* list = find_by_name("logos"))
         for (entity_t* c = list->first_child; c; c = c->next_sibling)
             if (gui_elem_t* logo = as_gui_elem(c)) {
@@ -65,7 +71,7 @@ void gui_logo_changer_t::show_current() {
 void gui_logo_changer_t::update() {
     gui_elem_t::update();
     timer += speed * (1.0f / 60.0f);
-    const float fade_time = timing().fade_time;
+    const float fade_time = finite_or_zero(timing().fade_time);
 
     switch (state) {
     case FADE_IN:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,7 +247,9 @@ TEST_F(LogoChanger, NothingToShowFinishesAtOnce) {
     };
     for (const fault_case& f : {fault_case{"no logos", without_logos, 2.0f}, fault_case{"no child", scene(0, after), 2.0f},
                                 fault_case{"no display time", scene(2, after), 0.0f},
-                                fault_case{"negative display time", scene(2, after), -1.0f}}) {
+                                fault_case{"negative display time", scene(2, after), -1.0f},
+                                fault_case{"NaN display time", scene(2, after), std::nanf("")},
+                                fault_case{"infinite display time", scene(2, after), INFINITY}}) {
         SCOPED_TRACE(f.what);
         data_.logo_screen.display_time = f.display_time;
         logos_running = 1;
@@ -257,6 +260,28 @@ TEST_F(LogoChanger, NothingToShowFinishesAtOnce) {
         EXPECT_EQ(c.state, gui_logo_changer_t::LOADING_DISPLAY);
         EXPECT_EQ(logos_running, 0);
         EXPECT_TRUE(named("afterlogo")->is_active());
+    }
+}
+
+// A fade time that is not finite counts as 0: each logo still shows for its display time and the
+// sequence ends.
+TEST_F(LogoChanger, NonFiniteFadeTimeStillEnds) {
+    for (float fade : {std::nanf(""), INFINITY, -INFINITY}) {
+        SCOPED_TRACE(fade);
+        data_.logo_screen.fade_time = fade;
+        data_.logo_screen.display_time = 0.5f;
+        logos_running = 1;
+        gui_logo_changer_t& c = start(scene(2));
+        int n = 0;
+        while (c.state != gui_logo_changer_t::LOADING_DISPLAY && n < 1000) {
+            c.update();
+            EXPECT_FALSE(std::isnan(c.fade));
+            ++n;
+        }
+        EXPECT_EQ(c.state, gui_logo_changer_t::LOADING_DISPLAY);
+        EXPECT_GE(n, 60); // two logos of 0.5 s
+        EXPECT_LE(n, 70);
+        EXPECT_EQ(logos_running, 0);
     }
 }
 

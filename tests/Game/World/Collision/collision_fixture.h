@@ -42,8 +42,10 @@ public:
         : stage_fixture_t(std::string(still_camera) + (children.empty() ? "" : ", " + children)) {
         camera = find<kelodrav_camera_t>("camera");
         EXPECT_NE(camera, nullptr);
-        if (stage)
+        if (stage) {
             activate();
+            hold_ships();
+        }
     }
     // Puts ship i's background sphere (and the ship) at a world point, with its playfield circle.
     void place_ship(int i, const float3& world, float radius = 5.0f) {

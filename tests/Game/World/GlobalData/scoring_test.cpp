@@ -160,8 +160,8 @@ protected:
         candidates.insert(candidates.end(), std::begin(other_kinds), std::end(other_kinds));
         for (int i = 1; i <= 16; ++i)
             candidates.push_back(score_name(i));
-        for (const spawned_clones_t::spawn_t& s : fixture->stage->spawned.pending) {
-            const entity_t* prototype = entity_id_map_lookup(s.prototype);
+        for (const spawned_entity_t& s : fixture->stage->pending_spawns.entries) {
+            const entity_t* prototype = s.prototype.get();
             std::string name = "?";
             for (const std::string& c : candidates)
                 if (prototype && prototype->name == stringhash(c.c_str()))
@@ -170,7 +170,7 @@ protected:
         }
         return names;
     }
-    void clear_drops() { fixture->stage->spawned.clear(); }
+    void clear_drops() { fixture->stage->pending_spawns.destroy_all(); }
     // Counters due: the primary's and the others' reach their counts with the next kill.
     void prime(kdr_global_data_t& g, bool primary, bool other) {
         g.primary_drop_counter = primary ? g.powerup_properties.primary_powerup_enemy_count - 1 : 0;
@@ -225,7 +225,7 @@ TEST_F(Drops, TheDrawsComeInOrder) {
     EXPECT_EQ(dropped(), std::vector<std::string>{other_kinds[weighted_kind(after(seed, 4))]});
     EXPECT_EQ(g.primary_drop_counter, 0);
     EXPECT_EQ(g.other_drop_counter, 0);
-    const entity_t* clone = fixture->stage->spawned.pending[0].entity;
+    const entity_t* clone = fixture->stage->pending_spawns.entries[0].entity;
     ASSERT_TRUE(clone->is_kind_of(kdr_powerup_t::static_class_index()));
     EXPECT_EQ(clone->initial_local_matrix.translation(), on_screen);
     EXPECT_EQ(clone->initial_local_matrix.axis(0), float3(1, 0, 0));

@@ -1,0 +1,199 @@
+// The player ships' share of a frame.
+//
+// BM_PlayerFrame: the update of two ships ("ships_us", budget 0.03 ms for both, 0.2 % of a 16.7 ms frame:
+// "pct_of_frame"), each with a 60-node model (fire nodes, rotors, rudder, trims, front rotors) and a
+// 1,000-triangle hilly floor of level geometry under it that its background sphere is tested against
+// every frame; in the same iterations the node-transform update of the two models alone ("transforms_us",
+// the baseline every ship's placement ends with), and "x_transforms", the ships over that baseline.
+// After the timed loop, 100 more frames are counted for allocations ("alloc_bytes", 0).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "App/application.h"
+#include "Core/binary_stream.h"
+#include "Core/scene_loader.h"
+#include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
+#include "Game/World/Collision/trianglemesh_collider.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Render/model_file.h"
+#include "Render/resources.h"
+#include "support/allocation_counter.h"
+#include "support/bench_device.h"
+
+namespace {
+
+constexpr int model_nodes = 60;
+
+// A root with a mesh, the nodes the ship looks for, and filler nodes in chains of five.
+void load_ship_model(const char* name) {
+    model_file_t f;
+    f.nodes.resize(1);
+    f.nodes[0].name = "root";
+    f.nodes[0].mesh.emplace();
+    f.nodes[0].mesh->bounds.min = {-3, -1, -4};
+    f.nodes[0].mesh->bounds.max = {3, 1, 4};
+    model_file_part_t part;
+    part.vertex_count = 3;
+    part.format = 0x03;
+    part.vertex_data.assign(36, 0);
+    part.indices = {0, 1, 2};
+    part.material = "lit_metal.mtl";
+    f.nodes[0].mesh->parts.push_back(part);
+    const char* named[] = {"weapon01", "weapon02", "weapon03", "weapon04", "rotor1",      "rotor2",      "rotor3",
+                           "rotor4",   "kormany",  "htrim1",   "htrim2",   "vtrim",       "frontrotor1", "frontrotor2"};
+    for (const char* n : named) {
+        model_file_node_t node;
+        node.name = n;
+        node.parent = 0;
+        node.local.translation() = {1, 0.5f, -2};
+        f.nodes.push_back(node);
+    }
+    for (int i = int(f.nodes.size()); i < model_nodes; ++i) {
+        model_file_node_t node;
+        node.name = "part" + std::to_string(i);
+        node.parent = (i % 5 == 0) ? 0 : uint32_t(i - 1);
+        node.local.translation() = {0.5f, 0, 0};
+        f.nodes.push_back(node);
+    }
+    for (size_t i = f.nodes.size(); i-- > 1;)
+        f.nodes[f.nodes[i].parent].subtree += f.nodes[i].subtree;
+    const std::vector<uint8_t> bytes = model_file_write(f);
+    binary_stream_t stream;
+    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
+    qor3d::load_model(stringhash(name), stream, 1);
+}
+
+// 25 x 20 cells of two triangles: 1,000 triangles of gentle hills around y = -6 over +-60 in x and z.
+trimesh_part_t floor_part() {
+    constexpr int nx = 25, nz = 20;
+    std::vector<float3> positions;
+    std::vector<uint16_t> indices;
+    for (int j = 0; j <= nz; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const float x = -60.0f + 120.0f * float(i) / nx, z = -60.0f + 120.0f * float(j) / nz;
+            positions.push_back({x, -6.0f + 2.0f * std::sin(x * 0.1f) * std::cos(z * 0.1f), z});
+        }
+    for (int j = 0; j < nz; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const uint16_t a = uint16_t(j * (nx + 1) + i), b = uint16_t(a + 1), c = uint16_t(a + nx + 1),
+                           d = uint16_t(c + 1);
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    trimesh_part_t part;
+    part.append_piece(reinterpret_cast<const uint8_t*>(positions.data()), positions.size() * sizeof(float3),
+                      uint32_t(positions.size()), sizeof(float3), indices.data(), indices.size());
+    part.build_tree();
+    part.bounds_min = {-60, -8, -60, 0};
+    part.bounds_max = {60, -4, 60, 0};
+    return part;
+}
+
+const char* const stage_document = R"({"kelodrav_scene_t": {"name": "stage", "child": {
+    "kelodrav_player_t": {"name": "player0", "child": {"entity_t": {"name": "rider"}}},
+    "kelodrav_player_t": {"name": "player1", "child": {"entity_t": {"name": "rider"}}},
+    "kelodrav_camera_t": {"name": "camera", "vel": 0,
+        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
+        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
+                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
+    "kdr_trianglemesh_collider_t": {"name": "floor"}}}})";
+
+void BM_PlayerFrame(benchmark::State& state) {
+    bench_device_t device(true);
+    if (!device.ok) {
+        state.SkipWithError("no device");
+        return;
+    }
+    current_stage = nullptr;
+    current_camera = nullptr;
+    auto app = std::make_unique<application_t>();
+    application = app.get();
+    kdr_global_data_t& data = ensure_global_data();
+    data.game_mode = 0;
+    data.multi_mode = 1;
+    data.arcade_mode_player_plane_list = {"ships/bench"};
+    data.arcade_mode_player_plane_index = 0;
+    load_ship_model("ships/bench");
+
+    entity_t* root = create_from_text(stage_document);
+    if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index())) {
+        state.SkipWithError("the stage did not load");
+        destroy_tree(root);
+        return;
+    }
+    auto* stage = static_cast<kelodrav_scene_t*>(root);
+    current_stage = stage;
+    kelodrav_player_t* ships[2];
+    for (int i = 0; i < 2; ++i) {
+        ships[i] = static_cast<kelodrav_player_t*>(stage->find_by_name(i == 0 ? "player0" : "player1"));
+        ships[i]->player_index = i;
+        stage->players[i] = ships[i];
+    }
+    stage->player_count = 2;
+    auto* floor = static_cast<kdr_trianglemesh_collider_t*>(stage->find_by_name("floor"));
+    floor->parts = {floor_part()};
+    floor->parts[0].collider = floor;
+    floor->built = true;
+    static_cast<kelodrav_camera_t*>(stage->find_by_name("camera"))->update_view();
+    stage->activate(false);
+    stage->update_tree(); // the camera takes its lens
+    for (int i = 0; i < 2; ++i) {
+        ships[i]->playfield_pos = {i == 0 ? -0.3f : 0.3f, 0.0f};
+        ships[i]->invulnerability_left = 1e9f; // touching the floor deals no damage
+        ships[i]->rotor_speed = 3.0f;
+    }
+    for (int f = 0; f < 30; ++f)
+        for (kelodrav_player_t* s : ships)
+            s->update_tree();
+
+    double ship_total = 0, transform_total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (kelodrav_player_t* s : ships)
+            s->update_tree();
+        const double ship_seconds = seconds_since(start);
+
+        start = std::chrono::steady_clock::now();
+        for (kelodrav_player_t* s : ships)
+            s->model.update_transforms(false);
+        const double transform_seconds = seconds_since(start);
+        benchmark::DoNotOptimize(ships[0]->model.nodes.data());
+
+        ship_total += ship_seconds;
+        transform_total += transform_seconds;
+        state.SetIterationTime(ship_seconds);
+    }
+
+    size_t allocated = 0;
+    {
+        allocation_counter_t counter;
+        for (int f = 0; f < 100; ++f)
+            for (kelodrav_player_t* s : ships)
+                s->update_tree();
+        allocated = counter.bytes();
+    }
+
+    const double n = double(state.iterations());
+    state.counters["ships_us"] = ship_total / n * 1e6;
+    state.counters["transforms_us"] = transform_total / n * 1e6;
+    state.counters["x_transforms"] = transform_total > 0 ? ship_total / transform_total : 0.0;
+    state.counters["pct_of_frame"] = ship_total / n / bench_frame_seconds * 100.0;
+    state.counters["alloc_bytes"] = double(allocated);
+
+    stage->deactivate();
+    destroy_tree(root);
+    delete kdr_global_data;
+    kdr_global_data = nullptr;
+    current_stage = nullptr;
+    current_camera = nullptr;
+    app.reset();
+    application = nullptr;
+}
+BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace

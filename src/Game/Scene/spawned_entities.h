@@ -1,0 +1,36 @@
+#pragma once
+// What the stage owns apart from its document tree: the clones it spawns at run time and the HUD's
+// tree. Both go with the stage; a copy of a stage starts without them, since each tree has one owner.
+#include <vector>
+
+#include "Core/entity.h"
+
+// A run-time clone and the prototype it was made from (by id: a prototype can go before its clone).
+struct spawned_entity_t {
+    entity_t* entity = nullptr; // owned
+    entity_ref_t<entity_t> prototype;
+};
+
+// A list of owned clones, in the order they were made. What it still holds when it goes is deleted.
+class spawned_list_t {
+public:
+    spawned_list_t() = default;
+    spawned_list_t(const spawned_list_t&) {}
+    spawned_list_t& operator=(const spawned_list_t&) = delete;
+    ~spawned_list_t() { destroy_all(); }
+
+    // Deletes every clone with its subtree and empties the list (keeping its room).
+    void destroy_all() {
+        for (spawned_entity_t& s : entries)
+            destroy_tree(s.entity);
+        entries.clear();
+    }
+    bool contains(const entity_t* e) const {
+        for (const spawned_entity_t& s : entries)
+            if (s.entity == e)
+                return true;
+        return false;
+    }
+
+    std::vector<spawned_entity_t> entries;
+};

@@ -1,0 +1,160 @@
+// The stage's least frame and the upkeep of the clones it spawns at run time.
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/Machinery/sphere_sensor.h"
+
+namespace {
+
+// Room kept for the lists, so a steady frame does not grow them.
+constexpr size_t spawned_room = 1024;
+constexpr size_t pending_room = 64;
+
+// Every active entity of the subtree, walked in pre-order without entering inactive subtrees, has
+// finished its work.
+bool subtree_finished(entity_t* root) {
+    for (entity_t* e = root; e;) {
+        if (!e->is_active()) {
+            e = e->next_skipping_children(root);
+            continue;
+        }
+        if (!e->is_finished())
+            return false;
+        e = e->next_in_tree(root);
+    }
+    return true;
+}
+
+// An entity made at run time that has been deactivated: it is deleted in this upkeep, or (a part of a
+// live clone) left behind by what followed it at the next.
+bool is_stopped_clone(const entity_t* e) { return !e->is_active() && (e->flags & entity_flag_spawned); }
+
+// The entity stays where it is in the world and follows nothing any more.
+void detach_in_place(entity_t* e) {
+    e->invalidate_world_matrices();
+    const float4x4 world = e->get_world_matrix();
+    e->parent = nullptr;
+    e->set_local_matrix(world);
+}
+
+} // namespace
+
+void kelodrav_scene_t::update_tree() {
+    if ((flags & (entity_flag_active | entity_flag_paused)) != entity_flag_active)
+        return;
+    entity_t::update_tree();
+    kdr_sphere_sensor_t::test_all_pairs();
+    update_spawned();
+}
+
+void kelodrav_scene_t::update() { stage_time += scaled_dt; }
+
+void kelodrav_scene_t::on_activated() {
+    scene_t::on_activated();
+    stage_time = 0.0f;
+    spawned.destroy_all();
+    pending_spawns.destroy_all();
+    spawned.entries.reserve(spawned_room);
+    pending_spawns.entries.reserve(pending_room);
+    find_powerup_prototypes();
+    begin_stage_triggers();
+    begin_ship_stage();
+    if (entity_t* hud = hud_scene.get())
+        hud->activate(false);
+}
+
+void kelodrav_scene_t::on_deactivated() {
+    for (size_t i = 0; i < spawned.entries.size(); ++i)
+        spawned.entries[i].entity->deactivate();
+    spawned.destroy_all();
+    pending_spawns.destroy_all();
+    if (entity_t* hud = hud_scene.get())
+        hud->deactivate();
+    scene_t::on_deactivated();
+}
+
+entity_t* kelodrav_scene_t::spawn_clone(const entity_t* prototype, const float4x4& transform) {
+    if (!prototype)
+        return nullptr;
+    entity_t* clone = prototype->clone_tree();
+    clone->initial_local_matrix = transform;
+    clone->set_local_matrix(transform);
+    pending_spawns.entries.push_back({clone, entity_ref_t<entity_t>(prototype)});
+    return clone;
+}
+
+uint32_t kelodrav_scene_t::spawn_clone_id(uint32_t& id, const entity_t* prototype, const float4x4& transform) {
+    const entity_t* clone = spawn_clone(prototype, transform);
+    id = clone ? clone->id : 0;
+    return id;
+}
+
+// Each step that runs entity code stops the upkeep when that code stopped the stage: the stage's stop
+// has then deleted every clone of both lists.
+void kelodrav_scene_t::update_spawned() {
+    // 1. Queued clones, including those that activating one of them queues.
+    for (size_t i = 0; i < pending_spawns.entries.size(); ++i) {
+        const spawned_entity_t s = pending_spawns.entries[i];
+        entity_t* e = s.entity;
+        if (e->parent && !e->parent->is_active()) {
+            ::destroy_tree(e);
+            continue;
+        }
+        e->activate_now(false);
+        if (!is_active())
+            return;
+        for (entity_t* x = e; x; x = x->next_in_tree(e))
+            x->flags |= entity_flag_spawned;
+        spawned.entries.push_back(s);
+    }
+    pending_spawns.entries.clear();
+
+    // 2. The listed clones' frames. A clone follows what it names as its parent without being its child,
+    // so its world matrices are made again from it; once that is a clone that has stopped, it stays put.
+    for (size_t i = 0; i < spawned.entries.size(); ++i) {
+        entity_t* e = spawned.entries[i].entity;
+        if (!e->is_active())
+            continue;
+        if (e->parent) {
+            e->invalidate_world_matrices();
+            if (is_stopped_clone(e->parent))
+                detach_in_place(e);
+        }
+        e->update_tree();
+        if (!is_active())
+            return;
+    }
+
+    // 3. Stopped clones whose work is done are deactivated; then every inactive one is deleted.
+    bool any_inactive = false;
+    for (size_t i = 0; i < spawned.entries.size(); ++i) {
+        entity_t* e = spawned.entries[i].entity;
+        if (e->is_active() && (e->flags & entity_flag_stop_requested) && subtree_finished(e)) {
+            e->deactivate();
+            if (!is_active())
+                return;
+        }
+        any_inactive |= !e->is_active();
+    }
+    if (any_inactive) {
+        // What follows a part of a clone about to be deleted lets go of it first: a listed clone keeps its
+        // place in the world, a queued one goes as the next upkeep would take it (its parent is inactive).
+        for (spawned_entity_t& s : spawned.entries)
+            if (s.entity->is_active() && s.entity->parent && is_stopped_clone(s.entity->parent))
+                detach_in_place(s.entity);
+        std::erase_if(pending_spawns.entries, [](const spawned_entity_t& s) {
+            if (!s.entity->parent || !is_stopped_clone(s.entity->parent))
+                return false;
+            ::destroy_tree(s.entity);
+            return true;
+        });
+        std::erase_if(spawned.entries, [](const spawned_entity_t& s) {
+            if (s.entity->is_active())
+                return false;
+            ::destroy_tree(s.entity);
+            return true;
+        });
+    }
+
+    // 4. Nothing is spawned while the world replays its snapshots.
+    if (rewinding)
+        pending_spawns.destroy_all();
+}

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Core/property_types.h"
+#include "support/matrix_expect.h"
+#include "support/stage_fixture.h"
+
+// Counts what the stage does to it; finishes when told; spawns the stage's "effect" every update when told.
+class upkeep_probe_t : public entity_t {
+    KD_ENTITY_CLASS(upkeep_probe_t)
+public:
+    // A spawned effect follows this probe's first child, when it has one.
+    void update() override {
+        ++updates;
+        if (!spawn_each_update || !current_stage)
+            return;
+        entity_t* effect = current_stage->spawn_clone(current_stage->find_by_name("effect"), float4x4::identity_matrix());
+        effect->parent = first_child;
+    }
+    void on_deactivated() override { ++deactivated_total; }
+    bool is_finished() override { return finished != 0; }
+
+    static inline int deactivated_total = 0;
+    int updates = 0;
+    uint8_t finished = 1;
+    uint8_t spawn_each_update = 0;
+};
+KD_ENTITY_FACTORY(upkeep_probe_t, entity_t, nullptr) {
+    add_bool_property(this, "finished", &upkeep_probe_t::finished);
+    add_bool_property(this, "spawn_each_update", &upkeep_probe_t::spawn_each_update);
+}
+
+namespace {
+
+// Prototypes kept inactive in the stage: "effect" (a probe with a probe child), "busy" (one whose child
+// has not finished) and "spawner" (spawns an effect that follows its child every update).
+constexpr const char* prototypes = R"("folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
+    "upkeep_probe_t": {"name": "effect", "child": {"upkeep_probe_t": {"name": "spark"}}},
+    "upkeep_probe_t": {"name": "busy", "child": {"upkeep_probe_t": {"name": "smoke", "finished": false}}},
+    "upkeep_probe_t": {"name": "spawner", "spawn_each_update": true, "child": {"upkeep_probe_t": {"name": "nozzle"}}}}})";
+
+class StageUpkeep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture = std::make_unique<stage_fixture_t>(prototypes);
+        stage = fixture->stage;
+        fixture->activate();
+    }
+    entity_t* prototype(const char* name) const { return stage->find_by_name(name); }
+    upkeep_probe_t* spawn(const char* name, const float4x4& at = float4x4::identity_matrix()) {
+        return static_cast<upkeep_probe_t*>(stage->spawn_clone(prototype(name), at));
+    }
+    static bool alive(uint32_t id) { return entity_id_map_lookup(id) != nullptr; }
+
+    std::unique_ptr<stage_fixture_t> fixture;
+    kelodrav_scene_t* stage = nullptr;
+};
+
+TEST_F(StageUpkeep, TheClockSumsTheScaledFrameTimesFromEachActivation) {
+    stage->scaled_dt = 0.25f;
+    fixture->update(3);
+    EXPECT_EQ(stage->stage_time, 0.75f);
+    stage->deactivate();
+    fixture->update(); // an inactive stage stands
+    EXPECT_EQ(stage->stage_time, 0.75f);
+    fixture->activate();
+    EXPECT_EQ(stage->stage_time, 0.0f);
+    stage->flags |= entity_flag_paused;
+    fixture->update();
+    EXPECT_EQ(stage->stage_time, 0.0f);
+}
+
+TEST_F(StageUpkeep, AQueuedCloneIsActivatedMarkedAndListedAtTheUpkeep) {
+    const float4x4 at = matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
+    uint32_t id = 0;
+    EXPECT_EQ(stage->spawn_clone_id(id, prototype("effect"), at), id);
+    upkeep_probe_t* clone = static_cast<upkeep_probe_t*>(entity_id_map_lookup(id));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, prototype("effect"));
+    EXPECT_EQ(clone->parent, nullptr);
+    EXPECT_FALSE(clone->is_active());
+    EXPECT_EQ(clone->initial_local_matrix, at);
+    ASSERT_EQ(stage->pending_spawns.entries.size(), 1u);
+    EXPECT_EQ(stage->pending_spawns.entries[0].prototype.get(), prototype("effect"));
+    EXPECT_EQ(stage->spawn_clone(nullptr, at), nullptr);
+
+    stage->update_spawned();
+    EXPECT_TRUE(stage->pending_spawns.entries.empty());
+    ASSERT_EQ(stage->spawned.entries.size(), 1u);
+    EXPECT_EQ(stage->spawned.entries[0].entity, clone);
+    EXPECT_TRUE(clone->is_active());
+    EXPECT_EQ(clone->get_world_matrix(), at);
+    EXPECT_EQ(clone->updates, 1); // listed clones run in the upkeep of their activation
+    for (entity_t* e = clone; e; e = e->next_in_tree(clone))
+        EXPECT_TRUE(e->flags & entity_flag_spawned);
+    EXPECT_FALSE(prototype("effect")->flags & entity_flag_spawned);
+
+    fixture->update(2);
+    EXPECT_EQ(clone->updates, 3);
+    EXPECT_TRUE(alive(id)); // not stopped: it stays
+}
+
+TEST_F(StageUpkeep, AQueuedCloneFollowingAnInactiveEntityIsDeletedUnseen) {
+    upkeep_probe_t* clone = spawn("effect");
+    const uint32_t id = clone->id;
+    clone->parent = prototype("prototypes"); // follows without being a child; inactive
+    stage->update_spawned();
+    EXPECT_FALSE(alive(id));
+    EXPECT_TRUE(stage->spawned.entries.empty());
+
+    upkeep_probe_t* follower = spawn("effect");
+    follower->parent = fixture->player(0); // an active one: it is activated and follows
+    fixture->player(0)->set_world_position({10, 0, 0});
+    stage->update_spawned();
+    EXPECT_TRUE(follower->is_active());
+    EXPECT_EQ(follower->get_world_matrix().translation(), float3(10, 0, 0));
+}
+
+TEST_F(StageUpkeep, AStoppedCloneGoesOnceEveryActiveEntityOfItHasFinished) {
+    upkeep_probe_t* done = spawn("effect");
+    upkeep_probe_t* busy = spawn("busy");
+    const uint32_t done_id = done->id, busy_id = busy->id;
+    stage->update_spawned();
+    done->flags |= entity_flag_stop_requested;
+    busy->flags |= entity_flag_stop_requested;
+    fixture->update();
+    EXPECT_FALSE(alive(done_id));
+    EXPECT_TRUE(alive(busy_id)); // its smoke has not finished
+    EXPECT_EQ(stage->spawned.entries.size(), 1u);
+
+    // An inactive entity is not asked: the walk does not enter it.
+    busy->first_child->deactivate();
+    fixture->update();
+    EXPECT_FALSE(alive(busy_id));
+    EXPECT_TRUE(stage->spawned.entries.empty());
+}
+
+TEST_F(StageUpkeep, WhatFollowsAStoppedCloneKeepsItsPlaceInTheWorld) {
+    const float4x4 far = matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1});
+    upkeep_probe_t* leader = spawn("spawner", far);
+    stage->update_spawned(); // listed; its update queues a follower of its nozzle
+    fixture->update();       // that follower is listed, and another is queued
+    ASSERT_EQ(stage->spawned.entries.size(), 2u);
+    entity_t* first = stage->spawned.entries[1].entity;
+    EXPECT_EQ(first->parent, leader->first_child);
+    EXPECT_EQ(first->get_world_matrix().translation(), float3(3, 0, 0));
+
+    // The leader is stopped and deleted in one upkeep, after it queued a third follower: nothing is
+    // left naming it or its nozzle.
+    const uint32_t leader_id = leader->id;
+    leader->flags |= entity_flag_stop_requested;
+    const uint32_t third_id = entity_id_map_next_id();
+    fixture->update();
+    EXPECT_FALSE(alive(leader_id));
+    EXPECT_FALSE(alive(third_id));
+    EXPECT_TRUE(stage->pending_spawns.entries.empty());
+    ASSERT_EQ(stage->spawned.entries.size(), 2u);
+    for (const spawned_entity_t& s : stage->spawned.entries) {
+        EXPECT_EQ(s.entity->parent, nullptr);
+        EXPECT_TRUE(s.entity->is_active());
+        EXPECT_EQ(s.entity->get_world_matrix().translation(), float3(3, 0, 0));
+    }
+    fixture->update();
+    EXPECT_EQ(first->get_world_matrix().translation(), float3(3, 0, 0));
+
+    // A follower of a deactivated part of a live clone lets go at its next update.
+    upkeep_probe_t* host = spawn("effect", far);
+    stage->update_spawned();
+    upkeep_probe_t* rider = spawn("effect");
+    rider->parent = host->first_child;
+    stage->update_spawned();
+    host->first_child->deactivate();
+    fixture->update();
+    EXPECT_EQ(rider->parent, nullptr);
+    EXPECT_TRUE(rider->is_active());
+    EXPECT_EQ(rider->get_world_matrix().translation(), float3(3, 0, 0));
+}
+
+TEST_F(StageUpkeep, NothingIsSpawnedWhileTheWorldRewinds) {
+    upkeep_probe_t* spawner = spawn("spawner");
+    stage->update_spawned(); // its first update queues an effect
+    EXPECT_EQ(stage->pending_spawns.entries.size(), 1u);
+    const uint32_t queued = stage->pending_spawns.entries[0].entity->id;
+    stage->set_rewinding(true);
+    fixture->update();
+    EXPECT_EQ(spawner->updates, 2);
+    EXPECT_TRUE(stage->pending_spawns.entries.empty());
+    EXPECT_EQ(stage->spawned.entries.size(), 2u); // the spawner and the effect queued before the rewind
+    EXPECT_TRUE(alive(queued));
+    stage->set_rewinding(false);
+    fixture->update();
+    EXPECT_EQ(stage->spawned.entries.size(), 2u);
+    EXPECT_EQ(stage->pending_spawns.entries.size(), 1u);
+}
+
+TEST_F(StageUpkeep, TheStopDeactivatesTheActiveClonesAndDeletesEveryOne) {
+    upkeep_probe_t* listed = spawn("effect");
+    stage->update_spawned();
+    upkeep_probe_t* queued = spawn("effect");
+    const uint32_t listed_id = listed->id, spark_id = listed->first_child->id, queued_id = queued->id;
+    const int deactivated = upkeep_probe_t::deactivated_total;
+    stage->deactivate();
+    EXPECT_EQ(upkeep_probe_t::deactivated_total - deactivated, 2); // the listed clone and its spark
+    EXPECT_FALSE(alive(listed_id));
+    EXPECT_FALSE(alive(spark_id));
+    EXPECT_FALSE(alive(queued_id));
+    EXPECT_TRUE(stage->spawned.entries.empty());
+    EXPECT_TRUE(stage->pending_spawns.entries.empty());
+
+    // A stage deleted while it plays takes its clones with it (the leak check sees any left).
+    fixture->activate();
+    spawn("effect");
+    stage->update_spawned();
+    spawn("busy");
+}
+
+} // namespace
