@@ -2,7 +2,8 @@
 //
 // BM_DynamicLocksPerFrame: one frame bracket around 10,000 dynamic-buffer locks of 192 written bytes
 // each (immediate geometry of a busy frame), timed per iteration beside a plain memcpy of the same
-// 10,000 x 192 bytes into memory of the same size, measured in turn in the same iterations.
+// 10,000 x 192 bytes into memory of the same size, measured in turn in the same iterations (each
+// copy reading its source, as each lock's writer does).
 // "x_memcpy" is the frame's mean time over the memcpy's; "pct_of_frame" is the frame's share of a
 // 16.7 ms frame (budget: under 5).
 //
@@ -61,8 +62,13 @@ void BM_DynamicLocksPerFrame(benchmark::State& state) {
 
         start = std::chrono::steady_clock::now();
         uint8_t* out = plain.data();
-        for (int i = 0; i < locks_per_frame; ++i, out += bytes_per_lock)
-            std::memcpy(out, vertices.data(), bytes_per_lock);
+        for (int i = 0; i < locks_per_frame; ++i, out += bytes_per_lock) {
+            // Each copy reads its bytes, as each batch written through a lock does: without this the
+            // compiler keeps the 192 bytes in registers and the baseline only stores.
+            const uint8_t* from = vertices.data();
+            benchmark::DoNotOptimize(from);
+            std::memcpy(out, from, bytes_per_lock);
+        }
         benchmark::DoNotOptimize(plain.data());
         benchmark::ClobberMemory();
         memcpy_total += seconds_since(start);

@@ -21,12 +21,11 @@ void dynamic_vertexbuffer_t::create_buffer() {
 
 void dynamic_vertexbuffer_t::release_buffer() {
     if (buffer) {
-        for (; open_locks > 0; --open_locks)
+        if (buffer->locked())
             buffer->unlock();
         buffer->release();
     }
     buffer = nullptr;
-    open_locks = 0;
 }
 
 void dynamic_vertexbuffer_t::on_lost() { release_buffer(); }

@@ -26,7 +26,6 @@ public:
     platform::gpu_vertex_buffer_t* buffer = nullptr; // owned; null while the device is lost
     uint32_t generation = 1;
     uint32_t write_offset = 0;
-    uint32_t open_locks = 0; // locks not yet unlocked
 
 private:
     void create_buffer();
@@ -46,28 +45,31 @@ void set_dynamic_vertexbuffer(dynamic_vertexbuffer_t* buffer);
 // when the lock fails. Inline with the stand-in's lock: immediate geometry reserves per batch.
 inline void* dynamic_vb_lock(uint32_t bytes, uint32_t* offset, uint32_t* generation) {
     dynamic_vertexbuffer_t* vb = dynamic_vertexbuffer();
+    if (!vb || !vb->buffer) [[unlikely]]
+        return nullptr;
+    const uint32_t at = vb->write_offset;
     // The end test in 64 bits: a huge request fails instead of wrapping to a small one.
-    if (bytes == 0 || !vb || !vb->buffer || uint64_t(vb->write_offset) + bytes >= dynamic_vertexbuffer_size)
+    if (bytes == 0 || uint64_t(at) + bytes >= dynamic_vertexbuffer_size) [[unlikely]]
         return nullptr;
-    const uint32_t flags = vb->write_offset == 0 ? platform::gpu_lock::discard : platform::gpu_lock::no_overwrite;
+    const uint32_t flags = at == 0 ? platform::gpu_lock::discard : platform::gpu_lock::no_overwrite;
     void* data = nullptr;
-    if (platform::gpu_failed(vb->buffer->lock(vb->write_offset, bytes, &data, flags)) || !data)
+    if (platform::gpu_failed(vb->buffer->lock(at, bytes, &data, flags)) || !data) [[unlikely]]
         return nullptr;
-    ++vb->open_locks;
     if (offset)
-        *offset = vb->write_offset;
+        *offset = at;
     if (generation)
         *generation = vb->generation;
-    vb->write_offset += bytes;
+    vb->write_offset = at + bytes;
     return data;
 }
 
 inline void dynamic_vb_unlock() {
     dynamic_vertexbuffer_t* vb = dynamic_vertexbuffer();
-    if (!vb || !vb->buffer || vb->open_locks == 0)
+    // The buffer says whether it is locked (it is not locked twice), so an unlock without its lock
+    // does nothing.
+    if (!vb || !vb->buffer || !vb->buffer->locked()) [[unlikely]]
         return;
     vb->buffer->unlock();
-    --vb->open_locks;
 }
 
 } // namespace qorrender

@@ -288,6 +288,31 @@ gpu_result gpu_volume_texture_t::unlock_box(uint32_t level) {
 gpu_buffer_object_t::gpu_buffer_object_t(gpu_kind kind, uint32_t length, uint32_t usage, uint32_t pool)
     : gpu_object_t(kind, pool, true), bytes_(length), usage_(usage), written_(length) {}
 
+gpu_result gpu_buffer_object_t::lock_by_rule(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
+    if (!out)
+        return refuse_call();
+    *out = nullptr;
+    if (counters_)
+        ++counters_->locks;
+    const uint64_t end = size ? uint64_t(offset) + size : bytes_.size();
+    const bool discard = flags & gpu_lock::discard;
+    if (locked_ || end > bytes_.size() || offset > bytes_.size() || (discard && !(usage_ & gpu_usage::dynamic)) ||
+        (discard && (flags & gpu_lock::no_overwrite)))
+        return refuse_call();
+    if (gpu_faults().fail_lock)
+        return gpu_err_invalid_call;
+    last_lock = {offset, size, flags};
+    ++lock_count;
+    if (discard)
+        written_.clear();
+    // Over what was written since the discard, a no-overwrite lock would race the device's reads.
+    if (!(flags & gpu_lock::read_only) && written_.mark(offset, uint32_t(end)) && (flags & gpu_lock::no_overwrite))
+        count_misuse(gpu_misuse::overwrite);
+    locked_ = true;
+    *out = bytes_.data() + offset;
+    return gpu_ok;
+}
+
 gpu_vertex_buffer_t::gpu_vertex_buffer_t(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool)
     : gpu_buffer_object_t(gpu_kind::vertex_buffer, length, usage, pool), fvf_(fvf) {}
 

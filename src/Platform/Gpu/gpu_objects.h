@@ -254,8 +254,9 @@ public:
     uint32_t usage() const { return usage_; }
     const uint8_t* bytes() const { return bytes_.data(); }
     bool locked() const { return locked_; }
-    // Moves on with every lock that may write.
-    uint64_t write_generation() const { return write_generation_; }
+    // Moves on with every lock (a read-only lock too: it is rare, and one more step only makes a
+    // reader of the bytes look again).
+    uint64_t write_generation() const { return lock_count; }
 
     struct lock_record_t {
         uint32_t offset = 0, size = 0, flags = 0;
@@ -267,45 +268,34 @@ protected:
     gpu_buffer_object_t(gpu_kind kind, uint32_t length, uint32_t usage, uint32_t pool);
 
 private:
+    gpu_result lock_by_rule(uint32_t offset, uint32_t size, void** out, uint32_t flags);
+
     std::vector<uint8_t> bytes_;
     uint32_t usage_;
     bool locked_ = false;
-    uint64_t write_generation_ = 0;
     // The bytes written since the last discard: a no-overwrite lock must not touch them.
     gpu_written_bytes_t written_;
 };
 
-// Inline: immediate geometry locks the shared dynamic buffer for every batch it writes.
+// Inline: immediate geometry locks the shared dynamic buffer for every batch it writes. Its usual
+// lock (no-overwrite, of bytes from where the last write ended, with nothing else written since the
+// discard) is answered here; any other lock, and every refusal, goes by the whole rule.
 inline gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
-    if (!out)
-        return refuse_call();
-    *out = nullptr;
-    if (counters_)
+    if (!out || locked_ || flags != gpu_lock::no_overwrite || size == 0 || uint64_t(offset) + size > bytes_.size() ||
+        gpu_faults().fail_lock || !written_.extends(offset)) [[unlikely]]
+        return lock_by_rule(offset, size, out, flags);
+    if (counters_) [[likely]]
         ++counters_->locks;
-    const uint64_t end = size ? uint64_t(offset) + size : bytes_.size();
-    const bool discard = flags & gpu_lock::discard;
-    if (locked_ || end > bytes_.size() || offset > bytes_.size() || (discard && !(usage_ & gpu_usage::dynamic)) ||
-        (discard && (flags & gpu_lock::no_overwrite)))
-        return refuse_call();
-    if (gpu_faults().fail_lock)
-        return gpu_err_invalid_call;
     last_lock = {offset, size, flags};
     ++lock_count;
-    if (discard)
-        written_.clear();
-    if (!(flags & gpu_lock::read_only)) {
-        ++write_generation_;
-        // Over what was written since the discard, a no-overwrite lock would race the device's reads.
-        if (written_.mark(offset, uint32_t(end)) && (flags & gpu_lock::no_overwrite))
-            count_misuse(gpu_misuse::overwrite);
-    }
+    written_.extend(offset + size);
     locked_ = true;
     *out = bytes_.data() + offset;
     return gpu_ok;
 }
 
 inline gpu_result gpu_buffer_object_t::unlock() {
-    if (!locked_)
+    if (!locked_) [[unlikely]]
         return refuse_call();
     locked_ = false;
     return gpu_ok;

@@ -16,7 +16,7 @@ public:
 
     // Marks [first, last) written; true when some of it was written already.
     bool mark(uint32_t first, uint32_t last) {
-        if (first == run_end_ && span_end_ == 0) {
+        if (extends(first)) {
             // Writing on from the run with nothing in the map: nothing to look at.
             run_end_ = std::max(run_end_, last);
             return false;
@@ -31,6 +31,10 @@ public:
         run_end_ = last;
         return seen;
     }
+    // Whether a lock from `first` only writes on from the run, with nothing in the map.
+    bool extends(uint32_t first) const { return first == run_end_ && span_end_ == 0; }
+    // After extends(first): [first, last) written, for a last past first (the lock's fast way).
+    void extend(uint32_t last) { run_end_ = last; }
     // Nothing written.
     void clear() {
         if (span_first_ < span_end_)

@@ -405,6 +405,16 @@ TEST_F(GpuTest, BufferLocksAreRecordedAndOverwritesOfFreshBytesCounted) {
     EXPECT_EQ(still->index_size(), 2u);
     still->unlock();
     still->release();
+
+    // A locked buffer is not locked again, the usual writing-on lock included.
+    ASSERT_EQ(dynamic->lock(0, 10, &p, gpu_lock::discard), gpu_ok);
+    EXPECT_EQ(dynamic->lock(10, 10, &p, gpu_lock::no_overwrite), gpu_err_invalid_call);
+    dynamic->unlock();
+    ASSERT_EQ(dynamic->lock(10, 10, &p, gpu_lock::no_overwrite), gpu_ok);
+    EXPECT_EQ(p, dynamic->bytes() + 10);
+    dynamic->unlock();
+    EXPECT_EQ(device->counters().locks, 13u); // every call, the refused and failed ones too
+    EXPECT_EQ(device->counters().misuses, 1u);
     dynamic->release();
 }
 
