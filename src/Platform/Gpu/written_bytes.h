@@ -16,9 +16,10 @@ public:
 
     // Marks [first, last) written; true when some of it was written already.
     bool mark(uint32_t first, uint32_t last) {
-        if (extends(first)) {
+        if (first == run_end_ && span_end_ == 0) {
             // Writing on from the run with nothing in the map: nothing to look at.
             run_end_ = std::max(run_end_, last);
+            writing_on_from_ = run_end_;
             return false;
         }
         if (first >= last)
@@ -29,19 +30,21 @@ public:
             run_first_ = first;
         }
         run_end_ = last;
+        writing_on_from_ = span_end_ == 0 ? run_end_ : no_offset;
         return seen;
     }
-    // Whether a lock from `first` only writes on from the run, with nothing in the map.
-    bool extends(uint32_t first) const { return first == run_end_ && span_end_ == 0; }
-    // After extends(first): [first, last) written, for a last past first (the lock's fast way).
-    void extend(uint32_t last) { run_end_ = last; }
+    // Whether a write from `first` (below the largest offset) only extends the run, with nothing in
+    // the map: one comparison, for the lock that immediate geometry makes for every batch.
+    bool extends(uint32_t first) const { return first == writing_on_from_; }
+    // After extends(first): [first, last) written, for a last past first.
+    void extend(uint32_t last) { run_end_ = writing_on_from_ = last; }
     // Nothing written.
     void clear() {
         if (span_first_ < span_end_)
             std::fill(words_.begin() + span_first_, words_.begin() + span_end_, uint64_t(0));
         span_first_ = UINT32_MAX;
         span_end_ = 0;
-        run_first_ = run_end_ = 0;
+        run_first_ = run_end_ = writing_on_from_ = 0;
     }
 
 private:
@@ -69,9 +72,12 @@ private:
         span_end_ = std::max(span_end_, w1 + 1);
     }
 
+    static constexpr uint32_t no_offset = UINT32_MAX;
+
     std::vector<uint64_t> words_;
     uint32_t span_first_ = UINT32_MAX, span_end_ = 0; // the words that may hold a mark
     uint32_t run_first_ = 0, run_end_ = 0;             // written, not yet in the map
+    uint32_t writing_on_from_ = 0;                     // run_end_ while the map is empty, else no_offset
 };
 
 } // namespace platform

@@ -439,6 +439,24 @@ TEST(GpuWrittenBytes, OverlapIsExactToTheByte) {
     EXPECT_TRUE(written.mark(0, 300));
 }
 
+// Only a write from the run's end with nothing in the map takes the short way.
+TEST(GpuWrittenBytes, WritingOnIsSeenOnlyWhileTheMapIsEmpty) {
+    gpu_written_bytes_t written(300);
+    EXPECT_TRUE(written.extends(0));
+    EXPECT_FALSE(written.extends(1));
+    written.extend(100);
+    EXPECT_TRUE(written.extends(100));
+    EXPECT_FALSE(written.mark(100, 150)); // the same by the whole rule
+    EXPECT_TRUE(written.extends(150));
+    EXPECT_FALSE(written.mark(200, 250)); // a gap: the run goes into the map
+    EXPECT_FALSE(written.extends(250));
+    EXPECT_TRUE(written.mark(120, 130));
+    written.clear();
+    EXPECT_TRUE(written.extends(0));
+    written.extend(300);
+    EXPECT_TRUE(written.mark(299, 300));
+}
+
 TEST_F(GpuTest, DeclarationsKeepTheirElementsAndRefuseBadOnes) {
     const gpu_vertex_element_t elements[] = {
         {0, 0, gpu_decltype::float3, 0, gpu_declusage::position, 0},
