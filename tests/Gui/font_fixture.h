@@ -58,8 +58,9 @@ inline const font_t* load_test_font(const char* name, const font_file_t& file,
 
 // A text material ("font.mtl" or "font_mono.mtl") with the GUI fixture's state block and shaders.
 inline qor3d::material_t* load_font_material(const char* name) {
-    const std::string doc = R"({"OPAQUE": {"RENDERSTATEBLOCK": "gui.rsb", "VERTEXSHADER": ["gui.hlsl", "vs_gui"],
-                                           "PIXELSHADER": ["gui.hlsl", "ps_gui"]}})";
+    const std::string doc = R"({"OPAQUE": {"RENDERSTATEBLOCK": "gui.rsb",
+                                           "VERTEXSHADER": ["gui_fixture.hlsl", "vs_gui"],
+                                           "PIXELSHADER": ["gui_fixture.hlsl", "ps_gui"]}})";
     binary_stream_t stream;
     stream.open_memory(doc.data(), uint32_t(doc.size()));
     stringhash h(name);

@@ -54,7 +54,10 @@ protected:
         use_shape(false);
         opaque = uint32_t(qor3d::layer_id("OPAQUE"));
 
-        source("gui.hlsl", gui_source);
+        // A source name of the fixture's own: sources stay for the process and the first text of a
+        // name wins, so a test that ran the default content earlier (its "gui.hlsl") would decide
+        // which shader this material finds.
+        source("gui_fixture.hlsl", gui_source);
         platform::shader_code_layout_t vs;
         vs.inputs = {{platform::gpu_declusage::position, 0, 0},
                      {platform::gpu_declusage::color, 0, 1},
@@ -67,8 +70,8 @@ protected:
         folder_.write(qor3d::shader_cache_file_name("ps_3_0", gui_source, "ps_gui", 0), platform::shader_code_write(ps));
         document_entry("gui.rsb", R"({"RS_CULLMODE": "CULL_NONE"})", qor3d::load_renderstate_block);
         document_entry("guitexture.mtl", R"({"OPAQUE": {"RENDERSTATEBLOCK": "gui.rsb",
-                                                        "VERTEXSHADER": ["gui.hlsl", "vs_gui"],
-                                                        "PIXELSHADER": ["gui.hlsl", "ps_gui"]}})",
+                                                        "VERTEXSHADER": ["gui_fixture.hlsl", "vs_gui"],
+                                                        "PIXELSHADER": ["gui_fixture.hlsl", "ps_gui"]}})",
                        qor3d::load_material);
         material = qor3d::find_material("guitexture.mtl");
         ASSERT_TRUE(material && material->passes[opaque].complete());

@@ -32,8 +32,9 @@ protected:
         GuiTest::SetUp();
         kdr_global_data = &data_;
         for (const char* name : {"font.mtl", "font_mono.mtl"}) {
-            const std::string doc = R"({"OPAQUE": {"RENDERSTATEBLOCK": "gui.rsb", "VERTEXSHADER": ["gui.hlsl", "vs_gui"],
-                                                   "PIXELSHADER": ["gui.hlsl", "ps_gui"]}})";
+            const std::string doc = R"({"OPAQUE": {"RENDERSTATEBLOCK": "gui.rsb",
+                                                   "VERTEXSHADER": ["gui_fixture.hlsl", "vs_gui"],
+                                                   "PIXELSHADER": ["gui_fixture.hlsl", "ps_gui"]}})";
             binary_stream_t stream;
             stream.open_memory(doc.data(), uint32_t(doc.size()));
             stringhash h(name);
