@@ -260,6 +260,7 @@ void kdr_powerup_t::bounce_off_colliders() {
     const uint32_t sphere_class = kdr_sphere_collider_t::static_class_index();
     const uint32_t box_class = kdr_box_collider_t::static_class_index();
 
+    float2 q = cam->world_to_playfield(world);
     for (kdr_collider_t* c : stage->colliders) {
         if (!c->player_collider)
             continue;
@@ -272,7 +273,7 @@ void kdr_powerup_t::bounce_off_colliders() {
                     const float3 d = world - centre;
                     touching = (s.radius + 1.0f) * (s.radius + 1.0f) > dot(d, d);
                 } else {
-                    const float2 q = cam->world_to_playfield(world), pc = cam->world_to_playfield(centre);
+                    const float2 pc = cam->world_to_playfield(centre);
                     const float r = cam->world_size_to_playfield(centre, s.radius) + 0.01f;
                     const float dx = q.x - pc.x, dy = q.y - pc.y;
                     touching = r * r > dx * dx + dy * dy;
@@ -282,11 +283,21 @@ void kdr_powerup_t::bounce_off_colliders() {
             }
         } else if (c->is_kind_of(box_class)) {
             const auto* box = static_cast<kdr_box_collider_t*>(c);
+            const float4x4& m = c->get_world_matrix();
+            // Beyond the box's enclosing sphere there is nothing to test. The test measures the radius
+            // along the box's x axis, so a box scaled more along another axis reaches that much further.
+            const float lx = length(m.axis(0)), ly = length(m.axis(1)), lz = length(m.axis(2));
+            const float reach = geometry_radius * std::max({lx, ly, lz}) / lx + std::fabs(box->extent.x) * lx +
+                                std::fabs(box->extent.y) * ly + std::fabs(box->extent.z) * lz;
+            const float3 d = world - m.translation();
+            if (dot(d, d) > reach * reach)
+                continue;
             float depth = 0.0f;
             float3 normal;
-            if (sphere_box_penetration(world, geometry_radius, c->get_world_matrix(), box->extent, depth, normal)) {
+            if (sphere_box_penetration(world, geometry_radius, m, box->extent, depth, normal)) {
                 position = frame.position(world + normal * depth);
                 world = frame.world(position);
+                q = cam->world_to_playfield(world);
                 set_world_position(world);
                 bounce(*cam, normal, a);
             }

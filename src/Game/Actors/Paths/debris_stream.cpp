@@ -1,6 +1,7 @@
 #include "Game/Actors/Paths/debris_stream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "App/application.h"
@@ -144,15 +145,19 @@ void kdr_aaramlatos_szemeet_t::run(qor_path_t& path) {
         all_finished &= p.path_time > end;
         p.spin_angle += dt * q.spin_rate;
 
-        // The path's frame, turned about its forward axis to the piece's place in the tube, then
-        // spun about its up axis.
+        // The path's frame, turned about its forward axis (row 2) to the piece's place in the tube, then
+        // spun about its up axis (row 1). The rows are orthonormal and right-handed, so each turn about
+        // one of them mixes the other two.
         const float3 rotation = spline.evaluate_rotation(p.path_time) * degrees_to_radians;
         float4x4 m = yaw_pitch_roll_matrix(rotation.x, rotation.y, rotation.z);
-        const float3 forward = m.axis(2);
-        m.rotate(forward, q.polar_angle);
-        m.translation() = spline.evaluate_position(p.path_time) + m.axis(0) * q.radial_offset;
-        const float3 up = m.axis(1);
-        m.rotate(up, p.spin_angle);
+        const float cp = std::cos(q.polar_angle), sp = std::sin(q.polar_angle);
+        const float3 x = m.axis(0) * cp + m.axis(1) * sp;
+        m.axis(1) = m.axis(1) * cp - m.axis(0) * sp;
+        m.translation() = spline.evaluate_position(p.path_time) + x * q.radial_offset;
+        const float cs = std::cos(p.spin_angle), ss = std::sin(p.spin_angle);
+        const float3 z = m.axis(2);
+        m.axis(0) = x * cs - z * ss;
+        m.axis(2) = z * cs + x * ss;
 
         // The piece is modelled where it sits in the mesh: its bounds centre is brought onto the point.
         model_node_t& node = copies[p.copy].nodes[p.node];
