@@ -140,6 +140,19 @@ public:
     // ---- Stage triggers: the clock, checkpoints, stage swap, keyframes, HUD, bullets and sounds
     float time_left = 0.0f;     // the clock, seconds: the player's health
     float time_at_start = 0.0f; // the time left at the last completed segment's end
+    // The recent changes of the clock that the HUD shows, each for one second: {seconds still shown,
+    // amount}, slot = index & 63; older entries are overwritten when more than 64 come within a second.
+    struct time_change_t {
+        float shown = 0.0f;
+        float amount = 0.0f;
+    };
+    static constexpr uint32_t time_change_slots = 64;
+    time_change_t time_changes[time_change_slots];
+    uint32_t time_changes_first = 0;
+    uint32_t time_changes_end = 0;
+    // time_left += seconds (a loss when negative), held below 100 (99.99), and the change logged in the
+    // ring (stage_clock.cpp).
+    void add_time(float seconds);
     // The checkpoints in activation order; each registers itself when it activates.
     static constexpr int32_t max_checkpoints = 8;
     entity_ref_t<kdr_checkpoint_t> checkpoints[max_checkpoints];

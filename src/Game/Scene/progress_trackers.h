@@ -14,6 +14,7 @@ public:
 
     int32_t current_boss = no_boss;
     uint8_t boss_special_used = 0;
+    uint8_t token_missed = 0; // a score pick-up left the screen uncollected this stage
 };
 
 class kdr_run_tracker_t {
