@@ -233,13 +233,26 @@ private:
     // The engine sound of plane kind k starts with the ship (pending) or now (set_plane).
     void choose_engine_sound(int32_t kind, bool now);
 
+    // The secondary-weapon machine (secondary_weapon.cpp): player 0's weapon aborts every frame without
+    // control, and goes from idle through its start to running and back; the co-op role switch first.
+    void update_secondary();
+
     // The firing half's steps of the update. Temporary: empty until the firing and the co-op roles
-    // come: the co-op shield bar, the secondary-weapon machine, the co-op second ship's fading, and
-    // the guns, aim, shield, facing, versus push-apart and appear effect.
+    // come: the co-op shield bar, the co-op second ship's role switch and its fading, and the guns,
+    // aim, shield, facing, versus push-apart and appear effect.
     void update_shield_bar() {}
-    void update_secondary() {}
+    void switch_coop_role() {}
     void update_coop_join() {}
     void update_firing() {}
+
+    // The gamepad binding of the ship's pad, the mouse and the keyboard bindings; neutral ones
+    // without the global game data.
+    struct bindings_t {
+        control_bindings_t* pad;
+        control_bindings_t* mouse;
+        control_bindings_t* keyboard;
+    };
+    bindings_t bindings() const;
 
     // The flight's steps (player_flight.cpp).
     bool is_dead() const;
