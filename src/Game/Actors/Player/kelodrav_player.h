@@ -27,6 +27,8 @@ struct playfield_circle_t {
     float radius = 0.0f;
 };
 
+class kelodrav_player_t;
+
 // The co-op second ship's visibility while it fades in or out; each ship's construction and
 // activation set it to 1.
 extern float coop_join_fade;
@@ -60,6 +62,9 @@ struct ship_material_overrides_t {
     shader_constant_overrides_t list;
     float4 blocks[capacity][2];
 };
+
+// The ship an entity belongs to: its nearest ancestor whose class is exactly the ship's; null for none.
+kelodrav_player_t* owning_ship(const entity_t* e);
 
 class kelodrav_player_t : public model_t {
     KD_ENTITY_CLASS(kelodrav_player_t)
@@ -112,6 +117,14 @@ public:
 
     // The weapon the chosen holder holds now (its first child, when that is a secondary weapon).
     kdr_secondary_weapon_t* holder_weapon() const;
+    // The gamepad binding of the ship's pad, the mouse and the keyboard bindings; neutral ones
+    // without the global game data.
+    struct bindings_t {
+        control_bindings_t* pad;
+        control_bindings_t* mouse;
+        control_bindings_t* keyboard;
+    };
+    bindings_t bindings() const;
     // The rendering state: the model instance is in a render list.
     bool is_rendered() const { return model.render_list != nullptr; }
 
@@ -244,15 +257,6 @@ private:
     void switch_coop_role() {}
     void update_coop_join() {}
     void update_firing() {}
-
-    // The gamepad binding of the ship's pad, the mouse and the keyboard bindings; neutral ones
-    // without the global game data.
-    struct bindings_t {
-        control_bindings_t* pad;
-        control_bindings_t* mouse;
-        control_bindings_t* keyboard;
-    };
-    bindings_t bindings() const;
 
     // The flight's steps (player_flight.cpp).
     bool is_dead() const;

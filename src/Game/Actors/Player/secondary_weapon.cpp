@@ -26,12 +26,7 @@ float3 normalised(const float3& v) { return v / length(v); }
 } // namespace
 
 void kdr_secondary_weapon_t::on_activated() {
-    owner = {};
-    for (entity_t* e = parent; e; e = e->parent)
-        if (e->class_index() == kelodrav_player_t::static_class_index()) {
-            owner = entity_ref_t<kelodrav_player_t>(static_cast<kelodrav_player_t*>(e));
-            break;
-        }
+    owner = entity_ref_t<kelodrav_player_t>(owning_ship(this));
     interrupted = false;
 }
 

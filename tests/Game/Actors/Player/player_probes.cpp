@@ -7,4 +7,6 @@ KD_ENTITY_FACTORY(probe_weapon_t, kdr_secondary_weapon_t, nullptr) {
     add_int_property(this, "hold_frames", &probe_weapon_t::hold_frames);
 }
 
+KD_ENTITY_FACTORY(update_probe_t, entity_t, nullptr) {}
+
 KD_ENTITY_FACTORY(derived_emitter_t, kdr_bullet_emitter_t, nullptr) {}

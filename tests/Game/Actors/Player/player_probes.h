@@ -1,7 +1,7 @@
 #pragma once
 // Entity classes the ship tests watch: a secondary weapon that deals a set damage, holds for a set
-// number of frames and counts what the ship asks of it, and an emitter class derived from the bullet
-// emitter (not a gun: guns are found by exact class).
+// number of frames and counts what the ship asks of it, an entity that counts its updates, and an
+// emitter class derived from the bullet emitter (not a gun: guns are found by exact class).
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Player/secondary_weapon.h"
 
@@ -29,6 +29,14 @@ public:
     int starts = 0, holds = 0, finishes = 0, aborts = 0;
     int holds_since_start = 0;
     bool interrupted_at_start = false;
+};
+
+// Counts its updates.
+class update_probe_t : public entity_t {
+    KD_ENTITY_CLASS(update_probe_t)
+public:
+    void update() override { ++updates; }
+    int updates = 0;
 };
 
 class derived_emitter_t : public kdr_bullet_emitter_t {
