@@ -4,7 +4,9 @@
 // panels. A stage holds one ship or two (players 0 and 1 of the stage); everything else reaches a ship
 // through the stage's list. The loadout (model, guns, sub-weapon holder, pilot ability) is chosen at
 // activation and by the "set_plane" message (player_ship.cpp); the flight, placement and collisions
-// run in the update (player_flight.cpp); the "player" script group is in player_script.cpp.
+// run in the update (player_flight.cpp), which also drives the sub-weapon (secondary_weapon.cpp); the
+// pilot ability is a child that runs itself (gunners.h); the "player" script group is in
+// player_script.cpp.
 //
 // Positions: `playfield_pos` is in flight-plane coordinates, camera distances along the camera's X
 // and Y axes from its eye point, the authority from which the world position is derived; at a
