@@ -4,7 +4,9 @@
 // panels. A stage holds one ship or two (players 0 and 1 of the stage); everything else reaches a ship
 // through the stage's list. The loadout (model, guns, sub-weapon holder, pilot ability) is chosen at
 // activation and by the "set_plane" message (player_ship.cpp); the flight, placement and collisions
-// run in the update (player_flight.cpp); the "player" script group is in player_script.cpp.
+// run in the update (player_flight.cpp), which also drives the sub-weapon (secondary_weapon.cpp); the
+// pilot ability is a child that runs itself (gunners.h); the "player" script group is in
+// player_script.cpp.
 //
 // Positions: `playfield_pos` is in flight-plane coordinates, camera distances along the camera's X
 // and Y axes from its eye point, the authority from which the world position is derived; at a
@@ -26,6 +28,8 @@ struct playfield_circle_t {
     float2 center;
     float radius = 0.0f;
 };
+
+class kelodrav_player_t;
 
 // The co-op second ship's visibility while it fades in or out; each ship's construction and
 // activation set it to 1.
@@ -60,6 +64,9 @@ struct ship_material_overrides_t {
     shader_constant_overrides_t list;
     float4 blocks[capacity][2];
 };
+
+// The ship an entity belongs to: its nearest ancestor whose class is exactly the ship's; null for none.
+kelodrav_player_t* owning_ship(const entity_t* e);
 
 class kelodrav_player_t : public model_t {
     KD_ENTITY_CLASS(kelodrav_player_t)
@@ -112,6 +119,14 @@ public:
 
     // The weapon the chosen holder holds now (its first child, when that is a secondary weapon).
     kdr_secondary_weapon_t* holder_weapon() const;
+    // The gamepad binding of the ship's pad, the mouse and the keyboard bindings; neutral ones
+    // without the global game data.
+    struct bindings_t {
+        control_bindings_t* pad;
+        control_bindings_t* mouse;
+        control_bindings_t* keyboard;
+    };
+    bindings_t bindings() const;
     // The rendering state: the model instance is in a render list.
     bool is_rendered() const { return model.render_list != nullptr; }
 
@@ -233,11 +248,15 @@ private:
     // The engine sound of plane kind k starts with the ship (pending) or now (set_plane).
     void choose_engine_sound(int32_t kind, bool now);
 
+    // The secondary-weapon machine (secondary_weapon.cpp): player 0's weapon aborts every frame without
+    // control, and goes from idle through its start to running and back; the co-op role switch first.
+    void update_secondary();
+
     // The firing half's steps of the update. Temporary: empty until the firing and the co-op roles
-    // come: the co-op shield bar, the secondary-weapon machine, the co-op second ship's fading, and
-    // the guns, aim, shield, facing, versus push-apart and appear effect.
+    // come: the co-op shield bar, the co-op second ship's role switch and its fading, and the guns,
+    // aim, shield, facing, versus push-apart and appear effect.
     void update_shield_bar() {}
-    void update_secondary() {}
+    void switch_coop_role() {}
     void update_coop_join() {}
     void update_firing() {}
 

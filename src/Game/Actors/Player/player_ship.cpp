@@ -169,6 +169,13 @@ int32_t read_index(const message_params_t* params, stringhash key) {
 
 } // namespace
 
+kelodrav_player_t* owning_ship(const entity_t* e) {
+    for (entity_t* p = e ? e->parent : nullptr; p; p = p->parent)
+        if (p->class_index() == kelodrav_player_t::static_class_index())
+            return static_cast<kelodrav_player_t*>(p);
+    return nullptr;
+}
+
 // ---- construction and lifecycle
 
 kelodrav_player_t::kelodrav_player_t() { coop_join_fade = 1.0f; }
