@@ -292,6 +292,9 @@ protected:
     void SetUp() override {
         Gunners::SetUp();
         make_with("kdr_reflection_shield_gunner_t");
+        // The pools' own pass, which would move the bullets on and run their actions, is held (an
+        // inactive controller is not updated) so each case reads what the shield left.
+        bullets()->deactivate();
         frame_held(false);
         // The ship sits at the centre of the playfield; the circle is the radius at the ability.
         ASSERT_EQ(ship()->screen_pos, float2(0, 0));
@@ -376,6 +379,9 @@ TEST_F(ReflectionShield, AHiddenInvulnerabilityEffectReturnsOnlyWithMoreThanATen
     for (float left : {2.0f, 0.1f + 1.0f / 60.0f}) {
         SCOPED_TRACE(left);
         make_with("kdr_reflection_shield_gunner_t");
+        // The pools' own pass, which would move the bullets on and run their actions, is held (an
+        // inactive controller is not updated) so each case reads what the shield left.
+        bullets()->deactivate();
         frame_held(false);
         entity_t* old_effect = stage->spawn_clone(stage->invulnerability_effect_prototype(), float4x4::identity_matrix());
         frame_held(false);
