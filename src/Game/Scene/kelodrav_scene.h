@@ -155,6 +155,8 @@ public:
     owned_tree_t hud_scene;
     entity_ref_t<kdr_bullet_controller_t> bullet_controller; // set by the controller's activation
     entity_ref_t<kdr_rank_system_t> rank_system;             // set by the rank system's activation
+    // Reflected: the texture atlas of the bullet sprites, which the pools find when the controller starts.
+    stringhash stage_bullet_atlas{"textures/bullet_atlas"};
     // Every sound entity of the tree (exact class) in pre-order, with its name, listed at begin.
     struct stage_sound_t {
         stringhash name;
@@ -194,8 +196,8 @@ public:
 
     // ---- the stage clock, run-time clones and the HUD scene (stage_upkeep.cpp)
 
-    // The least frame of a stage: its own step (the clock), the tree, the sphere-sensor pass, then the
-    // upkeep of the run-time clones; nothing while inactive or paused.
+    // The least frame of a stage: its own step (the clock), the tree, the sphere-sensor pass, the bullet
+    // controller, then the upkeep of the run-time clones; nothing while inactive or paused.
     void update_tree() override;
     // The clock: stage_time += scaled_dt.
     void update() override;

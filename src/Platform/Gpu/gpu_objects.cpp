@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "Platform/Gpu/gpu_device.h"
@@ -305,8 +306,12 @@ gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void** out,
         return gpu_err_invalid_call;
     last_lock = {offset, size, flags};
     ++lock_count;
-    if (discard)
+    if (discard) {
+        // One node is kept for the next range, so frames of discards and appends allocate nothing.
+        if (spare_.empty() && !written_.empty())
+            spare_ = written_.extract(written_.begin());
         written_.clear();
+    }
     if (!(flags & gpu_lock::read_only))
         ++write_generation_;
     if (!(flags & gpu_lock::read_only) && end > offset) {
@@ -322,12 +327,23 @@ gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void** out,
                 overlaps = overlaps || (it->first < lock_last && it->second > lock_first);
                 first = std::min(first, it->first);
                 last = std::max(last, it->second);
-                it = written_.erase(it);
+                const auto next = std::next(it);
+                if (spare_.empty())
+                    spare_ = written_.extract(it);
+                else
+                    written_.erase(it);
+                it = next;
             } else {
                 ++it;
             }
         }
-        written_[first] = last;
+        if (spare_.empty()) {
+            written_[first] = last;
+        } else {
+            spare_.key() = first;
+            spare_.mapped() = last;
+            written_.insert(std::move(spare_)); // every range holding `first` was merged away above
+        }
         if (overlaps && (flags & gpu_lock::no_overwrite))
             count_misuse(gpu_misuse::overwrite);
     }

@@ -239,6 +239,7 @@ private:
     uint64_t write_generation_ = 0;
     // Byte ranges [first, second) written since the last discard, merged.
     std::map<uint32_t, uint32_t> written_;
+    std::map<uint32_t, uint32_t>::node_type spare_; // a node reused for the next merged range
 };
 
 class gpu_vertex_buffer_t : public gpu_buffer_object_t {

@@ -1,6 +1,10 @@
 #include "Game/Actors/Bullets/bullet.h"
 
+#include <cmath>
+
+#include "Game/Actors/Bullets/bullet_action.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
+#include "Game/Actors/Bullets/tracer.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 
 void kdr_bullet_t::init() {
@@ -16,6 +20,39 @@ void kdr_bullet_t::init() {
     reflected = 0;
     last_direction = 0.0f;
     last_speed = 0.1f;
+}
+
+namespace {
+
+// One interpolation step; false once it has reached its target, which it then holds exactly.
+bool interpolate(float& value, float from, float to, float& elapsed, float duration, float dt) {
+    elapsed += dt;
+    if (duration > elapsed) {
+        value = from + (to - from) * (elapsed / duration);
+        return true;
+    }
+    value = to;
+    return false;
+}
+
+} // namespace
+
+void kdr_bullet_t::step(float dt) {
+    if (action && !action->step(*this, dt))
+        action = nullptr;
+    if (vanish > 1)
+        --vanish;
+    if (speed_lerp_on)
+        speed_lerp_on = interpolate(speed, speed_from, speed_to, speed_elapsed, speed_duration, dt);
+    if (direction_lerp_on)
+        direction_lerp_on =
+            interpolate(direction, direction_from, direction_to, direction_elapsed, direction_duration, dt);
+    prev_pos = pos;
+    // The sum is taken in double, as the double sine and cosine give it.
+    pos.x = float(double(pos.x) + std::cos(double(direction)) * speed * dt);
+    pos.y = float(double(pos.y) + std::sin(double(direction)) * speed * dt);
+    if (tracer)
+        tracer->add_point({pos.x, pos.y, 0.0f});
 }
 
 bool kdr_bullet_t::anchored() const { return descriptor && descriptor->_3d; }

@@ -170,7 +170,7 @@ void kdr_tracer_t::draw(uint32_t layer) {
     const uint32_t m = uint32_t((1.0f - fade_in) * float(c - 1));
 
     const float tiles = params.tiles_per_section;
-    const float start_u = float(ring.head) * tiles;
+    const double start_u = double(ring.head) * double(tiles); // the head grows without bound
     const float frames = float(frame_count_of(params));
     const float time = ring.anim_time;
     const float row = float(saturate_int(time));
@@ -178,7 +178,7 @@ void kdr_tracer_t::draw(uint32_t layer) {
     const float v0 = row / frames, v1 = (row + 1.0f) / frames;
     const float width = params.width;
 
-    float u = start_u - std::floor(start_u);
+    float u = float(start_u - std::floor(start_u));
     float3 to_next;
     for (uint32_t i = 0; i < c; ++i) {
         const float3& p = ring.at(i).position;

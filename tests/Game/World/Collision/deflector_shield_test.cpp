@@ -22,8 +22,9 @@ const kdr_bullet_action_t* some_action() {
     return reinterpret_cast<const kdr_bullet_action_t*>(&dummy);
 }
 
-// A stage with the still camera, the bullet controller "bullets", an anchoring descriptor "anchored", the
-// enemy "boss" holding the shields given (members of its child object), and a record of the sounds.
+// A stage with the still camera, the bullet controller "bullets" (registered, its pass held), an anchoring
+// descriptor "anchored", the enemy "boss" holding the shields given (members of its child object), and a
+// record of the sounds.
 class DeflectorShield : public ::testing::Test {
 protected:
     void make(const std::string& shields) {
@@ -35,6 +36,10 @@ protected:
         controller = stage->find<kdr_bullet_controller_t>("bullets");
         ASSERT_NE(controller, nullptr);
         ASSERT_EQ(stage->stage->get_bullet_controller(), controller);
+        // The shields work in the tree; the pools' own pass, which would move the bullets on and run
+        // their actions, is held (an inactive controller is not updated) so each case reads what the
+        // shields left.
+        controller->deactivate();
         boss = stage->find<kelodrav_enemy_t>("boss");
         anchored = stage->find<kdr_bullet_descriptor_t>("anchored");
         stage->stage->sound_observer = [this](request r, const stringhash& name, const float3& p) {
