@@ -25,14 +25,10 @@ kdr_bullet_controller_t::kdr_bullet_controller_t() {
     bind_pools();
 }
 
+// The copy's slots start free: its ribbons are listed nowhere, and the original keeps its own.
 kdr_bullet_controller_t::kdr_bullet_controller_t(const kdr_bullet_controller_t& other)
-    : entity_t(other), pools{other.pools[0], other.pools[1]}, tracer_cursor(other.tracer_cursor),
-      tracers_in_use(other.tracers_in_use), bullets_3d(other.bullets_3d), bullet_texture(other.bullet_texture),
-      texture_size(other.texture_size) {
-    for (uint32_t i = 0; i < tracer_slot_count; ++i)
-        tracers[i] = other.tracers[i];
-    for (uint32_t w = 0; w < tracer_slot_count / 32; ++w)
-        tracer_used_bits[w] = other.tracer_used_bits[w];
+    : entity_t(other), pools{other.pools[0], other.pools[1]}, bullets_3d(other.bullets_3d),
+      bullet_texture(other.bullet_texture), texture_size(other.texture_size) {
     bind_pools();
 }
 

@@ -16,7 +16,8 @@ class kdr_bullet_controller_t : public entity_t {
     KD_ENTITY_CLASS(kdr_bullet_controller_t)
 public:
     kdr_bullet_controller_t();
-    // Copies the properties and the pools' set-up; the copy's pools belong to the copy.
+    // Copies the properties and the pools' set-up; the copy's pools belong to the copy and its tracer
+    // slots start free.
     kdr_bullet_controller_t(const kdr_bullet_controller_t& other);
     kdr_bullet_controller_t& operator=(const kdr_bullet_controller_t&) = delete;
 

@@ -13,6 +13,7 @@
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/Collision/trianglemesh_collider.h"
+#include "Game/World/Collision/trimesh_part.h"
 #include "Core/Math/math_helpers.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Platform/Gpu/gpu_types.h"
@@ -43,6 +44,13 @@ int32_t saturate_int(float f) {
 }
 
 float length_squared(const float2& v) { return v.x * v.x + v.y * v.y; }
+
+// Touching counts as overlapping; a box holding a NaN overlaps nothing.
+bool boxes_overlap(const aabb_t& a, const aabb_t& b) {
+    // Without early exits: six compares cost less than the branches they would save.
+    return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y) &
+           (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
+}
 
 float3 on_focus_plane(const kelodrav_camera_t* camera, const float2& p) {
     return camera ? camera->virtual3d_to_world({p.x, p.y, 0.0f}) : float3{p.x, p.y, 0.0f};
@@ -83,6 +91,8 @@ void kdr_bullet_system_t::init(bool) {
     descriptors.clear();
     parts.clear();
     parts.reserve(64);
+    part_boxes.clear();
+    part_boxes.reserve(64);
 
     stream.create(0, bullet_vertex_format);
     indices.create(max_drawn * 6);
@@ -198,8 +208,11 @@ bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is
         }
     }
 
-    if (d)
-        b.anim_time = std::fmod(b.anim_time + d->anim_speed * dt, float(d->frame_count()));
+    if (d) {
+        // fmod returns a value already within the frames as it is: only a wrap needs the division.
+        const float t = b.anim_time + d->anim_speed * dt, frames = float(d->frame_count());
+        b.anim_time = std::fabs(t) < frames ? t : std::fmod(t, frames);
+    }
     if (b.vanish == 1)
         return false;
     const bool stays_off_screen = d && d->kepernyo_szeletol_nem_megijedo;
@@ -218,15 +231,29 @@ void kdr_bullet_system_t::collide_with_meshes() {
     stage->collect_mesh_colliders(box, parts);
     if (parts.empty())
         return;
+    // Each part's world box once a frame: a segment that stays clear of it cannot cross the part, so most
+    // bullets skip the part's own test.
+    part_boxes.clear();
+    for (const trimesh_part_t* part : parts) {
+        aabb_t local;
+        local.min = part->bounds_min.xyz();
+        local.max = part->bounds_max.xyz();
+        part_boxes.push_back(aabb_t::transform(part->collider->get_world_matrix(), local));
+    }
     for (kdr_bullet_t& b : bullets) {
         if (b.vanish != 0)
             continue;
         // One step's travel behind the previous position, so a fast bullet that reached the wall's far
         // side in one step still meets it.
         const float3 from = b.prev_world * 2.0f - b.world;
-        for (const trimesh_part_t* part : parts) {
+        aabb_t reach;
+        aabb_grow(reach, from);
+        aabb_grow(reach, b.world);
+        for (size_t k = 0; k < parts.size(); ++k) {
+            if (!boxes_overlap(reach, part_boxes[k]))
+                continue;
             float3 hit, normal;
-            if (kdr_trianglemesh_collider_t::intersect_segment(*part, hit, normal, from, b.world)) {
+            if (kdr_trianglemesh_collider_t::intersect_segment(*parts[k], hit, normal, from, b.world)) {
                 b.vanish = 1;
                 stage->spawn_bullet_explosion(hit);
                 break;

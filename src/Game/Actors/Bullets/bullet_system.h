@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Core/Math/aabb.h"
 #include "Core/Math/vector.h"
 #include "Game/Actors/Bullets/bullet.h"
 #include "Render/indexbuffer.h"
@@ -105,4 +106,5 @@ private:
     std::vector<kdr_bullet_t> incoming; // appended during the pass, waiting for the current step to end
     bool passing = false;
     std::vector<trimesh_part_t*> parts; // the mesh parts of the wall test, kept from frame to frame
+    std::vector<aabb_t> part_boxes;     // their world boxes
 };

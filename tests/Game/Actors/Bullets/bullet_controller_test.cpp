@@ -265,6 +265,28 @@ TEST_F(BulletController, DeactivationTakesPoolsAndRibbonsOutOfTheRenderWorldAndF
     EXPECT_TRUE(world().lists(&s->enemy()));
 }
 
+TEST_F(BulletController, ACloneKeepsThePropertiesWithItsOwnPoolsAndFreeSlots) {
+    make(R"("kdr_bullet_descriptor_t": {"name": "a"})");
+    c->bullet_texture = "textures/other";
+    c->texture_size = {64, 32};
+    ASSERT_NE(c->allocate_tracer(ribbon()), nullptr);
+    entity_t* copy = c->clone_tree();
+    ASSERT_NE(copy, nullptr);
+    auto* clone = static_cast<kdr_bullet_controller_t*>(copy);
+    EXPECT_EQ(clone->bullet_texture, "textures/other");
+    EXPECT_EQ(clone->texture_size, float2(64, 32));
+    EXPECT_TRUE(clone->flags & entity_flag_paused);
+    EXPECT_EQ(clone->pools[enemy].controller, clone);
+    EXPECT_EQ(clone->pools[player].controller, clone);
+    EXPECT_EQ(clone->tracers_in_use, 0u);
+    EXPECT_FALSE(clone->slot_used(0));
+    EXPECT_FALSE(world().lists(&clone->pools[enemy]));
+    ASSERT_NE(clone->first_child, nullptr); // its own descriptor
+    EXPECT_NE(clone->first_child, s->descriptor("a"));
+    EXPECT_EQ(c->tracers_in_use, 1u);
+    destroy_tree(copy);
+}
+
 TEST_F(BulletController, TheStageRunsItAfterTheTreeAndBeforeTheSpawnedUpkeep) {
     make("", R"("folder_t": {"name": "proto"})");
     // An action that sees what the tree did this frame (the stage clock has moved) and queues a clone,
