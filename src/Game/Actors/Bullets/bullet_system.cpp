@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "App/application.h"
+#include "Core/Math/math_helpers.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/tracer.h"
@@ -14,7 +15,6 @@
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/Collision/trianglemesh_collider.h"
 #include "Game/World/Collision/trimesh_part.h"
-#include "Core/Math/math_helpers.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Platform/Gpu/gpu_types.h"
 #include "Render/draw_calls.h"

@@ -1,6 +1,6 @@
 // Bullet kinds and ribbons with random properties (zero, negative, tiny, huge, infinite and NaN among
 // them) and bullets thrown about with them, passed and drawn for many frames: nothing may leave the
-// sanitizers' bounds. And a steady frame of full pools allocates nothing.
+// sanitizers' bounds. And a steady frame of full pools, updated and drawn, allocates nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +131,7 @@ TEST_F(BulletRandom, RandomKindsRibbonsAndBulletsStayWithinBounds) {
 }
 
 TEST_F(BulletRandom, ASteadyFrameOfFullPoolsAllocatesNothing) {
+    add_tracer_materials();
     make(R"("kdr_bullet_descriptor_t": {"name": "round", "kepernyo_szeletol_nem_megijedo": true},
             "kdr_bullet_descriptor_t": {"name": "trailing", "kepernyo_szeletol_nem_megijedo": true,
                                          "tracer_params.tracer": true, "tracer_params.node_lifespan": 0.2},
@@ -167,8 +168,19 @@ TEST_F(BulletRandom, ASteadyFrameOfFullPoolsAllocatesNothing) {
     ASSERT_GT(stage->hit_player_calls.size(), 10u);
     const size_t hits = stage->hit_player_calls.size();
     const size_t bullets = s->enemy().bullets.size() + s->mine().bullets.size();
+    // A frame: the stage's update, then every listed render object drawn into a fresh dynamic buffer.
+    auto frame = [&] {
+        s->frame();
+        for (qor3d::renderobject_t* o : s->fixture->app->render_world.objects)
+            o->draw(transparent);
+        qorrender::dynamic_vertexbuffer()->next_frame();
+    };
+    gpu().stop_recording();
+    for (int f = 0; f < 10; ++f)
+        frame();
     allocation_counter_t counter;
-    s->frame(600);
+    for (int f = 0; f < 600; ++f)
+        frame();
     EXPECT_EQ(counter.bytes(), 0u);
     EXPECT_GT(stage->hit_player_calls.size(), hits + 500);
     EXPECT_NEAR(double(s->enemy().bullets.size() + s->mine().bullets.size()), double(bullets), 10.0);
