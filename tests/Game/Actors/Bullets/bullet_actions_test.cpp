@@ -205,7 +205,9 @@ TEST(BulletAccel, RunsSpanOverArgumentPlusOneStepsEachAccelerating) {
     for (const row_t row : {row_t{1.0f, 5}, row_t{0.25f, 17}, row_t{0.0f, 1}}) {
         kdr_bullet_t r = s.record();
         r.speed = 0.0f;
+        random_seed = 1;
         s.start(r, "a", row.arg);
+        EXPECT_EQ(draws_made(), 1); // the span
         const float dt = row.arg > 0.0f ? row.arg : 1.0f;
         int steps = 1;
         while (pattern_stage_t::step_action(r, dt) && steps < 100)
