@@ -18,6 +18,14 @@
 // BM_BulletCopy: what the rewind copies of the bullet engine, both pools of 5,000 records and the ring
 // state of the 1,024 tracer slots, into kept buffers ("copy_us"), beside memcpy of those bytes
 // ("memcpy_us"); budget: within 1.5 x the memcpy ("x_memcpy").
+//
+// BM_BulletPatterns: both pools refilled outside the timing to 5,000 bullets each running a nested
+// pattern (an endless container around a container of speed and direction changes with waits, then a
+// fire and a long wait), and 100 enemy emitters running the same pattern; timed: the emitters' updates
+// and the controller's update of both pools ("patterns_us", budget 0.7 ms, the bullets' share of the
+// stage's 1 ms step: "pct_of_frame"). In the same iterations the same pass over the same bullets without
+// their patterns ("plain_us"), and "x_plain", the patterns over it. After the timed loop 100 more
+// frames, with their refills, are counted for allocations ("alloc_bytes", 0).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,9 +37,12 @@
 #include <vector>
 
 #include "App/application.h"
+#include "Core/random.h"
 #include "Core/scene_loader.h"
+#include "Game/Actors/Bullets/bullet_action.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
+#include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Bullets/tracer.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -395,5 +406,157 @@ void BM_BulletCopy(benchmark::State& state) {
     state.counters["record_bytes"] = double(sizeof(kdr_bullet_t));
 }
 BENCHMARK(BM_BulletCopy)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+constexpr int emitter_count = 100;
+std::string pattern_stage_document() {
+    std::string emitters;
+    for (int i = 0; i < emitter_count; ++i)
+        emitters += R"(, "kdr_bullet_emitter_t": {"bullet_pattern": "pattern"})";
+    return R"({"kelodrav_scene_t": {"name": "stage", "child": {
+    "kelodrav_player_t": {"name": "player0"},
+    "kelodrav_player_t": {"name": "player1"},
+    "kelodrav_camera_t": {"name": "camera", "vel": 0,
+        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
+        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
+                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
+    "kdr_bullet_controller_t": {"name": "bullets", "child": {
+        "kdr_bullet_descriptor_t": {"kepernyo_szeletol_nem_megijedo": true}}},
+    "folder_t": {"child": {
+        "kdr_bullet_action_container_t": {"name": "pattern", "repeat_count": 0, "child": {
+            "kdr_bullet_action_container_t": {"repeat_count": 3, "child": {
+                "kdr_bullet_change_speed_t": {"speed_min": 0.001, "speed_max": 0.002, "timespan_min": 5, "timespan_max": 10},
+                "kdr_bullet_wait_t": {"wait_tick_min": 2, "wait_tick_max": 4},
+                "kdr_bullet_change_dir_t": {"direction_type": 1, "dir_min": -20, "dir_max": 20, "timespan_min": 5, "timespan_max": 10},
+                "kdr_bullet_wait_t": {"wait_tick_min": 1, "wait_tick_max": 3}}},
+            "kdr_bullet_fire_t": {"direction_type": 2, "speed_min": 0.001, "speed_max": 0.002},
+            "kdr_bullet_wait_t": {"wait_tick_min": 30, "wait_tick_max": 60}}}}})" +
+           emitters + "}}}";
+}
+
+void BM_BulletPatterns(benchmark::State& state) {
+    bench_device_t device(true);
+    if (!device.ok) {
+        state.SkipWithError("no device");
+        return;
+    }
+    current_stage = nullptr;
+    current_camera = nullptr;
+    auto app = std::make_unique<application_t>();
+    application = app.get();
+    kdr_global_data_t& data = ensure_global_data();
+    data.game_mode = 0;
+    random_seed = 1;
+
+    entity_t* root = create_from_text(pattern_stage_document());
+    if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index())) {
+        state.SkipWithError("the stage did not load");
+        destroy_tree(root);
+        return;
+    }
+    auto* stage = static_cast<kelodrav_scene_t*>(root);
+    current_stage = stage;
+    for (int i = 0; i < 2; ++i) {
+        auto* ship = static_cast<kelodrav_player_t*>(stage->find_by_name(i == 0 ? "player0" : "player1"));
+        ship->player_index = i;
+        ship->flags |= entity_flag_paused; // held, out of the bullets' way
+        stage->players[i] = ship;
+    }
+    stage->player_count = 2;
+    static_cast<kelodrav_camera_t*>(stage->find_by_name("camera"))->update_view();
+    stage->activate(false);
+    stage->update_tree(); // the camera takes its lens
+    for (int i = 0; i < 2; ++i) {
+        stage->players[i]->screen_pos = {8.0f, 0.0f};
+        stage->players[i]->hit_circle = stage->players[i]->graze_circle = {{1000, 1000}, 1};
+    }
+    auto* controller = static_cast<kdr_bullet_controller_t*>(stage->find_by_name("bullets"));
+    auto* pattern = static_cast<const kdr_bullet_action_t*>(stage->find_by_name("pattern"));
+    std::vector<kdr_bullet_emitter_t*> emitters;
+    for (entity_t* e : stage->find_all_by_class(kdr_bullet_emitter_t::static_class_index()))
+        emitters.push_back(static_cast<kdr_bullet_emitter_t*>(e));
+
+    // The bullets to refill with: spread over the screen, each with the pattern started and run for a
+    // number of frames of its own, so that they are at different points of it.
+    std::vector<kdr_bullet_t> patterned[2], plain[2];
+    for (int p = 0; p < 2; ++p) {
+        kdr_bullet_system_t& pool = controller->pools[p];
+        for (size_t i = 0; i < bullets_per_pool; ++i) {
+            kdr_bullet_t b{};
+            b.init();
+            b.pos = b.prev_pos = {-9.0f + 18.0f * float(i % 100) / 100.0f, -4.0f + 8.0f * float(i / 100) / 50.0f};
+            b.speed = 0.001f;
+            b.descriptor = pool.descriptors.empty() ? nullptr : pool.descriptors[0];
+            b.pool = &pool;
+            plain[p].push_back(b);
+            b.action = pattern;
+            pattern->start(b, 1.0f);
+            for (size_t k = 0; k < i % 50; ++k)
+                if (b.action && !b.action->step(b, 1.0f))
+                    b.action = nullptr;
+            patterned[p].push_back(b);
+        }
+    }
+    auto refill = [&](std::vector<kdr_bullet_t>* from) {
+        for (int p = 0; p < 2; ++p)
+            controller->pools[p].bullets.assign(from[p].begin(), from[p].end());
+    };
+    auto frame = [&] {
+        for (kdr_bullet_emitter_t* e : emitters)
+            e->update_tree();
+        controller->update();
+    };
+    // Warm-up: the pools and side lists reach their room.
+    for (int f = 0; f < 20; ++f) {
+        refill(patterned);
+        frame();
+        refill(plain);
+        controller->update();
+    }
+
+    double pattern_total = 0, plain_total = 0;
+    for (auto _ : state) {
+        refill(patterned);
+        auto start = std::chrono::steady_clock::now();
+        frame();
+        const double pattern_seconds = seconds_since(start);
+
+        refill(plain);
+        start = std::chrono::steady_clock::now();
+        controller->update();
+        const double plain_seconds = seconds_since(start);
+        benchmark::DoNotOptimize(controller->pools[0].bullets.data());
+
+        pattern_total += pattern_seconds;
+        plain_total += plain_seconds;
+        state.SetIterationTime(pattern_seconds);
+    }
+
+    size_t allocated = 0;
+    {
+        allocation_counter_t counter;
+        for (int f = 0; f < 100; ++f) {
+            refill(patterned);
+            frame();
+        }
+        allocated = counter.bytes();
+    }
+
+    const double n = double(state.iterations());
+    state.counters["patterns_us"] = pattern_total / n * 1e6;
+    state.counters["plain_us"] = plain_total / n * 1e6;
+    state.counters["x_plain"] = plain_total > 0 ? pattern_total / plain_total : 0.0;
+    state.counters["pct_of_frame"] = pattern_total / n / bench_frame_seconds * 100.0;
+    state.counters["alloc_bytes"] = double(allocated);
+
+    stage->deactivate();
+    destroy_tree(root);
+    delete kdr_global_data;
+    kdr_global_data = nullptr;
+    current_stage = nullptr;
+    current_camera = nullptr;
+    app.reset();
+    application = nullptr;
+}
+BENCHMARK(BM_BulletPatterns)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

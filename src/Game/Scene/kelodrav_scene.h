@@ -22,6 +22,7 @@ class kdr_collider_t;
 class kdr_trianglemesh_collider_t;
 struct trimesh_part_t;
 class kdr_bullet_controller_t;
+class kdr_rank_system_t;
 class kdr_checkpoint_t;
 class kdr_keyframe_trigger_t;
 class sound_entity_t;
@@ -166,6 +167,7 @@ public:
     // The in-game HUD, a tree of its own whose elements are found by name; null when none.
     owned_tree_t hud_scene;
     entity_ref_t<kdr_bullet_controller_t> bullet_controller; // set by the controller's activation
+    entity_ref_t<kdr_rank_system_t> rank_system;             // set by the rank system's activation
     // Reflected: the texture atlas of the bullet sprites, which the pools find when the controller starts.
     stringhash stage_bullet_atlas{"textures/bullet_atlas"};
     // Every sound entity of the tree (exact class) in pre-order, with its name, listed at begin.
@@ -182,8 +184,8 @@ public:
     };
     std::map<uint32_t, keyframe_list_t> keyframe_triggers;
 
-    // Begin: the checkpoint list, tally flags, stage swap and bullet controller reset, the sounds and
-    // keyframes listed.
+    // Begin: the checkpoint list, tally flags, stage swap, bullet controller and rank system reset, the
+    // sounds and keyframes listed.
     void begin_stage_triggers();
     // Appends the checkpoint; its index, or -1 when the list is full.
     int32_t register_checkpoint(kdr_checkpoint_t* checkpoint);

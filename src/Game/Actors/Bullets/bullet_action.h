@@ -19,4 +19,6 @@ public:
 
     // The entity's post-load, then the action is kept out of scene activation for good.
     void post_load() override;
+    // The first action of a tree to go makes every pool record running the tree drop it.
+    ~kdr_bullet_action_t() override;
 };

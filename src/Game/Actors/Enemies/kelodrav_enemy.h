@@ -69,4 +69,14 @@ public:
     int32_t weapon_starts = 0;
     int32_t weapon_stops = 0;
     bool weapons_running = false;
+
+    // ---- Weapon points (least: the enemies fill them from their models; tests fill them by hand)
+
+    // Where the enemy's bullet emitters fire from, as node indices of its model: entry 0 the root,
+    // then the "weapon%02d" nodes in order, at most 20.
+    static constexpr size_t max_weapon_points = 20;
+    std::vector<uint32_t> weapon_points;
+    // One of its emitters fired. Temporary: nothing happens yet; the muzzle effect and the shoot
+    // animation come with the enemies.
+    virtual void on_weapon_fired() {}
 };
