@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Core/property_types.h"
+#include "Game/Actors/Bullets/rank_system.h"
 #include "Frontend/profile_data.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/game_modes.h"
@@ -65,18 +66,6 @@ kelodrav_camera_t* camera() { return current_camera; }
 
 kelodrav_player_t* first_ship(const kelodrav_scene_t* stage) {
     return stage && stage->player_count > 0 ? stage->players[0] : nullptr;
-}
-
-// The rank grows by the pick-up's points, held at the maximum; story mode keeps no rank. Temporary: the
-// rank system's adjusters take this over when they exist.
-void raise_rank(int32_t points) {
-    kdr_global_data_t* g = kdr_global_data;
-    if (!g || is_story_mode())
-        return;
-    g->rank += float(points);
-    const float max = float(g->rank_system_properties.max_rank_point);
-    if (g->rank > max)
-        g->rank = max;
 }
 
 } // namespace
@@ -318,7 +307,7 @@ void kdr_powerup_t::lose() {
 void kdr_powerup_t::collect() {
     kelodrav_scene_t* stage = current_stage;
     kelodrav_player_t* ship = first_ship(stage);
-    raise_rank(rank_point);
+    kdr_rank_system_t::add_rank(rank_point);
     if (sound_name.value != 0)
         stage->play_sound_at(sound_name, float3{});
 
