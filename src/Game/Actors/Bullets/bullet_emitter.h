@@ -19,4 +19,8 @@ public:
 
     // Written by the ship right after it switches the gun on: its aim direction.
     float aim_angle = 0.0f;
+
+    // Switched on and off by its enemy: activated now (without force), deactivated.
+    void start() { activate_now(false); }
+    void stop() { deactivate(); }
 };
