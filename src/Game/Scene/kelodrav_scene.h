@@ -26,10 +26,16 @@ class kdr_rank_system_t;
 class kdr_checkpoint_t;
 class kdr_keyframe_trigger_t;
 class sound_entity_t;
+class kelodrav_enemy_t;
 
 class kelodrav_scene_t : public scene_t {
     KD_ENTITY_CLASS(kelodrav_scene_t)
 public:
+    kelodrav_scene_t() = default;
+    kelodrav_scene_t(const kelodrav_scene_t&) = default;
+    // The run-time clones go first, while the lists they take themselves out of still stand.
+    ~kelodrav_scene_t() override;
+
     // Player 0 and player 1 (null when absent); ships of this stage's tree.
     kelodrav_player_t* players[2] = {};
     int32_t player_count = 0;
@@ -295,6 +301,62 @@ public:
     // the call is recorded; the effect comes with the stage's hit handling.
     void spawn_bullet_explosion(const float3& point);
     std::vector<float3> bullet_explosion_calls;
+
+    // ---- The enemies' side of the stage (stage_enemies.cpp). Temporary: the registry is whole; the
+    // kill and escape accounting only marks the enemy counted and records it, and the players' side of
+    // the hit, touch and push services records each call and answers what a test sets; the stage's hit
+    // handling replaces them.
+
+    // The registered enemies, each holding its index here.
+    std::vector<entity_ref_t<kelodrav_enemy_t>> enemies;
+    // Appends the enemy and stores its index in it.
+    void register_enemy(kelodrav_enemy_t* enemy);
+    // The last enemy takes the removed one's index and place; the removed one's index becomes -1.
+    // Nothing for an enemy not registered here.
+    void unregister_enemy(kelodrav_enemy_t* enemy);
+    // A kill to count: nothing when the enemy is counted already, else it is marked counted.
+    void on_enemy_destroyed(kelodrav_enemy_t* enemy);
+    // An escape to count: the same.
+    void mark_enemy_escaped(kelodrav_enemy_t* enemy);
+    std::vector<uint32_t> destroyed_enemies; // ids, in the order counted
+    std::vector<uint32_t> escaped_enemies;
+    int32_t last_kill_bits = 0; // the kill bits of the last enemy that died
+
+    // The player fire that a playfield circle takes this frame: the damage, the player it came from and
+    // the hit flags (1 secondary weapon, 2 reflected bullet); the hit point when asked for.
+    float player_fire_damage_at(const float2& centre, float radius, float2* hit_point, int32_t& player,
+                                int32_t& hit_flags);
+    struct fire_circle_query_t {
+        float2 centre;
+        float radius;
+    };
+    std::vector<fire_circle_query_t> fire_circle_queries;
+    // 0, player 0 and no flags when unset.
+    std::function<float(const float2& centre, float radius, int32_t& player, int32_t& hit_flags)> fire_circle_probe;
+
+    // Hits every vulnerable player whose playfield circle (2d) or world hit sphere (3d) overlaps; true
+    // when one was hit, its index in `player`.
+    bool touch_players_2d(const float2& centre, float radius, float damage, int32_t& player);
+    bool touch_players_3d(const float3& centre, float radius, float damage, int32_t& player);
+    struct touch_call_t {
+        bool _3d;
+        float3 centre; // z 0 for the playfield
+        float radius;
+        float damage;
+    };
+    std::vector<touch_call_t> touch_calls;
+    std::function<bool(const touch_call_t& call, int32_t& player)> touch_probe; // false when unset
+
+    // Moves every player whose world hit sphere (sphere) or playfield circle (circle) overlaps out to
+    // the touching distance.
+    void push_players_out_of_sphere(const float3& centre, float radius);
+    void push_players_out_of_circle(const float3& centre, float radius);
+    struct push_call_t {
+        bool circle;
+        float3 centre;
+        float radius;
+    };
+    std::vector<push_call_t> push_calls;
 };
 
 // The stage's ship properties, registered by its factory.

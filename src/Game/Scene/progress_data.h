@@ -1,7 +1,7 @@
 #pragma once
 // The progress block: the lifetime record of what a player has done, kept in the player's profile and
-// read by the achievement rules. Temporary: only the flag bits, the counters, the per-stage words and
-// the play-time words that the run logic, the actors and the stage scripts use exist yet, with no
+// read by the achievement rules. Temporary: only the flag bits, the counters, the per-stage words and the
+// play-time words that the run logic, the stage scripts and the enemies use exist yet, with no
 // achievement evaluation behind them, and there is never an active profile's block: every reader gets
 // the static block.
 #include <cstdint>
@@ -18,7 +18,8 @@ struct kdr_progress_data_t {
     // Sets flag bit n (0 to 159); nothing in the story prologue, where no progress is recorded.
     void set_flag(uint32_t n);
     bool test_flag(uint32_t n) const;
-    // Adds to counter 0 to 17 (wrapping, as the words are unsigned); nothing in the story prologue.
+    // Counter 0 to 17 += amount (wrapping, as the words are unsigned); nothing in the story prologue or
+    // for another index.
     void add_counter(uint32_t index, uint32_t amount);
     uint32_t counter(uint32_t index) const { return index < counter_count ? words[first_counter_word + index] : 0; }
     // Stage word of stage index 0 to 7 (0 outside).

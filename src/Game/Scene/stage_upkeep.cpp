@@ -48,6 +48,11 @@ void kelodrav_scene_t::update_tree() {
     update_spawned();
 }
 
+kelodrav_scene_t::~kelodrav_scene_t() {
+    pending_spawns.destroy_all();
+    spawned.destroy_all();
+}
+
 void kelodrav_scene_t::update() { stage_time += scaled_dt; }
 
 void kelodrav_scene_t::on_activated() {

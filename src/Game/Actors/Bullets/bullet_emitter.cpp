@@ -76,19 +76,14 @@ void kdr_bullet_emitter_t::on_activated() {
 }
 
 void kdr_bullet_emitter_t::place_record() {
-    const float4x4* mount = &get_world_matrix();
-    if (!player_emitter && weapon_index > 0) {
-        kelodrav_enemy_t* enemy = owning_enemy();
-        if (enemy && !enemy->weapon_points.empty()) {
-            const size_t i = std::min(size_t(weapon_index), enemy->weapon_points.size() - 1);
-            const uint32_t node = enemy->weapon_points[i];
-            if (node < enemy->model.nodes.size())
-                mount = &enemy->model.nodes[node].world_matrix;
-        }
-    }
-    const float3 point = mount->translation();
+    // An enemy's mounts are nodes of the model it draws with, which can be a lent one.
+    float4x4 mount = get_world_matrix();
+    if (!player_emitter && weapon_index > 0)
+        if (kelodrav_enemy_t* enemy = owning_enemy())
+            enemy->weapon_point_matrix(weapon_index, mount);
+    const float3 point = mount.translation();
     const float2 p = to_playfield(point);
-    const float2 ahead = to_playfield(point + mount->axis(2));
+    const float2 ahead = to_playfield(point + mount.axis(2));
     record.pos = p;
     record.prev_pos = p;
     record.direction = std::atan2(ahead.y - p.y, ahead.x - p.x);

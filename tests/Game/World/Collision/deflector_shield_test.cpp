@@ -118,12 +118,13 @@ TEST_F(DeflectorShield, SendsPlayerFireInsideBackAtPlayerZeroWithTheDamageOfTen)
     EXPECT_EQ(pings[0], float3(0, 0, 0));
     EXPECT_EQ(boss->shield_glow, 1.0f);
 
-    // A glow still above 0.45 is not restarted; without a player 0 the bullet keeps its direction.
-    boss->shield_glow = 0.5f;
+    // A glow still above 0.45 is not restarted; without a player 0 the bullet keeps its direction. The
+    // enemy's own frame (before its shields') lowers the glow by 3.2 a second.
+    boss->shield_glow = 0.55f;
     stage->stage->players[0] = nullptr;
     add_player(at(radius / 10, radius / 10), {0.1f, 0.2f}, 4);
     stage->update();
-    EXPECT_EQ(boss->shield_glow, 0.5f);
+    EXPECT_FLOAT_EQ(boss->shield_glow, 0.55f - 3.2f / 60.0f);
     EXPECT_EQ(enemy().back().damage, 10.0f);
     EXPECT_FLOAT_EQ(enemy().back().direction, std::atan2(0.2f, 0.1f));
 }
