@@ -6,6 +6,8 @@
 #include "App/application.h"
 #include "Game/Actors/Enemies/spline_enemy.h"
 #include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/World/Collision/trianglemesh_collider.h"
+#include "Game/World/Collision/trimesh_part.h"
 #include "Json/json_text.h"
 #include "enemy_fixture.h"
 
@@ -208,6 +210,42 @@ TEST_F(SplineEnemy, CameraRelativeItLivesInTheCamerasVirtualSpace) {
     update(6);
     expect_near(s->get_world_matrix().translation(), camera->virtual3d_to_world(s->spline_pos), "converted");
     expect_near(s->spline_pos, s->natural_spline.evaluate_position(s->spline_time), "unconverted");
+}
+
+// A floor in the plane y = y0 as the mesh collider "floor".
+void give_floor(kdr_trianglemesh_collider_t* m, float y0) {
+    const float h = 500.0f;
+    m->deactivate();
+    const float3 corners[4] = {{-h, y0, -h}, {h, y0, -h}, {h, y0, h}, {-h, y0, h}};
+    const uint16_t indices[6] = {0, 2, 1, 0, 3, 2}; // facing up
+    trimesh_part_t part;
+    part.append_piece(reinterpret_cast<const uint8_t*>(corners), sizeof corners, 4, sizeof(float3), indices, 6);
+    part.build_tree();
+    part.bounds_min = {-h, y0, -h, 0};
+    part.bounds_max = {h, y0, h, 0};
+    part.collider = m;
+    m->parts = {part};
+    m->built = true;
+    m->activate(false);
+}
+
+TEST_F(SplineEnemy, OnTheGroundItSnapsToTheFloorWithin1000Below) {
+    for (float floor : {-20.0f, -999.0f, -1001.0f}) {
+        load_model("models/flyer", {});
+        make(std::string(R"("kdr_trianglemesh_collider_t": {"name": "floor"},
+                            "spline_enemy_t": {"name": "s", "object": "models/flyer", "spawn_time": -1,
+                                               "camera_relative": false, "move_on_ground": true, )") +
+             straight_spline + "}");
+        give_floor(fixture->find<kdr_trianglemesh_collider_t>("floor"), floor);
+        spline_enemy_t* s = find<spline_enemy_t>("s");
+        update(3);
+        const bool snaps = floor > -1000.0f;
+        EXPECT_NEAR(s->get_world_matrix().translation().y, snaps ? floor : 0.0f, 1e-3f) << floor;
+        EXPECT_NEAR(s->spline_pos.y, snaps ? floor : 0.0f, 1e-3f) << floor;
+        EXPECT_NEAR(s->get_world_matrix().translation().x, s->spline_time * 100.0f, 0.5f) << floor;
+        expect_near(s->get_world_matrix().axis(1), s->ground_up, "up follows the ground");
+        EXPECT_NEAR(length(s->ground_up), 1.0f, 1e-5f);
+    }
 }
 
 } // namespace
