@@ -5,6 +5,7 @@
 
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/rank_system.h"
+#include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Frontend/profile_data.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/game_modes.h"
@@ -27,6 +28,7 @@ const char* const type_labels[] = {"score",           "primary weapon", "seconda
                                    "invulnerability", "time extend",    "piano",            nullptr};
 
 constexpr float geometry_radius = 5.0f;     // the sphere tested against level geometry and boxes
+constexpr float enemy_sphere_margin = 5.0f; // added to an enemy sphere's scaled radius
 constexpr float geometry_max_speed = 66.0f; // a wall bounce never sends it faster
 constexpr float magnet_acceleration = 12.0f;
 constexpr uint32_t label_setting_bit = 1u << 16; // the settings' third byte, bit 0
@@ -291,6 +293,26 @@ void kdr_powerup_t::bounce_off_colliders() {
                 bounce(*cam, normal, a);
             }
         }
+    }
+
+    // Enemies whose spheres also push the ships out in 3D push pick-ups away too.
+    for (const entity_ref_t<kelodrav_enemy_t>& ref : stage->enemies) {
+        kelodrav_enemy_t* e = ref.get();
+        if (!e || e->colliders_are_excluders_too != kelodrav_enemy_t::space_3d)
+            continue;
+        auto bounce_off = [&](const std::vector<sphere_t>& spheres, const std::vector<uint32_t>& nodes) {
+            for (size_t i = 0; i < spheres.size(); ++i) {
+                const uint32_t node = i < nodes.size() ? nodes[i] : 0;
+                const float3 centre = transform_point(spheres[i].center, e->target_node_world(node));
+                const float3 d = world - centre;
+                if (length(d) < spheres[i].radius * e->model_scale + enemy_sphere_margin)
+                    bounce(*cam, d, a);
+            }
+        };
+        if (e->has_flag(kelodrav_enemy_t::colli_player))
+            bounce_off(e->colli_spheres, e->colli_sphere_nodes);
+        if (e->has_flag(kelodrav_enemy_t::hit_player))
+            bounce_off(e->hit_spheres, e->hit_sphere_nodes);
     }
 }
 

@@ -44,8 +44,8 @@ public:
     void fade_effect();
     // Pulled to the first ship from now on, and collectable at once.
     void start_magnet();
-    // Off the player colliders (spheres and boxes) of the stage. Temporary: enemy spheres join when the
-    // enemies carry them.
+    // Off the player colliders (spheres and boxes) of the stage, then off the spheres of the enemies
+    // that push ships out in 3D.
     void bounce_off_colliders();
 
     // Reflected.

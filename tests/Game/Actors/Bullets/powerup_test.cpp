@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/World/Collision/trianglemesh_collider.h"
@@ -491,6 +492,42 @@ TEST_F(PowerupGeometry, ABoxPushesItOutFirstThenBouncesIt) {
     EXPECT_NEAR(world_of(p).x, 20.0f, 1e-4f) << "pushed to touching at radius 5";
     EXPECT_NEAR(p->position.x, 20.0f, 1e-4f);
     EXPECT_EQ(p->speed, 16.5f);
+}
+
+// Enemies that push ships out in 3D bounce it off their spheres, radius x scale + 5; others do not.
+TEST_F(PowerupGeometry, EnemySpheresThatExcludeIn3DBounceIt) {
+    struct case_t {
+        const char* enemy;
+        bool bounces;
+    } cases[] = {
+        {R"("colliders_are_excluders_too": 1, "colli_spheres": [{"center": [0, 0, 0], "radius": 1.5}])", true},
+        {R"("colliders_are_excluders_too": 1, "hit_spheres": [{"center": [0, 0, 0], "radius": 1.5}])", true},
+        {R"("colliders_are_excluders_too": 1, "hit_spheres": [{"center": [0, 0, 0], "radius": 1.5}],
+            "hit_spheres_player": false)", false},
+        {R"("colliders_are_excluders_too": 2, "colli_spheres": [{"center": [0, 0, 0], "radius": 1.5}])", false},
+        {R"("colli_spheres": [{"center": [0, 0, 0], "radius": 1.5}])", false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.enemy);
+        make(std::string(R"("kelodrav_enemy_t": {"name": "e", "model_scale": 2, )") + c.enemy + "}");
+        float4x4 at = float4x4::identity_matrix();
+        at.translation() = {20, 0, 0};
+        fixture->find<entity_t>("e")->set_local_matrix(at);
+        fixture->update(); // the enemy registers
+        ASSERT_EQ(stage->enemies.size(), 1u);
+        kdr_powerup_t* p = add(R"("speed": 60, "startdir": [1, 0], "collide": true)", {10, 0, 0});
+        bool bounced = false;
+        for (int f = 0; f < 12 && !bounced; ++f) {
+            fixture->update();
+            bounced = p->direction.x < 0.0f;
+        }
+        EXPECT_EQ(bounced, c.bounces);
+        if (!bounced)
+            continue;
+        EXPECT_GT(world_of(p).x, 20.0f - 8.0f - 1e-3f) << "within 1.5 x 2 + 5";
+        EXPECT_LT(world_of(p).x, 20.0f - 8.0f + 1.0f + 1e-3f);
+        EXPECT_EQ(p->speed, 16.5f);
+    }
 }
 
 } // namespace
