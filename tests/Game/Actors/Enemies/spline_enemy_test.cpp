@@ -78,7 +78,9 @@ TEST_F(SplineEnemy, ACameraCrossingTheSpawnTimeEitherWayEndsIncludedStartsIt) {
 }
 
 TEST_F(SplineEnemy, ActivationHidesTheFrontRotorsAndASpawnTimeOfMinusOneFliesAtOnce) {
-    spline_enemy_t* s = make_enemy(R"("spawn_time": -1)");
+    spline_enemy_t* s = make_enemy(R"("spawn_time": -1, "afterlife.gravity": 9, "rotor_speed": 180)");
+    EXPECT_EQ(s->afterlife_gravity, 9.0f) << "the kept properties are read";
+    EXPECT_NEAR(s->rotor_speed, 3.14159265f, 1e-5f);
     EXPECT_EQ(s->spline_state, spline_enemy_t::spline_flying);
     EXPECT_TRUE(s->has_flag(kelodrav_enemy_t::seen));
     EXPECT_TRUE(gun_on(s));
