@@ -61,7 +61,7 @@ void set_active(entity_t* e, bool on) {
     if (!e)
         return;
     if (on)
-        e->activate(false);
+        e->activate_now(false);
     else
         e->deactivate();
 }
@@ -233,12 +233,12 @@ void kelodrav_player_t::update_firing() {
 void kelodrav_player_t::fire(kdr_bullet_emitter_t* main, kdr_bullet_emitter_t* partner, bool dual_axis) {
     if (refire_delay == 0) {
         if (main) {
-            main->activate(false);
+            main->start();
             if (dual_axis)
                 main->aim_angle = aim_angle;
         }
         if (partner) {
-            partner->activate(false);
+            partner->start();
             partner->aim_angle = aim_angle;
         }
     }
