@@ -7,6 +7,10 @@
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/World/GlobalData/control_bindings.h"
+#include "Gui/gui_elem.h"
+#include "Gui/gui_scene.h"
+#include "Gui/gui_texture.h"
+#include "Render/camera_state.h"
 #include "player_fixture.h"
 
 namespace {
@@ -393,6 +397,50 @@ TEST_F(CoopFiring, TheSecondShipFadesOutInCutScenesAndRejoinsBesidePlayerZero) {
     EXPECT_FALSE(second->is_rendered());
     EXPECT_EQ(coop_join_fade, 0.0f);
     application->fast_forward_allowed = false;
+}
+
+TEST_F(CoopFiring, TheShieldBarFollowsTheShieldRoleWithRedAndGreenExchanged) {
+    build(R"("child": {)" + eight_guns() + "}", R"("child": {)" + eight_guns() + "}",
+          stage_fixture_t::bullet_controller());
+    gui_scene_t* hud = fixture->load_hud(
+        R"("gui_elem_t": {"name": "enemy_hp_bar-template", "child": {"gui_texture_t": {"name": "back"},
+               "gui_texture_t": {"name": "fill", "width": 100, "color": [1, 0.5, 0, 1]}}},
+           "folder_t": {"name": "dynamic_hp_bars"})");
+    stage->player_count = 2;
+    fixture->activate();
+    second = ship(1);
+    fixture->app->gui_width = 1280.0f;
+    fixture->app->gui_height = 720.0f;
+    qor3d::camera_snapshot.view_projection = float4x4::identity_matrix();
+    entity_t* bars = hud->find_by_name("dynamic_hp_bars");
+    ASSERT_NE(bars, nullptr);
+    frame();
+    EXPECT_EQ(bars->first_child, nullptr) << "no bar in the shooting role";
+
+    second->coop_role = 1;
+    second->shield_hp = 150.0f;
+    frame();
+    auto* bar = as_gui_elem(bars->first_child);
+    ASSERT_NE(bar, nullptr);
+    auto* fill = static_cast<gui_texture_t*>(bar->first_child->next_sibling);
+    EXPECT_EQ(fill->get_color(), (float4{0.5f, 1, 0, 1}));
+    EXPECT_EQ(fill->get_width(), 87.5f) << "a quarter of the way to half";
+    float3 expected;
+    const float3 up = second->get_world_matrix().axis(1);
+    qor3d::project_to_screen(expected, second->world_pos + up / length(up) * 12.0f, {1280.0f, 720.0f, 1.0f});
+    EXPECT_EQ(bar->get_position(), expected);
+    // No full shield: the fill empties instead of dividing by zero.
+    second->sec_player_shield_hp = 0.0f;
+    frame(40);
+    EXPECT_LT(fill->get_width(), 0.01f);
+    EXPECT_TRUE(std::isfinite(fill->get_width()));
+
+    const uint32_t id = bar->id;
+    second->coop_role = 0;
+    frame();
+    EXPECT_EQ(bars->first_child, nullptr);
+    EXPECT_EQ(entity_id_map_lookup(id), nullptr);
+    qor3d::reset_camera_state();
 }
 
 TEST_F(PlayerFiring, VersusShipsArePushedApartTheOtherOneMoves) {
