@@ -11,6 +11,7 @@
 #include "Gui/gui_scene.h"
 #include "Gui/gui_texture.h"
 #include "Render/camera_state.h"
+#include "Render/particles.h"
 #include "player_fixture.h"
 
 namespace {
@@ -368,6 +369,38 @@ TEST_F(CoopFiring, TheRaisedShieldSpawnsFadesInAndAnEmptyOneReloads) {
     pad1({}, 1.0f, 0.0f);
     frame();
     EXPECT_EQ(second->shield_entity.get(), nullptr);
+}
+
+TEST_F(CoopFiring, TheShieldTurnsWithTheAimAndPulsesWhenWeak) {
+    make_coop(R"("folder_t": {"name": "shield_secondary_player", "activate_at_startup": false,
+                 "child": {"folder_t": {"name": "turn", "child": {"particle_system_t": {"name": "sprites"}}}}})");
+    second->coop_role = 1;
+    second->shield_hp = 50.0f; // below 0.3 of 300
+    pad1({}, 0.0f, 1.0f);      // aims up
+    float lo = 2.0f, hi = -1.0f;
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        auto* sprites = static_cast<particle_system_t*>(second->shield_entity.get()->find_by_name("sprites"));
+        if (i == 0)
+            continue; // a new shield keeps its tint
+        const float l = sprites->particle_desc.global_color.x;
+        lo = std::min(lo, l);
+        hi = std::max(hi, l);
+        EXPECT_EQ(sprites->particle_desc.global_color.w, 0.0f);
+    }
+    EXPECT_GE(lo, 0.25f - 1e-5f);
+    EXPECT_LE(hi, 0.88f + 1e-5f);
+    EXPECT_GT(hi - lo, 0.3f) << "it pulses";
+    // The turn node follows the smoothed aim (posed before the frame's smoothing step, so within a
+    // step of it): its Y axis turns by -smoothed_aim about X, up here.
+    entity_t* turn = second->shield_entity.get()->first_child;
+    const float a = -second->smoothed_aim;
+    EXPECT_NEAR(turn->local_matrix.m[1][1], std::cos(a), 1e-3f);
+    EXPECT_NEAR(turn->local_matrix.m[2][1], std::sin(a), 1e-3f);
+    second->shield_hp = 300.0f;
+    frame();
+    auto* sprites = static_cast<particle_system_t*>(second->shield_entity.get()->find_by_name("sprites"));
+    EXPECT_EQ(sprites->particle_desc.global_color, (float4{1, 1, 1, 0}));
 }
 
 TEST_F(CoopFiring, TheSecondShipFiresWithTheRightStickInItsShootingRole) {
