@@ -65,6 +65,15 @@ struct ship_material_overrides_t {
     float4 blocks[capacity][2];
 };
 
+// The angle brought into [-pi, pi] (fmod by 2 pi, then one turn added or taken).
+float wrap_angle(float a);
+// A critically damped spring from `from` toward `to` over the smooth time (at least 0.0001), its
+// speed limited to max_speed; `velocity` carries over between calls. It never passes the target.
+float smooth_critically_damped(float from, float to, float& velocity, float smooth_time, float max_speed, float dt);
+// One device released the primary button while neither of the other two holds it.
+bool any_release_alone(const control_bindings_t& gamepad, const control_bindings_t& mouse,
+                       const control_bindings_t& keyboard);
+
 // The ship an entity belongs to: its nearest ancestor whose class is exactly the ship's; null for none.
 kelodrav_player_t* owning_ship(const entity_t* e);
 
@@ -252,13 +261,32 @@ private:
     // control, and goes from idle through its start to running and back; the co-op role switch first.
     void update_secondary();
 
-    // The firing half's steps of the update. Temporary: empty until the firing and the co-op roles
-    // come: the co-op shield bar, the co-op second ship's role switch and its fading, and the guns,
-    // aim, shield, facing, versus push-apart and appear effect.
-    void update_shield_bar() {}
-    void switch_coop_role() {}
-    void update_coop_join() {}
-    void update_firing() {}
+public:
+    // Enemy bullets within the shield's rim and arc are spent on the shield.
+    void absorb_with_shield();
+
+private:
+    // The firing half's steps of the update (player_firing.cpp): the co-op shield bar, the co-op second
+    // ship's role switch and its fading, and the guns, aim, shield, facing, versus push-apart and
+    // appear effect.
+    void update_shield_bar();
+    void switch_coop_role();
+    void update_coop_join();
+    void update_firing();
+    // The guns of the power level on, the rest off; false when the set has no pair.
+    bool choose_guns(kdr_bullet_emitter_t*& main, kdr_bullet_emitter_t*& partner);
+    void fire(kdr_bullet_emitter_t* main, kdr_bullet_emitter_t* partner, bool dual_axis);
+    void hold_fire(kdr_bullet_emitter_t* main, kdr_bullet_emitter_t* partner);
+    void shot_event();
+    void update_facing();
+    void push_other_ship_apart();
+    void spawn_appear_effect();
+    // The co-op shield raised this frame, or lowered (reloading when empty, with `reload`).
+    void raise_shield();
+    void lower_shield(bool reload);
+    void pose_shield(bool is_new);
+    void create_shield_bar();
+    void destroy_shield_bar();
 
     // The flight's steps (player_flight.cpp).
     bool is_dead() const;

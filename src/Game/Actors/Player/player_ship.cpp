@@ -272,13 +272,7 @@ void kelodrav_player_t::on_activated() {
 }
 
 void kelodrav_player_t::on_deactivated() {
-    if (entity_t* bar = shield_bar.get()) {
-        bar->deactivate();
-        if (bar->parent)
-            bar->parent->remove_child(bar);
-        ::destroy_tree(bar);
-    }
-    shield_bar = {};
+    destroy_shield_bar();
     if (secondary_state == 2) {
         if (kdr_secondary_weapon_t* w = secondary_weapon.get())
             w->on_finish();
