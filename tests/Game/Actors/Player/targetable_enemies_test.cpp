@@ -24,6 +24,7 @@ TEST_F(TargetableEnemies, AreTheLiveEnemiesTakingFireOnHitSpheresWhoseFirstSpher
              enemy("armoured", 0, sphere + R"(, "hit_spheres_bullet": false)") + ", " +
              enemy("dead", 0, sphere) + ", " + enemy("off", 0, sphere + R"(, "activate_at_startup": false)") +
              ", " + enemy("second_seen", 10, sphere));
+    frame(); // the enemies join the registry in their frame
     auto* dead = fixture->find<kelodrav_enemy_t>("dead");
     dead->set_flag(kelodrav_enemy_t::dead, true);
     stage->rebuild_targetable_enemies();
