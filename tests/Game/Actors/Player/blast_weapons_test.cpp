@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Core/random.h"
@@ -208,6 +209,59 @@ TEST_F(BlastWeapons, AClusterBombWithoutBombletsThrowsNothingAndStillCostsItsCha
     EXPECT_EQ(data().secondary_pool, 1);
     EXPECT_EQ(ship()->secondary_state, 0);
     EXPECT_EQ(stage->pending_spawns.entries.size(), before);
+}
+
+TEST_F(BlastWeapons, RandomPropertiesStayCleanUnderTheSanitizers) {
+    const float values[] = {0.0f, 1.0f, -1.0f, 0.05f, 1e30f, -1e30f, 0.5f, std::numeric_limits<float>::quiet_NaN()};
+    uint32_t s = 4242;
+    auto pick = [&s](size_t n) {
+        s = random_step(s);
+        return size_t(s % n);
+    };
+    auto value = [&]() { return values[pick(8)]; };
+    for (int round = 0; round < 18; ++round) {
+        SCOPED_TRACE(round);
+        const int kind = round % 3;
+        const char* classes[] = {"kdr_bomb_weapon_t", "kdr_ud_bomb_weapon_t", "kdr_cluster_bomb_t"};
+        arm(classes[kind], kind == 2 ? R"("child": {"kdr_cluster_bombica_t": {"name": "a"}})" : "");
+        target_enemy();
+        const float2 v = camera->vanishing_point;
+        for (int i = 0; i < 20; ++i)
+            add_bullet({v.x + float(i) - 10.0f, v.y}, uint8_t(i % 3));
+        auto* w = weapon<kdr_secondary_weapon_t>();
+        if (kind == 0) {
+            auto* b = static_cast<kdr_bomb_weapon_t*>(w);
+            b->max_radius = value();
+            b->growth_time = value();
+            b->damage = value();
+        } else if (kind == 1) {
+            auto* u = static_cast<kdr_ud_bomb_weapon_t*>(w);
+            u->delay = value();
+            u->end_delay = value();
+            u->rect_width = value();
+            u->damage_per_frame = value();
+        } else {
+            auto* a = fixture->find<kdr_cluster_bombica_t>("a");
+            a->smooth_rate = {value(), value()};
+            a->target_dist_to_explode = value();
+            a->radius = value();
+            a->damage = value();
+            a->bomb_num = int32_t(pick(4)) - 1;
+            a->min_angle = value();
+            a->max_angle = value();
+            a->min_dist = value();
+            a->max_dist = value();
+        }
+        w->update();
+        w->on_start();
+        for (int f = 0; f < 200 && w->on_hold(); ++f) {
+            w->update();
+            (void)w->damage_at({v.x, v.y}, value());
+        }
+        w->on_finish();
+        for (int f = 0; f < 200; ++f)
+            stage->update_spawned();
+    }
 }
 
 class Bomblets : public BlastWeapons {

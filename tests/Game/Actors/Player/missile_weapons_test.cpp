@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
+#include "Core/random.h"
+#include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Actors/Bullets/tracer_entity.h"
 #include "Game/Actors/Player/missile_weapons.h"
+#include "Game/World/GlobalData/logic_entities.h"
+#include "Render/particles.h"
 #include "player_fixture.h"
 
 namespace {
@@ -235,6 +241,115 @@ TEST_F(MissileWeapons, AHomingMissileOffScreenWithoutATargetExplodesAfterFifteen
     m->update();
     EXPECT_FALSE(m->is_active());
     EXPECT_EQ(explosions(), 1u);
+}
+
+TEST_F(MissileWeapons, AnOffScreenTargetIsDroppedAndPickedAgainOnlyWhileTheMissileIsOnScreen) {
+    arm("kdr_homing_missiles_weapon_t");
+    const float2 v = camera->vanishing_point;
+    stage->targetable_enemies = {entity_ref_t<kelodrav_enemy_t>(enemy(1))};
+    const uint32_t on = launch<kdr_homing_missile_t>("homing", {v.x, v.y}, [](kdr_homing_missile_t&) {});
+    const uint32_t off = launch<kdr_homing_missile_t>("homing", {v.x + 40.0f, v.y}, [](kdr_homing_missile_t&) {});
+    auto* a = live<kdr_homing_missile_t>(on);
+    auto* b = live<kdr_homing_missile_t>(off);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->target_id, enemy(1)->id);
+    EXPECT_EQ(b->target_id, enemy(1)->id) << "a target held keeps the count at 0";
+    EXPECT_EQ(b->offscreen_frames, 0);
+    enemy(1)->set_world_position({5000.0f, 0.0f, 0.0f});
+    a->update();
+    b->update();
+    EXPECT_EQ(a->target_id, enemy(1)->id) << "picked again at once";
+    EXPECT_EQ(a->homing_blend, 0.0f);
+    EXPECT_EQ(a->offscreen_frames, 0);
+    EXPECT_EQ(b->target_id, 0u) << "dropped, not picked again off screen";
+    EXPECT_EQ(b->offscreen_frames, 1);
+}
+
+TEST_F(MissileWeapons, TheLaunchRestartsTheFirstChildsClonerOrTheSecondUnderWater) {
+    for (const bool underwater : {false, true}) {
+        SCOPED_TRACE(underwater);
+        arm("kdr_many_missiles_weapon_t", R"("child": {"cloner_t": {"name": "flash", "activate_at_startup": false},
+                                                     "cloner_t": {"name": "bubbles", "activate_at_startup": false}})");
+        stage->underwater_effects = underwater;
+        fixture->find<kdr_many_missiles_weapon_t>("w")->on_start();
+        EXPECT_EQ(fixture->find<entity_t>("flash")->is_active(), !underwater);
+        EXPECT_EQ(fixture->find<entity_t>("bubbles")->is_active(), underwater);
+    }
+}
+
+TEST_F(MissileWeapons, RandomPropertiesStayCleanUnderTheSanitizers) {
+    const float values[] = {0.0f, 1.0f, -1.0f, 30.0f, 1e30f, -1e30f, 0.5f, std::numeric_limits<float>::quiet_NaN()};
+    const int32_t counts[] = {0, 1, -1, 2, 30};
+    uint32_t s = 12345;
+    auto pick = [&s](size_t n) {
+        s = random_step(s);
+        return size_t(s % n);
+    };
+    auto value = [&]() { return values[pick(8)]; };
+    for (int round = 0; round < 16; ++round) {
+        const bool homing = round % 2 == 1;
+        SCOPED_TRACE(round);
+        arm(homing ? "kdr_homing_missiles_weapon_t" : "kdr_many_missiles_weapon_t",
+            homing ? R"("object_proto": "homing")" : R"("object_proto": "straight")");
+        stage->targetable_enemies = {entity_ref_t<kelodrav_enemy_t>(enemy(0)), entity_ref_t<kelodrav_enemy_t>(enemy(1))};
+        auto* w = fixture->find<kdr_secondary_weapon_t>("w");
+        if (homing) {
+            auto* h = static_cast<kdr_homing_missiles_weapon_t*>(w);
+            h->missile_count = counts[pick(5)];
+            h->damage = value();
+            h->angle = value();
+            h->speed = value();
+            h->homing_speed = value();
+        } else {
+            auto* m = static_cast<kdr_many_missiles_weapon_t*>(w);
+            m->missile_count = counts[pick(5)];
+            m->damage = value();
+            m->angle = value();
+            m->minspeed = value();
+            m->maxspeed = value();
+        }
+        w->update();
+        w->on_start();
+        for (int f = 0; f < 60; ++f) {
+            if (f == 20)
+                w->on_abort();
+            if (f == 30 && pick(2))
+                enemy(int(pick(2)))->set_flag(kelodrav_enemy_t::dead, true);
+            stage->update_spawned();
+        }
+    }
+}
+
+TEST_F(MissileWeapons, TheTrailsMaterialsFollowTheBulletsThreeDMode) {
+    for (const char* m : {"particle.mtl", "particle2d.mtl", "tracer.mtl", "tracer2d.mtl"})
+        add_material(m);
+    arm("kdr_homing_missiles_weapon_t", "",
+        stage_fixture_t::bullet_controller() + R"(,
+            "folder_t": {"name": "trail", "activate_at_startup": false, "child": {
+                "particle_system_t": {"name": "sparks"}, "kdr_tracer_entity_t": {"name": "ribbon"}}},
+            "kdr_homing_missile_t": {"name": "homing_trail", "activate_at_startup": false, "child": {
+                "cloner_t": {"name": "c", "prototype_names": ["trail"]}}})");
+    auto* bullets = fixture->find<kdr_bullet_controller_t>("bullets");
+    ASSERT_NE(bullets, nullptr);
+    const float2 v = camera->vanishing_point;
+    const uint32_t id = launch<kdr_homing_missile_t>("homing_trail", {v.x, v.y}, [](kdr_homing_missile_t&) {});
+    stage->update_spawned();
+    auto* m = live<kdr_homing_missile_t>(id);
+    ASSERT_NE(m, nullptr);
+    auto* cloner = static_cast<cloner_t*>(m->first_child);
+    entity_t* trail = entity_id_map_lookup(cloner->clone_id);
+    ASSERT_NE(trail, nullptr);
+    auto* sparks = static_cast<particle_system_t*>(trail->find_by_class(particle_system_t::static_class_index()));
+    auto* ribbon = static_cast<kdr_tracer_entity_t*>(trail->find_by_class(kdr_tracer_entity_t::static_class_index()));
+    ASSERT_TRUE(sparks && ribbon);
+    for (const bool in_3d : {false, true, false}) {
+        bullets->bullets_3d = in_3d;
+        stage->update_spawned();
+        ASSERT_NE(live<kdr_homing_missile_t>(id), nullptr);
+        EXPECT_EQ(sparks->particle_desc.material, stringhash(in_3d ? "particle.mtl" : "particle2d.mtl"));
+        EXPECT_EQ(sparks->object.material, qor3d::find_material(stringhash(in_3d ? "particle.mtl" : "particle2d.mtl")));
+        EXPECT_EQ(ribbon->tracer.material, qor3d::find_material(stringhash(in_3d ? "tracer.mtl" : "tracer2d.mtl")));
+    }
 }
 
 TEST(MissileSweep, PointCrossingStartInsideShortAndBehind) {
