@@ -188,6 +188,29 @@ TEST_F(BlastWeapons, TheBandHasNotReachedTheFarSideBulletsYet) {
     EXPECT_EQ(pool().bullets[1].vanish, 0);
 }
 
+TEST_F(BlastWeapons, TheBandHurtsThroughVulnerableColliders) {
+    arm("kdr_ud_bomb_weapon_t", R"("delay": 0)", R"("kelodrav_enemy_t": {"name": "boss", "hp": 1000, "hp_easy": 1000,
+        "hp_normal": 1000, "child": {"kdr_sphere_collider_t": {"name": "plate", "_3d": true,
+            "vulnerability_multiplier": 2, "spheres": [{"center": [0, 0, 0], "radius": 1}]}}})");
+    data().secondaryweapon_damage_multiplier = 1.5f;
+    auto* boss = fixture->find<kelodrav_enemy_t>("boss");
+    ASSERT_NE(boss, nullptr);
+    auto* w = weapon<kdr_ud_bomb_weapon_t>();
+    w->on_start();
+    int hits = 0;
+    float hp = boss->current_hp;
+    for (int f = 0; f < 130 && w->sweep_phase < 2; ++f) {
+        w->on_hold();
+        if (boss->current_hp < hp) {
+            EXPECT_FLOAT_EQ(hp - boss->current_hp, 1.5f * 5.0f * 2.0f);
+            ++hits;
+        }
+        hp = boss->current_hp;
+    }
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(enemy()->current_hp, 1000.0f) << "not targetable: the band hurts only through colliders";
+}
+
 TEST_F(BlastWeapons, TheClusterBombThrowsBombNumClonesOfEachBombletChild) {
     arm("kdr_cluster_bomb_t", R"("child": {"kdr_cluster_bombica_t": {"name": "a", "bomb_num": 3},
                                            "folder_t": {"name": "not_a_bomblet"},
