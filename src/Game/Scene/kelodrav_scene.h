@@ -318,6 +318,11 @@ public:
     void on_enemy_destroyed(kelodrav_enemy_t* enemy);
     // An escape to count: the same.
     void mark_enemy_escaped(kelodrav_enemy_t* enemy);
+    // The enemies the weapons may aim at: registered, active, neither dead nor inactive, taking player
+    // fire on hit spheres, the first of which is on screen (non-strict). Temporary: the stage's frame
+    // does not rebuild it yet; tests fill it or call the rebuild.
+    std::vector<entity_ref_t<kelodrav_enemy_t>> targetable_enemies;
+    void rebuild_targetable_enemies();
     std::vector<uint32_t> destroyed_enemies; // ids, in the order counted
     std::vector<uint32_t> escaped_enemies;
     int32_t last_kill_bits = 0; // the kill bits of the last enemy that died

@@ -3,6 +3,7 @@
 // what a test sets.
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
 
 namespace {
 
@@ -33,6 +34,24 @@ void kelodrav_scene_t::unregister_enemy(kelodrav_enemy_t* enemy) {
         if (kelodrav_enemy_t* moved = enemies[size_t(i)].get())
             moved->registry_index = i;
     enemy->registry_index = -1;
+}
+
+void kelodrav_scene_t::rebuild_targetable_enemies() {
+    if (targetable_enemies.capacity() < enemy_room)
+        targetable_enemies.reserve(enemy_room);
+    targetable_enemies.clear();
+    const kelodrav_camera_t* camera = current_camera;
+    if (!camera)
+        return;
+    for (const entity_ref_t<kelodrav_enemy_t>& ref : enemies) {
+        kelodrav_enemy_t* e = ref.get();
+        if (!e || !e->is_active() || e->has_flag(kelodrav_enemy_t::dead) || e->has_flag(kelodrav_enemy_t::inactive) ||
+            !e->has_flag(kelodrav_enemy_t::hit_bullet) || e->hit_spheres.empty())
+            continue;
+        const uint32_t node = e->hit_sphere_nodes.empty() ? 0 : e->hit_sphere_nodes[0];
+        if (camera->is_world_point_visible(transform_point(e->hit_spheres[0].center, e->target_node_world(node)), false))
+            targetable_enemies.push_back(ref);
+    }
 }
 
 void kelodrav_scene_t::on_enemy_destroyed(kelodrav_enemy_t* enemy) {
