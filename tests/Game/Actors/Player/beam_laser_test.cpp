@@ -6,6 +6,7 @@
 
 #include "Core/random.h"
 #include "Game/Actors/Bullets/beam_laser.h"
+#include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Player/gunners.h"
 #include "player_fixture.h"
 
@@ -172,6 +173,53 @@ TEST_F(BeamLaser, FlickerDrawsOnceAFrameWithinItsRate) {
     EXPECT_LE(hi, 12.0f);
     EXPECT_LT(lo, 8.3f);
     EXPECT_GT(hi, 11.7f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BeamLaser, APlayerBeamDamagesOnlyTheNearestEnemyDrawnShortOrThrough) {
+    for (bool through : {false, true}) {
+        const std::string enemies = R"(, "kelodrav_enemy_t": {"name": "near", "hp": 100, "hp_normal": 100, "hp_easy": 100, "collision_type": 0,
+            "initial_local_matrix": {"p": [0, 0, 0], "r": [0, 0, 0], "s": [1, 1, 1]},
+            "hit_spheres": [{"center": [0, 0, 0], "radius": 5}]},
+          "kelodrav_enemy_t": {"name": "far", "hp": 100, "hp_normal": 100, "hp_easy": 100, "collision_type": 0,
+            "initial_local_matrix": {"p": [100, 0, 0], "r": [0, 0, 0], "s": [1, 1, 1]},
+            "hit_spheres": [{"center": [0, 0, 0], "radius": 5}]})";
+        make("", "", R"("kdr_laser_entity_t": {"name": "laser", "player_laser": true, "damage": 7, "speed": 100000,
+            "max_length": 400, "section_length": 50, "atm1_rajtad": )" +
+                         std::string(through ? "true" : "false") + "}" + enemies);
+        auto* laser = fixture->find<kdr_laser_entity_t>("laser");
+        auto* near_enemy = fixture->find<kelodrav_enemy_t>("near");
+        auto* far_enemy = fixture->find<kelodrav_enemy_t>("far");
+        ASSERT_TRUE(laser && near_enemy && far_enemy);
+        near_enemy->update(); // an enemy joins the stage's list in its first step
+        far_enemy->update();
+        ASSERT_EQ(stage->enemies.size(), 2u);
+        aim(laser);
+        const float near_hp = near_enemy->current_hp, far_hp = far_enemy->current_hp;
+        laser->update();
+        EXPECT_TRUE(laser->hit);
+        EXPECT_FLOAT_EQ(near_enemy->current_hp, near_hp - 7.0f) << through;
+        EXPECT_EQ(far_enemy->current_hp, far_hp) << through;
+        const float end_x = laser->tracer.newest().position.x;
+        if (through) {
+            EXPECT_NEAR(end_x, 200.0f, 1e-3f);
+        } else {
+            EXPECT_LT(end_x, -4.0f);
+            EXPECT_GT(end_x, -8.0f);
+        }
+    }
+}
+
+TEST_F(BeamLaser, TheStageCountsKillPlayerAndPassesOtherMessagesOn) {
+    make("", "", R"("entity_t": {"name": "x"})");
+    stage->handle_message(stringhash("kill_player"), nullptr);
+    EXPECT_EQ(stage->kill_player_messages, 1u);
+    stage->handle_message(stringhash("pause"), nullptr);
+    EXPECT_EQ(stage->kill_player_messages, 1u);
+    EXPECT_TRUE(stage->flags & entity_flag_paused);
 }
 
 } // namespace
