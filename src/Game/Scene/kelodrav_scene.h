@@ -138,6 +138,11 @@ public:
     void enemy_bullets_hit_box(const float4x4& box, const float3& half_extents);
 
     std::vector<hit_player_call_t> hit_player_calls;
+
+    // "kill_player" (an enemy laser's lethal beam reached a ship) is counted; the rest goes to the
+    // entity. Temporary: the kill itself comes with the stage's hit handling.
+    int handle_message(const stringhash& message, message_params_t* params) override;
+    uint32_t kill_player_messages = 0;
     std::vector<fire_query_t> fire_queries;
     std::vector<box_query_t> player_box_queries;
     std::vector<box_query_t> enemy_box_queries;

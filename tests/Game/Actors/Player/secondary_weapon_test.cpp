@@ -26,9 +26,9 @@ protected:
 
     // Player 0 with one holder whose weapon holds for that many frames; more holders after it.
     void make_armed(int hold_frames, bool suspendable = false, const std::string& weapon_class = "probe_weapon_t",
-                    int players = 1) {
+                    int players = 1, const std::string& extra = "") {
         make(R"("child": {"folder_t": {"name": "secondary", "child": {"folder_t": {"name": "holder", "child": {
-                ")" + weapon_class + R"(": {"name": "w", "sound_effect": "whoosh", "hold_frames": )" +
+                ")" + weapon_class + R"(": {"name": "w", "sound_effect": "whoosh", )" + extra + R"("hold_frames": )" +
                  std::to_string(hold_frames) + R"(, "suspendable": )" + (suspendable ? "true" : "false") + "}}}}}}",
              "", "", players);
         stage->sound_observer = [this](kelodrav_scene_t::sound_request_t r, const stringhash& name, const float3& p) {
@@ -182,8 +182,8 @@ TEST_F(SecondaryWeapon, APressSpendsOneChargeAndTheWeaponRunsFromItsStartToItsFi
 }
 
 TEST_F(SecondaryWeapon, ALasersSoundStopsAtOnceWhenItFinishes) {
-    make_armed(0, false, "kdr_laser_weapon_t");
-    press(); // the base hold is over at once: it finishes in its start frame
+    make_armed(0, false, "kdr_laser_weapon_t", 1, R"("duration": 0, )");
+    press(); // without time it is over at once: it finishes in its start frame
     EXPECT_EQ(ship()->secondary_state, 0);
     EXPECT_EQ(data().secondary_pool, 2);
     ASSERT_EQ(sounds.size(), 2u);
