@@ -8,7 +8,8 @@
 // 0.45 ms of the stage step's 1 ms, 2.7 % of a 16.7 ms frame: "pct_of_frame"). In the same iterations a
 // plain loop moves copies of the same records by the same double sine and cosine ("plain_us");
 // "x_plain" is the update over it. The pools and ribbons are put back between iterations, outside the
-// timing; after the timed loop 100 more updates are counted for allocations ("alloc_bytes", 0).
+// timing, as a previous frame's step leaves them; after the timed loop 100 more updates are counted for
+// allocations ("alloc_bytes", 0).
 // "removed" and "wall_hits" are the bullets one update removed and killed on the level geometry.
 //
 // BM_BulletFill: the draw of a pool of 5,000 bullets, writing 960,000 bytes of quads into the dynamic
@@ -211,6 +212,10 @@ public:
                 b.anchor = eye;
                 b.pool = &controller->pools[pool];
                 b.anim_time = float(i % 3);
+                // As the previous frame's step leaves a record: its direction's cosine and sine made.
+                b.turned_to = b.direction;
+                b.turn_cos = std::cos(double(b.direction));
+                b.turn_sin = std::sin(double(b.direction));
                 out.push_back(b);
             }
         }

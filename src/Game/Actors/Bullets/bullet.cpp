@@ -1,6 +1,8 @@
 #include "Game/Actors/Bullets/bullet.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "Game/Actors/Bullets/bullet_action.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
@@ -48,9 +50,15 @@ void kdr_bullet_t::step(float dt) {
         direction_lerp_on =
             interpolate(direction, direction_from, direction_to, direction_elapsed, direction_duration, dt);
     prev_pos = pos;
+    // Compared by bits: -0 and +0 have sines of different signs, and a NaN is recomputed (as NaN).
+    if (std::bit_cast<uint32_t>(direction) != std::bit_cast<uint32_t>(turned_to)) {
+        turned_to = direction;
+        turn_cos = std::cos(double(direction));
+        turn_sin = std::sin(double(direction));
+    }
     // The sum is taken in double, as the double sine and cosine give it.
-    pos.x = float(double(pos.x) + std::cos(double(direction)) * speed * dt);
-    pos.y = float(double(pos.y) + std::sin(double(direction)) * speed * dt);
+    pos.x = float(double(pos.x) + turn_cos * speed * dt);
+    pos.y = float(double(pos.y) + turn_sin * speed * dt);
     if (tracer)
         tracer->add_point({pos.x, pos.y, 0.0f});
 }

@@ -59,6 +59,10 @@ struct kdr_bullet_t {
     float speed_from = 0.0f, speed_to = 0.0f, speed_elapsed = 0.0f, speed_duration = 0.0f;
     float direction_from = 0.0f, direction_to = 0.0f, direction_elapsed = 0.0f, direction_duration = 0.0f;
     float3 prev_world, world; // of the effective previous and current positions, made by every pass
+    // The double cosine and sine of turned_to, kept true to it by whoever writes them: most bullets
+    // keep their direction, and the step then reuses the pair instead of computing it again.
+    float turned_to = 0.0f;
+    double turn_cos = 1.0, turn_sin = 0.0;
 
     // No tracer, owner, action or descriptor, anim_time, depth and vanish 0, both interpolations off,
     // not reflected, last direction 0 and last speed 0.1; the other fields stay as they are.

@@ -52,8 +52,16 @@ bool boxes_overlap(const aabb_t& a, const aabb_t& b) {
            (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
 }
 
-float3 on_focus_plane(const kelodrav_camera_t* camera, const float2& p) {
-    return camera ? camera->virtual3d_to_world({p.x, p.y, 0.0f}) : float3{p.x, p.y, 0.0f};
+// The camera's virtual3d_to_world of (p, 0) written out here, so the pass's two points a bullet cost no
+// calls: the same products summed in the same order, so the same floats.
+inline float3 on_focus_plane(const kelodrav_camera_t* camera, const float2& p) {
+    if (!camera)
+        return {p.x, p.y, 0.0f};
+    const float4x4& m = camera->virtual3d_to_world_matrix;
+    const float z = 0.0f;
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+            p.x * m.m[0][2] + p.y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]};
 }
 
 // The corner code's byte across the flight: 128 - c for corners 0 and 1, c - 128 for 2 and 3, mod 256.
@@ -62,9 +70,8 @@ uint8_t across_byte(int32_t c, int corner) {
     return uint8_t(corner < 2 ? 128u - u : u - 128u);
 }
 
-} // namespace
-
-bool swept_circle_hits(const float2& start, const float2& d, const float2& centre, float r) {
+// The sweep test, inlined into the pass, which runs it for every enemy bullet and ship.
+inline bool sweep_hits(const float2& start, const float2& d, const float2& centre, float r) {
     const float2 f{start.x - centre.x, start.y - centre.y};
     const float c = length_squared(f) - r * r;
     if (c < 0.0f)
@@ -80,6 +87,12 @@ bool swept_circle_hits(const float2& start, const float2& d, const float2& centr
     return t >= 0.0f && t <= 1.0f;
 }
 
+} // namespace
+
+bool swept_circle_hits(const float2& start, const float2& d, const float2& centre, float r) {
+    return sweep_hits(start, d, centre, r);
+}
+
 kdr_bullet_system_t::~kdr_bullet_system_t() { shut_down(); }
 
 void kdr_bullet_system_t::init(bool) {
@@ -93,6 +106,8 @@ void kdr_bullet_system_t::init(bool) {
     parts.reserve(64);
     part_boxes.clear();
     part_boxes.reserve(64);
+    part_worlds.clear();
+    part_worlds.reserve(64);
 
     stream.create(0, bullet_vertex_format);
     indices.create(max_drawn * 6);
@@ -151,6 +166,9 @@ void kdr_bullet_system_t::update(bool is_player) {
     kelodrav_scene_t* stage = current_stage;
     const float dt = is_player || !stage ? 1.0f : stage->enemy_time_scale;
     passing = true;
+    // The box of the world positions of the bullets that stay, grown as each one passes: those it keeps
+    // are the array's records in order, and nothing moves them once passed.
+    aabb_t box;
     for (size_t i = 0; i < bullets.size();) {
         const float2 old = bullets[i].pos;
         {
@@ -160,9 +178,11 @@ void kdr_bullet_system_t::update(bool is_player) {
             b.step(dt);
         }
         // What the step fired joins the array only now: it runs later in this pass.
-        take_incoming();
+        if (!incoming.empty())
+            take_incoming();
         kdr_bullet_t& b = bullets[i];
         if (after_step(b, old, is_player, dt)) {
+            aabb_grow(box, b.world);
             ++i;
             continue;
         }
@@ -171,7 +191,7 @@ void kdr_bullet_system_t::update(bool is_player) {
         remove_at(i);               // the last record now sits at i and runs next
     }
     passing = false;
-    collide_with_meshes();
+    collide_with_meshes(box);
 }
 
 bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is_player, float dt) {
@@ -193,7 +213,7 @@ bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is
             const kelodrav_player_t* ship = stage->players[p];
             if (!ship)
                 continue;
-            if (swept_circle_hits(from, move, ship->hit_circle.center, hit_radius + ship->hit_circle.radius)) {
+            if (sweep_hits(from, move, ship->hit_circle.center, hit_radius + ship->hit_circle.radius)) {
                 const float level = float(data ? data->get_rank_level() : 1);
                 stage->hit_player(p, (d ? level * d->damage_rank_multiplier : 0.0f) + b.damage, false);
                 b.vanish = 1; // whatever the ship made of it
@@ -222,24 +242,32 @@ bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is
 // ---- the walls
 
 void kdr_bullet_system_t::collide_with_meshes() {
-    kelodrav_scene_t* stage = current_stage;
-    if (bullets.empty() || !stage || stage->mesh_colliders.empty())
-        return;
     aabb_t box;
     for (const kdr_bullet_t& b : bullets)
         aabb_grow(box, b.world);
+    collide_with_meshes(box);
+}
+
+void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box) {
+    kelodrav_scene_t* stage = current_stage;
+    if (bullets.empty() || !stage || stage->mesh_colliders.empty())
+        return;
     stage->collect_mesh_colliders(box, parts);
     if (parts.empty())
         return;
-    // Each part's world box once a frame: a segment that stays clear of it cannot cross the part, so most
-    // bullets skip the part's own test.
+    // Each part's world box and matrix once a frame: a segment that stays clear of the box cannot cross
+    // the part, so most bullets skip the part's own test, and the grid over the boxes spares them even
+    // the box tests of the parts far from them.
     part_boxes.clear();
+    part_worlds.clear();
     for (const trimesh_part_t* part : parts) {
         aabb_t local;
         local.min = part->bounds_min.xyz();
         local.max = part->bounds_max.xyz();
         part_boxes.push_back(aabb_t::transform(part->collider->get_world_matrix(), local));
+        part_worlds.push_back(part->world_matrix());
     }
+    part_grid.build(part_boxes);
     for (kdr_bullet_t& b : bullets) {
         if (b.vanish != 0)
             continue;
@@ -249,16 +277,16 @@ void kdr_bullet_system_t::collide_with_meshes() {
         aabb_t reach;
         aabb_grow(reach, from);
         aabb_grow(reach, b.world);
-        for (size_t k = 0; k < parts.size(); ++k) {
-            if (!boxes_overlap(reach, part_boxes[k]))
-                continue;
+        // The first part crossed, in list order.
+        part_grid.for_candidates(reach, [&](size_t k) {
             float3 hit, normal;
-            if (kdr_trianglemesh_collider_t::intersect_segment(*parts[k], hit, normal, from, b.world)) {
-                b.vanish = 1;
-                stage->spawn_bullet_explosion(hit);
-                break;
-            }
-        }
+            if (!boxes_overlap(reach, part_boxes[k]) ||
+                !kdr_trianglemesh_collider_t::intersect_segment(*parts[k], part_worlds[k], hit, normal, from, b.world))
+                return false;
+            b.vanish = 1;
+            stage->spawn_bullet_explosion(hit);
+            return true;
+        });
     }
 }
 

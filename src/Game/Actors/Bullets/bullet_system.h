@@ -9,6 +9,7 @@
 #include "Core/Math/aabb.h"
 #include "Core/Math/vector.h"
 #include "Game/Actors/Bullets/bullet.h"
+#include "Game/World/Collision/box_grid.h"
 #include "Render/indexbuffer.h"
 #include "Render/render_world.h"
 #include "Render/resources.h"
@@ -67,6 +68,8 @@ public:
     // Bullets with a live (not dying) record against the stage's level geometry: the first part their
     // last two steps' path crosses kills them with one hit effect.
     void collide_with_meshes();
+    // The same with the box of the bullets' world positions already made.
+    void collide_with_meshes(const aabb_t& box);
     // Marks dead every bullet whose effective position lies strictly inside the playfield circle.
     void kill_in_circle(const float2& centre, float radius);
     // Marks dead every bullet within the rectangle (edges included) and starts its ribbon's fade.
@@ -107,4 +110,6 @@ private:
     bool passing = false;
     std::vector<trimesh_part_t*> parts; // the mesh parts of the wall test, kept from frame to frame
     std::vector<aabb_t> part_boxes;     // their world boxes
+    std::vector<float4x4> part_worlds;  // their mesh-to-world matrices
+    box_grid_t part_grid;               // over part_boxes: the parts a bullet's reach may touch
 };
