@@ -300,8 +300,9 @@ TEST_F(Arm, BothLaunchersDownEndTheRocketPhaseAtOnce) {
     ASSERT_EQ(rot->run.state, arm_rocket_phase);
     update(5);
     ASSERT_TRUE(weapons_running(launchers[0]));
-    launchers[0]->cannon_state = 2;
-    launchers[1]->cannon_state = 3;
+    // Done and finishing (a finishing cannon stops its own weapons).
+    launchers[0]->cannon_state = 3;
+    launchers[1]->cannon_state = 2;
     update();
     EXPECT_EQ(rot->run.state, arm_laser_phase);
     EXPECT_TRUE(weapons_running(launchers[0])); // out of play: left alone
