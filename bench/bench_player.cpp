@@ -220,32 +220,60 @@ const char* const shield_stage_document = R"({"kelodrav_scene_t": {"name": "stag
                                  {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
     "kdr_bullet_controller_t": {"name": "bullets"}}}})";
 
+// The shield stage loaded, activated and current, with player 0 listed; torn down with the process-wide
+// state it set.
+struct shield_stage_t {
+    shield_stage_t() {
+        current_stage = nullptr;
+        current_camera = nullptr;
+        application = app.get();
+        ensure_global_data().game_mode = 0;
+        entity_t* root = create_from_text(shield_stage_document);
+        if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index())) {
+            destroy_tree(root);
+            return;
+        }
+        stage = static_cast<kelodrav_scene_t*>(root);
+        current_stage = stage;
+        ship = static_cast<kelodrav_player_t*>(stage->find_by_name("player0"));
+        stage->players[0] = ship;
+        stage->player_count = 1;
+        static_cast<kelodrav_camera_t*>(stage->find_by_name("camera"))->update_view();
+        stage->activate(false);
+    }
+    ~shield_stage_t() {
+        if (stage) {
+            stage->deactivate();
+            destroy_tree(stage);
+        }
+        delete kdr_global_data;
+        kdr_global_data = nullptr;
+        current_stage = nullptr;
+        current_camera = nullptr;
+        app.reset();
+        application = nullptr;
+    }
+    shield_stage_t(const shield_stage_t&) = delete;
+    shield_stage_t& operator=(const shield_stage_t&) = delete;
+
+    std::unique_ptr<application_t> app = std::make_unique<application_t>();
+    kelodrav_scene_t* stage = nullptr;
+    kelodrav_player_t* ship = nullptr;
+};
+
 void BM_ReflectionShieldHold(benchmark::State& state) {
     bench_device_t device(true);
     if (!device.ok) {
         state.SkipWithError("no device");
         return;
     }
-    current_stage = nullptr;
-    current_camera = nullptr;
-    auto app = std::make_unique<application_t>();
-    application = app.get();
-    kdr_global_data_t& data = ensure_global_data();
-    data.game_mode = 0;
-
-    entity_t* root = create_from_text(shield_stage_document);
-    if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index())) {
+    shield_stage_t loaded;
+    if (!loaded.stage) {
         state.SkipWithError("the stage did not load");
-        destroy_tree(root);
         return;
     }
-    auto* stage = static_cast<kelodrav_scene_t*>(root);
-    current_stage = stage;
-    auto* ship = static_cast<kelodrav_player_t*>(stage->find_by_name("player0"));
-    stage->players[0] = ship;
-    stage->player_count = 1;
-    static_cast<kelodrav_camera_t*>(stage->find_by_name("camera"))->update_view();
-    stage->activate(false);
+    kelodrav_scene_t* stage = loaded.stage;
+    kelodrav_player_t* ship = loaded.ship;
     stage->update_tree(); // the camera takes its lens, the ship its place
     auto* shield = static_cast<kdr_reflection_shield_gunner_t*>(stage->find_by_name("shield"));
     auto* controller = static_cast<kdr_bullet_controller_t*>(stage->find_by_name("bullets"));
@@ -321,14 +349,6 @@ void BM_ReflectionShieldHold(benchmark::State& state) {
     state.counters["inside"] = double(inside);
     state.counters["alloc_bytes"] = double(allocated);
 
-    stage->deactivate();
-    destroy_tree(root);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
-    app.reset();
-    application = nullptr;
 }
 BENCHMARK(BM_ReflectionShieldHold)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -338,26 +358,13 @@ void BM_CoopShieldAbsorb(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    current_stage = nullptr;
-    current_camera = nullptr;
-    auto app = std::make_unique<application_t>();
-    application = app.get();
-    kdr_global_data_t& data = ensure_global_data();
-    data.game_mode = 0;
-
-    entity_t* root = create_from_text(shield_stage_document);
-    if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index())) {
+    shield_stage_t loaded;
+    if (!loaded.stage) {
         state.SkipWithError("the stage did not load");
-        destroy_tree(root);
         return;
     }
-    auto* stage = static_cast<kelodrav_scene_t*>(root);
-    current_stage = stage;
-    auto* ship = static_cast<kelodrav_player_t*>(stage->find_by_name("player0"));
-    stage->players[0] = ship;
-    stage->player_count = 1;
-    static_cast<kelodrav_camera_t*>(stage->find_by_name("camera"))->update_view();
-    stage->activate(false);
+    kelodrav_scene_t* stage = loaded.stage;
+    kelodrav_player_t* ship = loaded.ship;
     stage->update_tree();
     auto* controller = static_cast<kdr_bullet_controller_t*>(stage->find_by_name("bullets"));
     kdr_bullet_system_t& enemy = controller->pools[kdr_bullet_controller_t::enemy_pool];
@@ -434,14 +441,6 @@ void BM_CoopShieldAbsorb(benchmark::State& state) {
     state.counters["absorbed"] = absorbed;
     state.counters["alloc_bytes"] = double(allocated);
 
-    stage->deactivate();
-    destroy_tree(root);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
-    app.reset();
-    application = nullptr;
 }
 BENCHMARK(BM_CoopShieldAbsorb)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
