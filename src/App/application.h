@@ -182,6 +182,10 @@ public:
 
     ocean_spectrum_t ocean;
     ocean_parameters_t ocean_parameters;
+    // The heights of the last finished step, by row, copied on the main thread after the frame's wait:
+    // the job owns `ocean.heights` while the stage updates, and actors that bob read this copy.
+    float ocean_heights[ocean_spectrum_t::cells] = {};
+    float ocean_grid_density = 1.0f; // height cells per world unit
     // Three sets of 64 x 64 ocean heights (R32F) and normals (A8R8G8B8), made and released with the
     // targets; the frame uploads each step into the next set.
     platform::gpu_texture_t* ocean_height_textures[3] = {};

@@ -37,6 +37,8 @@ void queue_global_data_script_functions();
 void queue_game_script_functions();
 // The group "player" (the ship, src/Game/Actors/Player).
 void queue_player_script_functions();
+// The group "sz" (the debris streams, src/Game/Actors/Paths).
+void queue_sz_script_functions();
 
 // One row of a type's method table.
 struct script_method_t {

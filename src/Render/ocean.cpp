@@ -186,6 +186,7 @@ void ocean_frame_step(application_t& app) {
     ocean_spectrum_t& ocean = app.ocean;
     platform::gpu_texture_t* height_texture = app.ocean_height_textures[set];
     platform::gpu_texture_t* normal_texture = app.ocean_normal_textures[set];
+    std::memcpy(app.ocean_heights, ocean.heights, sizeof app.ocean_heights);
     upload(height_texture, ocean.heights, n * sizeof(float), n);
     upload(normal_texture, ocean.normal_map, n * 4, n);
 
@@ -204,4 +205,33 @@ void ocean_frame_step(application_t& app) {
     job_submit({ocean_job, group, reinterpret_cast<uintptr_t>(&ocean),
                 ocean_job_values(p.speed * app.game_time, p.normal_scale)},
                0);
+}
+
+namespace {
+
+// The cell of a world coordinate: truncated, saturating at the ends of int (NaN gives 0).
+int32_t ocean_cell(float v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+} // namespace
+
+float3 ocean_normal_at(float x, float z, float amplitude) {
+    const application_t& app = *application;
+    // Unsigned: the next cell of the largest int wraps like any other, and a power-of-two mask is the
+    // true modulo, negative cells included.
+    const uint32_t i = uint32_t(ocean_cell(app.ocean_grid_density * x));
+    const uint32_t j = uint32_t(ocean_cell(app.ocean_grid_density * z));
+    auto h = [&](uint32_t a, uint32_t b) {
+        return app.ocean_heights[(a & 63u) * ocean_spectrum_t::size + (b & 63u)] * amplitude;
+    };
+    const float h00 = h(i, j), h10 = h(i + 1u, j), h01 = h(i, j + 1u), h11 = h(i + 1u, j + 1u);
+    float3 n{(h01 - h11) - (h10 - h00), 2.0f, (h10 - h11) - (h01 - h00)};
+    return n / length(n);
 }

@@ -93,3 +93,8 @@ void ocean_job(uintptr_t ocean, uintptr_t values);
 // previous job, upload its heights and normals, bind them and the water constants, submit the next
 // step at speed x game time. A texture that does not exist is not uploaded and is bound as none.
 void ocean_frame_step(application_t& app);
+
+// The surface normal of the ocean under a world x, z, from the copied heights times the amplitude:
+// the cell is the truncated world coordinate times the grid density, wrapped into 0..63; a flat
+// field gives (0, 1, 0).
+float3 ocean_normal_at(float x, float z, float amplitude);

@@ -372,6 +372,12 @@ int particle_system_t::handle_message(const stringhash& message, message_params_
     }
 }
 
+void particle_system_t::set_material(stringhash name) {
+    particle_desc.material = name;
+    object.material = qor3d::find_material(name);
+    object.layer_mask = object.material ? object.material->layer_mask : 0;
+}
+
 void particle_system_t::fade_out_particles() {
     const float life = particle_desc.fadeout_time * particle_desc.lifetime_randomness;
     for (particle_t& p : object.particles)

@@ -184,6 +184,9 @@ public:
 
     // Every live particle's remaining life := fadeout_time x lifetime_randomness.
     void fade_out_particles();
+    // Changes the material by name: the descriptor's, the drawn one and its layer mask together (the
+    // drawn ones are otherwise taken once, at activation).
+    void set_material(stringhash name);
 
     // The time scale and the step of this system: the stage's player scale (step scale / 60) with
     // player_particle, else the enemy scale (step: the application's step times it); 1 and 1/60

@@ -511,6 +511,8 @@ TEST_F(OceanFrame, FrameShowsThePreviousStepCopiedAtThePitch) {
     ocean_frame_step(*app);
     ASSERT_EQ(app->ocean_set_index, 0);
     expect_uploaded(0, *first);
+    // The stage reads the finished step's copy while the job writes the next.
+    EXPECT_EQ(std::memcmp(app->ocean_heights, first->heights, sizeof first->heights), 0);
     EXPECT_TRUE(all_zero(app->ocean_height_textures[1]));
     EXPECT_TRUE(all_zero(app->ocean_normal_textures[1]));
 

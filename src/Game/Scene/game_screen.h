@@ -16,11 +16,20 @@ public:
     void ShowPrologueRouteSelector(int32_t userparam) { route_selector_param = userparam; }
     void ShowPrologueInstruction(int32_t index) { shown_instruction = index; }
     void FakePrologueInstruction(int32_t index) { faked_instruction = index; }
+    // A power-up of that kind (0 score to 7 piano) and value was collected.
+    void OnPowerupCollected(int32_t kind, int32_t value) {
+        ++powerup_collected_calls;
+        last_powerup_kind = kind;
+        last_powerup_value = value;
+    }
 
     int stage_completed_calls = 0;
     int32_t route_selector_param = -1;
     int32_t shown_instruction = -1;
     int32_t faked_instruction = -1;
+    int powerup_collected_calls = 0;
+    int32_t last_powerup_kind = -1;
+    int32_t last_powerup_value = 0;
 };
 
 extern cUIGameScreen* game_screen;

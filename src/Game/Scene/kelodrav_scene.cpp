@@ -2,9 +2,20 @@
 
 #include <cstdio>
 
+#include "Core/property_types.h"
+
 kelodrav_scene_t* current_stage = nullptr;
 
-KD_ENTITY_FACTORY(kelodrav_scene_t, scene_t, "Icons\\scene.png") { register_ship_stage_properties(this); }
+namespace {
+
+const file_hint_t texture_hint = {"*.dds", "textures"};
+
+} // namespace
+
+KD_ENTITY_FACTORY(kelodrav_scene_t, scene_t, "Icons\\scene.png") {
+    register_ship_stage_properties(this);
+    add_stringhash_property(this, "stage_bullet_atlas", &kelodrav_scene_t::stage_bullet_atlas, &texture_hint);
+}
 
 bool kelodrav_scene_t::damage_players_near(const float3& point, float radius, float damage) {
     return damage_probe ? damage_probe(point, radius, damage) : false;

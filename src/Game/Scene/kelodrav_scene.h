@@ -22,13 +22,20 @@ class kdr_collider_t;
 class kdr_trianglemesh_collider_t;
 struct trimesh_part_t;
 class kdr_bullet_controller_t;
+class kdr_rank_system_t;
 class kdr_checkpoint_t;
 class kdr_keyframe_trigger_t;
 class sound_entity_t;
+class kelodrav_enemy_t;
 
 class kelodrav_scene_t : public scene_t {
     KD_ENTITY_CLASS(kelodrav_scene_t)
 public:
+    kelodrav_scene_t() = default;
+    kelodrav_scene_t(const kelodrav_scene_t&) = default;
+    // The run-time clones go first, while the lists they take themselves out of still stand.
+    ~kelodrav_scene_t() override;
+
     // Player 0 and player 1 (null when absent); ships of this stage's tree.
     kelodrav_player_t* players[2] = {};
     int32_t player_count = 0;
@@ -131,6 +138,11 @@ public:
     void enemy_bullets_hit_box(const float4x4& box, const float3& half_extents);
 
     std::vector<hit_player_call_t> hit_player_calls;
+
+    // "kill_player" (an enemy laser's lethal beam reached a ship) is counted; the rest goes to the
+    // entity. Temporary: the kill itself comes with the stage's hit handling.
+    int handle_message(const stringhash& message, message_params_t* params) override;
+    uint32_t kill_player_messages = 0;
     std::vector<fire_query_t> fire_queries;
     std::vector<box_query_t> player_box_queries;
     std::vector<box_query_t> enemy_box_queries;
@@ -140,6 +152,19 @@ public:
     // ---- Stage triggers: the clock, checkpoints, stage swap, keyframes, HUD, bullets and sounds
     float time_left = 0.0f;     // the clock, seconds: the player's health
     float time_at_start = 0.0f; // the time left at the last completed segment's end
+    // The recent changes of the clock that the HUD shows, each for one second: {seconds still shown,
+    // amount}, slot = index & 63; older entries are overwritten when more than 64 come within a second.
+    struct time_change_t {
+        float shown = 0.0f;
+        float amount = 0.0f;
+    };
+    static constexpr uint32_t time_change_slots = 64;
+    time_change_t time_changes[time_change_slots];
+    uint32_t time_changes_first = 0;
+    uint32_t time_changes_end = 0;
+    // time_left += seconds (a loss when negative), held below 100 (99.99), and the change logged in the
+    // ring (stage_clock.cpp).
+    void add_time(float seconds);
     // The checkpoints in activation order; each registers itself when it activates.
     static constexpr int32_t max_checkpoints = 8;
     entity_ref_t<kdr_checkpoint_t> checkpoints[max_checkpoints];
@@ -153,6 +178,9 @@ public:
     // The in-game HUD, a tree of its own whose elements are found by name; null when none.
     owned_tree_t hud_scene;
     entity_ref_t<kdr_bullet_controller_t> bullet_controller; // set by the controller's activation
+    entity_ref_t<kdr_rank_system_t> rank_system;             // set by the rank system's activation
+    // Reflected: the texture atlas of the bullet sprites, which the pools find when the controller starts.
+    stringhash stage_bullet_atlas{"textures/bullet_atlas"};
     // Every sound entity of the tree (exact class) in pre-order, with its name, listed at begin.
     struct stage_sound_t {
         stringhash name;
@@ -167,8 +195,8 @@ public:
     };
     std::map<uint32_t, keyframe_list_t> keyframe_triggers;
 
-    // Begin: the checkpoint list, tally flags, stage swap and bullet controller reset, the sounds and
-    // keyframes listed.
+    // Begin: the checkpoint list, tally flags, stage swap, bullet controller and rank system reset, the
+    // sounds and keyframes listed.
     void begin_stage_triggers();
     // Appends the checkpoint; its index, or -1 when the list is full.
     int32_t register_checkpoint(kdr_checkpoint_t* checkpoint);
@@ -192,8 +220,8 @@ public:
 
     // ---- the stage clock, run-time clones and the HUD scene (stage_upkeep.cpp)
 
-    // The least frame of a stage: its own step (the clock), the tree, the sphere-sensor pass, then the
-    // upkeep of the run-time clones; nothing while inactive or paused.
+    // The least frame of a stage: its own step (the clock), the tree, the sphere-sensor pass, the bullet
+    // controller, then the upkeep of the run-time clones; nothing while inactive or paused.
     void update_tree() override;
     // The clock: stage_time += scaled_dt.
     void update() override;
@@ -278,6 +306,67 @@ public:
     // the call is recorded; the effect comes with the stage's hit handling.
     void spawn_bullet_explosion(const float3& point);
     std::vector<float3> bullet_explosion_calls;
+
+    // ---- The enemies' side of the stage (stage_enemies.cpp). Temporary: the registry is whole; the
+    // kill and escape accounting only marks the enemy counted and records it, and the players' side of
+    // the hit, touch and push services records each call and answers what a test sets; the stage's hit
+    // handling replaces them.
+
+    // The registered enemies, each holding its index here.
+    std::vector<entity_ref_t<kelodrav_enemy_t>> enemies;
+    // Appends the enemy and stores its index in it.
+    void register_enemy(kelodrav_enemy_t* enemy);
+    // The last enemy takes the removed one's index and place; the removed one's index becomes -1.
+    // Nothing for an enemy not registered here.
+    void unregister_enemy(kelodrav_enemy_t* enemy);
+    // A kill to count: nothing when the enemy is counted already, else it is marked counted.
+    void on_enemy_destroyed(kelodrav_enemy_t* enemy);
+    // An escape to count: the same.
+    void mark_enemy_escaped(kelodrav_enemy_t* enemy);
+    // The enemies the weapons may aim at: registered, active, neither dead nor inactive, taking player
+    // fire on hit spheres, the first of which is on screen (non-strict). Temporary: the stage's frame
+    // does not rebuild it yet; tests fill it or call the rebuild.
+    std::vector<entity_ref_t<kelodrav_enemy_t>> targetable_enemies;
+    void rebuild_targetable_enemies();
+    std::vector<uint32_t> destroyed_enemies; // ids, in the order counted
+    std::vector<uint32_t> escaped_enemies;
+    int32_t last_kill_bits = 0; // the kill bits of the last enemy that died
+
+    // The player fire that a playfield circle takes this frame: the damage, the player it came from and
+    // the hit flags (1 secondary weapon, 2 reflected bullet); the hit point when asked for.
+    float player_fire_damage_at(const float2& centre, float radius, float2* hit_point, int32_t& player,
+                                int32_t& hit_flags);
+    struct fire_circle_query_t {
+        float2 centre;
+        float radius;
+    };
+    std::vector<fire_circle_query_t> fire_circle_queries;
+    // 0, player 0 and no flags when unset.
+    std::function<float(const float2& centre, float radius, int32_t& player, int32_t& hit_flags)> fire_circle_probe;
+
+    // Hits every vulnerable player whose playfield circle (2d) or world hit sphere (3d) overlaps; true
+    // when one was hit, its index in `player`.
+    bool touch_players_2d(const float2& centre, float radius, float damage, int32_t& player);
+    bool touch_players_3d(const float3& centre, float radius, float damage, int32_t& player);
+    struct touch_call_t {
+        bool _3d;
+        float3 centre; // z 0 for the playfield
+        float radius;
+        float damage;
+    };
+    std::vector<touch_call_t> touch_calls;
+    std::function<bool(const touch_call_t& call, int32_t& player)> touch_probe; // false when unset
+
+    // Moves every player whose world hit sphere (sphere) or playfield circle (circle) overlaps out to
+    // the touching distance.
+    void push_players_out_of_sphere(const float3& centre, float radius);
+    void push_players_out_of_circle(const float3& centre, float radius);
+    struct push_call_t {
+        bool circle;
+        float3 centre;
+        float radius;
+    };
+    std::vector<push_call_t> push_calls;
 };
 
 // The stage's ship properties, registered by its factory.

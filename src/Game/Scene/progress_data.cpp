@@ -10,6 +10,12 @@ void kdr_progress_data_t::set_flag(uint32_t n) {
 
 bool kdr_progress_data_t::test_flag(uint32_t n) const { return n < flag_count && (words[n / 32] >> (n % 32)) & 1u; }
 
+void kdr_progress_data_t::add_counter(uint32_t index, uint32_t amount) {
+    if (is_story_prologue() || index >= counter_count)
+        return;
+    words[first_counter_word + index] += amount;
+}
+
 uint32_t kdr_progress_data_t::stage_word(int32_t stage) const {
     return stage >= 0 && stage < 8 ? words[first_stage_word + uint32_t(stage)] : 0;
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The progress block: the lifetime record of what a player has done, kept in the player's profile and
-// read by the achievement rules. Temporary: only the flag bits, the per-stage words and the play-time
-// words that the run logic and the stage scripts use exist yet, with no achievement evaluation behind
-// them, and there is never an active profile's block: every reader gets the static block.
+// read by the achievement rules. Temporary: only the flag bits, the counters, the per-stage words and the
+// play-time words that the run logic, the stage scripts and the enemies use exist yet, with no
+// achievement evaluation behind them, and there is never an active profile's block: every reader gets
+// the static block.
 #include <cstdint>
 
 struct kdr_progress_data_t {
     static constexpr uint32_t word_count = 39;
     static constexpr uint32_t flag_count = 160;  // words 0 to 4
+    static constexpr uint32_t first_counter_word = 5; // words 5 to 22: counters 0 to 17
+    static constexpr uint32_t counter_count = 18;
     static constexpr uint32_t first_stage_word = 27; // words 27 to 34: stage indexes 0 to 7
     static constexpr uint32_t play_seconds_word = 36;
     static constexpr uint32_t piano_seconds_word = 37; // play seconds at the last killer-piano pick-up
@@ -15,6 +18,10 @@ struct kdr_progress_data_t {
     // Sets flag bit n (0 to 159); nothing in the story prologue, where no progress is recorded.
     void set_flag(uint32_t n);
     bool test_flag(uint32_t n) const;
+    // Counter 0 to 17 += amount (wrapping, as the words are unsigned); nothing in the story prologue or
+    // for another index.
+    void add_counter(uint32_t index, uint32_t amount);
+    uint32_t counter(uint32_t index) const { return index < counter_count ? words[first_counter_word + index] : 0; }
     // Stage word of stage index 0 to 7 (0 outside).
     uint32_t stage_word(int32_t stage) const;
     // Pilot bit 0 to 31; nothing in the story prologue.

@@ -11,6 +11,12 @@ void kdr_stage_tracker_t::set_boss(int32_t index) {
     GetActiveUnlockState()->UnlockBoss(index);
 }
 
+void kdr_stage_tracker_t::note_special_weapon_use() {
+    special_used = 1;
+    if (current_boss != no_boss)
+        boss_special_used = 1;
+}
+
 void kdr_run_tracker_t::reset() { *this = kdr_run_tracker_t{}; }
 
 void kdr_run_tracker_t::on_campaign_complete() {

@@ -1,7 +1,7 @@
 #pragma once
 // The two trackers that turn events of play into progress: the stage tracker (the stage being played)
 // and the campaign run tracker (the run, kept in the profile). Temporary: only what the run logic and the
-// stage scripts call exists yet.
+// stage scripts call, and what the pilot abilities and sub-weapons note, exist yet.
 #include <cstdint>
 
 class kdr_stage_tracker_t {
@@ -11,9 +11,14 @@ public:
     // Boss i is the stage's boss: its fight starts without a special weapon used, and it is unlocked in
     // the active profile's unlock record.
     void set_boss(int32_t index);
+    // A pilot ability or a sub-weapon was used: in this stage, and in the boss fight when one runs.
+    void note_special_weapon_use();
 
+    uint8_t special_used = 0;
+    uint8_t capsule_active = 0; // a pilot ability runs now
     int32_t current_boss = no_boss;
     uint8_t boss_special_used = 0;
+    uint8_t token_missed = 0; // a score pick-up left the screen uncollected this stage
 };
 
 class kdr_run_tracker_t {

@@ -19,6 +19,7 @@ void kelodrav_scene_t::begin_stage_triggers() {
         c = {};
     swap_path_time = -2000.0f;
     bullet_controller = {};
+    rank_system = {};
     list_keyframe_triggers();
     list_sound_entities();
 }

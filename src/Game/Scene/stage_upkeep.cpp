@@ -1,4 +1,5 @@
 // The stage's least frame and the upkeep of the clones it spawns at run time.
+#include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/Machinery/sphere_sensor.h"
 
@@ -42,7 +43,14 @@ void kelodrav_scene_t::update_tree() {
         return;
     entity_t::update_tree();
     kdr_sphere_sensor_t::test_all_pairs();
+    if (kdr_bullet_controller_t* bullets = get_bullet_controller(); bullets && bullets->is_active())
+        bullets->update();
     update_spawned();
+}
+
+kelodrav_scene_t::~kelodrav_scene_t() {
+    pending_spawns.destroy_all();
+    spawned.destroy_all();
 }
 
 void kelodrav_scene_t::update() { stage_time += scaled_dt; }

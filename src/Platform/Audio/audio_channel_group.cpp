@@ -58,6 +58,7 @@ audio_result audio_channel_group_t::get_mute(bool* mute) const {
 }
 
 audio_result audio_channel_group_t::stop() {
+    ++stop_count_;
     if (system_)
         system_->stop_group(this);
     return audio_result::ok;

@@ -38,6 +38,8 @@ public:
     float pitch() const { return pitch_; }
     bool paused() const { return paused_; }
     bool muted() const { return muted_; }
+    // The stop calls this group has had.
+    uint32_t stop_count() const { return stop_count_; }
     const std::string& name() const { return name_; }
     audio_channel_group_t* parent() const { return parent_; }
     const std::vector<audio_channel_group_t*>& children() const { return children_; }
@@ -65,6 +67,7 @@ private:
     bool paused_ = false;
     bool muted_ = false;
     bool propagate_dsp_clock_ = false;
+    uint32_t stop_count_ = 0;
 };
 
 } // namespace platform

@@ -306,6 +306,11 @@ TEST_F(AudioSystem, GroupsFormATreeAndStopTheirOwnChannelsAndTheirChildrensOnly)
     master->stop();
     EXPECT_EQ(s.channels_playing(), 0u);
     EXPECT_EQ(outside.stop(), audio_result::ok); // a group of no system has nothing to stop
+    // Each group counts the stops asked of it, not those of the groups above it.
+    EXPECT_EQ(effect->stop_count(), 1u);
+    EXPECT_EQ(player->stop_count(), 0u);
+    EXPECT_EQ(master->stop_count(), 1u);
+    EXPECT_EQ(outside.stop_count(), 1u);
 }
 
 TEST_F(AudioSystem, GainsAreVolumesUpTheTreeTimesTheMatrixAndZeroWhenMutedAnywhere) {

@@ -1,8 +1,9 @@
 #pragma once
-// kdr_bullet_t: one bullet, enemy or player, a plain record kept by value in a pool. Temporary: the
-// record and where a bullet lies exist; moving, the pattern actions and drawing come with the bullet
-// engine. Angles are radians, 0 along +x and growing toward +y; positions are playfield units.
+// kdr_bullet_t: one bullet, enemy or player, a plain record kept by value in a pool. Angles are radians,
+// 0 along +x and growing toward +y; positions are playfield units; "per frame" means per step of dt 1.
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "Core/Math/vector.h"
 #include "Core/entity.h"
@@ -13,42 +14,61 @@ class kdr_bullet_system_t;
 class kdr_tracer_t;
 class kelodrav_camera_t;
 
-// One frame of a bullet's action stack.
+// One frame of a bullet's action stack: a container runs in the frame at its depth, a leaf uses the
+// counters of the frame of the container that runs it.
 struct kdr_bullet_action_frame_t {
-    int16_t repeat = 0;
-    int16_t wait = 0;
-    int16_t acceleration = 0;
-    const kdr_bullet_action_t* child = nullptr;
+    int16_t repeat = 0;       // rounds left of a container
+    int16_t wait = 0;         // thirds of a frame left of a wait
+    int16_t acceleration = 0; // steps left of an acceleration
+    const kdr_bullet_action_t* child = nullptr; // the container's current child
 };
 
-// Records are copied by value (appending, removal by moving the last record in, rewind snapshots), so
-// they own nothing: the descriptor, action, pool and tracer belong to the bullet controller that owns the
-// pools, and the emitter that fired the bullet is held by id, since it can go while its bullets fly.
+// Records are copied by value (appending, removal by moving the last record in, the rewind's copies of
+// the pools on a worker while the frame draws), so they own nothing and stay trivially copyable: the
+// descriptor, action, pool and tracer are borrowed from the bullet controller that owns the pools, and the
+// emitter that fired the bullet is held by id, since it can go while its bullets fly. Only the stage
+// update writes records; drawing reads them.
 struct kdr_bullet_t {
-    kdr_tracer_t* tracer = nullptr; // the ribbon that follows the bullet, or null
-    entity_ref_t<entity_t> owner;   // the emitter whose pattern fired it
-    float2 prev_pos;                // before the last step
+    kdr_tracer_t* tracer = nullptr; // the ribbon that follows the bullet, or null; taken lazily
+    entity_ref_t<entity_t> owner;   // the emitter whose pattern fired it, copied to what it fires
+
+    // ---- The run the rewind copies as one block: prev_pos through direction_lerp_on (saved_run_begin,
+    // saved_run_size below).
+    float2 prev_pos; // before the last step
     float2 pos;
     float direction = 0.0f;
     float speed = 0.0f; // playfield units per frame
-    const kdr_bullet_action_t* action = nullptr;
+    const kdr_bullet_action_t* action = nullptr; // normally a container; null once the pattern ends
     const kdr_bullet_descriptor_t* descriptor = nullptr;
-    float anim_time = 0.0f;
-    float damage = 0.0f;
+    float anim_time = 0.0f; // sprite frames, 0 <= anim_time < tile count
+    float damage = 0.0f;    // the descriptor's damage when fired
     kdr_bullet_action_frame_t frames[5];
-    kdr_bullet_system_t* pool = nullptr; // the pool the bullet's own fire actions append to
-    float last_direction = 0.0f;
+    kdr_bullet_system_t* pool = nullptr; // where this record's fire actions append
+    float last_direction = 0.0f;         // of the last bullet this record fired
     float last_speed = 0.1f;
-    int8_t hits_left = 0;
+    int8_t hits_left = 0;  // hits a player bullet takes before it dies (the descriptor's hp)
     uint8_t reflected = 0; // an enemy bullet turned into a player bullet
-    int8_t depth = 0;
-    uint8_t vanish = 0; // 0 alive, 1 dead, 2 to 30 fading out
+    int8_t depth = 0;      // the innermost running action frame, 0 when idle
+    uint8_t vanish = 0;    // 0 alive, 1 dead (the next pass removes it), 2 to 30 fading out
     uint8_t speed_lerp_on = 0;
     uint8_t direction_lerp_on = 0;
-    float3 anchor; // the world point an anchored bullet is bound to
+    // ---- End of the run.
+
+    float3 anchor; // the world point an anchored bullet is bound to (saved with a `_3d` descriptor)
+    // Saved each while its interpolation runs.
     float speed_from = 0.0f, speed_to = 0.0f, speed_elapsed = 0.0f, speed_duration = 0.0f;
     float direction_from = 0.0f, direction_to = 0.0f, direction_elapsed = 0.0f, direction_duration = 0.0f;
-    float3 prev_world, world;
+    float3 prev_world, world; // of the effective previous and current positions, made by every pass
+    // The double cosine and sine of turned_to, kept true to it by whoever writes them: most bullets
+    // keep their direction, and the step then reuses the pair instead of computing it again.
+    float turned_to = 0.0f;
+    double turn_cos = 1.0, turn_sin = 0.0;
+
+    // No tracer, owner, action or descriptor, anim_time, depth and vanish 0, both interpolations off,
+    // not reflected, last direction 0 and last speed 0.1; the other fields stay as they are.
+    void init();
+    // One step of dt frames: the action, the fade, the interpolations, the move, the tracer's point.
+    void step(float dt);
 
     // Its descriptor's `_3d` flag: the bullet stays with a world point while the playfield scrolls.
     bool anchored() const;
@@ -57,7 +77,17 @@ struct kdr_bullet_t {
     float2 effective_position(const kelodrav_camera_t* camera) const {
         return descriptor ? anchored_position(camera) : pos;
     }
+    // The offset an anchored bullet's anchor adds to pos (0 for other bullets or without a camera).
+    float2 anchor_offset(const kelodrav_camera_t* camera) const;
 
 private:
     float2 anchored_position(const kelodrav_camera_t* camera) const;
 };
+
+static_assert(std::is_trivially_copyable_v<kdr_bullet_t>, "pools and snapshots copy records as bytes");
+static_assert(std::is_standard_layout_v<kdr_bullet_t>, "the saved run is addressed by member offsets");
+
+// The contiguous run of members the rewind copies with one block copy.
+inline constexpr size_t kdr_bullet_saved_run_begin = offsetof(kdr_bullet_t, prev_pos);
+inline constexpr size_t kdr_bullet_saved_run_size =
+    offsetof(kdr_bullet_t, direction_lerp_on) + sizeof(uint8_t) - kdr_bullet_saved_run_begin;

@@ -1,8 +1,144 @@
 #include "Game/Actors/Bullets/bullet_system.h"
 
-void kdr_bullet_system_t::init() {
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "App/application.h"
+#include "Core/Math/math_helpers.h"
+#include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Actors/Bullets/bullet_descriptor.h"
+#include "Game/Actors/Bullets/tracer.h"
+#include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
+#include "Game/World/Collision/trianglemesh_collider.h"
+#include "Game/World/Collision/trimesh_part.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Platform/Gpu/gpu_types.h"
+#include "Render/draw_calls.h"
+#include "Render/material.h"
+#include "Render/shader_constants.h"
+#include "Render/vertex_streams.h"
+
+namespace {
+
+constexpr uint32_t quad_bytes = 4 * sizeof(kdr_bullet_vertex_t);
+// A bullet that moved less than this (squared) in its step is standing: it neither hits nor grazes.
+constexpr float standing_move_squared = 0.000001f;
+// The colours of live and of dying (dead or fading) bullets, as the device reads them.
+constexpr uint32_t live_color = 0x00FFFFFFu;
+constexpr uint32_t dying_color = 0xFF7F7F7Fu;
+constexpr float fade_frames = 30.0f;
+
+// Float to integer without leaving the range: NaN gives 0, values beyond it the nearest end.
+int32_t saturate_int(float f) {
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (f <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(f);
+}
+
+float length_squared(const float2& v) { return v.x * v.x + v.y * v.y; }
+
+// Touching counts as overlapping; a box holding a NaN overlaps nothing.
+bool boxes_overlap(const aabb_t& a, const aabb_t& b) {
+    // Without early exits: six compares cost less than the branches they would save.
+    return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y) &
+           (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
+}
+
+// The camera's virtual3d_to_world of (p, 0) written out here, so the pass's two points a bullet cost no
+// calls: the same products summed in the same order, so the same floats.
+inline float3 on_focus_plane(const kelodrav_camera_t* camera, const float2& p) {
+    if (!camera)
+        return {p.x, p.y, 0.0f};
+    const float4x4& m = camera->virtual3d_to_world_matrix;
+    const float z = 0.0f;
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+            p.x * m.m[0][2] + p.y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]};
+}
+
+// The corner code's byte across the flight: 128 - c for corners 0 and 1, c - 128 for 2 and 3, mod 256.
+uint8_t across_byte(int32_t c, int corner) {
+    const uint32_t u = uint32_t(c);
+    return uint8_t(corner < 2 ? 128u - u : u - 128u);
+}
+
+// The sweep test, inlined into the pass, which runs it for every enemy bullet and ship.
+inline bool sweep_hits(const float2& start, const float2& d, const float2& centre, float r) {
+    const float2 f{start.x - centre.x, start.y - centre.y};
+    const float c = length_squared(f) - r * r;
+    if (c < 0.0f)
+        return true;
+    const float a = length_squared(d);
+    const float b = d.x * f.x + d.y * f.y;
+    if (!(a > 0.0f) || !(b < 0.0f))
+        return false;
+    const float disc = b * b - a * c;
+    if (!(disc >= 0.0f))
+        return false;
+    const float t = (-b - std::sqrt(disc)) / a;
+    return t >= 0.0f && t <= 1.0f;
+}
+
+} // namespace
+
+bool swept_circle_hits(const float2& start, const float2& d, const float2& centre, float r) {
+    return sweep_hits(start, d, centre, r);
+}
+
+kdr_bullet_system_t::~kdr_bullet_system_t() { shut_down(); }
+
+void kdr_bullet_system_t::init(bool) {
     bullets.clear();
     bullets.reserve(reserved_bullets);
+    incoming.clear();
+    incoming.reserve(reserved_incoming);
+    passing = false;
+    descriptors.clear();
+    parts.clear();
+    parts.reserve(64);
+    part_boxes.clear();
+    part_boxes.reserve(64);
+    part_worlds.clear();
+    part_worlds.reserve(64);
+
+    stream.create(0, bullet_vertex_format);
+    indices.create(max_drawn * 6);
+    if (uint16_t* out = indices.lock()) {
+        for (uint32_t q = 0; q < max_drawn; ++q) {
+            const uint16_t g = uint16_t(4 * q);
+            const uint16_t quad[6] = {g, uint16_t(g + 2), uint16_t(g + 1), uint16_t(g + 2), g, uint16_t(g + 3)};
+            std::memcpy(out + 6 * q, quad, sizeof quad);
+        }
+        indices.unlock();
+    }
+    set_material("kdrbullet.mtl");
+    if (kelodrav_scene_t* stage = current_stage)
+        texture.bind(stage->stage_bullet_atlas);
+    else
+        texture.clear();
+    sort_value = -10000.0f;
+    if (application) {
+        application->render_world.remove_object(this); // listed once, however often it starts
+        application->render_world.add_object(this);
+    }
+}
+
+void kdr_bullet_system_t::shut_down() {
+    if (application)
+        application->render_world.remove_object(this);
+}
+
+void kdr_bullet_system_t::set_material(stringhash name) {
+    material = qor3d::find_material(name);
+    layer_mask = material ? material->layer_mask : 0;
 }
 
 void kdr_bullet_system_t::remove_at(size_t i) {
@@ -12,6 +148,252 @@ void kdr_bullet_system_t::remove_at(size_t i) {
 }
 
 void kdr_bullet_system_t::append(const kdr_bullet_t& bullet) {
-    bullets.push_back(bullet);
-    bullets.back().pool = this;
+    std::vector<kdr_bullet_t>& to = passing ? incoming : bullets;
+    to.push_back(bullet);
+    to.back().pool = this;
+}
+
+void kdr_bullet_system_t::take_incoming() {
+    if (incoming.empty())
+        return;
+    bullets.insert(bullets.end(), incoming.begin(), incoming.end());
+    incoming.clear();
+}
+
+// ---- the pass
+
+void kdr_bullet_system_t::update(bool is_player) {
+    kelodrav_scene_t* stage = current_stage;
+    const float dt = is_player || !stage ? 1.0f : stage->enemy_time_scale;
+    passing = true;
+    // The box of the world positions of the bullets that stay, grown as each one passes: those it keeps
+    // are the array's records in order, and nothing moves them once passed.
+    aabb_t box;
+    for (size_t i = 0; i < bullets.size();) {
+        const float2 old = bullets[i].pos;
+        {
+            kdr_bullet_t& b = bullets[i];
+            if (!b.tracer && b.descriptor && b.descriptor->tracer_params.tracer && controller)
+                b.tracer = controller->allocate_tracer(b.descriptor->tracer_block(controller->bullets_3d));
+            b.step(dt);
+        }
+        // What the step fired joins the array only now: it runs later in this pass.
+        if (!incoming.empty())
+            take_incoming();
+        kdr_bullet_t& b = bullets[i];
+        if (after_step(b, old, is_player, dt)) {
+            aabb_grow(box, b.world);
+            ++i;
+            continue;
+        }
+        if (b.tracer)
+            b.tracer->attached = 0; // it fades out by itself; the controller frees its slot
+        remove_at(i);               // the last record now sits at i and runs next
+    }
+    passing = false;
+    collide_with_meshes(box);
+}
+
+bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is_player, float dt) {
+    const kelodrav_camera_t* camera = current_camera;
+    kelodrav_scene_t* stage = current_stage;
+    const kdr_bullet_descriptor_t* d = b.descriptor;
+
+    const float2 offset = b.anchor_offset(camera);
+    const float2 from{old.x + offset.x, old.y + offset.y};
+    const float2 to{b.pos.x + offset.x, b.pos.y + offset.y};
+    b.prev_world = on_focus_plane(camera, from);
+    b.world = on_focus_plane(camera, to);
+
+    const float2 move{to.x - from.x, to.y - from.y};
+    if (!is_player && stage && length_squared(move) > standing_move_squared) {
+        const float hit_radius = d ? 0.5f * d->hit_size.x : 0.0f;
+        kdr_global_data_t* data = kdr_global_data;
+        for (int32_t p = 0; p < stage->player_count && p < 2; ++p) {
+            const kelodrav_player_t* ship = stage->players[p];
+            if (!ship)
+                continue;
+            if (sweep_hits(from, move, ship->hit_circle.center, hit_radius + ship->hit_circle.radius)) {
+                const float level = float(data ? data->get_rank_level() : 1);
+                stage->hit_player(p, (d ? level * d->damage_rank_multiplier : 0.0f) + b.damage, false);
+                b.vanish = 1; // whatever the ship made of it
+            }
+            const playfield_circle_t& graze = ship->graze_circle;
+            if (data && graze.radius * graze.radius > length_squared({to.x - graze.center.x, to.y - graze.center.y})) {
+                data->rank -= data->rank_system_properties.bullet_scratching_rank_decrease;
+                data->add_score(data->rank_system_properties.bullet_scratching_score, true);
+                if (data->rank < 0.0f)
+                    data->rank = 0.0f;
+            }
+        }
+    }
+
+    if (d) {
+        // fmod returns a value already within the frames as it is: only a wrap needs the division.
+        const float t = b.anim_time + d->anim_speed * dt, frames = float(d->frame_count());
+        b.anim_time = std::fabs(t) < frames ? t : std::fmod(t, frames);
+    }
+    if (b.vanish == 1)
+        return false;
+    const bool stays_off_screen = d && d->kepernyo_szeletol_nem_megijedo;
+    return stays_off_screen || !camera || camera->is_playfield_point_visible(to, false);
+}
+
+// ---- the walls
+
+void kdr_bullet_system_t::collide_with_meshes() {
+    aabb_t box;
+    for (const kdr_bullet_t& b : bullets)
+        aabb_grow(box, b.world);
+    collide_with_meshes(box);
+}
+
+void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box) {
+    kelodrav_scene_t* stage = current_stage;
+    if (bullets.empty() || !stage || stage->mesh_colliders.empty())
+        return;
+    stage->collect_mesh_colliders(box, parts);
+    if (parts.empty())
+        return;
+    // Each part's world box and matrix once a frame: a segment that stays clear of the box cannot cross
+    // the part, so most bullets skip the part's own test, and the grid over the boxes spares them even
+    // the box tests of the parts far from them.
+    part_boxes.clear();
+    part_worlds.clear();
+    for (const trimesh_part_t* part : parts) {
+        aabb_t local;
+        local.min = part->bounds_min.xyz();
+        local.max = part->bounds_max.xyz();
+        part_boxes.push_back(aabb_t::transform(part->collider->get_world_matrix(), local));
+        part_worlds.push_back(part->world_matrix());
+    }
+    part_grid.build(part_boxes);
+    for (kdr_bullet_t& b : bullets) {
+        if (b.vanish != 0)
+            continue;
+        // One step's travel behind the previous position, so a fast bullet that reached the wall's far
+        // side in one step still meets it.
+        const float3 from = b.prev_world * 2.0f - b.world;
+        aabb_t reach;
+        aabb_grow(reach, from);
+        aabb_grow(reach, b.world);
+        // The first part crossed, in list order.
+        part_grid.for_candidates(reach, [&](size_t k) {
+            float3 hit, normal;
+            if (!boxes_overlap(reach, part_boxes[k]) ||
+                !kdr_trianglemesh_collider_t::intersect_segment(*parts[k], part_worlds[k], hit, normal, from, b.world))
+                return false;
+            b.vanish = 1;
+            stage->spawn_bullet_explosion(hit);
+            return true;
+        });
+    }
+}
+
+// ---- kill queries
+
+void kdr_bullet_system_t::kill_in_circle(const float2& centre, float radius) {
+    const kelodrav_camera_t* camera = current_camera;
+    for (kdr_bullet_t& b : bullets) {
+        const float2 p = b.effective_position(camera);
+        if (length_squared({p.x - centre.x, p.y - centre.y}) < radius * radius)
+            b.vanish = 1;
+    }
+}
+
+void kdr_bullet_system_t::kill_in_rect(const float2& lo, const float2& hi) {
+    const kelodrav_camera_t* camera = current_camera;
+    for (kdr_bullet_t& b : bullets) {
+        const float2 p = b.effective_position(camera);
+        if (lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y) {
+            b.vanish = 1;
+            if (b.tracer)
+                b.tracer->start_fade();
+        }
+    }
+}
+
+void kdr_bullet_system_t::kill_along_sweep(const float2& from, const float2& to, float radius) {
+    const kelodrav_camera_t* camera = current_camera;
+    const float2 d{to.x - from.x, to.y - from.y};
+    for (kdr_bullet_t& b : bullets)
+        if (swept_circle_hits(from, d, b.effective_position(camera), radius))
+            b.vanish = 1;
+}
+
+// ---- drawing
+
+void kdr_bullet_system_t::draw(uint32_t layer) {
+    if (bullets.empty() || !material || layer >= qor3d::material_pass_count || !material->passes[layer].complete())
+        return;
+    const qor3d::material_pass_t& pass = material->passes[layer];
+    const kelodrav_camera_t* camera = current_camera;
+    const size_t n = std::min(bullets.size(), size_t(max_drawn));
+
+    static const uint32_t world_first = qorrender::register_constant("worldMtx", 4);
+    static const uint32_t color_register = qorrender::register_constant("particle_color", 1);
+    static const uint32_t diffuse_slot = qorrender::register_sampler("QOR_TEXTURE_DIFFUSE", 1);
+    const float4x4 world = camera ? camera->virtual3d_to_world_matrix : float4x4::identity_matrix();
+
+    for (const uint8_t additive : {uint8_t(0), uint8_t(1)}) {
+        uint32_t count = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (const kdr_bullet_descriptor_t* d = bullets[i].descriptor; d && (d->additive != 0) == (additive != 0))
+                ++count;
+        if (count == 0)
+            continue;
+        uint8_t* out = stream.lock(count * quad_bytes);
+        if (!out)
+            continue; // no room this frame: nothing of this batch is drawn
+        kdr_bullet_vertex_t quad[4];
+        uint32_t k = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const kdr_bullet_t& b = bullets[i];
+            const kdr_bullet_descriptor_t* d = b.descriptor;
+            if (!d || (d->additive != 0) != (additive != 0))
+                continue;
+            const float2 p = b.effective_position(camera);
+            const bool dying = b.vanish != 0;
+            const float fade = dying ? float(b.vanish) / fade_frames : 1.0f;
+            const float whole = std::trunc(b.anim_time);
+            const float blend = b.anim_time - whole;
+            const kdr_bullet_frame_t* frame =
+                d->frames.empty() ? nullptr : &d->frames[uint32_t(saturate_int(whole)) & d->frame_mask];
+            const int32_t c = saturate_int(d->size.y * 127.0f / d->size.x);
+            const uint32_t color = dying ? dying_color : live_color;
+            for (int corner = 0; corner < 4; ++corner) {
+                kdr_bullet_vertex_t& v = quad[corner];
+                v.position[0] = p.x;
+                v.position[1] = p.y;
+                v.position[2] = 0.0f;
+                v.position[3] = b.direction;
+                v.shape[0] = d->size.x;
+                v.shape[1] = d->size.x;
+                v.shape[2] = fade;
+                v.shape[3] = blend;
+                if (frame)
+                    std::memcpy(v.frame_uv, frame->corners[corner], sizeof v.frame_uv);
+                else
+                    std::memset(v.frame_uv, 0, sizeof v.frame_uv);
+                v.corner[0] = corner == 1 || corner == 2 ? 255 : 0;
+                v.corner[1] = across_byte(c, corner);
+                v.corner[2] = v.corner[3] = 0;
+                std::memcpy(v.color, &color, 4); // little-endian: blue in the lowest byte
+            }
+            std::memcpy(out + size_t(k++) * quad_bytes, quad, quad_bytes); // the reservation need not be aligned
+        }
+        stream.unlock();
+
+        if (float4* r = qorrender::constant_register(world_first, 4))
+            std::memcpy(r, world.m, sizeof world.m);
+        if (float4* r = qorrender::constant_register(color_register))
+            *r = float4(1.0f, 1.0f, 1.0f, additive ? 0.0f : 1.0f);
+        qorrender::mark_constants_dirty();
+        qorrender::reset_vertex_streams();
+        qorrender::set_vertex_stream(stream);
+        qorrender::set_index_buffer(&indices);
+        qorrender::set_texture(diffuse_slot, qor3d::texture_of(texture), nullptr);
+        qor3d::apply_material_pass(pass);
+        qorrender::draw_indexed(platform::gpu_pt::triangle_list, 0, 0, count * 4, 0, count * 2);
+    }
 }

@@ -1,21 +1,115 @@
 #pragma once
-// kdr_bullet_system_t: a bullet pool, the records of one side. Temporary: only its records exist yet;
-// the per-frame pass, the wall tests and drawing come with the bullet engine.
+// kdr_bullet_system_t: a bullet pool, the records of one side. Once per frame its pass steps every bullet
+// (running its pattern), tests enemy bullets against the ships (hit and graze), lets bullets die on the
+// stage's level geometry and removes the dead and the off-screen ones; it draws its bullets as
+// camera-facing sprites in at most two draws per layer. The bullet controller owns both pools.
+#include <cstdint>
 #include <vector>
 
+#include "Core/Math/aabb.h"
+#include "Core/Math/vector.h"
 #include "Game/Actors/Bullets/bullet.h"
+#include "Game/World/Collision/box_grid.h"
+#include "Render/indexbuffer.h"
+#include "Render/render_world.h"
+#include "Render/resources.h"
+#include "Render/vertexbuffer.h"
 
-class kdr_bullet_system_t {
+class kdr_bullet_controller_t;
+class kdr_bullet_descriptor_t;
+struct trimesh_part_t;
+namespace qor3d {
+struct material_t;
+}
+
+// One corner of a bullet's quad as the bullet shaders read it.
+struct kdr_bullet_vertex_t {
+    float position[4];   // effective x, y, then 0, then the direction of flight
+    float shape[4];      // size.x, size.x again, fade, blend toward the next frame
+    int16_t frame_uv[4]; // this corner of the frame: u, v of the frame, u, v of the next
+    uint8_t corner[4];   // along the flight (0 or 255), across it (128 -+ c), 0, 0
+    uint8_t color[4];    // blue, green, red, alpha: 0x00FFFFFF live, 0xFF7F7F7F dying
+};
+static_assert(sizeof(kdr_bullet_vertex_t) == 48);
+
+// POSITION FLOAT4, TEXCOORD0 FLOAT4, TEXCOORD1 SHORT4N, TEXCOORD2 UBYTE4N, COLOR0 UBYTE4N: 48 bytes.
+constexpr vertex_format_t bullet_vertex_format = 0x79494B4404ull;
+
+// Whether a circle of radius r swept from `start` by `d` touches the point `centre` (equally, whether the
+// point moving by d from start meets the still circle): start inside (strictly), or the sweep enters the
+// circle within the step, a tangent sweep included.
+bool swept_circle_hits(const float2& start, const float2& d, const float2& centre, float r);
+
+class kdr_bullet_system_t : public qor3d::renderobject_t {
 public:
     // Room the pool keeps, so a steady frame never grows it.
     static constexpr size_t reserved_bullets = 5000;
+    // The bullets a draw takes, and so the quads of the index buffer.
+    static constexpr uint32_t max_drawn = 5000;
+    // Room for what one bullet's step fires while its pool's pass runs.
+    static constexpr size_t reserved_incoming = 512;
 
-    // Empties the pool and reserves its room.
-    void init();
+    kdr_bullet_system_t() = default;
+    // A copy is not listed anywhere and shares the controller's descriptors until it is initialised.
+    kdr_bullet_system_t(const kdr_bullet_system_t& other) = default;
+    kdr_bullet_system_t& operator=(const kdr_bullet_system_t& other) = default;
+    // Leaves the render world when it is still listed there.
+    ~kdr_bullet_system_t() override;
+
+    // Start-up by the controller's activation: no bullets (room reserved) and no descriptors; the
+    // vertex stream and the index buffer of 5,000 quads, the material "kdrbullet.mtl" with its layer
+    // mask, the stage's bullet atlas, sort depth -10000, and a place in the render world.
+    void init(bool is_player);
+    // Leaves the render world.
+    void shut_down();
+    // The per-frame pass (dt 1 for the player pool, the stage's world time scale for the enemy pool);
+    // bullets appended during it run in it. Then the walls.
+    void update(bool is_player);
+    // Bullets with a live (not dying) record against the stage's level geometry: the first part their
+    // last two steps' path crosses kills them with one hit effect.
+    void collide_with_meshes();
+    // The same with the box of the bullets' world positions already made.
+    void collide_with_meshes(const aabb_t& box);
+    // Marks dead every bullet whose effective position lies strictly inside the playfield circle.
+    void kill_in_circle(const float2& centre, float radius);
+    // Marks dead every bullet within the rectangle (edges included) and starts its ribbon's fade.
+    void kill_in_rect(const float2& min, const float2& max);
+    // Marks dead every bullet that a circle of the radius, swept from `from` to `to`, touches.
+    void kill_along_sweep(const float2& from, const float2& to, float radius);
+    // Draws the first 5,000 bullets: the plain batch, then the additive one.
+    void draw(uint32_t layer) override;
+
+    // Switches the material; the layer mask follows it (0 without one).
+    void set_material(stringhash name);
+
     // Moves the last record into slot i and drops the last; the caller examines slot i again.
     void remove_at(size_t i);
-    // Appends the record as a bullet of this pool.
+    // Appends the record as a bullet of this pool. During the pool's own pass it waits in a side list
+    // until the record being stepped is done, so no record moves under the step that fired it.
     void append(const kdr_bullet_t& bullet);
 
     std::vector<kdr_bullet_t> bullets;
+    // The bullet kinds, the controller's descriptor children in order (the same list in both pools); a
+    // fire action's bullet index counts in it. The controller owns them.
+    std::vector<kdr_bullet_descriptor_t*> descriptors;
+    // The owner, whose tracer slots the pool's bullets take.
+    kdr_bullet_controller_t* controller = nullptr;
+
+    vertexbuffer_t stream{0, bullet_vertex_format}; // reserves in the shared dynamic buffer
+    indexbuffer_t indices;
+    qor3d::material_t* material = nullptr; // materials live until the resources shut down
+    qor3d::texture_ref_t texture;          // the stage's bullet atlas; null once its level is released
+
+private:
+    // Moves what the step appended into the array.
+    void take_incoming();
+    // One record after its step: world positions, the ships, the animation; false when it goes.
+    bool after_step(kdr_bullet_t& b, const float2& old, bool is_player, float dt);
+
+    std::vector<kdr_bullet_t> incoming; // appended during the pass, waiting for the current step to end
+    bool passing = false;
+    std::vector<trimesh_part_t*> parts; // the mesh parts of the wall test, kept from frame to frame
+    std::vector<aabb_t> part_boxes;     // their world boxes
+    std::vector<float4x4> part_worlds;  // their mesh-to-world matrices
+    box_grid_t part_grid;               // over part_boxes: the parts a bullet's reach may touch
 };

@@ -4,7 +4,9 @@
 // panels. A stage holds one ship or two (players 0 and 1 of the stage); everything else reaches a ship
 // through the stage's list. The loadout (model, guns, sub-weapon holder, pilot ability) is chosen at
 // activation and by the "set_plane" message (player_ship.cpp); the flight, placement and collisions
-// run in the update (player_flight.cpp); the "player" script group is in player_script.cpp.
+// run in the update (player_flight.cpp), which also drives the sub-weapon (secondary_weapon.cpp); the
+// pilot ability is a child that runs itself (gunners.h); the "player" script group is in
+// player_script.cpp.
 //
 // Positions: `playfield_pos` is in flight-plane coordinates, camera distances along the camera's X
 // and Y axes from its eye point, the authority from which the world position is derived; at a
@@ -26,6 +28,8 @@ struct playfield_circle_t {
     float2 center;
     float radius = 0.0f;
 };
+
+class kelodrav_player_t;
 
 // The co-op second ship's visibility while it fades in or out; each ship's construction and
 // activation set it to 1.
@@ -60,6 +64,18 @@ struct ship_material_overrides_t {
     shader_constant_overrides_t list;
     float4 blocks[capacity][2];
 };
+
+// The angle brought into [-pi, pi] (fmod by 2 pi, then one turn added or taken).
+float wrap_angle(float a);
+// A critically damped spring from `from` toward `to` over the smooth time (at least 0.0001), its
+// speed limited to max_speed; `velocity` carries over between calls. It never passes the target.
+float smooth_critically_damped(float from, float to, float& velocity, float smooth_time, float max_speed, float dt);
+// One device released the primary button while neither of the other two holds it.
+bool any_release_alone(const control_bindings_t& gamepad, const control_bindings_t& mouse,
+                       const control_bindings_t& keyboard);
+
+// The ship an entity belongs to: its nearest ancestor whose class is exactly the ship's; null for none.
+kelodrav_player_t* owning_ship(const entity_t* e);
 
 class kelodrav_player_t : public model_t {
     KD_ENTITY_CLASS(kelodrav_player_t)
@@ -112,6 +128,14 @@ public:
 
     // The weapon the chosen holder holds now (its first child, when that is a secondary weapon).
     kdr_secondary_weapon_t* holder_weapon() const;
+    // The gamepad binding of the ship's pad, the mouse and the keyboard bindings; neutral ones
+    // without the global game data.
+    struct bindings_t {
+        control_bindings_t* pad;
+        control_bindings_t* mouse;
+        control_bindings_t* keyboard;
+    };
+    bindings_t bindings() const;
     // The rendering state: the model instance is in a render list.
     bool is_rendered() const { return model.render_list != nullptr; }
 
@@ -233,13 +257,36 @@ private:
     // The engine sound of plane kind k starts with the ship (pending) or now (set_plane).
     void choose_engine_sound(int32_t kind, bool now);
 
-    // The firing half's steps of the update. Temporary: empty until the firing and the co-op roles
-    // come: the co-op shield bar, the secondary-weapon machine, the co-op second ship's fading, and
-    // the guns, aim, shield, facing, versus push-apart and appear effect.
-    void update_shield_bar() {}
-    void update_secondary() {}
-    void update_coop_join() {}
-    void update_firing() {}
+    // The secondary-weapon machine (secondary_weapon.cpp): player 0's weapon aborts every frame without
+    // control, and goes from idle through its start to running and back; the co-op role switch first.
+    void update_secondary();
+
+public:
+    // Enemy bullets within the shield's rim and arc are spent on the shield.
+    void absorb_with_shield();
+
+private:
+    // The firing half's steps of the update (player_firing.cpp): the co-op shield bar, the co-op second
+    // ship's role switch and its fading, and the guns, aim, shield, facing, versus push-apart and
+    // appear effect.
+    void update_shield_bar();
+    void switch_coop_role();
+    void update_coop_join();
+    void update_firing();
+    // The guns of the power level on, the rest off; false when the set has no pair.
+    bool choose_guns(kdr_bullet_emitter_t*& main, kdr_bullet_emitter_t*& partner);
+    void fire(kdr_bullet_emitter_t* main, kdr_bullet_emitter_t* partner, bool dual_axis);
+    void hold_fire(kdr_bullet_emitter_t* main, kdr_bullet_emitter_t* partner);
+    void shot_event();
+    void update_facing();
+    void push_other_ship_apart();
+    void spawn_appear_effect();
+    // The co-op shield raised this frame, or lowered (reloading when empty, with `reload`).
+    void raise_shield();
+    void lower_shield(bool reload);
+    void pose_shield(bool is_new);
+    void create_shield_bar();
+    void destroy_shield_bar();
 
     // The flight's steps (player_flight.cpp).
     bool is_dead() const;

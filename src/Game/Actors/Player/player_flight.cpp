@@ -93,14 +93,7 @@ void kelodrav_player_t::update() {
 
     update_coop_join();
 
-    control_bindings_t* pad = &neutral_bindings();
-    control_bindings_t* mouse = &neutral_bindings();
-    control_bindings_t* keyboard = &neutral_bindings();
-    if (kdr_global_data) {
-        pad = kdr_global_data->get_gamepad_bindings(pad_index);
-        mouse = kdr_global_data->get_mouse_bindings();
-        keyboard = kdr_global_data->get_keyboard_bindings();
-    }
+    const auto [pad, mouse, keyboard] = bindings();
 
     model_t::update();
 
@@ -133,6 +126,13 @@ void kelodrav_player_t::update() {
         first_child->set_world_position(model.nodes[size_t(rotors[0])].world_matrix.translation());
 
     update_firing();
+}
+
+kelodrav_player_t::bindings_t kelodrav_player_t::bindings() const {
+    if (!kdr_global_data)
+        return {&neutral_bindings(), &neutral_bindings(), &neutral_bindings()};
+    return {kdr_global_data->get_gamepad_bindings(pad_index), kdr_global_data->get_mouse_bindings(),
+            kdr_global_data->get_keyboard_bindings()};
 }
 
 bool kelodrav_player_t::is_dead() const {

@@ -169,6 +169,13 @@ int32_t read_index(const message_params_t* params, stringhash key) {
 
 } // namespace
 
+kelodrav_player_t* owning_ship(const entity_t* e) {
+    for (entity_t* p = e ? e->parent : nullptr; p; p = p->parent)
+        if (p->class_index() == kelodrav_player_t::static_class_index())
+            return static_cast<kelodrav_player_t*>(p);
+    return nullptr;
+}
+
 // ---- construction and lifecycle
 
 kelodrav_player_t::kelodrav_player_t() { coop_join_fade = 1.0f; }
@@ -265,13 +272,7 @@ void kelodrav_player_t::on_activated() {
 }
 
 void kelodrav_player_t::on_deactivated() {
-    if (entity_t* bar = shield_bar.get()) {
-        bar->deactivate();
-        if (bar->parent)
-            bar->parent->remove_child(bar);
-        ::destroy_tree(bar);
-    }
-    shield_bar = {};
+    destroy_shield_bar();
     if (secondary_state == 2) {
         if (kdr_secondary_weapon_t* w = secondary_weapon.get())
             w->on_finish();

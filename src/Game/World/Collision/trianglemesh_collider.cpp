@@ -125,7 +125,11 @@ void kdr_trianglemesh_collider_t::add_part(const qor3d::mesh_t& mesh, const floa
 
 bool kdr_trianglemesh_collider_t::intersect_segment(const trimesh_part_t& part, float3& hit, float3& normal,
                                                     const float3& from, const float3& to) {
-    const float4x4 m = part.world_matrix();
+    return intersect_segment(part, part.world_matrix(), hit, normal, from, to);
+}
+
+bool kdr_trianglemesh_collider_t::intersect_segment(const trimesh_part_t& part, const float4x4& m, float3& hit,
+                                                    float3& normal, const float3& from, const float3& to) {
     const float3 p = box_space_point(from, m);
     const float3 q = box_space_point(to, m);
     float t;

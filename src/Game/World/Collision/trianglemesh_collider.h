@@ -35,6 +35,9 @@ public:
     // untouched on a miss.
     static bool intersect_segment(const trimesh_part_t& part, float3& hit, float3& normal, const float3& from,
                                   const float3& to);
+    // The same with the part's world matrix (part.world_matrix()) already made, for many segments.
+    static bool intersect_segment(const trimesh_part_t& part, const float4x4& world, float3& hit, float3& normal,
+                                  const float3& from, const float3& to);
     // When a triangle of the part is closer than radius to the world centre (the radius is compared in
     // mesh space, unscaled), the centre moved along the line from the nearest triangle's closest point
     // until it just touches, and that triangle's turned face normal. A centre on the triangle is moved

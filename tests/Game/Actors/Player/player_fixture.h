@@ -21,6 +21,8 @@
 #include "Frontend/profile_system.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
+#include "Game/Scene/progress_data.h"
+#include "Game/Scene/progress_trackers.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/Collision/trianglemesh_collider.h"
 #include "Game/World/Collision/trimesh_part.h"
@@ -83,6 +85,8 @@ protected:
         random_seed = 1;
         frontend_manager.last_input_device = 2;
         coop_join_fade = 1.0f;
+        progress_data() = kdr_progress_data_t{};
+        stage_tracker() = kdr_stage_tracker_t{};
     }
     static kdr_global_data_t& data() { return *kdr_global_data; }
 

@@ -5,8 +5,11 @@
 #include <random>
 #include <string>
 
+#include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Actors/Player/gunners.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "player_fixture.h"
+#include "player_probes.h"
 #include "support/allocation_counter.h"
 
 namespace {
@@ -27,7 +30,8 @@ protected:
     static std::string ship_document() {
         return R"("child": {"folder_t": {"name": "rider"},
             "folder_t": {"name": "secondary", "child": {"folder_t": {"name": "h", "child": {"probe_weapon_t": {}}}}},
-            "folder_t": {"name": "gunners", "child": {"folder_t": {"name": "g"}}},
+            "folder_t": {"name": "gunners", "child": {"kdr_rewind_gunner_t": {}, "kdr_slow_down_gunner_t": {},
+                                                       "kdr_reflection_shield_gunner_t": {}, "folder_t": {}}},
             "folder_t": {"name": "Playerloves 1", "child": {"kdr_bullet_emitter_t": {}, "kdr_bullet_emitter_t": {}}},
             "folder_t": {"name": "panels"}, "folder_t": {"name": "sound_plane_1"},
             "folder_t": {"name": "sound_plane_2"}, "folder_t": {"name": "sound_plane_3"},
@@ -80,7 +84,9 @@ TEST_F(PlayerRandom, RandomPropertiesAndLoadoutsFor600UpdatesStayClean) {
         stage_swapped = r.chance(2);
         build(ship_document(), ship_document(),
               R"("kdr_trianglemesh_collider_t": {"name": "wall"}, "folder_t": {"name": "explosion_player"},
-                 "kdr_global_params_t": {"player2_coop_scale": 0.5})");
+                 "kdr_global_params_t": {"player2_coop_scale": 0.5}, "kdr_bullet_controller_t": {"name": "bullets"},
+                 "folder_t": {"name": "reflection_shield", "activate_at_startup": false},
+                 "folder_t": {"name": "a_jel", "activate_at_startup": false}, "folder_t": {"name": "rewind_post"})");
         stage->player_count = 2;
         stage->versus_hp = r.index();
         stage->water_level = r.value();
@@ -106,17 +112,44 @@ TEST_F(PlayerRandom, RandomPropertiesAndLoadoutsFor600UpdatesStayClean) {
             p->shot_frequency = r.index();
             p->max_shot_frequency = r.index();
         }
+        for (entity_t* e = stage; e; e = e->next_in_tree(stage)) {
+            if (e->is_kind_of(kdr_gunner_t::static_class_index())) {
+                auto* g = static_cast<kdr_gunner_t*>(e);
+                for (float* f : {&g->ilyen_gyorsan_fogyasztja_a_poolt_easy, &g->ilyen_gyorsan_fogyasztja_a_poolt_normal,
+                                 &g->ilyen_gyorsan_fogyasztja_a_poolt_hard, &g->ilyen_gyorsan_fogyasztja_a_poolt_insane})
+                    *f = r.chance(2) ? r.value() : 100.0f;
+            }
+            if (e->is_kind_of(kdr_slow_down_gunner_t::static_class_index()))
+                static_cast<kdr_slow_down_gunner_t*>(e)->game_speed = r.value();
+            if (e->is_kind_of(kdr_reflection_shield_gunner_t::static_class_index()))
+                static_cast<kdr_reflection_shield_gunner_t*>(e)->reflection_radius = r.value();
+            if (e->is_kind_of(probe_weapon_t::static_class_index())) {
+                static_cast<probe_weapon_t*>(e)->hold_frames = r.index();
+                static_cast<probe_weapon_t*>(e)->suspendable = uint8_t(r.pick(2));
+            }
+        }
         fixture->activate();
+        auto* bullets = fixture->find<kdr_bullet_controller_t>("bullets");
         give_wall("wall", r.uniform(-80.0f, 80.0f));
 
         for (int f = 0; f < 100; ++f) {
             pad({r.pick(16), r.pick(16)}, r.uniform(-1, 1), r.uniform(-1, 1));
-            keys({200 + r.pick(9), 42});
+            keys({200 + r.pick(9), r.chance(2) ? 42 : 56});
             stage->rewinding = r.chance(10);
             stage->player_time_scale = r.chance(4) ? r.value() : 1.0f;
             stage->enemy_time_scale = r.chance(8) ? r.value() : 1.0f;
             stage->scaled_dt = r.chance(8) ? r.value() : 1.0f / 60.0f;
             stage->play_active = !r.chance(6);
+            stage->primary_weapon_enabled = !r.chance(8);
+            stage->clock_frozen = r.chance(8);
+            data().secondary_pool = int8_t(r.pick(4));
+            data().gunner_pool = r.chance(4) ? r.value() : r.uniform(0, 100);
+            for (int b = r.pick(4); b > 0; --b) {
+                kdr_bullet_t bullet;
+                bullet.pos = {r.value(), r.value()};
+                bullet.damage = r.value();
+                bullets->pools[kdr_bullet_controller_t::enemy_pool].append(bullet);
+            }
             if (r.chance(50))
                 stage->game_over = 1;
             if (r.chance(50))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/World/CameraTriggers/stage_flow_triggers.h"
@@ -14,14 +15,24 @@ TEST_F(StageFlow, BulletVanishCancelsThroughTheStagesController) {
     make(R"("kdr_bullet_vanish_trigger_t": {"name": "v", "path_time": 5}, )" + stage_fixture_t::bullet_controller());
     auto* controller = find<kdr_bullet_controller_t>("bullets");
     ASSERT_EQ(stage->get_bullet_controller(), controller);
+    // Two standing bullets in view: a live one and one already fading.
+    std::vector<kdr_bullet_t>& bullets = controller->pools[kdr_bullet_controller_t::enemy_pool].bullets;
+    kdr_bullet_t b;
+    controller->pools[kdr_bullet_controller_t::enemy_pool].append(b);
+    b.vanish = 5;
+    controller->pools[kdr_bullet_controller_t::enemy_pool].append(b);
     camera_step(4, 6);
     update();
-    EXPECT_EQ(controller->cancel_count, 1);
+    // The fire comes in the tree, the pools' pass after it: the live bullet's fade has taken one step.
+    ASSERT_EQ(bullets.size(), 2u);
+    EXPECT_EQ(bullets[0].vanish, 29);
+    EXPECT_EQ(bullets[1].vanish, 4);
 
     // Without a controller the fire does nothing.
     stage->bullet_controller = {};
+    bullets[0].vanish = 0;
     find<kdr_bullet_vanish_trigger_t>("v")->fire();
-    EXPECT_EQ(controller->cancel_count, 1);
+    EXPECT_EQ(bullets[0].vanish, 0);
 }
 
 TEST_F(StageFlow, StageSwapStoresItsPathTimeFilteredOrNotAndRequestsTheSwap) {

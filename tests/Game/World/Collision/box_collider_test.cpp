@@ -105,13 +105,12 @@ TEST_F(BoxCollider, BulletsDieOnTheBoxFireReachesTheHullAndEnemyBulletsNeverMake
             "extent": [1, 2, 3])");
     place_box({5, 0, 0});
     scene().box_fire_probe = [](const float4x4&, const float3&) { return 8.0f; };
+    hull->current_hp = 4.5f;
     b->update();
     ASSERT_EQ(scene().player_box_queries.size(), 1u);
     EXPECT_EQ(scene().player_box_queries[0].box.translation(), (float3{5, 0, 0}));
     EXPECT_EQ(scene().player_box_queries[0].half_extents, (float3{1, 2, 3}));
-    ASSERT_EQ(hull->damage_calls.size(), 1u);
-    EXPECT_EQ(hull->damage_calls[0].damage, 4.0f);
-    EXPECT_EQ(hull->damage_calls[0].kill_bits, 1);
+    EXPECT_EQ(hull->current_hp, 0.5f) << "8 x 0.5 taken";
     EXPECT_EQ(r1->count, 1);
 
     scene().box_fire_probe = nullptr;

@@ -22,8 +22,9 @@ const kdr_bullet_action_t* some_action() {
     return reinterpret_cast<const kdr_bullet_action_t*>(&dummy);
 }
 
-// A stage with the still camera, the bullet controller "bullets", an anchoring descriptor "anchored", the
-// enemy "boss" holding the shields given (members of its child object), and a record of the sounds.
+// A stage with the still camera, the bullet controller "bullets" (registered, its pass held), an anchoring
+// descriptor "anchored", the enemy "boss" holding the shields given (members of its child object), and a
+// record of the sounds.
 class DeflectorShield : public ::testing::Test {
 protected:
     void make(const std::string& shields) {
@@ -35,6 +36,10 @@ protected:
         controller = stage->find<kdr_bullet_controller_t>("bullets");
         ASSERT_NE(controller, nullptr);
         ASSERT_EQ(stage->stage->get_bullet_controller(), controller);
+        // The shields work in the tree; the pools' own pass, which would move the bullets on and run
+        // their actions, is held (an inactive controller is not updated) so each case reads what the
+        // shields left.
+        controller->deactivate();
         boss = stage->find<kelodrav_enemy_t>("boss");
         anchored = stage->find<kdr_bullet_descriptor_t>("anchored");
         stage->stage->sound_observer = [this](request r, const stringhash& name, const float3& p) {
@@ -113,12 +118,13 @@ TEST_F(DeflectorShield, SendsPlayerFireInsideBackAtPlayerZeroWithTheDamageOfTen)
     EXPECT_EQ(pings[0], float3(0, 0, 0));
     EXPECT_EQ(boss->shield_glow, 1.0f);
 
-    // A glow still above 0.45 is not restarted; without a player 0 the bullet keeps its direction.
-    boss->shield_glow = 0.5f;
+    // A glow still above 0.45 is not restarted; without a player 0 the bullet keeps its direction. The
+    // enemy's own frame (before its shields') lowers the glow by 3.2 a second.
+    boss->shield_glow = 0.55f;
     stage->stage->players[0] = nullptr;
     add_player(at(radius / 10, radius / 10), {0.1f, 0.2f}, 4);
     stage->update();
-    EXPECT_EQ(boss->shield_glow, 0.5f);
+    EXPECT_FLOAT_EQ(boss->shield_glow, 0.55f - 3.2f / 60.0f);
     EXPECT_EQ(enemy().back().damage, 10.0f);
     EXPECT_FLOAT_EQ(enemy().back().direction, std::atan2(0.2f, 0.1f));
 }

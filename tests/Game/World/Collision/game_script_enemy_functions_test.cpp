@@ -194,8 +194,8 @@ TEST_F(GameEnemyScripts, HitPointsBySetAndAdd) {
     EXPECT_EQ(grunt->current_hp, 0.0f);
     set_hp(grunt, -7);
     EXPECT_EQ(grunt->current_hp, -7.0f);
-    EXPECT_TRUE(grunt->damage_calls.empty());
-    EXPECT_EQ(grunt->enemy_flags, 0);
+    EXPECT_FALSE(grunt->has_flag(kelodrav_enemy_t::dead));
+    EXPECT_EQ(grunt->flash, 0.0f) << "no damage";
 
     // Add: healing clamps to [0, full]; zero or less is damage of cause 7.
     struct heal_t {
@@ -206,21 +206,26 @@ TEST_F(GameEnemyScripts, HitPointsBySetAndAdd) {
         with_float("add_hp", grunt, h.add);
         EXPECT_EQ(grunt->current_hp, h.expected) << h.hp << " + " << h.add;
     }
-    EXPECT_TRUE(grunt->damage_calls.empty());
+    EXPECT_EQ(grunt->flash, 0.0f) << "healing is no damage";
     grunt->current_hp = 9;
     with_float("add_hp", grunt, 0);
+    EXPECT_EQ(grunt->current_hp, 9.0f);
+    EXPECT_GT(grunt->flash, 0.0f) << "0 is damage: the enemy flashes";
     with_float("add_hp", grunt, -4);
-    ASSERT_EQ(grunt->damage_calls.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(grunt->damage_calls[i].damage, i == 0 ? 0.0f : 4.0f);
-        EXPECT_FALSE(grunt->damage_calls[i].silent);
-        EXPECT_EQ(grunt->damage_calls[i].cause, 7);
-        EXPECT_EQ(grunt->damage_calls[i].kill_bits, 0);
-    }
-    EXPECT_EQ(grunt->current_hp, 9.0f) << "the damage is the enemy's to take";
+    EXPECT_EQ(grunt->current_hp, 5.0f);
+    EXPECT_TRUE(s.stage->destroyed_enemies.empty());
+    // Damage of cause 7 that kills: counted and scored, no drop (the kill bits are 0).
+    const int32_t score = kdr_global_data->score;
+    with_float("add_hp", grunt, -5);
+    EXPECT_EQ(grunt->current_hp, 0.0f);
+    EXPECT_TRUE(grunt->has_flag(kelodrav_enemy_t::killed));
+    ASSERT_EQ(s.stage->destroyed_enemies.size(), 1u);
+    EXPECT_GT(kdr_global_data->score, score);
+    EXPECT_EQ(s.stage->last_kill_bits, 0);
 
     // A dead enemy, or one that is not active, takes nothing.
-    grunt->damage_calls.clear();
+    grunt->current_hp = 9;
+    grunt->flash = 0.0f;
     grunt->enemy_flags = kelodrav_enemy_t::dead;
     with_float("add_hp", grunt, 5);
     with_float("add_hp", grunt, -5);
@@ -229,7 +234,7 @@ TEST_F(GameEnemyScripts, HitPointsBySetAndAdd) {
     with_float("add_hp", grunt, 5);
     with_float("add_hp", grunt, -5);
     EXPECT_EQ(grunt->current_hp, 9.0f);
-    EXPECT_TRUE(grunt->damage_calls.empty());
+    EXPECT_EQ(grunt->flash, 0.0f);
 }
 
 TEST_F(GameEnemyScripts, CannonAnglesComeBackAndKeepTranslations) {

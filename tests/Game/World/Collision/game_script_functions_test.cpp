@@ -648,7 +648,7 @@ TEST_F(GameScripts, HandlesThatNameNothingOrTheWrongKind) {
     // Nothing changed.
     EXPECT_EQ(child->get_world_matrix(), child_world);
     EXPECT_EQ(grunt->current_hp, 5.0f);
-    EXPECT_TRUE(grunt->damage_calls.empty());
+    EXPECT_EQ(grunt->flash, 0.0f) << "no damage";
     EXPECT_TRUE(scripted->state.members.empty());
     EXPECT_EQ(scripted->param.size(), 1u);
     EXPECT_TRUE(s.stage->pending_spawns.entries.empty());

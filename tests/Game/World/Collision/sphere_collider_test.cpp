@@ -159,28 +159,32 @@ TEST_F(SphereCollider, FireDamageGoesToTheFirstEnemyAncestorTimesTheMultiplier) 
     };
     struct row_t {
         float multiplier;
-        size_t calls;
-    } rows[] = {{2.0f, 2}, {0.0f, 0}};
+        float taken;
+    } rows[] = {{2.0f, 13.0f}, {0.0f, 0.0f}};
     for (const row_t& r : rows) {
         make(R"("vulnerability_multiplier": )" + std::to_string(r.multiplier));
         auto* boss = stage->find<kelodrav_enemy_t>("boss");
         auto* outer = stage->find<kelodrav_enemy_t>("outer");
         ASSERT_NE(boss, nullptr);
+        boss->current_hp = outer->current_hp = 100.0f;
         scene().fire_damage_probe = [](const float3& p, float) { return p.y > 1.0f ? 5.0f : 1.5f; };
         s->update();
         EXPECT_EQ(scene().fire_queries.size(), 2u) << "the fire is asked for even as armour";
-        ASSERT_EQ(boss->damage_calls.size(), r.calls) << r.multiplier;
-        EXPECT_TRUE(outer->damage_calls.empty());
-        if (r.calls == 0)
-            continue;
-        EXPECT_EQ(boss->damage_calls[0].damage, 3.0f);
-        EXPECT_EQ(boss->damage_calls[1].damage, 10.0f);
-        for (const auto& call : boss->damage_calls) {
-            EXPECT_FALSE(call.silent);
-            EXPECT_EQ(call.cause, 0);
-            EXPECT_EQ(call.kill_bits, 1);
-        }
+        EXPECT_EQ(boss->current_hp, 100.0f - r.taken) << r.multiplier; // 1.5 x 2, then 5 x 2
+        EXPECT_EQ(outer->current_hp, 100.0f);
     }
+    // The hit is player fire with kill bit 1 (not silent, cause 0): the one that kills leaves the bits.
+    make(R"("vulnerability_multiplier": 2)");
+    auto* boss = stage->find<kelodrav_enemy_t>("boss");
+    boss->current_hp = 3.0f;
+    scene().last_kill_bits = 0;
+    scene().fire_damage_probe = [](const float3&, float) { return 1.5f; };
+    s->update();
+    EXPECT_EQ(boss->current_hp, 0.0f);
+    EXPECT_TRUE(boss->has_flag(kelodrav_enemy_t::killed));
+    EXPECT_EQ(scene().last_kill_bits, 1);
+    ASSERT_EQ(scene().destroyed_enemies.size(), 1u);
+    EXPECT_EQ(scene().destroyed_enemies[0], boss->id);
     // No enemy above: the damage is dropped.
     wrap_collider = nullptr;
     make(R"("vulnerability_multiplier": 2)");

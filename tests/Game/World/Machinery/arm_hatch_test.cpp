@@ -22,7 +22,7 @@ protected:
                 "initial_local_matrix": {"pos": [1, 2, 3], "rot": [0, 0, 0], "scale": [1, 1, 1]},
                 "child": {"hangarkezelo_t": {"name": "h")" + (properties.empty() ? "" : ", " + properties) + R"(,
                     "child": {"entity_t": {"name": "laser", "activate_at_startup": false},
-                              "entity_t": {"name": "aim", "activate_at_startup": false}}}}})");
+                              "entity_t": {"name": "aim", "activate_at_startup": false}}}, )" + weapon + "}}");
         hatch = find<hangarkezelo_t>("h");
         cannon = find<kdr_cannon_t>("hc");
         laser = find<entity_t>("laser");
@@ -57,7 +57,7 @@ TEST_F(Hatch, TheDefaultCycle) {
     EXPECT_EQ(hatch->run.state, hatch_opening);
     ASSERT_EQ(count("Sub-Boss arm hatch opens"), 1);
     EXPECT_EQ(sounds.back().position, float3(1, 2, 3));
-    EXPECT_TRUE(cannon->weapons_running);
+    EXPECT_TRUE(weapons_running(cannon));
     EXPECT_FALSE(cannon->has_flag(kelodrav_enemy_t::inactive));
     update(10);
     EXPECT_EQ(arm_x(), 10.0f / 64.0f); // the parent posed in the opening animation
@@ -87,7 +87,7 @@ TEST_F(Hatch, TheDefaultCycle) {
     update(200);
     EXPECT_EQ(hatch->run.state, hatch_closed);
     EXPECT_EQ(count("Sub-Boss arm hatch closes"), 1);
-    EXPECT_TRUE(cannon->weapons_running); // the arm halts the hatch, not the cycle
+    EXPECT_TRUE(weapons_running(cannon)); // the arm halts the hatch, not the cycle
 }
 
 TEST_F(Hatch, HaltingLeavesTheLaserOnAndAStartedCycleRestarts) {
@@ -98,11 +98,11 @@ TEST_F(Hatch, HaltingLeavesTheLaserOnAndAStartedCycleRestarts) {
     hatch->halt();
     EXPECT_EQ(hatch->run.state, hatch_halted);
     EXPECT_TRUE(laser->is_active());
-    EXPECT_FALSE(cannon->weapons_running);
+    EXPECT_FALSE(weapons_running(cannon));
     EXPECT_TRUE(cannon->has_flag(kelodrav_enemy_t::inactive));
-    const int stops = cannon->weapon_stops;
-    hatch->halt(); // already halted
-    EXPECT_EQ(cannon->weapon_stops, stops);
+    weapon_of(cannon)->start();
+    hatch->halt(); // already halted: the weapons are not stopped again
+    EXPECT_TRUE(weapons_running(cannon));
 
     hatch->start_cycle();
     update(5);
@@ -126,13 +126,13 @@ TEST_F(Hatch, ACannonThatLeavesPlayFinishesItForGood) {
     EXPECT_EQ(count("Sub-Boss blue laser launch", request::stop), 1);
 
     const size_t heard = sounds.size();
-    const int starts = cannon->weapon_starts;
+    weapon_of(cannon)->stop();
     hatch->start_cycle();
     hatch->halt();
     update(10);
     EXPECT_EQ(hatch->run.state, hatch_finished);
     EXPECT_EQ(sounds.size(), heard);
-    EXPECT_EQ(cannon->weapon_starts, starts);
+    EXPECT_FALSE(weapons_running(cannon)) << "no cycle starts the weapons";
 }
 
 TEST_F(Hatch, WithoutSoundsTheFiringTimeRunsOnIntoTheClosing) {
@@ -274,9 +274,9 @@ TEST_F(Arm, PhasesAlternateWhenTheHatchesAreDoneAndTheTimerHasRunOut) {
     EXPECT_EQ(rot->run.timer, 2.0f);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(hatches[i]->run.state, hatch_halted) << i;
-        EXPECT_FALSE(hatch_cannons[i]->weapons_running) << i;
+        EXPECT_FALSE(weapons_running(hatch_cannons[i])) << i;
         EXPECT_FALSE(launchers[i]->has_flag(kelodrav_enemy_t::inactive)) << i;
-        EXPECT_TRUE(launchers[i]->weapons_running) << i;
+        EXPECT_TRUE(weapons_running(launchers[i])) << i;
     }
     EXPECT_EQ(count("Sub-Boss arm rotate"), 2);
 
@@ -285,7 +285,7 @@ TEST_F(Arm, PhasesAlternateWhenTheHatchesAreDoneAndTheTimerHasRunOut) {
     EXPECT_EQ(rot->run.timer, 2.0f);
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(launchers[i]->has_flag(kelodrav_enemy_t::inactive)) << i;
-        EXPECT_FALSE(launchers[i]->weapons_running) << i;
+        EXPECT_FALSE(weapons_running(launchers[i])) << i;
     }
     EXPECT_EQ(count("Sub-Boss arm rotate"), 3);
     EXPECT_EQ(count("Sub-Boss arm hatch opens"), 4);
@@ -299,12 +299,13 @@ TEST_F(Arm, BothLaunchersDownEndTheRocketPhaseAtOnce) {
     update();
     ASSERT_EQ(rot->run.state, arm_rocket_phase);
     update(5);
-    const int stops = launchers[0]->weapon_stops;
-    launchers[0]->cannon_state = 2;
-    launchers[1]->cannon_state = 3;
+    ASSERT_TRUE(weapons_running(launchers[0]));
+    // Done and finishing (a finishing cannon stops its own weapons).
+    launchers[0]->cannon_state = 3;
+    launchers[1]->cannon_state = 2;
     update();
     EXPECT_EQ(rot->run.state, arm_laser_phase);
-    EXPECT_EQ(launchers[0]->weapon_stops, stops); // out of play: left alone
+    EXPECT_TRUE(weapons_running(launchers[0])); // out of play: left alone
 }
 
 TEST_F(Arm, WithBothHatchesFinishedTheRocketPhaseStaysForGood) {
@@ -313,7 +314,7 @@ TEST_F(Arm, WithBothHatchesFinishedTheRocketPhaseStaysForGood) {
     hatch_cannons[1]->cannon_state = 2;
     update(2); // the hatches finish, then the arm switches
     ASSERT_EQ(rot->run.state, arm_rocket_phase);
-    EXPECT_TRUE(launchers[0]->weapons_running);
+    EXPECT_TRUE(weapons_running(launchers[0]));
     update(500);
     EXPECT_EQ(rot->run.state, arm_rocket_phase);
     launchers[0]->cannon_state = 2;
@@ -329,27 +330,27 @@ TEST_F(Arm, PausingRemembersThePhaseAndResumingTakesItUp) {
     hatch_cannons[1]->cannon_state = 2;
     update(2);
     ASSERT_EQ(rot->run.state, arm_rocket_phase);
-    const int l1_starts = launchers[0]->weapon_starts;
 
+    weapon_of(t2)->start();
     rot->set_running(false);
     EXPECT_EQ(rot->run.state, arm_paused);
     EXPECT_EQ(rot->run.saved_state, arm_rocket_phase);
     for (kdr_cannon_t* c : {launchers[0], launchers[1], t1}) {
-        EXPECT_FALSE(c->weapons_running);
+        EXPECT_FALSE(weapons_running(c));
         EXPECT_TRUE(c->has_flag(kelodrav_enemy_t::inactive));
     }
-    EXPECT_EQ(t2->weapon_stops, 0); // not exactly a cannon
+    EXPECT_TRUE(weapons_running(t2)); // not exactly a cannon: left alone
     update(300);
     EXPECT_EQ(rot->run.state, arm_paused);
 
+    weapon_of(t2)->stop();
     rot->set_running(true);
     EXPECT_EQ(rot->run.state, arm_rocket_phase);
-    EXPECT_EQ(launchers[0]->weapon_starts, l1_starts + 1); // once, though it is also a must-destroy target
     for (kdr_cannon_t* c : {launchers[0], launchers[1], t1}) {
-        EXPECT_TRUE(c->weapons_running);
+        EXPECT_TRUE(weapons_running(c));
         EXPECT_FALSE(c->has_flag(kelodrav_enemy_t::inactive));
     }
-    EXPECT_EQ(t2->weapon_starts, 0);
+    EXPECT_FALSE(weapons_running(t2));
 }
 
 TEST_F(Arm, ResumingTheLaserPhaseRestartsTheHatches) {

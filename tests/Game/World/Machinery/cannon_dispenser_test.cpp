@@ -8,8 +8,10 @@ namespace {
 class Dispenser : public MachineryStage {};
 
 TEST_F(Dispenser, WakesItsLastCannonAndRestartsItWheneverItHasLeftPlay) {
-    make(R"("tankoszto_t": {"name": "t", "child": {"kdr_cannon_t": {"name": "first"}, "entity_t": {"name": "e"},
-            "derived_cannon_t": {"name": "c", "activate_at_startup": false}, "entity_t": {"name": "after"}}})");
+    make(std::string(R"("tankoszto_t": {"name": "t", "child": {"kdr_cannon_t": {"name": "first", "child": {)") +
+         weapon + R"(}}, "entity_t": {"name": "e"},
+             "derived_cannon_t": {"name": "c", "activate_at_startup": false, "child": {)" +
+         weapon + R"(}}, "entity_t": {"name": "after"}}})");
     auto* first = find<kdr_cannon_t>("first");
     auto* c = find<kdr_cannon_t>("c");
     ASSERT_EQ(find<tankoszto_t>("t")->cannon.get(), c); // the last, by kind
@@ -18,12 +20,13 @@ TEST_F(Dispenser, WakesItsLastCannonAndRestartsItWheneverItHasLeftPlay) {
 
     update();
     EXPECT_TRUE(c->is_active()); // "activate"
-    EXPECT_EQ(c->weapon_starts, 1); // "start"
+    EXPECT_TRUE(weapons_running(c)); // "start"
     EXPECT_FALSE(c->has_flag(kelodrav_enemy_t::inactive));
 
     c->cannon_state = 1; // fighting: left alone
+    weapon_of(c)->stop();
     update(3);
-    EXPECT_EQ(c->weapon_starts, 1);
+    EXPECT_FALSE(weapons_running(c));
     EXPECT_EQ(c->cannon_state, 1);
 
     c->cannon_state = 2;
@@ -31,9 +34,9 @@ TEST_F(Dispenser, WakesItsLastCannonAndRestartsItWheneverItHasLeftPlay) {
     update();
     EXPECT_TRUE(c->is_active());
     EXPECT_EQ(c->cannon_state, 0); // restarted from its activation
-    EXPECT_EQ(c->weapon_starts, 2); // and started in the same frame
+    EXPECT_TRUE(weapons_running(c)); // and started in the same frame
     EXPECT_FALSE(c->has_flag(kelodrav_enemy_t::inactive));
-    EXPECT_EQ(first->weapon_starts, 0);
+    EXPECT_FALSE(weapons_running(first));
 }
 
 TEST_F(Dispenser, WithoutACannonItDoesNothing) {

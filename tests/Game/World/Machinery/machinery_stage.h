@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Core/binary_stream.h"
+#include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Enemies/cannon.h"
 #include "Render/model_file.h"
 #include "Render/resources.h"
@@ -84,6 +85,22 @@ protected:
         return n;
     }
 
+    // A member of a cannon's "child" object: its weapon, an emitter that stays off until the cannon starts
+    // its weapons and whose pattern never comes (its start time lies far ahead), so it stays on.
+    static constexpr const char* weapon = R"("kdr_bullet_emitter_t": {"name": "weapon", "activate_at_startup": false,
+                                                                         "time": 100000})";
+    // The enemy's weapon (its first emitter child), or null.
+    static kdr_bullet_emitter_t* weapon_of(const entity_t* enemy) {
+        for (entity_t* c = enemy ? enemy->first_child : nullptr; c; c = c->next_sibling)
+            if (c->class_index() == kdr_bullet_emitter_t::static_class_index())
+                return static_cast<kdr_bullet_emitter_t*>(c);
+        return nullptr;
+    }
+    static bool weapons_running(const entity_t* enemy) {
+        const kdr_bullet_emitter_t* w = weapon_of(enemy);
+        return w && w->is_active();
+    }
+
     // A model of that name with the animations {name, length in seconds}.
     static void load_model(const char* name, const std::vector<std::pair<const char*, float>>& animations) {
         model_file_t file;
@@ -118,20 +135,25 @@ protected:
     // "<p>rot" (with the extra properties given), two hatch cannons "<p>hc1" and "<p>hc2" on the model
     // "models/hatch" each with its hatch "<p>h1" / "<p>h2" and that hatch's laser and aiming effect
     // ("<p>laser1", "<p>aim1", ...), the launchers "<p>l1" and "<p>l2", and the must-destroy cannon
-    // "<p>t1", derived cannon "<p>t2", launcher "<p>l1" and a name that finds nothing.
+    // "<p>t1", derived cannon "<p>t2", launcher "<p>l1" and a name that finds nothing. Every cannon has its
+    // weapon.
     static std::string arm_document(const std::string& p, const std::string& properties = "") {
         auto hatch = [&p](const char* i) {
             return R"("kdr_cannon_t": {"name": ")" + p + "hc" + i + R"(", "object": "models/hatch", "child": {
                 "hangarkezelo_t": {"name": ")" + p + "h" + i + R"(", "child": {
                     "entity_t": {"name": ")" + p + "laser" + i + R"(", "activate_at_startup": false},
-                    "entity_t": {"name": ")" + p + "aim" + i + R"(", "activate_at_startup": false}}}}})";
+                    "entity_t": {"name": ")" + p + "aim" + i + R"(", "activate_at_startup": false}}}, )" +
+                   weapon + "}}";
+        };
+        auto cannon = [&p](const char* cls, const char* n) {
+            return std::string("\"") + cls + R"(": {"name": ")" + p + n + R"(", "child": {)" + weapon + "}}";
         };
         return R"("entity_t": {"name": ")" + p + R"(arm", "child": {"raketa_hangar_forgato_t": {"name": ")" + p +
                R"(rot", "hangar1": ")" + p + R"(h1", "hangar2": ")" + p + R"(h2", "raketazo1": ")" + p +
                R"(l1", "raketazo2": ")" + p + R"(l2", "muszaj_kiloni": [")" + p + R"(t1", ")" + p + R"(t2", ")" + p +
                R"(l1", ")" + p + R"(missing"])" + (properties.empty() ? "" : ", " + properties) + "}}}, " + hatch("1") +
-               ", " + hatch("2") + R"(, "kdr_cannon_t": {"name": ")" + p + R"(l1"}, "kdr_cannon_t": {"name": ")" + p +
-               R"(l2"}, "kdr_cannon_t": {"name": ")" + p + R"(t1"}, "derived_cannon_t": {"name": ")" + p + R"(t2"})";
+               ", " + hatch("2") + ", " + cannon("kdr_cannon_t", "l1") + ", " + cannon("kdr_cannon_t", "l2") + ", " +
+               cannon("kdr_cannon_t", "t1") + ", " + cannon("derived_cannon_t", "t2");
     }
     // The hatch model: "dooropen-anim" of 0.5 s and "doorclose-anim" of 2 s.
     static void load_hatch_model() { load_model("models/hatch", {{"dooropen-anim", 0.5f}, {"doorclose-anim", 2.0f}}); }

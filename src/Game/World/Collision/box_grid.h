@@ -1,0 +1,64 @@
+#pragma once
+// A coarse grid over the x and y of a list of boxes, rebuilt whenever they move: each cell keeps the
+// set of boxes whose x and y ranges reach it, so a small query box finds its candidates in a cell or
+// two instead of testing every box. Conservative: every box that overlaps a query box (touching
+// included) is among its candidates; the caller still tests the candidates themselves.
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "Core/Math/aabb.h"
+
+class box_grid_t {
+public:
+    // Cells along each axis of the boxes' overall extent.
+    static constexpr int side = 16;
+
+    // Keeps its storage: once grown, a rebuild allocates nothing.
+    void build(const std::vector<aabb_t>& boxes);
+
+    // Calls f(k) for each candidate box index k in ascending order until f returns true; returns
+    // whether it did.
+    template <class F>
+    bool for_candidates(const aabb_t& q, F&& f) const {
+        int x0 = cell(q.min.x, origin_x, scale_x, cells_x), x1 = cell(q.max.x, origin_x, scale_x, cells_x);
+        int y0 = cell(q.min.y, origin_y, scale_y, cells_y), y1 = cell(q.max.y, origin_y, scale_y, cells_y);
+        order(x0, x1);
+        order(y0, y1);
+        for (uint32_t w = 0; w < words; ++w) {
+            uint64_t set = 0;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    set |= bits[(size_t(y) * size_t(cells_x) + size_t(x)) * words + w];
+            for (; set; set &= set - 1)
+                if (f(size_t(w) * 64 + size_t(std::countr_zero(set))))
+                    return true;
+        }
+        return false;
+    }
+
+    // The cell of coordinate v along an axis: monotone in v, so ranges that overlap share a cell.
+    // Values below the extent (and a NaN) fall in the first cell, values beyond it in the last.
+    static int cell(float v, float origin, float scale, int count) {
+        const float f = (v - origin) * scale;
+        if (!(f > 0.0f))
+            return 0;
+        if (f >= float(count))
+            return count - 1;
+        return int(f);
+    }
+
+private:
+    static void order(int& a, int& b) {
+        if (b < a) {
+            const int t = a;
+            a = b;
+            b = t;
+        }
+    }
+
+    int cells_x = 1, cells_y = 1;
+    float origin_x = 0.0f, origin_y = 0.0f, scale_x = 0.0f, scale_y = 0.0f;
+    uint32_t words = 0; // 64-bit words of a cell's set
+    std::vector<uint64_t> bits;
+};
