@@ -185,7 +185,7 @@ TEST_F(TracerDraw, NothingIsDrawnBelowTwoNodesWithoutAPassOrWhenTheLockFails) {
     shared->write_offset = qorrender::dynamic_vertexbuffer_size - 100;
     EXPECT_EQ(draws_in(transparent), 0u);
     EXPECT_EQ(shared->write_offset, qorrender::dynamic_vertexbuffer_size - 100);
-    EXPECT_EQ(shared->open_locks, 0u);
+    EXPECT_FALSE(shared->buffer->locked());
     shared->write_offset = offset;
     EXPECT_EQ(draws_in(transparent), 1u);
 
