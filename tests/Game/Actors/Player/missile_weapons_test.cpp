@@ -368,4 +368,38 @@ TEST(MissileSweep, PointCrossingStartInsideShortAndBehind) {
         EXPECT_EQ(missile_sweep_hits(r.p, r.q, {0, 0}, 1.0f), r.hit) << r.name;
 }
 
+// The swept test written out in full, without the early answer for far circles.
+bool full_sweep(float2 p, float2 q, float2 c, float r) {
+    const float2 s{q.x - p.x, q.y - p.y}, pc{p.x - c.x, p.y - c.y};
+    const float a = s.x * s.x + s.y * s.y;
+    const float k = pc.x * pc.x + pc.y * pc.y - r * r;
+    if (a < 0.000001f)
+        return k < 0.0f;
+    const float b = 2.0f * (pc.x * s.x + pc.y * s.y);
+    const float disc = b * b - 4.0f * a * k;
+    if (disc < 0.0f)
+        return false;
+    const float t1 = (-b - std::sqrt(disc)) / (2.0f * a), t2 = (std::sqrt(disc) - b) / (2.0f * a);
+    return t1 <= 1.0f && (t1 >= 0.0f || t2 >= 0.0f);
+}
+
+TEST(MissileSweep, TheEarlyAnswerForFarCirclesAgreesWithTheFullTest) {
+    uint32_t s = 777;
+    auto unit = [&s]() {
+        s = random_step(s);
+        return float(s % 100001u) / 50000.0f - 1.0f;
+    };
+    // Scales from a missile's step to the whole playfield, circles near the edge of the early answer.
+    const float scales[] = {0.01f, 0.2f, 1.0f, 20.0f};
+    for (int i = 0; i < 200000; ++i) {
+        const float step = scales[i % 4], spread = scales[(i / 4) % 4];
+        const float2 p{unit() * spread, unit() * spread};
+        const float2 q{p.x + unit() * step, p.y + unit() * step};
+        const float2 c{unit() * spread, unit() * spread};
+        const float r = unit() * spread;
+        ASSERT_EQ(missile_sweep_hits(p, q, c, r), full_sweep(p, q, c, r))
+            << p.x << "," << p.y << " -> " << q.x << "," << q.y << " circle " << c.x << "," << c.y << " r " << r;
+    }
+}
+
 } // namespace
