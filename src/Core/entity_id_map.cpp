@@ -1,102 +1,14 @@
-#include <cstddef>
-#include <vector>
-
 #include "Core/entity.h"
+#include "Core/entity_id_table.h"
 
 namespace {
 
-// Open addressing with linear probing over a power-of-two table, at most half full. Ids are given
-// out in sequence, so the id itself spreads them: a lookup is usually one slot, with no node to chase
-// (entity references are resolved many times a frame). Removal shifts the following run back, so no
-// tombstones build up over a long run of clones made and deleted.
-class id_map_t {
-public:
-    entity_t** find(uint32_t id) {
-        if (slots_.empty())
-            return nullptr;
-        for (size_t i = id & mask();; i = (i + 1) & mask()) {
-            slot_t& s = slots_[i];
-            if (!s.used)
-                return nullptr;
-            if (s.id == id)
-                return &s.entity;
-        }
-    }
-
-    void assign(uint32_t id, entity_t* e) {
-        if (entity_t** at = find(id)) {
-            *at = e;
-            return;
-        }
-        if ((count_ + 1) * 2 > slots_.size())
-            grow();
-        place(id, e);
-        ++count_;
-    }
-
-    void erase(uint32_t id) {
-        if (slots_.empty())
-            return;
-        size_t hole = id & mask();
-        for (;; hole = (hole + 1) & mask()) {
-            if (!slots_[hole].used)
-                return;
-            if (slots_[hole].id == id)
-                break;
-        }
-        // Move back every entry of the run after the hole that may sit there (its home slot is not
-        // cyclically between the hole and its own place).
-        for (size_t i = (hole + 1) & mask(); slots_[i].used; i = (i + 1) & mask()) {
-            const size_t home = slots_[i].id & mask();
-            const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
-            if (!stays) {
-                slots_[hole] = slots_[i];
-                hole = i;
-            }
-        }
-        slots_[hole] = slot_t{};
-        --count_;
-    }
-
-    uint32_t counter = 0;
-
-private:
-    struct slot_t {
-        uint32_t id = 0;
-        bool used = false;
-        entity_t* entity = nullptr;
-    };
-
-    size_t mask() const { return slots_.size() - 1; }
-
-    void place(uint32_t id, entity_t* e) {
-        size_t i = id & mask();
-        while (slots_[i].used)
-            i = (i + 1) & mask();
-        slots_[i] = slot_t{id, true, e};
-    }
-
-    void grow() {
-        std::vector<slot_t> old(slots_.empty() ? 1024 : slots_.size() * 2);
-        old.swap(slots_);
-        for (const slot_t& s : old)
-            if (s.used)
-                place(s.id, s.entity);
-    }
-
-    std::vector<slot_t> slots_;
-    size_t count_ = 0;
-};
-
-id_map_t& id_map() {
-    static id_map_t m;
-    return m;
-}
+entity_id_table_t& id_map() { return detail::entity_ids; }
 
 } // namespace
 
 uint32_t entity_id_map_register(entity_t* e) {
-    id_map_t& m = id_map();
+    entity_id_table_t& m = id_map();
     const uint32_t id = m.counter++;
     m.assign(id, e);
     return id;
@@ -105,7 +17,7 @@ uint32_t entity_id_map_register(entity_t* e) {
 void entity_id_map_release(entity_t* e) {
     if (e->id == 0)
         return;
-    id_map_t& m = id_map();
+    entity_id_table_t& m = id_map();
     entity_t** at = m.find(e->id);
     // Another entity may have been given this id since (ids restored by the rewind); its entry stays.
     if (at && *at == e)
@@ -113,22 +25,15 @@ void entity_id_map_release(entity_t* e) {
 }
 
 void entity_id_map_reserve_zero() {
-    id_map_t& m = id_map();
+    entity_id_table_t& m = id_map();
     if (!m.find(0))
         m.assign(0, nullptr);
     ++m.counter;
 }
 
-void entity_id_map_reset() { id_map() = id_map_t{}; }
+void entity_id_map_reset() { id_map() = entity_id_table_t{}; }
 
 entity_t* entity_id_map_find(const uint32_t& id) { return entity_id_map_lookup(id); }
-
-entity_t* entity_id_map_lookup(uint32_t id) {
-    if (id == 0)
-        return nullptr;
-    entity_t** at = id_map().find(id);
-    return at ? *at : nullptr;
-}
 
 void entity_id_map_insert(entity_t* e) { id_map().assign(e->id, e); }
 
