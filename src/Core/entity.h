@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/Math/matrix.h"
+#include "Core/entity_id_table.h"
 #include "Core/stringhash.h"
 #include "Json/json_value.h"
 
@@ -144,7 +145,12 @@ void entity_id_map_reserve_zero();
 // Empties the map and sets the counter back to 0, as at process start; for tests, with no entity alive.
 void entity_id_map_reset();
 entity_t* entity_id_map_find(const uint32_t& id);
-entity_t* entity_id_map_lookup(uint32_t id);
+inline entity_t* entity_id_map_lookup(uint32_t id) {
+    if (id == 0)
+        return nullptr;
+    entity_t** at = detail::entity_ids.find(id);
+    return at ? *at : nullptr;
+}
 // Registers the entity under its current id.
 void entity_id_map_insert(entity_t* e);
 // Removes the entry under the entity's current id.

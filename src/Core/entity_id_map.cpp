@@ -1,58 +1,42 @@
-#include <map>
-
 #include "Core/entity.h"
+#include "Core/entity_id_table.h"
 
 namespace {
 
-struct id_map_t {
-    std::map<uint32_t, entity_t*> entries;
-    uint32_t counter = 0;
-};
-
-id_map_t& id_map() {
-    static id_map_t m;
-    return m;
-}
+entity_id_table_t& id_map() { return detail::entity_ids; }
 
 } // namespace
 
 uint32_t entity_id_map_register(entity_t* e) {
-    id_map_t& m = id_map();
+    entity_id_table_t& m = id_map();
     const uint32_t id = m.counter++;
-    m.entries.insert_or_assign(id, e);
+    m.assign(id, e);
     return id;
 }
 
 void entity_id_map_release(entity_t* e) {
     if (e->id == 0)
         return;
-    id_map_t& m = id_map();
-    auto it = m.entries.find(e->id);
+    entity_id_table_t& m = id_map();
+    entity_t** at = m.find(e->id);
     // Another entity may have been given this id since (ids restored by the rewind); its entry stays.
-    if (it != m.entries.end() && it->second == e)
-        m.entries.erase(it);
+    if (at && *at == e)
+        m.erase(e->id);
 }
 
 void entity_id_map_reserve_zero() {
-    id_map_t& m = id_map();
-    m.entries.try_emplace(0u, nullptr);
+    entity_id_table_t& m = id_map();
+    if (!m.find(0))
+        m.assign(0, nullptr);
     ++m.counter;
 }
 
-void entity_id_map_reset() { id_map() = id_map_t{}; }
+void entity_id_map_reset() { id_map() = entity_id_table_t{}; }
 
 entity_t* entity_id_map_find(const uint32_t& id) { return entity_id_map_lookup(id); }
 
-entity_t* entity_id_map_lookup(uint32_t id) {
-    if (id == 0)
-        return nullptr;
-    const id_map_t& m = id_map();
-    auto it = m.entries.find(id);
-    return it == m.entries.end() ? nullptr : it->second;
-}
+void entity_id_map_insert(entity_t* e) { id_map().assign(e->id, e); }
 
-void entity_id_map_insert(entity_t* e) { id_map().entries.insert_or_assign(e->id, e); }
-
-void entity_id_map_erase(entity_t* e) { id_map().entries.erase(e->id); }
+void entity_id_map_erase(entity_t* e) { id_map().erase(e->id); }
 
 uint32_t entity_id_map_next_id() { return id_map().counter; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -441,3 +442,59 @@ TEST_F(EntityIds, RestoredIdReplacesTheEntry) {
 }
 
 } // namespace
+
+// The id map against a plain model: thousands of entities made and deleted in a shuffled order, and
+// renumbered ones whose ids share a home slot at any table size (multiples of 2^16) or sit on the
+// table's last slot (so their runs wrap to the front), each removed from the middle of its run.
+TEST(EntityIdMap, AgreesWithAModelThroughGrowthCollisionsAndRemovals) {
+    std::map<uint32_t, entity_t*> model;
+    std::vector<entity_t*> live;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto check = [&] {
+        for (const auto& [id, e] : model)
+            ASSERT_EQ(entity_id_map_lookup(id), e) << id;
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 1500; ++i) {
+            entity_t* e = new folder_t;
+            model[e->id] = e;
+            live.push_back(e);
+        }
+        for (int i = 0; i < 700; ++i) {
+            const size_t k = next() % live.size();
+            entity_t* e = live[k];
+            live[k] = live.back();
+            live.pop_back();
+            const uint32_t id = e->id;
+            model.erase(id);
+            delete e;
+            ASSERT_EQ(entity_id_map_lookup(id), nullptr);
+        }
+        check();
+    }
+    // Renumbered entities on colliding and wrapping ids, then removed from the middle of their runs.
+    std::vector<entity_t*> moved(live.begin(), live.begin() + 40);
+    for (size_t j = 0; j < moved.size(); ++j) {
+        entity_t* e = moved[j];
+        model.erase(e->id);
+        entity_id_map_erase(e);
+        e->id = j % 2 ? uint32_t(j + 1) << 16 : (uint32_t(j + 1) << 16) - 1;
+        entity_id_map_insert(e);
+        model[e->id] = e;
+    }
+    check();
+    for (size_t j = 0; j < moved.size(); j += 3) {
+        model.erase(moved[j]->id);
+        entity_id_map_erase(moved[j]);
+        ASSERT_EQ(entity_id_map_lookup(moved[j]->id), nullptr);
+        check();
+    }
+    std::vector<uint32_t> ids;
+    for (entity_t* e : live)
+        ids.push_back(e->id);
+    for (entity_t* e : live)
+        delete e;
+    for (uint32_t id : ids)
+        EXPECT_EQ(entity_id_map_lookup(id), nullptr) << id;
+}

@@ -2,6 +2,7 @@
 // colliders, level geometry and enemies' hit spheres, the explosion, and the straight and homing steps.
 #include <cmath>
 
+#include "App/application.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/tracer_entity.h"
@@ -87,6 +88,60 @@ void explode(entity_t* missile) {
     missile->deactivate();
 }
 
+// missile_sweep_hits, inlined into the missiles' many sphere tests.
+inline bool sweep_hits(const float2& p, const float2& q, const float2& c, float r) {
+    const float2 s{q.x - p.x, q.y - p.y};
+    const float2 pc{p.x - c.x, p.y - c.y};
+    const float a = s.x * s.x + s.y * s.y;
+    const float d2 = pc.x * pc.x + pc.y * pc.y;
+    // Far away, |pc| > 2 (|s| + |r|): every root lies beyond 2 in size and the answer below is false,
+    // with a wide margin for its rounding. Most circles are, for a missile's short step.
+    if (d2 > 8.0f * (a + r * r))
+        return false;
+    const float k = d2 - r * r;
+    if (a < 0.000001f)
+        return k < 0.0f;
+    const float b = 2.0f * (pc.x * s.x + pc.y * s.y);
+    const float disc = b * b - 4.0f * a * k;
+    if (disc < 0.0f)
+        return false;
+    const float root = std::sqrt(disc);
+    const float t1 = (-b - root) / (2.0f * a);
+    const float t2 = (root - b) / (2.0f * a);
+    return t1 <= 1.0f && (t1 >= 0.0f || t2 >= 0.0f);
+}
+
+// The camera's world-to-playfield mapping taken once for a missile's many spheres: the same arithmetic
+// as the camera's own conversions, in the same order, inlined.
+struct playfield_projection_t {
+    explicit playfield_projection_t(const kelodrav_camera_t& camera)
+        : w(camera.world_to_virtual3d_matrix), vanishing(camera.vanishing_point), focus(camera.focus_distance),
+          size_scale(playfield_half_height), tan_half_fov(camera.tan_half_fov) {
+        const float4x4& view = application ? application->view : camera.view;
+        view_axis = view.axis(2);
+        view_pos = view.translation();
+    }
+    static float3 transform(const float3& p, const float4x4& m) {
+        return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+                p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+                p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+    }
+    float2 to_playfield(const float3& p) const {
+        const float3 v = transform(p, w);
+        const float k = focus / (focus + v.z);
+        return {(v.x - vanishing.x) * k + vanishing.x, (v.y - vanishing.y) * k + vanishing.y};
+    }
+    float size(const float3& p, float s) const { return size_scale * s / (dot(view_axis, p - view_pos) * tan_half_fov); }
+
+    float4x4 w;
+    float2 vanishing;
+    float focus;
+    float size_scale;
+    float tan_half_fov;
+    float3 view_axis;
+    float3 view_pos;
+};
+
 // The hit tests of a missile that moved from p to q this frame: true when it struck something.
 bool strikes(const float2& p, const float2& q, float damage) {
     kelodrav_scene_t* stage = current_stage;
@@ -104,16 +159,24 @@ bool strikes(const float2& p, const float2& q, float damage) {
     float3 point, normal;
     if (stage->segment_hits_geometry(point, normal, w0, w1))
         return true;
+    const playfield_projection_t projection(*camera);
     for (const entity_ref_t<kelodrav_enemy_t>& ref : stage->targetable_enemies) {
         kelodrav_enemy_t* e = ref.get();
         if (!e || !e->has_flag(kelodrav_enemy_t::hit_bullet))
             continue;
+        // Spheres on the same node as the one before share its matrix.
+        uint32_t last_node = 0;
+        const float4x4* world = nullptr;
         for (size_t i = 0; i < e->hit_spheres.size(); ++i) {
             const uint32_t node = i < e->hit_sphere_nodes.size() ? e->hit_sphere_nodes[i] : 0;
-            const float3 centre = transform_point(e->hit_spheres[i].center, e->target_node_world(node));
-            const float2 c = camera->world_to_playfield(centre);
-            const float r = camera->world_size_to_playfield(centre, e->hit_spheres[i].radius * e->model_scale);
-            if (missile_sweep_hits(p, q, c, r)) {
+            if (!world || node != last_node) {
+                last_node = node;
+                world = &e->target_node_world(node);
+            }
+            const float3 centre = projection.transform(e->hit_spheres[i].center, *world);
+            const float2 c = projection.to_playfield(centre);
+            const float r = projection.size(centre, e->hit_spheres[i].radius * e->model_scale);
+            if (sweep_hits(p, q, c, r)) {
                 e->apply_damage(damage * multiplier, false, kelodrav_enemy_t::cause_fire, 1);
                 return true;
             }
@@ -138,22 +201,7 @@ float2 playfield_of(entity_t* e) {
 
 } // namespace
 
-bool missile_sweep_hits(const float2& p, const float2& q, const float2& c, float r) {
-    const float2 s{q.x - p.x, q.y - p.y};
-    const float2 pc{p.x - c.x, p.y - c.y};
-    const float a = s.x * s.x + s.y * s.y;
-    const float k = pc.x * pc.x + pc.y * pc.y - r * r;
-    if (a < 0.000001f)
-        return k < 0.0f;
-    const float b = 2.0f * (pc.x * s.x + pc.y * s.y);
-    const float disc = b * b - 4.0f * a * k;
-    if (disc < 0.0f)
-        return false;
-    const float root = std::sqrt(disc);
-    const float t1 = (-b - root) / (2.0f * a);
-    const float t2 = (root - b) / (2.0f * a);
-    return t1 <= 1.0f && (t1 >= 0.0f || t2 >= 0.0f);
-}
+bool missile_sweep_hits(const float2& p, const float2& q, const float2& c, float r) { return sweep_hits(p, q, c, r); }
 
 // ---- the straight missile
 

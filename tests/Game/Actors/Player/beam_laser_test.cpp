@@ -6,6 +6,7 @@
 
 #include "Core/random.h"
 #include "Game/Actors/Bullets/beam_laser.h"
+#include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Player/gunners.h"
 #include "player_fixture.h"
@@ -220,6 +221,80 @@ TEST_F(BeamLaser, TheStageCountsKillPlayerAndPassesOtherMessagesOn) {
     stage->handle_message(stringhash("pause"), nullptr);
     EXPECT_EQ(stage->kill_player_messages, 1u);
     EXPECT_TRUE(stage->flags & entity_flag_paused);
+}
+
+TEST_F(BeamLaser, AColliderStopsTheBeamAndOnlyAPlayerBeamHurtsOrSignalsThroughIt) {
+    struct row_t {
+        bool player;
+        float factor;
+        bool message;
+        float boss_loss; // of its 100 hit points
+        bool gate_killed;
+    } rows[] = {
+        {true, 2, true, 14, true}, {true, 0, false, 0, false}, {true, 0.5f, false, 3.5f, false},
+        {false, 2, true, 0, false}, // an enemy beam just ends on it
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.player ? "player" : "enemy") << " factor " << r.factor);
+        // The plate sits at x = -50 on the beam, the ship at the origin behind it; the gate hears the plate.
+        make("", "", std::string(R"("kdr_laser_entity_t": {"name": "laser", "damage": 7, "speed": 100000,
+            "max_length": 400, "section_length": 50, "player_laser": )") + (r.player ? "true" : "false") + R"(},
+            "kelodrav_enemy_t": {"name": "boss", "hp": 100, "hp_normal": 100, "hp_easy": 100,
+                "initial_local_matrix": {"pos": [-50, 0, 0], "rot": [0, 0, 0], "scale": [1, 1, 1]},
+                "child": {"kdr_sphere_collider_t": {"name": "plate", "_3d": true, "message": "kill",
+                    "receivers": ["gate"], "kellebulletmessage": )" + (r.message ? "true" : "false") +
+                               R"(, "vulnerability_multiplier": )" + std::to_string(r.factor) + R"(,
+                    "spheres": [{"center": [0, 0, 0], "radius": 5}]}}},
+            "kelodrav_enemy_t": {"name": "gate", "hp": 100, "hp_normal": 100, "hp_easy": 100,
+                "initial_local_matrix": {"pos": [0, 500, 0], "rot": [0, 0, 0], "scale": [1, 1, 1]}})");
+        auto* laser = fixture->find<kdr_laser_entity_t>("laser");
+        auto* boss = fixture->find<kelodrav_enemy_t>("boss");
+        auto* gate = fixture->find<kelodrav_enemy_t>("gate");
+        ASSERT_TRUE(laser && boss && gate);
+        aim(laser);
+        ship_at_origin();
+        const float hp = boss->current_hp;
+        laser->update();
+        EXPECT_TRUE(laser->hit);
+        const float end_x = laser->tracer.newest().position.x;
+        EXPECT_LT(end_x, -54.0f);
+        EXPECT_GT(end_x, -57.0f) << "it ends on the plate";
+        EXPECT_TRUE(stage->hit_player_calls.empty()) << "the ship behind it is safe";
+        EXPECT_FLOAT_EQ(hp - boss->current_hp, r.boss_loss);
+        EXPECT_EQ(gate->has_flag(kelodrav_enemy_t::killed_by_message), r.gate_killed);
+    }
+}
+
+TEST_F(BeamLaser, APlayerBeamCutsTheEnemyBulletsOnItsPathAndAnEnemyBeamNone) {
+    for (const bool player : {true, false}) {
+        SCOPED_TRACE(player);
+        make("", "", stage_fixture_t::bullet_controller() + R"(, "kdr_laser_entity_t": {"name": "laser", "damage": 0,
+            "speed": 100000, "max_length": 400, "section_length": 50, "hit_width": 2, "player_laser": )" +
+                         (player ? "true" : "false") + "}");
+        auto* laser = fixture->find<kdr_laser_entity_t>("laser");
+        auto* bullets = fixture->find<kdr_bullet_controller_t>("bullets");
+        ASSERT_TRUE(laser && bullets);
+        aim(laser);
+        kdr_bullet_system_t& enemy = bullets->pools[kdr_bullet_controller_t::enemy_pool];
+        kdr_bullet_system_t& own = bullets->pools[kdr_bullet_controller_t::player_pool];
+        // On the beam at x = 0 and x = 150, beside it, past its end at x = 200, and a player bullet on it.
+        const float3 at[] = {{0, 0, 0}, {150, 0, 0}, {0, 30, 0}, {260, 0, 0}};
+        for (const float3& p : at) {
+            kdr_bullet_t b;
+            b.pos = camera->world_to_playfield(p);
+            enemy.append(b);
+        }
+        kdr_bullet_t mine;
+        mine.pos = camera->world_to_playfield({0, 0, 0});
+        own.append(mine);
+        laser->update();
+        ASSERT_EQ(enemy.bullets.size(), 4u);
+        EXPECT_EQ(enemy.bullets[0].vanish, player ? 1 : 0);
+        EXPECT_EQ(enemy.bullets[1].vanish, player ? 1 : 0);
+        EXPECT_EQ(enemy.bullets[2].vanish, 0) << "beside the beam";
+        EXPECT_EQ(enemy.bullets[3].vanish, 0) << "past its end";
+        EXPECT_EQ(own.bullets.back().vanish, 0) << "the player's own bullets are not cut";
+    }
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "Game/Actors/Bullets/beam_laser.h"
+#include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Actors/Bullets/tracer_entity.h"
 #include "Game/Actors/Player/drone_laser_blade.h"
+#include "Game/World/GlobalData/logic_entities.h"
 #include "player_fixture.h"
 
 namespace {
@@ -22,6 +25,17 @@ protected:
         return w;
     }
     entity_t* named(const char* name) const { return fixture->find<entity_t>(name); }
+    // The two ribbon materials, each in a layer of its own so the masks tell them apart.
+    static void add_ribbon_materials() {
+        uint32_t layer = 2;
+        for (const char* m : {"tracer.mtl", "tracer2d.mtl"}) {
+            add_material(m);
+            qor3d::find_material(stringhash(m))->layer_mask = layer <<= 1;
+        }
+    }
+    static const qor3d::material_t* ribbon_material(bool in_3d) {
+        return qor3d::find_material(stringhash(in_3d ? "tracer.mtl" : "tracer2d.mtl"));
+    }
     // The ship's depth axis is its heading: along +x to the right, -x to the left.
     void place_ship(const float3& p, bool facing_right = true) {
         const float h = facing_right ? 1.0f : -1.0f;
@@ -178,6 +192,61 @@ TEST_F(SubWeapons, TheBladeLastsItsLifespanAndFollowsTheShip) {
     EXPECT_NEAR(w->get_world_matrix().translation().y, 40.0f, 1e-4f);
     w->on_finish();
     EXPECT_FALSE(named("a")->is_active() || named("b")->is_active());
+}
+
+TEST_F(SubWeapons, TheLaserTakesTheRibbonOfTheBulletsModeAtItsStart) {
+    add_ribbon_materials();
+    for (const bool in_3d : {true, false}) {
+        SCOPED_TRACE(in_3d);
+        auto* w = arm<kdr_laser_weapon_t>(R"("kdr_laser_weapon_t": {"name": "w", "child": {
+            "folder_t": {"name": "beam", "activate_at_startup": false, "child": {
+                "kdr_laser_entity_t": {"name": "laser", "damage": 0, "_3d_render": )" +
+                                              std::string(in_3d ? "false" : "true") + "}}}}}",
+                                          stage_fixture_t::bullet_controller());
+        ASSERT_NE(w, nullptr);
+        fixture->find<kdr_bullet_controller_t>("bullets")->bullets_3d = in_3d;
+        w->on_start();
+        auto* laser = fixture->find<kdr_laser_entity_t>("laser");
+        EXPECT_EQ(laser->tracer.material, ribbon_material(in_3d)) << "not the beam's own";
+        EXPECT_EQ(laser->tracer.layer_mask, ribbon_material(in_3d)->layer_mask);
+    }
+}
+
+TEST_F(SubWeapons, TheBladeSwitchesItsBeamsAndRibbonsEveryHoldAndItsBeamCutsBullets) {
+    add_ribbon_materials();
+    auto* w = arm<kdr_sword_weapon_t>(R"("kdr_sword_weapon_t": {"name": "w", "sword_lifespan": 5, "child": {
+        "cloner_t": {"name": "c", "activate_at_startup": false, "prototype_names": ["blade"]}}})",
+                                      stage_fixture_t::bullet_controller() + R"(,
+        "folder_t": {"name": "blade", "activate_at_startup": false, "child": {
+            "kdr_laser_entity_t": {"name": "edge", "player_laser": true, "damage": 0, "speed": 100000,
+                "max_length": 300, "section_length": 50, "hit_width": 2},
+            "kdr_tracer_entity_t": {"name": "ribbon"}}})");
+    ASSERT_NE(w, nullptr);
+    auto* bullets = fixture->find<kdr_bullet_controller_t>("bullets");
+    w->on_start();
+    stage->update_spawned(); // the clone starts
+    entity_t* clone = entity_id_map_lookup(fixture->find<cloner_t>("c")->clone_id);
+    ASSERT_NE(clone, nullptr);
+    auto* edge = static_cast<kdr_laser_entity_t*>(clone->find_by_class(kdr_laser_entity_t::static_class_index()));
+    auto* ribbon = static_cast<kdr_tracer_entity_t*>(clone->find_by_class(kdr_tracer_entity_t::static_class_index()));
+    ASSERT_TRUE(edge && ribbon);
+    for (const bool in_3d : {true, false, true}) {
+        bullets->bullets_3d = in_3d;
+        ASSERT_TRUE(w->on_hold());
+        for (const kdr_tracer_t* t : {&edge->tracer, &ribbon->tracer}) {
+            EXPECT_EQ(t->material, ribbon_material(in_3d)) << in_3d;
+            EXPECT_EQ(t->layer_mask, ribbon_material(in_3d)->layer_mask) << in_3d;
+        }
+    }
+    // The beam is a player laser: an enemy bullet half way along it dies with its next step.
+    const float4x4& m = edge->get_world_matrix();
+    kdr_bullet_t b;
+    b.pos = camera->world_to_playfield(m.translation() + m.axis(2) * (edge->beam_length / 2.0f));
+    kdr_bullet_system_t& enemy = bullets->pools[kdr_bullet_controller_t::enemy_pool];
+    enemy.append(b);
+    ASSERT_GT(edge->beam_length, 0.0f);
+    edge->update();
+    EXPECT_EQ(enemy.bullets.back().vanish, 1);
 }
 
 } // namespace

@@ -321,34 +321,50 @@ TEST_F(MissileWeapons, RandomPropertiesStayCleanUnderTheSanitizers) {
 }
 
 TEST_F(MissileWeapons, TheTrailsMaterialsFollowTheBulletsThreeDMode) {
-    for (const char* m : {"particle.mtl", "particle2d.mtl", "tracer.mtl", "tracer2d.mtl"})
+    // Each material draws in a layer of its own, so the masks tell them apart.
+    uint32_t layer = 1;
+    for (const char* m : {"particle.mtl", "particle2d.mtl", "tracer.mtl", "tracer2d.mtl"}) {
         add_material(m);
-    arm("kdr_homing_missiles_weapon_t", "",
-        stage_fixture_t::bullet_controller() + R"(,
-            "folder_t": {"name": "trail", "activate_at_startup": false, "child": {
-                "particle_system_t": {"name": "sparks"}, "kdr_tracer_entity_t": {"name": "ribbon"}}},
-            "kdr_homing_missile_t": {"name": "homing_trail", "activate_at_startup": false, "child": {
-                "cloner_t": {"name": "c", "prototype_names": ["trail"]}}})");
-    auto* bullets = fixture->find<kdr_bullet_controller_t>("bullets");
-    ASSERT_NE(bullets, nullptr);
-    const float2 v = camera->vanishing_point;
-    const uint32_t id = launch<kdr_homing_missile_t>("homing_trail", {v.x, v.y}, [](kdr_homing_missile_t&) {});
-    stage->update_spawned();
-    auto* m = live<kdr_homing_missile_t>(id);
-    ASSERT_NE(m, nullptr);
-    auto* cloner = static_cast<cloner_t*>(m->first_child);
-    entity_t* trail = entity_id_map_lookup(cloner->clone_id);
-    ASSERT_NE(trail, nullptr);
-    auto* sparks = static_cast<particle_system_t*>(trail->find_by_class(particle_system_t::static_class_index()));
-    auto* ribbon = static_cast<kdr_tracer_entity_t*>(trail->find_by_class(kdr_tracer_entity_t::static_class_index()));
-    ASSERT_TRUE(sparks && ribbon);
-    for (const bool in_3d : {false, true, false}) {
-        bullets->bullets_3d = in_3d;
+        qor3d::find_material(stringhash(m))->layer_mask = layer <<= 1;
+    }
+    // The particles of both switch; the ribbons only for a homing missile.
+    for (const bool homing : {true, false}) {
+        SCOPED_TRACE(homing);
+        arm("kdr_homing_missiles_weapon_t", "",
+            stage_fixture_t::bullet_controller() + R"(,
+                "folder_t": {"name": "trail", "activate_at_startup": false, "child": {
+                    "particle_system_t": {"name": "sparks"}, "kdr_tracer_entity_t": {"name": "ribbon"}}},
+                ")" + (homing ? "kdr_homing_missile_t" : "kdr_normal_missile_t") + R"(": {"name": "with_trail",
+                    "activate_at_startup": false, "child": {"cloner_t": {"name": "c", "prototype_names": ["trail"]}}})");
+        auto* bullets = fixture->find<kdr_bullet_controller_t>("bullets");
+        ASSERT_NE(bullets, nullptr);
+        const float2 v = camera->vanishing_point;
+        const uint32_t id = homing ? launch<kdr_homing_missile_t>("with_trail", {v.x, v.y}, [](kdr_homing_missile_t&) {})
+                                   : launch<kdr_normal_missile_t>("with_trail", {v.x, v.y}, [](kdr_normal_missile_t&) {});
         stage->update_spawned();
-        ASSERT_NE(live<kdr_homing_missile_t>(id), nullptr);
-        EXPECT_EQ(sparks->particle_desc.material, stringhash(in_3d ? "particle.mtl" : "particle2d.mtl"));
-        EXPECT_EQ(sparks->object.material, qor3d::find_material(stringhash(in_3d ? "particle.mtl" : "particle2d.mtl")));
-        EXPECT_EQ(ribbon->tracer.material, qor3d::find_material(stringhash(in_3d ? "tracer.mtl" : "tracer2d.mtl")));
+        entity_t* m = live<entity_t>(id);
+        ASSERT_NE(m, nullptr);
+        entity_t* trail = entity_id_map_lookup(static_cast<cloner_t*>(m->first_child)->clone_id);
+        ASSERT_NE(trail, nullptr);
+        auto* sparks = static_cast<particle_system_t*>(trail->find_by_class(particle_system_t::static_class_index()));
+        auto* ribbon = static_cast<kdr_tracer_entity_t*>(trail->find_by_class(kdr_tracer_entity_t::static_class_index()));
+        ASSERT_TRUE(sparks && ribbon);
+        const qor3d::material_t* own_ribbon = ribbon->tracer.material;
+        for (const bool in_3d : {false, true, false}) {
+            bullets->bullets_3d = in_3d;
+            stage->update_spawned();
+            ASSERT_NE(live<entity_t>(id), nullptr);
+            const qor3d::material_t* particles =
+                qor3d::find_material(stringhash(in_3d ? "particle.mtl" : "particle2d.mtl"));
+            const qor3d::material_t* ribbons =
+                homing ? qor3d::find_material(stringhash(in_3d ? "tracer.mtl" : "tracer2d.mtl")) : own_ribbon;
+            EXPECT_EQ(sparks->particle_desc.material, stringhash(in_3d ? "particle.mtl" : "particle2d.mtl"));
+            EXPECT_EQ(sparks->object.material, particles);
+            EXPECT_EQ(sparks->object.layer_mask, particles->layer_mask);
+            EXPECT_EQ(ribbon->tracer.material, ribbons);
+            ASSERT_NE(ribbons, nullptr);
+            EXPECT_EQ(ribbon->tracer.layer_mask, ribbons->layer_mask);
+        }
     }
 }
 
@@ -366,6 +382,40 @@ TEST(MissileSweep, PointCrossingStartInsideShortAndBehind) {
     };
     for (const row_t& r : rows)
         EXPECT_EQ(missile_sweep_hits(r.p, r.q, {0, 0}, 1.0f), r.hit) << r.name;
+}
+
+// The swept test written out in full, without the early answer for far circles.
+bool full_sweep(float2 p, float2 q, float2 c, float r) {
+    const float2 s{q.x - p.x, q.y - p.y}, pc{p.x - c.x, p.y - c.y};
+    const float a = s.x * s.x + s.y * s.y;
+    const float k = pc.x * pc.x + pc.y * pc.y - r * r;
+    if (a < 0.000001f)
+        return k < 0.0f;
+    const float b = 2.0f * (pc.x * s.x + pc.y * s.y);
+    const float disc = b * b - 4.0f * a * k;
+    if (disc < 0.0f)
+        return false;
+    const float t1 = (-b - std::sqrt(disc)) / (2.0f * a), t2 = (std::sqrt(disc) - b) / (2.0f * a);
+    return t1 <= 1.0f && (t1 >= 0.0f || t2 >= 0.0f);
+}
+
+TEST(MissileSweep, TheEarlyAnswerForFarCirclesAgreesWithTheFullTest) {
+    uint32_t s = 777;
+    auto unit = [&s]() {
+        s = random_step(s);
+        return float(s % 100001u) / 50000.0f - 1.0f;
+    };
+    // Scales from a missile's step to the whole playfield, circles near the edge of the early answer.
+    const float scales[] = {0.01f, 0.2f, 1.0f, 20.0f};
+    for (int i = 0; i < 200000; ++i) {
+        const float step = scales[i % 4], spread = scales[(i / 4) % 4];
+        const float2 p{unit() * spread, unit() * spread};
+        const float2 q{p.x + unit() * step, p.y + unit() * step};
+        const float2 c{unit() * spread, unit() * spread};
+        const float r = unit() * spread;
+        ASSERT_EQ(missile_sweep_hits(p, q, c, r), full_sweep(p, q, c, r))
+            << p.x << "," << p.y << " -> " << q.x << "," << q.y << " circle " << c.x << "," << c.y << " r " << r;
+    }
 }
 
 } // namespace

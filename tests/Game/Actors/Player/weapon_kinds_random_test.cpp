@@ -1,5 +1,5 @@
-// Random values for every property of the beam laser and of the drone, laser and blade weapons: every
-// frame stays clean under the sanitizers, whatever the numbers.
+// Random values for every property of the beam laser and of the drone, laser and blade weapons (NaN
+// among them): every frame stays clean under the sanitizers, whatever the numbers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Game/Actors/Bullets/beam_laser.h"
+#include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Player/drone_laser_blade.h"
 #include "player_fixture.h"
 
@@ -32,7 +33,7 @@ class WeaponKindsRandom : public PlayerTest {};
 
 TEST_F(WeaponKindsRandom, BeamsAndWeaponsTakeAnyNumbers) {
     std::mt19937 rng(4711);
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 40; ++round) {
         auto flag = [&] { return rng() % 2 ? std::string("true") : std::string("false"); };
         auto n = [&] { return number(rng); };
         const std::string laser = R"("kdr_laser_entity_t": {"name": "laser", "max_length": )" + n() + R"(, "speed": )" +
@@ -61,6 +62,24 @@ TEST_F(WeaponKindsRandom, BeamsAndWeaponsTakeAnyNumbers) {
         auto* lw = fixture->find<kdr_laser_weapon_t>("lw");
         auto* sw = fixture->find<kdr_sword_weapon_t>("sw");
         ASSERT_TRUE(drones && lw && sw);
+        // NaN, which a document cannot hold, goes in by hand; the inactive laser takes it at its start.
+        auto maybe_nan = [&](float& f) {
+            if (rng() % 6 == 0)
+                f = std::numeric_limits<float>::quiet_NaN();
+        };
+        for (entity_t* e : stage->find_all_by_class(kdr_laser_entity_t::static_class_index())) {
+            auto* l = static_cast<kdr_laser_entity_t*>(e);
+            for (float* f : {&l->max_length, &l->speed, &l->width, &l->hit_width, &l->damage, &l->remeges_rate,
+                             &l->anim_speed, &l->tile_per_section, &l->section_length})
+                maybe_nan(*f);
+        }
+        for (float* f : {&drones->lifespan, &drones->smooth_rate, &drones->relpos.x, &drones->relpos.y, &lw->duration,
+                         &sw->sword_lifespan})
+            maybe_nan(*f);
+        if (auto* e = fixture->find<kelodrav_enemy_t>("e")) {
+            maybe_nan(e->model_scale);
+            maybe_nan(e->hit_spheres[0].radius);
+        }
         for (kdr_secondary_weapon_t* w : {static_cast<kdr_secondary_weapon_t*>(drones),
                                           static_cast<kdr_secondary_weapon_t*>(lw),
                                           static_cast<kdr_secondary_weapon_t*>(sw)}) {
