@@ -2,14 +2,18 @@
 //
 // BM_ActorsFrame: the update of three debris streams of 100 pieces each (a 25-node mesh in four copies,
 // each piece placed along its path, turned into its tube and spun) and of 50 power-ups drifting among 20
-// sphere and box colliders that they bounce off ("actors_us", budget 0.1 ms, 0.6 % of a 16.7 ms frame:
-// "pct_of_frame"); in the same iterations the spline evaluation of the same 300 pieces alone (position,
-// tangent and rotation at each piece's path time: "splines_us"), and "x_splines", the actors over that
-// baseline. Power-ups that drift far and pieces near their path's end are put back between iterations. After the timed loop, 100 more
+// sphere and box colliders and 50 enemies whose spheres push the ships out, all of which they bounce
+// off ("actors_us"; the enemies stand still, their own update is BM_EnemyMoversFrame's part). With
+// BM_EnemyMoversFrame's movers the budget is 0.1 ms, 0.6 % of a 16.7 ms frame ("pct_of_frame" each).
+// In the same iterations the spline evaluation of the same 300 pieces alone (position, tangent and
+// rotation at each piece's path time: "splines_us"), and "x_splines", the actors over that baseline.
+// Power-ups that drift far and pieces near their path's end are put back between iterations;
+// "near_enemies" counts the power-ups within an enemy's push each frame. After the timed loop, 100 more
 // frames are counted for allocations ("alloc_bytes", 0).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,6 +23,7 @@
 #include "Core/binary_stream.h"
 #include "Core/scene_loader.h"
 #include "Game/Actors/Bullets/powerup.h"
+#include "Game/Actors/Enemies/cannon.h"
 #include "Game/Actors/Enemies/homing_mine.h"
 #include "Game/Actors/Enemies/spline_enemy.h"
 #include "Game/Actors/Paths/debris_stream.h"
@@ -37,6 +42,7 @@ namespace {
 constexpr int stream_count = 3;
 constexpr int powerup_count = 50;
 constexpr int collider_count = 20;
+constexpr int obstacle_count = 50;
 
 // A mesh of 25 nodes with geometry under a root.
 void load_debris_model(const char* name) {
@@ -78,6 +84,12 @@ std::string stage_document() {
                       : R"(, "kdr_sphere_collider_t": {"name": "c)" + std::to_string(i) +
                             R"(", "_3d": )" + (i % 4 ? "false" : "true") +
                             R"(, "spheres": [{"center": [0, 0, 0], "radius": 4}, {"center": [3, 0, 0], "radius": 3}]})";
+    // Enemies on a 10 x 5 grid over the screen, each with a hit sphere and a collision sphere.
+    for (int i = 0; i < obstacle_count; ++i)
+        text += R"(, "kelodrav_enemy_t": {"name": "e)" + std::to_string(i) + R"(", "colliders_are_excluders_too": 1,
+            "hit_spheres": [{"center": [0, 0, 0], "radius": 1}], "colli_spheres": [{"center": [0, 1, 0], "radius": 0.5}],
+            "initial_local_matrix": {"pos": [)" + std::to_string(-54 + 12 * (i % 10)) + ", " +
+                std::to_string(-20 + 10 * (i / 10)) + R"(, 0], "rot": [0, 0, 0], "scale": [1, 1, 1]}})";
     return text + "}}}";
 }
 
@@ -98,6 +110,17 @@ void BM_ActorsFrame(benchmark::State& state) {
     }
     auto* stage = static_cast<kelodrav_scene_t*>(root);
     current_stage = stage;
+    auto teardown = [&] {
+        stage->deactivate();
+        destroy_tree(root);
+        qor3d::release_resources(0);
+        delete kdr_global_data;
+        kdr_global_data = nullptr;
+        current_stage = nullptr;
+        current_camera = nullptr;
+        app.reset();
+        application = nullptr;
+    };
     for (int i = 0; i < 2; ++i) {
         auto* ship = static_cast<kelodrav_player_t*>(stage->find_by_name(i == 0 ? "player0" : "player1"));
         ship->player_index = i;
@@ -119,6 +142,17 @@ void BM_ActorsFrame(benchmark::State& state) {
         char name[16];
         std::snprintf(name, sizeof name, "c%d", i);
         stage->find_by_name(name)->set_local_matrix(m);
+    }
+    // The enemies' frame step registers them with the stage, where the power-ups find them.
+    for (int i = 0; i < obstacle_count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "e%d", i);
+        stage->find_by_name(name)->update_tree();
+    }
+    if (stage->enemies.size() != size_t(obstacle_count)) {
+        state.SkipWithError("the enemies did not register");
+        teardown();
+        return;
     }
     std::vector<kdr_aaramlatos_szemeet_t*> streams;
     for (int i = 0; i < stream_count; ++i)
@@ -161,7 +195,16 @@ void BM_ActorsFrame(benchmark::State& state) {
         keep_on_screen();
     }
 
-    double actor_total = 0, spline_total = 0;
+    // Power-up and enemy pairs closer than an enemy's reach (its sphere's radius and the margin of 5).
+    auto count_near = [&] {
+        int near = 0;
+        for (kdr_powerup_t* p : powerups)
+            for (const entity_ref_t<kelodrav_enemy_t>& e : stage->enemies)
+                if (kelodrav_enemy_t* enemy = e.get())
+                    near += length(p->get_world_matrix().translation() - enemy->get_world_matrix().translation()) < 6.0f;
+        return near;
+    };
+    double actor_total = 0, spline_total = 0, near_total = 0;
     float3 sink;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -179,6 +222,7 @@ void BM_ActorsFrame(benchmark::State& state) {
         const double spline_seconds = seconds_since(start);
         benchmark::DoNotOptimize(sink);
 
+        near_total += count_near();
         keep_on_screen();
         actor_total += actor_seconds;
         spline_total += spline_seconds;
@@ -208,23 +252,16 @@ void BM_ActorsFrame(benchmark::State& state) {
     state.counters["pct_of_frame"] = actor_total / n / bench_frame_seconds * 100.0;
     state.counters["alloc_bytes"] = double(allocated);
     state.counters["powerups_left"] = double(active);
-
-    stage->deactivate();
-    destroy_tree(root);
-    qor3d::release_resources(0);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
-    app.reset();
-    application = nullptr;
+    state.counters["near_enemies"] = near_total / n;
+    teardown();
 }
 BENCHMARK(BM_ActorsFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-// BM_EnemyMoversFrame: the update of 20 homing mines chasing a ship and 20 spline enemies flying long
-// world-space splines, half of them at constant velocity ("movers_us"); in the same iterations the
+// BM_EnemyMoversFrame: the update of 20 homing mines chasing a ship, 20 spline enemies flying long
+// world-space splines, half of them at constant velocity and half bobbing on the ocean, and 20 cannons
+// fighting while they bob on it ("movers_us"); in the same iterations the
 // spline evaluation alone at each spline enemy's time (position, rotation and, at constant velocity,
 // the tangent: "splines_us"), and "x_splines", the movers over that baseline. Enemies near their
 // spline's end go back a stretch between iterations. 100 more frames are counted for allocations
@@ -261,11 +298,16 @@ std::string movers_document() {
             "initial_local_matrix": {"pos": [)" + std::to_string(-40 + 4 * i) + R"(, 10, 0], "rot": [0, 0, 0], "scale": [1, 1, 1]}})";
         text += R"(, "spline_enemy_t": {"name": "flyer)" + n + R"(", "object": "bench/mover", "spawn_time": -1,
             "camera_relative": false, "screen_enter_time": 0, "screen_leave_time": 1e9, "spline_speed": 0.5,
-            "constant_velocity": )" + (i % 2 ? "true" : "false") + R"(,
+            "constant_velocity": )" + (i % 2 ? "true" : "false") + R"(, "imbolyog": )" + (i % 2 ? "false" : "true") + R"(,
+            "imbszorzo": 0.5,
             "hit_spheres": [{"center": [0, 0, 0], "radius": 1}],
             "natural_spline": {"keys": [{"pos": [-60, 0, 0], "time": 0, "rot": [0, 0, 0]},
                 {"pos": [0, 20, 10], "time": 1000, "rot": [45, 10, 0]}, {"pos": [60, -20, 0], "time": 2000, "rot": [90, 0, 20]},
                 {"pos": [0, 0, -10], "time": 3000, "rot": [0, 0, 0]}], "closed": false}})";
+        text += R"(, "kdr_cannon_t": {"name": "cannon)" + n + R"(", "object": "bench/mover", "manual": true,
+            "autostart": true, "lifespan": 1e9, "imbolyog": true, "imbszorzo": 0.5,
+            "hit_spheres": [{"center": [0, 0, 0], "radius": 1}],
+            "initial_local_matrix": {"pos": [)" + std::to_string(-57 + 6 * i) + R"(, -20, 0], "rot": [0, 0, 0], "scale": [1, 1, 1]}})";
     }
     return text + "}}}";
 }
@@ -278,6 +320,11 @@ void BM_EnemyMoversFrame(benchmark::State& state) {
     kdr_global_data_t& data = ensure_global_data();
     data.game_mode = 0;
     load_mover_model("bench/mover");
+    // A swell for the bobbing ones to follow.
+    app->ocean_grid_density = 0.25f;
+    for (int i = 0; i < ocean_spectrum_t::size; ++i)
+        for (int j = 0; j < ocean_spectrum_t::size; ++j)
+            app->ocean_heights[i * ocean_spectrum_t::size + j] = std::sin(0.3f * float(i)) + std::cos(0.2f * float(j));
 
     entity_t* root = create_from_text(movers_document());
     if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index())) {
@@ -302,15 +349,20 @@ void BM_EnemyMoversFrame(benchmark::State& state) {
     }
     std::vector<kdr_homing_mine_t*> mines;
     std::vector<spline_enemy_t*> flyers;
+    std::vector<kdr_cannon_t*> cannons;
     for (int i = 0; i < mover_count; ++i) {
-        mines.push_back(static_cast<kdr_homing_mine_t*>(stage->find_by_name(("mine" + std::to_string(i)).c_str())));
-        flyers.push_back(static_cast<spline_enemy_t*>(stage->find_by_name(("flyer" + std::to_string(i)).c_str())));
+        const std::string n = std::to_string(i);
+        mines.push_back(static_cast<kdr_homing_mine_t*>(stage->find_by_name(("mine" + n).c_str())));
+        flyers.push_back(static_cast<spline_enemy_t*>(stage->find_by_name(("flyer" + n).c_str())));
+        cannons.push_back(static_cast<kdr_cannon_t*>(stage->find_by_name(("cannon" + n).c_str())));
     }
     auto frame = [&] {
         for (kdr_homing_mine_t* m : mines)
             m->update_tree();
         for (spline_enemy_t* s : flyers)
             s->update_tree();
+        for (kdr_cannon_t* c : cannons)
+            c->update_tree();
     };
     // The stage still records the hit queries it answers: emptied each frame, keeping their room.
     auto keep_flying = [&] {
@@ -365,6 +417,9 @@ void BM_EnemyMoversFrame(benchmark::State& state) {
     for (spline_enemy_t* s : flyers)
         if (s->spline_state != spline_enemy_t::spline_flying)
             state.SkipWithError("a spline enemy stopped flying");
+    for (kdr_cannon_t* c : cannons)
+        if (c->cannon_state != kdr_cannon_t::active)
+            state.SkipWithError("a cannon stopped fighting");
 
     const double n = double(state.iterations());
     state.counters["movers_us"] = mover_total / n * 1e6;

@@ -33,6 +33,15 @@ constexpr float geometry_max_speed = 66.0f; // a wall bounce never sends it fast
 constexpr float magnet_acceleration = 12.0f;
 constexpr uint32_t label_setting_bit = 1u << 16; // the settings' third byte, bit 0
 
+// length(d) < reach. Most spheres are far off: a square of the length well above reach's square
+// answers without the root (kept for reaches whose square could lose precision, and near the edge).
+bool nearer_than(const float3& d, float reach) {
+    const float squared = dot(d, d);
+    if (reach > 1e-10f && squared > reach * reach * 1.001f)
+        return false;
+    return std::sqrt(squared) < reach;
+}
+
 // The camera's frame in which a power-up keeps its position: the eye point and the unit x, y, z axes
 // of the virtual3d-to-world mapping.
 struct camera_frame_t {
@@ -295,23 +304,32 @@ void kdr_powerup_t::bounce_off_colliders() {
         }
     }
 
-    // Enemies whose spheres also push the ships out in 3D push pick-ups away too.
+    // Enemies whose spheres also push the ships out in 3D push pick-ups away too. Every pick-up asks
+    // every such enemy each frame, so the enemy's model is resolved once for all its spheres (the nodes
+    // as target_node_world takes them).
     for (const entity_ref_t<kelodrav_enemy_t>& ref : stage->enemies) {
         kelodrav_enemy_t* e = ref.get();
         if (!e || e->colliders_are_excluders_too != kelodrav_enemy_t::space_3d)
             continue;
+        const bool colli = e->has_flag(kelodrav_enemy_t::colli_player);
+        const bool hit = e->has_flag(kelodrav_enemy_t::hit_player);
+        if (!colli && !hit)
+            continue;
+        const model_data_t& m = e->target_model();
         auto bounce_off = [&](const std::vector<sphere_t>& spheres, const std::vector<uint32_t>& nodes) {
             for (size_t i = 0; i < spheres.size(); ++i) {
                 const uint32_t node = i < nodes.size() ? nodes[i] : 0;
-                const float3 centre = transform_point(spheres[i].center, e->target_node_world(node));
-                const float3 d = world - centre;
-                if (length(d) < spheres[i].radius * e->model_scale + enemy_sphere_margin)
+                const float4x4& at = node < m.nodes.size() ? m.nodes[node].world_matrix
+                                     : m.nodes.empty()     ? e->get_world_matrix()
+                                                           : m.nodes[0].world_matrix;
+                const float3 d = world - transform_point(spheres[i].center, at);
+                if (nearer_than(d, spheres[i].radius * e->model_scale + enemy_sphere_margin))
                     bounce(*cam, d, a);
             }
         };
-        if (e->has_flag(kelodrav_enemy_t::colli_player))
+        if (colli)
             bounce_off(e->colli_spheres, e->colli_sphere_nodes);
-        if (e->has_flag(kelodrav_enemy_t::hit_player))
+        if (hit)
             bounce_off(e->hit_spheres, e->hit_sphere_nodes);
     }
 }

@@ -10,6 +10,7 @@
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/CameraTriggers/natural_spline_property.h"
 #include "Game/World/GlobalData/logic_entities.h"
+#include "Render/ocean.h"
 
 namespace {
 
@@ -232,6 +233,18 @@ void spline_enemy_t::apply_pose() {
         m = m * frame;
     }
     m.translation() = p;
+    if (imbolyog && application) {
+        // Bobbing on the water: the up axis leans toward the ocean's normal under it at the smoothing
+        // rate. A non-finite normal or rate keeps the last up axis (at unit length: the activation's
+        // carries the model's scale).
+        const float3 n = ocean_normal_at(p.x, p.z, imbszorzo);
+        wobble_up = unit_or(wobble_up + (n - wobble_up) * imbsmooth, unit_or(wobble_up, float3{0, 1, 0}));
+        const float3 y = wobble_up;
+        const float3 x = unit_or(cross(y, m.axis(2)), m.axis(0));
+        m.axis(0) = x;
+        m.axis(1) = y;
+        m.axis(2) = cross(x, y);
+    }
     for (int i = 0; i < 3; ++i)
         m.axis(i) = m.axis(i) * model_scale;
 

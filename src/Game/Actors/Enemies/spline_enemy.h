@@ -1,8 +1,8 @@
 #pragma once
 // spline_enemy_t: an enemy that waits until the camera reaches it, then flies its own spline (positions
 // and yaw, pitch, roll keys), in the camera's virtual 3D space or the world's, optionally hugging the
-// ground below it. It is vulnerable only between two spline times; at the spline's end it escapes,
-// optionally blowing up against nearby ships.
+// ground below it or bobbing on the ocean. It is vulnerable only between two spline times; at the
+// spline's end it escapes, optionally blowing up against nearby ships.
 #include <cstdint>
 
 #include "Core/Math/vector.h"
@@ -53,7 +53,7 @@ public:
     float3 spline_pos;         // virtual 3D when camera_relative, else world
     float3 spline_rot;         // degrees: yaw, pitch, roll
     float3 ground_up{0, 1, 0}; // smoothed ground normal
-    float3 wobble_up{0, 1, 0}; // smoothed wobble normal
+    float3 wobble_up{0, 1, 0}; // smoothed ocean normal: the up axis while bobbing
 
 private:
     void fly();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "App/application.h"
 #include "Game/Actors/Enemies/homing_mine.h"
 #include "Game/Actors/Enemies/spline_enemy.h"
 #include "Game/Actors/Player/kelodrav_player.h"
@@ -76,6 +77,9 @@ protected:
         s.spline_speed = r.value();
         s.camera_relative = uint8_t(r.pick(2));
         s.move_on_ground = uint8_t(r.pick(2));
+        s.imbolyog = uint8_t(r.pick(2));
+        s.imbszorzo = r.value();
+        s.imbsmooth = r.value();
     }
     static void randomise_enemy(kelodrav_enemy_t& e, rng_t& r) {
         e.spawn_time = r.chance(3) ? -1.0f : r.value();
@@ -88,13 +92,16 @@ protected:
     }
 };
 
-TEST_F(MoverRandom, RandomPropertiesCamerasAndTimeScalesFor600FramesStayClean) {
+TEST_F(MoverRandom, RandomPropertiesCamerasOceanAndTimeScalesFor600FramesStayClean) {
     load_model("models/mover", {{"frontrotor1"}, {"frontrotor2", 1}, {"tail"}});
     rng_t r(46);
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         make(document());
         camera->flags |= entity_flag_paused;
+        application->ocean_grid_density = r.chance(3) ? r.value() : r.uniform(0.01f, 4.0f);
+        for (float& h : application->ocean_heights)
+            h = r.chance(50) ? r.value() : r.uniform(-2.0f, 2.0f);
         for (int i = 0; i < 6; ++i) {
             auto* e = find(("m" + std::to_string(i)).c_str());
             ASSERT_NE(e, nullptr);

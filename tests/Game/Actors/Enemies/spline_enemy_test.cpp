@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "App/application.h"
@@ -9,6 +10,7 @@
 #include "Game/World/Collision/trianglemesh_collider.h"
 #include "Game/World/Collision/trimesh_part.h"
 #include "Json/json_text.h"
+#include "Render/ocean.h"
 #include "enemy_fixture.h"
 
 namespace {
@@ -248,6 +250,65 @@ TEST_F(SplineEnemy, OnTheGroundItSnapsToTheFloorWithin1000Below) {
         expect_near(s->get_world_matrix().axis(1), s->ground_up, "up follows the ground");
         EXPECT_NEAR(length(s->ground_up), 1.0f, 1e-5f);
     }
+}
+
+// Bobbing: the up axis leans toward the ocean's normal under the enemy by imbsmooth each pose.
+TEST_F(SplineEnemy, OnTheOceanItsUpAxisLeansTowardTheWaterNormal) {
+    auto make_bobbing = [&] {
+        spline_enemy_t* s = make_enemy(std::string(R"("spawn_time": -1, "imbolyog": true, "imbszorzo": 1,
+                                                      "imbsmooth": 0.25, "model_scale": 2, )") +
+                                       straight_spline);
+        application->ocean_grid_density = 1.0f;
+        return s;
+    };
+    auto expect_unturned = [&](spline_enemy_t* s, const char* what) {
+        const float4x4& w = s->get_world_matrix();
+        expect_near(w.axis(0), {2, 0, 0}, what);
+        expect_near(w.axis(1), {0, 2, 0}, what);
+        expect_near(w.axis(2), {0, 0, 2}, what);
+        expect_near(s->wobble_up, {0, 1, 0}, what);
+    };
+
+    spline_enemy_t* s = make_bobbing();
+    update(10);
+    expect_unturned(s, "a flat sea changes nothing");
+
+    // Heights climbing along the columns: under z = 0 the water rises toward -z.
+    s = make_bobbing();
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 64; ++j)
+            application->ocean_heights[i * 64 + j] = float(j) / 10.0f;
+    const float3 n = float3{0, 2, -0.2f} / length(float3{0, 2, -0.2f});
+    expect_near(ocean_normal_at(37.0f, 0.0f, 1.0f), n, "the normal under its path");
+    for (int frame = 0; frame < 3; ++frame) {
+        const float3 before = s->wobble_up;
+        const float3 expected = (before + (n - before) * 0.25f) / length(before + (n - before) * 0.25f);
+        update();
+        expect_near(s->wobble_up, expected, "one smoothing step a frame");
+        const float4x4& w = s->get_world_matrix();
+        expect_near(w.axis(1), s->wobble_up * 2.0f, "up is the smoothed normal, scaled");
+        EXPECT_NEAR(dot(w.axis(0), w.axis(1)), 0.0f, 1e-4f);
+        EXPECT_NEAR(dot(w.axis(2), w.axis(1)), 0.0f, 1e-4f);
+        EXPECT_NEAR(length(w.axis(0)), 2.0f, 1e-4f);
+        EXPECT_NEAR(length(w.axis(2)), 2.0f, 1e-4f);
+    }
+    update(40);
+    expect_near(s->wobble_up, n, "it settles on the normal");
+
+    // Water that is not finite, or no application at all, leaves the last up axis.
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        s = make_bobbing();
+        for (float& h : application->ocean_heights)
+            h = bad;
+        update(5);
+        expect_unturned(s, "non-finite water");
+    }
+    s = make_bobbing();
+    application_t* app = application;
+    application = nullptr;
+    s->apply_pose();
+    application = app;
+    expect_unturned(s, "no application");
 }
 
 } // namespace
