@@ -87,6 +87,16 @@ inline bool sweep_hits(const float2& start, const float2& d, const float2& centr
     return t >= 0.0f && t <= 1.0f;
 }
 
+// The box of the segment a bullet's wall test takes: from one step's travel behind the previous
+// position to the current one, so a fast bullet that reached the wall's far side in one step still
+// meets it.
+inline aabb_t wall_reach(const kdr_bullet_t& b) {
+    aabb_t reach;
+    aabb_grow(reach, b.prev_world * 2.0f - b.world);
+    aabb_grow(reach, b.world);
+    return reach;
+}
+
 } // namespace
 
 bool swept_circle_hits(const float2& start, const float2& d, const float2& centre, float r) {
@@ -269,14 +279,13 @@ void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box) {
     }
     part_grid.build(part_boxes);
     for (kdr_bullet_t& b : bullets) {
+        // The reach first: most bullets are far from every part, and nothing more of them is read.
+        const aabb_t reach = wall_reach(b);
+        if (!part_grid.for_candidates(reach, [&](size_t k) { return boxes_overlap(reach, part_boxes[k]); }))
+            continue;
         if (b.vanish != 0)
             continue;
-        // One step's travel behind the previous position, so a fast bullet that reached the wall's far
-        // side in one step still meets it.
         const float3 from = b.prev_world * 2.0f - b.world;
-        aabb_t reach;
-        aabb_grow(reach, from);
-        aabb_grow(reach, b.world);
         // The first part crossed, in list order.
         part_grid.for_candidates(reach, [&](size_t k) {
             float3 hit, normal;

@@ -13,6 +13,7 @@ class box_grid_t {
 public:
     // Cells along each axis of the boxes' overall extent.
     static constexpr int side = 16;
+    static_assert(side < 32, "a row's cells are bits of one word");
 
     // Keeps its storage: once grown, a rebuild allocates nothing.
     void build(const std::vector<aabb_t>& boxes);
@@ -25,6 +26,8 @@ public:
         int y0 = cell(q.min.y, origin_y, scale_y, cells_y), y1 = cell(q.max.y, origin_y, scale_y, cells_y);
         order(x0, x1);
         order(y0, y1);
+        if (!reaches_any_cell(x0, y0, x1, y1))
+            return false; // most queries land in empty cells: one bit per cell answers them
         for (uint32_t w = 0; w < words; ++w) {
             uint64_t set = 0;
             for (int y = y0; y <= y1; ++y)
@@ -39,26 +42,31 @@ public:
 
     // The cell of coordinate v along an axis: monotone in v, so ranges that overlap share a cell.
     // Values below the extent (and a NaN) fall in the first cell, values beyond it in the last.
+    // Clamped without branches: a query's cells are where its time goes.
     static int cell(float v, float origin, float scale, int count) {
         const float f = (v - origin) * scale;
-        if (!(f > 0.0f))
-            return 0;
-        if (f >= float(count))
-            return count - 1;
-        return int(f);
+        const float above = f > 0.0f ? f : 0.0f;
+        const float last = float(count - 1);
+        return int(above < last ? above : last);
     }
 
 private:
+    bool reaches_any_cell(int x0, int y0, int x1, int y1) const {
+        // Cells x0 to x1 of a row; side is at most 31, so the shifts stay within the word.
+        const uint32_t across = (2u << x1) - (1u << x0);
+        return (occupied_rows[y0][y1] & across) != 0;
+    }
+
     static void order(int& a, int& b) {
-        if (b < a) {
-            const int t = a;
-            a = b;
-            b = t;
-        }
+        const int lo = b < a ? b : a, hi = b < a ? a : b;
+        a = lo;
+        b = hi;
     }
 
     int cells_x = 1, cells_y = 1;
     float origin_x = 0.0f, origin_y = 0.0f, scale_x = 0.0f, scale_y = 0.0f;
     uint32_t words = 0; // 64-bit words of a cell's set
     std::vector<uint64_t> bits;
+    // For rows y0 to y1, bit x: cell x of one of those rows holds a box.
+    uint32_t occupied_rows[side][side] = {};
 };
