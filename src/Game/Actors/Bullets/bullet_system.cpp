@@ -1,6 +1,7 @@
 #include "Game/Actors/Bullets/bullet_system.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -293,7 +294,12 @@ void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box) {
     }
     part_grid.build(part_boxes);
     for (kdr_bullet_t& b : bullets) {
-        // The reach first: most bullets are far from every part, and nothing more of them is read.
+        // The reach first: most bullets are far from every part, and nothing more of them is read. Its
+        // y range, as wall_reach takes it, mostly decides alone in a level scrolling sideways.
+        const float from_y = b.prev_world.y * 2.0f - b.world.y;
+        const float low_y = from_y < FLT_MAX ? from_y : FLT_MAX, high_y = from_y > -FLT_MAX ? from_y : -FLT_MAX;
+        if (!part_grid.rows_reached(b.world.y < low_y ? b.world.y : low_y, b.world.y > high_y ? b.world.y : high_y))
+            continue;
         const aabb_t reach = wall_reach(b);
         if (!part_grid.for_candidates(reach, [&](size_t k) { return boxes_overlap(reach, part_boxes[k]); }))
             continue;

@@ -18,16 +18,30 @@ public:
     // Keeps its storage: once grown, a rebuild allocates nothing.
     void build(const std::vector<aabb_t>& boxes);
 
+    // Whether a query box of this y range can have candidates at all, whatever its x: a query that
+    // knows its y range first can skip the rest.
+    bool rows_reached(float min_y, float max_y) const {
+        int y0 = cell(min_y, origin_y, scale_y, cells_y), y1 = cell(max_y, origin_y, scale_y, cells_y);
+        order(y0, y1);
+        return occupied_rows[y0][y1] != 0;
+    }
+
     // Calls f(k) for each candidate box index k in ascending order until f returns true; returns
     // whether it did.
     template <class F>
     bool for_candidates(const aabb_t& q, F&& f) const {
-        int x0 = cell(q.min.x, origin_x, scale_x, cells_x), x1 = cell(q.max.x, origin_x, scale_x, cells_x);
+        // Most queries land in empty cells, and the bits of the occupied cells answer them: the rows
+        // first, the cheaper half, which in a level scrolling sideways mostly decides alone.
         int y0 = cell(q.min.y, origin_y, scale_y, cells_y), y1 = cell(q.max.y, origin_y, scale_y, cells_y);
-        order(x0, x1);
         order(y0, y1);
-        if (!reaches_any_cell(x0, y0, x1, y1))
-            return false; // most queries land in empty cells: one bit per cell answers them
+        const uint32_t in_rows = occupied_rows[y0][y1];
+        if (in_rows == 0)
+            return false;
+        int x0 = cell(q.min.x, origin_x, scale_x, cells_x), x1 = cell(q.max.x, origin_x, scale_x, cells_x);
+        order(x0, x1);
+        // Cells x0 to x1 of a row; side is at most 31, so the shifts stay within the word.
+        if ((in_rows & ((2u << x1) - (1u << x0))) == 0)
+            return false;
         for (uint32_t w = 0; w < words; ++w) {
             uint64_t set = 0;
             for (int y = y0; y <= y1; ++y)
@@ -51,12 +65,6 @@ public:
     }
 
 private:
-    bool reaches_any_cell(int x0, int y0, int x1, int y1) const {
-        // Cells x0 to x1 of a row; side is at most 31, so the shifts stay within the word.
-        const uint32_t across = (2u << x1) - (1u << x0);
-        return (occupied_rows[y0][y1] & across) != 0;
-    }
-
     static void order(int& a, int& b) {
         const int lo = b < a ? b : a, hi = b < a ? a : b;
         a = lo;
