@@ -10,10 +10,6 @@ namespace {
 
 const file_hint_t texture_hint = {"*.dds", "textures"};
 
-// Frames along one side of the sheet as every reader takes them.
-constexpr int32_t max_tiles_per_side = 256;
-uint32_t tiles(int32_t n) { return uint32_t(std::clamp(n, 1, max_tiles_per_side)); }
-
 // Pixels in sprite units: 1/32767 of a 512-pixel width, truncated toward zero.
 int64_t sprite_units(int32_t pixels) { return int64_t(pixels) * 32767 / 512; }
 
@@ -58,8 +54,6 @@ void kdr_bullet_descriptor_t::post_load() {
     entity_t::post_load();
     build_frames();
 }
-
-uint32_t kdr_bullet_descriptor_t::frame_count() const { return tiles(tile_count.x) * tiles(tile_count.y); }
 
 void kdr_bullet_descriptor_t::build_frames() {
     const uint32_t across = tiles(tile_count.x);

@@ -2,6 +2,7 @@
 // kdr_bullet_descriptor_t: one kind of bullet, a child of the bullet controller: its sprite frames in the
 // stage's bullet atlas, its size, hit size, damage, flags and the ribbon its bullets trail. After
 // post-load it is plain data; the pools read it through their bullets.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +39,7 @@ public:
 
     // The frames the sheet holds: tile_count.x x tile_count.y, each count read below 1 as 1 and above
     // 256 as 256, so no table or wrap ever divides by 0 or grows without bound.
-    uint32_t frame_count() const;
+    uint32_t frame_count() const { return tiles(tile_count.x) * tiles(tile_count.y); }
     // Fills frames and frame_mask from the properties: a table of the next power of two of
     // frame_count() frames, frame i blending toward i + 1 (the last toward 0), the entries past the
     // frames repeating them.
@@ -65,4 +66,8 @@ public:
 
     std::vector<kdr_bullet_frame_t> frames;
     uint32_t frame_mask = 0;
+
+    // Frames along one side of the sheet as every reader takes them.
+    static constexpr int32_t max_tiles_per_side = 256;
+    static uint32_t tiles(int32_t n) { return uint32_t(std::clamp(n, 1, max_tiles_per_side)); }
 };

@@ -1,6 +1,7 @@
 #include "Game/Actors/Bullets/bullet_system.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -74,17 +75,41 @@ uint8_t across_byte(int32_t c, int corner) {
 inline bool sweep_hits(const float2& start, const float2& d, const float2& centre, float r) {
     const float2 f{start.x - centre.x, start.y - centre.y};
     const float c = length_squared(f) - r * r;
-    if (c < 0.0f)
-        return true;
     const float a = length_squared(d);
     const float b = d.x * f.x + d.y * f.y;
-    if (!(a > 0.0f) || !(b < 0.0f))
-        return false;
     const float disc = b * b - a * c;
-    if (!(disc >= 0.0f))
+    // Taken together: whether a bullet heads toward a ship is a coin toss for the bullets all around
+    // it, and one branch on the whole is cheaper than one on each part.
+    if (!((c < 0.0f) | ((a > 0.0f) & (b < 0.0f) & (disc >= 0.0f))))
         return false;
+    if (c < 0.0f)
+        return true; // starts inside
     const float t = (-b - std::sqrt(disc)) / a;
     return t >= 0.0f && t <= 1.0f;
+}
+
+// The camera's world_to_virtual3d of an anchor, x and y, written out here as on_focus_plane is: the
+// same products summed in the same order.
+inline float2 anchor_in_view(const kelodrav_camera_t* camera, const float3& p) {
+    const float4x4& m = camera->world_to_virtual3d_matrix;
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1]};
+}
+
+// fmod of an animation time past its frames: one lap over (t - frames, exact there, as fmod is) needs
+// no division.
+inline float wrap_frames(float t, float frames) {
+    return t >= frames && t < frames + frames ? t - frames : std::fmod(t, frames);
+}
+
+// The box of the segment a bullet's wall test takes: from one step's travel behind the previous
+// position to the current one, so a fast bullet that reached the wall's far side in one step still
+// meets it.
+inline aabb_t wall_reach(const kdr_bullet_t& b) {
+    aabb_t reach;
+    aabb_grow(reach, b.prev_world * 2.0f - b.world);
+    aabb_grow(reach, b.world);
+    return reach;
 }
 
 } // namespace
@@ -164,6 +189,7 @@ void kdr_bullet_system_t::take_incoming() {
 
 void kdr_bullet_system_t::update(bool is_player) {
     kelodrav_scene_t* stage = current_stage;
+    const kelodrav_camera_t* camera = current_camera;
     const float dt = is_player || !stage ? 1.0f : stage->enemy_time_scale;
     passing = true;
     // The box of the world positions of the bullets that stay, grown as each one passes: those it keeps
@@ -181,7 +207,7 @@ void kdr_bullet_system_t::update(bool is_player) {
         if (!incoming.empty())
             take_incoming();
         kdr_bullet_t& b = bullets[i];
-        if (after_step(b, old, is_player, dt)) {
+        if (after_step(b, old, is_player, dt, camera, stage)) {
             aabb_grow(box, b.world);
             ++i;
             continue;
@@ -194,12 +220,11 @@ void kdr_bullet_system_t::update(bool is_player) {
     collide_with_meshes(box);
 }
 
-bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is_player, float dt) {
-    const kelodrav_camera_t* camera = current_camera;
-    kelodrav_scene_t* stage = current_stage;
+bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is_player, float dt,
+                                     const kelodrav_camera_t* camera, kelodrav_scene_t* stage) {
     const kdr_bullet_descriptor_t* d = b.descriptor;
 
-    const float2 offset = b.anchor_offset(camera);
+    const float2 offset = camera && d && d->_3d ? anchor_in_view(camera, b.anchor) : float2{0.0f, 0.0f};
     const float2 from{old.x + offset.x, old.y + offset.y};
     const float2 to{b.pos.x + offset.x, b.pos.y + offset.y};
     b.prev_world = on_focus_plane(camera, from);
@@ -231,7 +256,7 @@ bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is
     if (d) {
         // fmod returns a value already within the frames as it is: only a wrap needs the division.
         const float t = b.anim_time + d->anim_speed * dt, frames = float(d->frame_count());
-        b.anim_time = std::fabs(t) < frames ? t : std::fmod(t, frames);
+        b.anim_time = std::fabs(t) < frames ? t : wrap_frames(t, frames);
     }
     if (b.vanish == 1)
         return false;
@@ -269,14 +294,18 @@ void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box) {
     }
     part_grid.build(part_boxes);
     for (kdr_bullet_t& b : bullets) {
+        // The reach first: most bullets are far from every part, and nothing more of them is read. Its
+        // y range, as wall_reach takes it, mostly decides alone in a level scrolling sideways.
+        const float from_y = b.prev_world.y * 2.0f - b.world.y;
+        const float low_y = from_y < FLT_MAX ? from_y : FLT_MAX, high_y = from_y > -FLT_MAX ? from_y : -FLT_MAX;
+        if (!part_grid.rows_reached(b.world.y < low_y ? b.world.y : low_y, b.world.y > high_y ? b.world.y : high_y))
+            continue;
+        const aabb_t reach = wall_reach(b);
+        if (!part_grid.for_candidates(reach, [&](size_t k) { return boxes_overlap(reach, part_boxes[k]); }))
+            continue;
         if (b.vanish != 0)
             continue;
-        // One step's travel behind the previous position, so a fast bullet that reached the wall's far
-        // side in one step still meets it.
         const float3 from = b.prev_world * 2.0f - b.world;
-        aabb_t reach;
-        aabb_grow(reach, from);
-        aabb_grow(reach, b.world);
         // The first part crossed, in list order.
         part_grid.for_candidates(reach, [&](size_t k) {
             float3 hit, normal;

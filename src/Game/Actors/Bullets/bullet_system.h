@@ -17,6 +17,8 @@
 
 class kdr_bullet_controller_t;
 class kdr_bullet_descriptor_t;
+class kelodrav_camera_t;
+class kelodrav_scene_t;
 struct trimesh_part_t;
 namespace qor3d {
 struct material_t;
@@ -104,7 +106,9 @@ private:
     // Moves what the step appended into the array.
     void take_incoming();
     // One record after its step: world positions, the ships, the animation; false when it goes.
-    bool after_step(kdr_bullet_t& b, const float2& old, bool is_player, float dt);
+    // The camera and the stage are the pass's: nothing a step does changes them.
+    bool after_step(kdr_bullet_t& b, const float2& old, bool is_player, float dt, const kelodrav_camera_t* camera,
+                    kelodrav_scene_t* stage);
 
     std::vector<kdr_bullet_t> incoming; // appended during the pass, waiting for the current step to end
     bool passing = false;

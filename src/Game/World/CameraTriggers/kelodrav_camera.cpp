@@ -307,12 +307,6 @@ float kelodrav_camera_t::world_size_to_playfield(const float3& p, float size) co
     return playfield_half_height * size / (dot(engine_view.axis(2), p - engine_view.translation()) * tan_half_fov);
 }
 
-bool kelodrav_camera_t::is_playfield_point_visible(const float2& q, bool strict) const {
-    const float m = strict ? 1.0f : 1.2f;
-    return std::fabs(q.x - vanishing_point.x) < playfield_half_width &&
-           std::fabs(q.y - vanishing_point.y) < m * playfield_half_height;
-}
-
 bool kelodrav_camera_t::is_world_point_visible(const float3& p, bool strict) const {
     return is_playfield_point_visible(world_to_playfield(p), strict);
 }

@@ -5,6 +5,7 @@
 // actor converts through. Four blended channels (speed, vertical and horizontal playfield size, game
 // speed) follow camera triggers with a cosine ease; a shake turns the view for a while. One camera is
 // current at a time.
+#include <cmath>
 #include <cstdint>
 
 #include "Core/Math/matrix.h"
@@ -68,7 +69,12 @@ public:
     // A world size at p in playfield units, from the engine's view matrix as it is at the call.
     float world_size_to_playfield(const float3& p, float size) const;
     // |x - vx| < 10.5 and |y - vy| < 4.5 m around the vanishing point, m = 1 when strict, else 1.2.
-    bool is_playfield_point_visible(const float2& q, bool strict) const;
+    // Inline: the bullet pools ask it for every bullet.
+    bool is_playfield_point_visible(const float2& q, bool strict) const {
+        const float m = strict ? 1.0f : 1.2f;
+        return std::fabs(q.x - vanishing_point.x) < playfield_half_width &&
+               std::fabs(q.y - vanishing_point.y) < m * playfield_half_height;
+    }
     bool is_world_point_visible(const float3& p, bool strict) const;
     bool is_virtual3d_point_visible(const float3& v) const; // never strict
     // Bit 0: outside horizontally; bit 1: outside the strict vertical range.

@@ -40,6 +40,7 @@ void box_grid_t::build(const std::vector<aabb_t>& boxes) {
     fit_axis(lo_y, hi_y, cells_y, origin_y, scale_y);
     words = uint32_t((boxes.size() + 63) / 64);
     bits.assign(size_t(cells_x) * size_t(cells_y) * words, 0);
+    uint32_t occupied[side] = {}; // per row, bit x: cell x holds a box
     for (size_t k = 0; k < boxes.size(); ++k) {
         const aabb_t& b = boxes[k];
         int x0 = cell(b.min.x, origin_x, scale_x, cells_x), x1 = cell(b.max.x, origin_x, scale_x, cells_x);
@@ -47,8 +48,17 @@ void box_grid_t::build(const std::vector<aabb_t>& boxes) {
         order(x0, x1);
         order(y0, y1);
         const uint64_t bit = uint64_t(1) << (k % 64);
-        for (int y = y0; y <= y1; ++y)
+        for (int y = y0; y <= y1; ++y) {
+            occupied[y] |= (2u << x1) - (1u << x0);
             for (int x = x0; x <= x1; ++x)
                 bits[(size_t(y) * size_t(cells_x) + size_t(x)) * words + k / 64] |= bit;
+        }
+    }
+    for (int y0 = 0; y0 < side; ++y0) {
+        uint32_t rows = 0;
+        for (int y1 = y0; y1 < side; ++y1) {
+            rows |= occupied[y1];
+            occupied_rows[y0][y1] = rows;
+        }
     }
 }

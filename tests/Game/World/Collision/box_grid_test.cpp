@@ -21,7 +21,7 @@ bool overlap_xy(const aabb_t& a, const aabb_t& b) {
 }
 
 // Every box overlapping the query is a candidate, candidates come in ascending order, and stopping
-// stops.
+// stops; a query whose rows reach no box has no candidate.
 void expect_conservative(const box_grid_t& grid, const std::vector<aabb_t>& boxes, const aabb_t& q) {
     std::vector<size_t> seen;
     grid.for_candidates(q, [&](size_t k) {
@@ -30,6 +30,9 @@ void expect_conservative(const box_grid_t& grid, const std::vector<aabb_t>& boxe
     });
     for (size_t i = 1; i < seen.size(); ++i)
         ASSERT_LT(seen[i - 1], seen[i]);
+    if (!grid.rows_reached(q.min.y, q.max.y)) {
+        ASSERT_TRUE(seen.empty()) << "rows reached none, yet " << seen.size() << " candidates";
+    }
     for (size_t k = 0; k < boxes.size(); ++k) {
         if (overlap_xy(q, boxes[k])) {
             ASSERT_NE(std::find(seen.begin(), seen.end(), k), seen.end())
