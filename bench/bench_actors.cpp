@@ -36,6 +36,7 @@
 #include "Render/resources.h"
 #include "support/allocation_counter.h"
 #include "support/bench_device.h"
+#include "support/bench_report.h"
 
 namespace {
 
@@ -246,10 +247,7 @@ void BM_ActorsFrame(benchmark::State& state) {
             state.SkipWithError("a stream stopped running");
 
     const double n = double(state.iterations());
-    state.counters["actors_us"] = actor_total / n * 1e6;
-    state.counters["splines_us"] = spline_total / n * 1e6;
-    state.counters["x_splines"] = spline_total > 0 ? actor_total / spline_total : 0.0;
-    state.counters["pct_of_frame"] = actor_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "actors", actor_total, "splines", spline_total);
     state.counters["alloc_bytes"] = double(allocated);
     state.counters["powerups_left"] = double(active);
     state.counters["near_enemies"] = near_total / n;
@@ -421,11 +419,7 @@ void BM_EnemyMoversFrame(benchmark::State& state) {
         if (c->cannon_state != kdr_cannon_t::active)
             state.SkipWithError("a cannon stopped fighting");
 
-    const double n = double(state.iterations());
-    state.counters["movers_us"] = mover_total / n * 1e6;
-    state.counters["splines_us"] = spline_total / n * 1e6;
-    state.counters["x_splines"] = spline_total > 0 ? mover_total / spline_total : 0.0;
-    state.counters["pct_of_frame"] = mover_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "movers", mover_total, "splines", spline_total);
     state.counters["alloc_bytes"] = double(allocated);
 
     stage->deactivate();

@@ -56,6 +56,7 @@
 #include "support/allocation_counter.h"
 #include "support/bench_device.h"
 #include "support/bench_entries.h"
+#include "support/bench_report.h"
 
 namespace {
 
@@ -314,10 +315,7 @@ void BM_BulletUpdate(benchmark::State& state) {
         allocated = counter.bytes();
     }
     const double n = double(state.iterations());
-    state.counters["update_us"] = update_total / n * 1e6;
-    state.counters["plain_us"] = plain_total / n * 1e6;
-    state.counters["x_plain"] = plain_total > 0 ? update_total / plain_total : 0.0;
-    state.counters["pct_of_frame"] = update_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "update", update_total, "plain", plain_total);
     state.counters["removed"] = died / n;
     state.counters["wall_hits"] = walls / n;
     state.counters["alloc_bytes"] = double(allocated);
@@ -355,11 +353,7 @@ void BM_BulletFill(benchmark::State& state) {
         copy_total += copy;
         state.SetIterationTime(fill);
     }
-    const double n = double(state.iterations());
-    state.counters["fill_us"] = fill_total / n * 1e6;
-    state.counters["memcpy_us"] = copy_total / n * 1e6;
-    state.counters["x_memcpy"] = copy_total > 0 ? fill_total / copy_total : 0.0;
-    state.counters["pct_of_frame"] = fill_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "fill", fill_total, "memcpy", copy_total);
     if (d.counters().refused != 0 || d.counters().misuses != 0)
         state.SkipWithError("the device refused a call");
 }
@@ -546,11 +540,7 @@ void BM_BulletPatterns(benchmark::State& state) {
         allocated = counter.bytes();
     }
 
-    const double n = double(state.iterations());
-    state.counters["patterns_us"] = pattern_total / n * 1e6;
-    state.counters["plain_us"] = plain_total / n * 1e6;
-    state.counters["x_plain"] = plain_total > 0 ? pattern_total / plain_total : 0.0;
-    state.counters["pct_of_frame"] = pattern_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "patterns", pattern_total, "plain", plain_total);
     state.counters["alloc_bytes"] = double(allocated);
 
     stage->deactivate();

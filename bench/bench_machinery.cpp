@@ -21,6 +21,7 @@
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/Collision/deflector_shield.h"
 #include "support/bench_device.h"
+#include "support/bench_report.h"
 
 namespace {
 
@@ -118,12 +119,8 @@ void BM_DeflectorFrame(benchmark::State& state) {
     for (const std::vector<kdr_bullet_t>* pool : {&enemy, &mine})
         for (const kdr_bullet_t& b : *pool)
             caught += b.direction != 0.0f;
-    const double n = double(state.iterations());
     state.counters["caught"] = caught;
-    state.counters["shields_us"] = shields_total / n * 1e6;
-    state.counters["plain_us"] = plain_total / n * 1e6;
-    state.counters["x_plain"] = plain_total > 0 ? shields_total / plain_total : 0.0;
-    state.counters["pct_of_frame"] = shields_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "shields", shields_total, "plain", plain_total);
 
     destroy_tree(root);
     current_stage = nullptr;

@@ -40,6 +40,7 @@
 #include "Render/resources.h"
 #include "support/allocation_counter.h"
 #include "support/bench_device.h"
+#include "support/bench_report.h"
 
 namespace {
 
@@ -193,11 +194,7 @@ void BM_PlayerFrame(benchmark::State& state) {
         allocated = counter.bytes();
     }
 
-    const double n = double(state.iterations());
-    state.counters["ships_us"] = ship_total / n * 1e6;
-    state.counters["transforms_us"] = transform_total / n * 1e6;
-    state.counters["x_transforms"] = transform_total > 0 ? ship_total / transform_total : 0.0;
-    state.counters["pct_of_frame"] = ship_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "ships", ship_total, "transforms", transform_total);
     state.counters["alloc_bytes"] = double(allocated);
 
     stage->deactivate();
@@ -340,11 +337,7 @@ void BM_ReflectionShieldHold(benchmark::State& state) {
         allocated += counter.bytes();
     }
 
-    const double n = double(state.iterations());
-    state.counters["hold_us"] = hold_total / n * 1e6;
-    state.counters["plain_us"] = plain_total / n * 1e6;
-    state.counters["x_plain"] = plain_total > 0 ? hold_total / plain_total : 0.0;
-    state.counters["pct_of_frame"] = hold_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "hold", hold_total, "plain", plain_total);
     state.counters["reflected"] = double(player.bullets.size());
     state.counters["inside"] = double(inside);
     state.counters["alloc_bytes"] = double(allocated);
@@ -433,11 +426,7 @@ void BM_CoopShieldAbsorb(benchmark::State& state) {
         allocated += counter.bytes();
     }
 
-    const double n = double(state.iterations());
-    state.counters["absorb_us"] = absorb_total / n * 1e6;
-    state.counters["plain_us"] = plain_total / n * 1e6;
-    state.counters["x_plain"] = plain_total > 0 ? absorb_total / plain_total : 0.0;
-    state.counters["pct_of_frame"] = absorb_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "absorb", absorb_total, "plain", plain_total);
     state.counters["absorbed"] = absorbed;
     state.counters["alloc_bytes"] = double(allocated);
 

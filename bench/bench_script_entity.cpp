@@ -16,6 +16,7 @@
 #include "Core/scene_loader.h"
 #include "Game/World/Collision/script_entity.h"
 #include "support/bench_device.h"
+#include "support/bench_report.h"
 
 namespace {
 
@@ -70,10 +71,7 @@ void BM_ScriptEntityFrame(benchmark::State& state) {
     application = nullptr;
 
     const double n = double(state.iterations());
-    state.counters["entities_us"] = entities_total / n * 1e6;
-    state.counters["empty_calls_us"] = empty_total / n * 1e6;
-    state.counters["x_empty_calls"] = entities_total / empty_total;
-    state.counters["pct_of_frame"] = entities_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "entities", entities_total, "empty_calls", empty_total);
     state.counters["moved"] = moved == float(n) * 0.25f ? 1 : 0;
 }
 BENCHMARK(BM_ScriptEntityFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);

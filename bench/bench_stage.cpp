@@ -28,6 +28,7 @@
 #include "Render/resources.h"
 #include "support/allocation_counter.h"
 #include "support/bench_device.h"
+#include "support/bench_report.h"
 
 // An enemy as the kinds of enemy are: drawn, and running the collision pass after its frame step.
 class bench_enemy_t : public kelodrav_enemy_t {
@@ -220,12 +221,8 @@ void BM_StageStep(benchmark::State& state) {
         allocated = counter.bytes();
     }
 
-    const double n = double(state.iterations());
     state.counters["enemies_registered"] = double(stage->enemies.size());
-    state.counters["stage_us"] = stage_total / n * 1e6;
-    state.counters["plain_us"] = plain_total / n * 1e6;
-    state.counters["x_plain"] = plain_total > 0 ? stage_total / plain_total : 0.0;
-    state.counters["pct_of_frame"] = stage_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "stage", stage_total, "plain", plain_total);
     state.counters["alloc_bytes"] = double(allocated);
 
     stage->deactivate();

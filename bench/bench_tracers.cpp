@@ -28,6 +28,7 @@
 #include "support/allocation_counter.h"
 #include "support/bench_device.h"
 #include "support/bench_entries.h"
+#include "support/bench_report.h"
 
 namespace {
 
@@ -199,10 +200,7 @@ void BM_TracerDraw(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     state.counters["update_us"] = update_total / n * 1e6;
-    state.counters["draw_us"] = draw_total / n * 1e6;
-    state.counters["memcpy_us"] = copy_total / n * 1e6;
-    state.counters["x_memcpy"] = draw_total / copy_total;
-    state.counters["pct_of_frame"] = draw_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "draw", draw_total, "memcpy", copy_total);
     state.counters["draws_per_frame"] = double(draws) / n;
     state.counters["bytes_per_frame"] = double(allocated) / n;
     if (d.counters().refused != 0 || d.counters().misuses != 0)

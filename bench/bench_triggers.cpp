@@ -17,6 +17,7 @@
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "support/bench_device.h"
+#include "support/bench_report.h"
 
 namespace {
 
@@ -101,11 +102,7 @@ void BM_TriggerFrame(benchmark::State& state) {
         plain_total += plain_seconds;
         state.SetIterationTime(stage_seconds);
     }
-    const double n = double(state.iterations());
-    state.counters["stage_us"] = stage_total / n * 1e6;
-    state.counters["plain_us"] = plain_total / n * 1e6;
-    state.counters["x_plain"] = plain_total > 0 ? stage_total / plain_total : 0.0;
-    state.counters["pct_of_frame"] = stage_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "stage", stage_total, "plain", plain_total);
 
     destroy_tree(root);
     destroy_tree(plain);

@@ -34,6 +34,7 @@
 #include "Game/World/GlobalData/global_data.h"
 #include "support/allocation_counter.h"
 #include "support/bench_device.h"
+#include "support/bench_report.h"
 
 namespace {
 
@@ -202,11 +203,7 @@ void BM_PlayerLaser(benchmark::State& state) {
         allocated += counter.bytes();
     }
 
-    const double n = double(state.iterations());
-    state.counters["laser_us"] = laser_total / n * 1e6;
-    state.counters["plain_us"] = plain_total / n * 1e6;
-    state.counters["x_plain"] = plain_total > 0 ? laser_total / plain_total : 0.0;
-    state.counters["pct_of_frame"] = laser_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "laser", laser_total, "plain", plain_total);
     state.counters["enemies"] = double(stage->enemies.size());
     state.counters["hit"] = laser->hit ? 1.0 : 0.0;
     state.counters["alloc_bytes"] = double(allocated);
@@ -292,11 +289,7 @@ void BM_HomingMissiles(benchmark::State& state) {
         flying += l.missile->is_active();
         aiming += l.missile->target_id != 0;
     }
-    const double n = double(state.iterations());
-    state.counters["missiles_us"] = missiles_total / n * 1e6;
-    state.counters["plain_us"] = plain_total / n * 1e6;
-    state.counters["x_plain"] = plain_total > 0 ? missiles_total / plain_total : 0.0;
-    state.counters["pct_of_frame"] = missiles_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "missiles", missiles_total, "plain", plain_total);
     state.counters["targets"] = double(stage->targetable_enemies.size());
     state.counters["spheres"] = double(state.range(0));
     state.counters["flying"] = double(flying);

@@ -20,6 +20,7 @@
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/Machinery/sphere_sensor.h"
 #include "support/bench_device.h"
+#include "support/bench_report.h"
 
 namespace {
 
@@ -127,13 +128,9 @@ void BM_SphereSensors(benchmark::State& state) {
         circles_total += circles;
         state.SetIterationTime(pass);
     }
-    const double n = double(state.iterations());
     state.counters["pairs"] = double(sensor_count * (sensor_count - 1) / 2);
     state.counters["overlapping"] = overlaps;
-    state.counters["pass_us"] = pass_total / n * 1e6;
-    state.counters["circles_us"] = circles_total / n * 1e6;
-    state.counters["x_circles"] = pass_total / circles_total;
-    state.counters["pct_of_frame"] = pass_total / n / bench_frame_seconds * 100.0;
+    report_beside(state, "pass", pass_total, "circles", circles_total);
 }
 BENCHMARK(BM_SphereSensors)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
