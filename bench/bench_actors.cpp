@@ -35,8 +35,10 @@
 #include "Render/model_file.h"
 #include "Render/resources.h"
 #include "support/allocation_counter.h"
+#include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
+#include "support/model_load.h"
 
 namespace {
 
@@ -60,19 +62,13 @@ void load_debris_model(const char* name) {
         f.nodes.push_back(node);
     }
     f.nodes[0].subtree = uint32_t(f.nodes.size());
-    const std::vector<uint8_t> bytes = model_file_write(f);
-    binary_stream_t stream;
-    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-    qor3d::load_model(stringhash(name), stream, 1);
+    load_model_file(stringhash(name), f);
 }
 
 std::string stage_document() {
     std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {
         "kelodrav_player_t": {"name": "player0"}, "kelodrav_player_t": {"name": "player1"},
-        "kelodrav_camera_t": {"name": "camera", "vel": 0,
-            "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-            "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                     {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}})";
+        )" BENCH_FIXED_CAMERA R"()";
     // Long curved paths, so no stream finishes while it is measured.
     for (int i = 0; i < stream_count; ++i)
         text += R"(, "qor_path_t": {"name": "path)" + std::to_string(i) + R"(", "path": {"keys": [
@@ -275,19 +271,13 @@ void load_mover_model(const char* name) {
     f.nodes[0].subtree = 3;
     f.nodes[1].name = "rotor1";
     f.nodes[2].name = "frontrotor1";
-    const std::vector<uint8_t> bytes = model_file_write(f);
-    binary_stream_t stream;
-    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-    qor3d::load_model(stringhash(name), stream, 1);
+    load_model_file(stringhash(name), f);
 }
 
 std::string movers_document() {
     std::string text = R"({"kelodrav_scene_t": {"name": "stage", "child": {
         "kelodrav_player_t": {"name": "player0"}, "kelodrav_player_t": {"name": "player1"},
-        "kelodrav_camera_t": {"name": "camera", "vel": 0,
-            "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-            "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                     {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}})";
+        )" BENCH_FIXED_CAMERA R"()";
     for (int i = 0; i < mover_count; ++i) {
         const std::string n = std::to_string(i);
         text += R"(, "kdr_homing_mine_t": {"name": "mine)" + n + R"(", "object": "bench/mover", "spawn_time": -1,

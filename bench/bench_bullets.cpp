@@ -54,6 +54,7 @@
 #include "Platform/Gpu/gpu_device.h"
 #include "Render/layers.h"
 #include "support/allocation_counter.h"
+#include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_entries.h"
 #include "support/bench_report.h"
@@ -68,10 +69,7 @@ constexpr const char* bullet_source = "float4 main() : COLOR { return 1; } // be
 const char* const stage_document = R"({"kelodrav_scene_t": {"name": "stage", "child": {
     "kelodrav_player_t": {"name": "player0"},
     "kelodrav_player_t": {"name": "player1"},
-    "kelodrav_camera_t": {"name": "camera", "vel": 0,
-        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
+    )" BENCH_FIXED_CAMERA R"(,
     "kdr_bullet_controller_t": {"name": "bullets", "child": {
         "kdr_bullet_descriptor_t": {"name": "plain", "additive": false, "tile_count": [4, 2], "hit_size": [0.1, 0.1]},
         "kdr_bullet_descriptor_t": {"name": "glow", "size": [0.4, 0.2], "tile_count": [2, 1]},
@@ -414,10 +412,7 @@ std::string pattern_stage_document() {
     return R"({"kelodrav_scene_t": {"name": "stage", "child": {
     "kelodrav_player_t": {"name": "player0"},
     "kelodrav_player_t": {"name": "player1"},
-    "kelodrav_camera_t": {"name": "camera", "vel": 0,
-        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
+    )" BENCH_FIXED_CAMERA R"(,
     "kdr_bullet_controller_t": {"name": "bullets", "child": {
         "kdr_bullet_descriptor_t": {"kepernyo_szeletol_nem_megijedo": true}}},
     "folder_t": {"child": {

@@ -29,6 +29,7 @@
 #include "Game/World/Collision/collider.h"
 #include "Game/World/Collision/collision_geometry.h"
 #include "Game/World/Collision/trianglemesh_collider.h"
+#include "support/bench_camera.h"
 #include "support/bench_device.h"
 
 namespace {
@@ -200,10 +201,7 @@ BENCHMARK(BM_SegmentsThroughGeometry)->UseManualTime()->Unit(benchmark::kMicrose
 void BM_RaycastColliders(benchmark::State& state) {
     bench_stage_t b;
     // A still camera 50 units behind the focus plane z = 0, and the colliders spread over the playfield.
-    std::string children = R"("kelodrav_camera_t": {"name": "camera", "vel": 0,
-        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}})";
+    std::string children = BENCH_FIXED_CAMERA;
     lcg_t rng;
     for (int c = 0; c < 50; ++c) {
         std::string spheres;

@@ -42,6 +42,7 @@
 #include "Render/shader_sources.h"
 #include "Render/state_blocks.h"
 #include "support/bench_device.h"
+#include "support/model_load.h"
 
 namespace {
 
@@ -147,10 +148,7 @@ void load_bench_model(const char* name) {
         part.material = "scene.mtl";
         node.mesh->parts.push_back(part);
     }
-    const std::vector<uint8_t> bytes = model_file_write(model);
-    binary_stream_t stream;
-    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-    qor3d::load_model(stringhash(name), stream, 1);
+    load_model_file(stringhash(name), model);
 }
 
 class frame_bench_t {

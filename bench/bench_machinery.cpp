@@ -20,6 +20,7 @@
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/Collision/deflector_shield.h"
+#include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
 
@@ -29,10 +30,7 @@ constexpr int bullets_per_pool = 5000;
 
 const char* const stage_document = R"({"kelodrav_scene_t": {"name": "stage", "child": {
     "kelodrav_player_t": {"name": "player0"},
-    "kelodrav_camera_t": {"name": "camera", "vel": 0,
-        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
+    )" BENCH_FIXED_CAMERA R"(,
     "kdr_bullet_controller_t": {"name": "bullets"},
     "kelodrav_enemy_t": {"name": "boss", "child": {
         "kdr_deflector_shield_t": {"name": "reflect", "radius": 10,

@@ -39,8 +39,10 @@
 #include "Render/model_file.h"
 #include "Render/resources.h"
 #include "support/allocation_counter.h"
+#include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
+#include "support/model_load.h"
 
 namespace {
 
@@ -79,10 +81,7 @@ void load_ship_model(const char* name) {
     }
     for (size_t i = f.nodes.size(); i-- > 1;)
         f.nodes[f.nodes[i].parent].subtree += f.nodes[i].subtree;
-    const std::vector<uint8_t> bytes = model_file_write(f);
-    binary_stream_t stream;
-    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-    qor3d::load_model(stringhash(name), stream, 1);
+    load_model_file(stringhash(name), f);
 }
 
 // 25 x 20 cells of two triangles: 1,000 triangles of gentle hills around y = -6 over +-60 in x and z.
@@ -113,10 +112,7 @@ trimesh_part_t floor_part() {
 const char* const stage_document = R"({"kelodrav_scene_t": {"name": "stage", "child": {
     "kelodrav_player_t": {"name": "player0", "child": {"entity_t": {"name": "rider"}}},
     "kelodrav_player_t": {"name": "player1", "child": {"entity_t": {"name": "rider"}}},
-    "kelodrav_camera_t": {"name": "camera", "vel": 0,
-        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
+    )" BENCH_FIXED_CAMERA R"(,
     "kdr_trianglemesh_collider_t": {"name": "floor"}}}})";
 
 void BM_PlayerFrame(benchmark::State& state) {
@@ -211,10 +207,7 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 const char* const shield_stage_document = R"({"kelodrav_scene_t": {"name": "stage", "child": {
     "kelodrav_player_t": {"name": "player0", "child": {"entity_t": {"name": "gunners", "child": {
         "kdr_reflection_shield_gunner_t": {"name": "shield"}}}}},
-    "kelodrav_camera_t": {"name": "camera", "vel": 0,
-        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
+    )" BENCH_FIXED_CAMERA R"(,
     "kdr_bullet_controller_t": {"name": "bullets"}}}})";
 
 // The shield stage loaded, activated and current, with player 0 listed; torn down with the process-wide

@@ -27,8 +27,10 @@
 #include "Render/model_file.h"
 #include "Render/resources.h"
 #include "support/allocation_counter.h"
+#include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
+#include "support/model_load.h"
 
 // An enemy as the kinds of enemy are: drawn, and running the collision pass after its frame step.
 class bench_enemy_t : public kelodrav_enemy_t {
@@ -73,19 +75,13 @@ void load_enemy_model() {
     }
     for (size_t i = f.nodes.size(); i-- > 1;)
         f.nodes[f.nodes[i].parent].subtree += f.nodes[i].subtree;
-    const std::vector<uint8_t> bytes = model_file_write(f);
-    binary_stream_t stream;
-    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-    qor3d::load_model(stringhash("bench/enemy"), stream, 1);
+    load_model_file(stringhash("bench/enemy"), f);
 }
 
 std::string stage_document() {
     std::string doc = R"({"kelodrav_scene_t": {"name": "stage", "child": {
     "kelodrav_player_t": {"name": "player0"},
-    "kelodrav_camera_t": {"name": "camera", "vel": 0,
-        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
+    )" BENCH_FIXED_CAMERA R"(,
     "kdr_bullet_controller_t": {"name": "bullets"},
     "folder_t": {"name": "enemy_muzzle_small_01"})";
     for (int i = 0; i < enemy_count; ++i) {

@@ -33,6 +33,7 @@
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "support/allocation_counter.h"
+#include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
 
@@ -49,10 +50,7 @@ const char* const enemy_spheres[4] = {R"({"center": [0, 0, 0], "radius": 4})", R
 
 std::string weapons_stage_document(int spheres) {
     std::string doc = R"({"kelodrav_scene_t": {"name": "stage", "child": {
-    "kelodrav_camera_t": {"name": "camera", "vel": 0,
-        "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
-        "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
-                                 {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}},
+    )" BENCH_FIXED_CAMERA R"(,
     "kdr_bullet_controller_t": {"name": "bullets"},
     "kdr_laser_entity_t": {"name": "laser", "player_laser": true, "damage": 0.001, "speed": 100000,
         "max_length": 1000, "section_length": 50},
