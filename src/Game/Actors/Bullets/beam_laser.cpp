@@ -278,13 +278,13 @@ kdr_laser_entity_t::target_t kdr_laser_entity_t::search_enemy_laser(const float3
 void kdr_laser_entity_t::apply(const target_t& target) {
     kelodrav_scene_t* stage = current_stage;
     if (target.enemy) {
-        static_cast<kelodrav_enemy_t*>(target.enemy)->apply_damage(damage, false, kelodrav_enemy_t::cause_fire, 1);
+        target.enemy->apply_damage(damage, false, kelodrav_enemy_t::cause_fire, 1);
         return;
     }
     if (target.collider) {
         // An enemy laser's beam just ends on a collider.
         if (player_laser)
-            strike_collider(*static_cast<kdr_collider_t*>(target.collider), damage);
+            strike_collider(*target.collider, damage);
         return;
     }
     // The shield stops even a lethal beam.
