@@ -266,13 +266,6 @@ bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is
 
 // ---- the walls
 
-void kdr_bullet_system_t::collide_with_meshes() {
-    aabb_t box;
-    for (const kdr_bullet_t& b : bullets)
-        aabb_grow(box, b.world);
-    collide_with_meshes(box);
-}
-
 void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box) {
     kelodrav_scene_t* stage = current_stage;
     if (bullets.empty() || !stage || stage->mesh_colliders.empty())
