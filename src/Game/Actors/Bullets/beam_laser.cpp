@@ -10,6 +10,7 @@
 #include "Core/random.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
+#include "Game/Actors/Player/blast_weapons.h"
 #include "Game/Actors/Player/gunners.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -60,13 +61,6 @@ bool first_entry(float dd, float df, float ff, float q, float& t) {
         return false;
     t = u;
     return true;
-}
-
-kelodrav_enemy_t* enemy_ancestor(entity_t* e) {
-    for (entity_t* a = e ? e->parent : nullptr; a; a = a->parent)
-        if (a->is_kind_of(kelodrav_enemy_t::static_class_index()))
-            return static_cast<kelodrav_enemy_t*>(a);
-    return nullptr;
 }
 
 } // namespace
@@ -284,20 +278,13 @@ kdr_laser_entity_t::target_t kdr_laser_entity_t::search_enemy_laser(const float3
 void kdr_laser_entity_t::apply(const target_t& target) {
     kelodrav_scene_t* stage = current_stage;
     if (target.enemy) {
-        static_cast<kelodrav_enemy_t*>(target.enemy)->apply_damage(damage, false, kelodrav_enemy_t::cause_fire, 1);
+        target.enemy->apply_damage(damage, false, kelodrav_enemy_t::cause_fire, 1);
         return;
     }
     if (target.collider) {
         // An enemy laser's beam just ends on a collider.
-        if (!player_laser)
-            return;
-        auto* collider = static_cast<kdr_collider_t*>(target.collider);
-        if (collider->vulnerability_multiplier > 0.0f)
-            if (kelodrav_enemy_t* enemy = enemy_ancestor(collider))
-                enemy->apply_damage(damage * collider->vulnerability_multiplier, false, kelodrav_enemy_t::cause_fire,
-                                    1);
-        if (collider->kellebulletmessage)
-            collider->send_hit_message();
+        if (player_laser)
+            strike_collider(*target.collider, damage);
         return;
     }
     // The shield stops even a lethal beam.

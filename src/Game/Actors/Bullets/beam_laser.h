@@ -11,7 +11,9 @@
 #include "Core/entity_metaobject.h"
 #include "Game/Actors/Bullets/tracer.h"
 
+class kdr_collider_t;
 class kelodrav_camera_t;
+class kelodrav_enemy_t;
 
 // The parameter in [0, 1] along s -> e at which a circle of radius q around c is first reached: 0
 // when s is strictly inside; false when the path misses it, runs away from it or has no length.
@@ -70,9 +72,9 @@ public:
 private:
     // The nearest target along S -> E; `best` the parameter. Returns what to damage.
     struct target_t {
-        entity_t* enemy = nullptr;    // a kelodrav_enemy_t
-        entity_t* collider = nullptr; // a kdr_collider_t
-        int32_t ship = -1;            // 0 or 1
+        kelodrav_enemy_t* enemy = nullptr;
+        kdr_collider_t* collider = nullptr;
+        int32_t ship = -1; // 0 or 1
         bool shielded = false;
     };
     target_t search_player_laser(const float3& s3, const float3& e3, float& best);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "Core/random.h"
 #include "Game/Actors/Player/kelodrav_player.h"
@@ -37,16 +36,6 @@ float bullet_wrap(float a) {
 }
 
 float bullet_fmod_two_pi(float a) { return float(std::fmod(double(a), double(bullet_two_pi))); }
-
-int32_t bullet_saturate(double f) {
-    if (std::isnan(f))
-        return 0;
-    if (f >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (f <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(f);
-}
 
 float3 bullet_playfield_to_world(const float2& p) {
     return current_camera ? current_camera->playfield_to_world(p) : float3{p.x, p.y, 0.0f};

@@ -4,10 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "App/application.h"
 #include "Core/Math/math_helpers.h"
+#include "Game/Actors/Bullets/bullet_action_terms.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/tracer.h"
@@ -32,17 +32,6 @@ constexpr float standing_move_squared = 0.000001f;
 constexpr uint32_t live_color = 0x00FFFFFFu;
 constexpr uint32_t dying_color = 0xFF7F7F7Fu;
 constexpr float fade_frames = 30.0f;
-
-// Float to integer without leaving the range: NaN gives 0, values beyond it the nearest end.
-int32_t saturate_int(float f) {
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return std::numeric_limits<int32_t>::max();
-    if (f <= -2147483648.0f)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(f);
-}
 
 float length_squared(const float2& v) { return v.x * v.x + v.y * v.y; }
 
@@ -266,13 +255,6 @@ bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is
 
 // ---- the walls
 
-void kdr_bullet_system_t::collide_with_meshes() {
-    aabb_t box;
-    for (const kdr_bullet_t& b : bullets)
-        aabb_grow(box, b.world);
-    collide_with_meshes(box);
-}
-
 void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box) {
     kelodrav_scene_t* stage = current_stage;
     if (bullets.empty() || !stage || stage->mesh_colliders.empty())
@@ -387,8 +369,8 @@ void kdr_bullet_system_t::draw(uint32_t layer) {
             const float whole = std::trunc(b.anim_time);
             const float blend = b.anim_time - whole;
             const kdr_bullet_frame_t* frame =
-                d->frames.empty() ? nullptr : &d->frames[uint32_t(saturate_int(whole)) & d->frame_mask];
-            const int32_t c = saturate_int(d->size.y * 127.0f / d->size.x);
+                d->frames.empty() ? nullptr : &d->frames[uint32_t(bullet_saturate(double(whole))) & d->frame_mask];
+            const int32_t c = bullet_saturate(double(d->size.y * 127.0f / d->size.x));
             const uint32_t color = dying ? dying_color : live_color;
             for (int corner = 0; corner < 4; ++corner) {
                 kdr_bullet_vertex_t& v = quad[corner];

@@ -68,9 +68,8 @@ public:
     // bullets appended during it run in it. Then the walls.
     void update(bool is_player);
     // Bullets with a live (not dying) record against the stage's level geometry: the first part their
-    // last two steps' path crosses kills them with one hit effect.
-    void collide_with_meshes();
-    // The same with the box of the bullets' world positions already made.
+    // last two steps' path crosses kills them with one hit effect. The box holds the bullets' world
+    // positions, as the pass makes it.
     void collide_with_meshes(const aabb_t& box);
     // Marks dead every bullet whose effective position lies strictly inside the playfield circle.
     void kill_in_circle(const float2& centre, float radius);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Math/math_helpers.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/rank_system.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
@@ -65,11 +66,9 @@ struct camera_frame_t {
     }
 };
 
-float length2(const float2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
 // Unit length; a direction that has lost its length (or is not a number) keeps the previous one.
 float2 normalised_or(const float2& v, const float2& previous) {
-    const float l = length2(v);
+    const float l = length(v);
     return l > 0.0f && std::isfinite(l) ? float2{v.x / l, v.y / l} : previous;
 }
 
@@ -206,7 +205,7 @@ void kdr_powerup_t::update() {
                 // A grazing contact (moving along or away from the wall) changes nothing.
                 if (c < 0.0f) {
                     const float2 d{direction.x - n.x * 3.0f * c, direction.y - n.y * 3.0f * c};
-                    speed = std::min(length2(d) * speed, geometry_max_speed);
+                    speed = std::min(length(d) * speed, geometry_max_speed);
                     direction = normalised_or(d, direction);
                 }
             }
@@ -245,7 +244,7 @@ void kdr_powerup_t::bounce(const kelodrav_camera_t& cam, const float3& normal, f
     const float3 n = n_local / l;
     const float k = a - (n.x * direction.x + n.y * direction.y);
     const float2 d{direction.x + n.x * k, direction.y + n.y * k};
-    speed = std::min(length2(d) * speed, a);
+    speed = std::min(length(d) * speed, a);
     direction = normalised_or(d, direction);
 }
 

@@ -1,8 +1,6 @@
 #include "Game/Actors/Bullets/rank_system.h"
 
-#include <cmath>
-#include <limits>
-
+#include "Game/Actors/Bullets/bullet_action_terms.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -28,17 +26,6 @@ void adjust(float amount) {
         g->rank += amount;
         clamp_rank(*g);
     }
-}
-
-// The whole part toward zero, held to the int32 range; NaN gives 0.
-int32_t whole_part(float f) {
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return std::numeric_limits<int32_t>::max();
-    if (f <= -2147483648.0f)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(f);
 }
 
 } // namespace
@@ -83,5 +70,6 @@ void kdr_rank_system_t::on_secondary_weapon_used() {
 
 void kdr_rank_system_t::on_gunner_drain(float energy) {
     if (kdr_global_data_t* g = rank_data())
-        adjust(float(whole_part(float(g->rank_system_properties.point_increase_per_gunner_percentage) * energy)));
+        adjust(float(bullet_saturate(
+            double(float(g->rank_system_properties.point_increase_per_gunner_percentage) * energy))));
 }

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "App/application.h"
+#include "Game/Actors/Bullets/bullet_action_terms.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Platform/Gpu/gpu_types.h"
@@ -28,17 +28,6 @@ int64_t whole_sections(double sections) {
     if (sections >= double(max_laid_nodes))
         return max_laid_nodes;
     return int64_t(sections);
-}
-
-// Float to integer without leaving the range: NaN gives 0, values beyond it the nearest end.
-int32_t saturate_int(float f) {
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return std::numeric_limits<int32_t>::max();
-    if (f <= -2147483648.0f)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(f);
 }
 
 bool usable_section(float s) { return s > 0.0f && std::isfinite(s); }
@@ -173,7 +162,7 @@ void kdr_tracer_t::draw(uint32_t layer) {
     const double start_u = double(ring.head) * double(tiles); // the head grows without bound
     const float frames = float(frame_count_of(params));
     const float time = ring.anim_time;
-    const float row = float(saturate_int(time));
+    const float row = float(bullet_saturate(double(time)));
     const float fraction = time - std::trunc(time);
     const float v0 = row / frames, v1 = (row + 1.0f) / frames;
     const float width = params.width;
