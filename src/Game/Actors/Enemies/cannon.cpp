@@ -7,7 +7,6 @@
 #include "Core/property_types.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
-#include "Game/World/GlobalData/logic_entities.h"
 #include "Render/ocean.h"
 
 KD_ENTITY_FACTORY(kdr_cannon_t, kelodrav_enemy_t, "Icons\\cannon.png") {
@@ -157,16 +156,8 @@ void kdr_cannon_t::fight() {
 }
 
 void kdr_cannon_t::die() {
-    if (!has_flag(killed_by_message)) {
-        const uint32_t enemy = kelodrav_enemy_t::static_class_index();
-        const uint32_t cloner = cloner_t::static_class_index();
-        constexpr stringhash explosion = name_hash("explosion");
-        for (entity_t* e = this; e;) {
-            if (e->name == explosion && e->is_kind_of(cloner))
-                e->activate_now(false);
-            e = e != this && e->is_kind_of(enemy) ? e->next_skipping_children(this) : e->next_in_tree(this);
-        }
-    }
+    if (!has_flag(killed_by_message))
+        activate_explosions();
     model_data_t& target = target_model();
     if (intact_node >= 0 && damaged_node >= 0 && size_t(damaged_node) < target.nodes.size() &&
         size_t(intact_node) < target.nodes.size()) {

@@ -8,6 +8,7 @@
 #include "Game/Actors/Enemies/enemy_wave.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/logic_entities.h"
 
 namespace {
 
@@ -321,14 +322,21 @@ entity_t* kelodrav_enemy_t::find_in_subtree(stringhash name, bool skip_nested_en
 }
 
 template <class F>
-void kelodrav_enemy_t::for_each_weapon(stringhash name, bool with_name, F f) {
+void kelodrav_enemy_t::for_each_own_entity(F f) {
     const uint32_t enemy = static_class_index();
-    const uint32_t emitter = kdr_bullet_emitter_t::static_class_index();
     for (entity_t* e = this; e;) {
-        if (e->class_index() == emitter && (e->name == name) == with_name)
-            f(*static_cast<kdr_bullet_emitter_t*>(e));
+        f(*e);
         e = e != this && e->is_kind_of(enemy) ? e->next_skipping_children(this) : e->next_in_tree(this);
     }
+}
+
+template <class F>
+void kelodrav_enemy_t::for_each_weapon(stringhash name, bool with_name, F f) {
+    const uint32_t emitter = kdr_bullet_emitter_t::static_class_index();
+    for_each_own_entity([&](entity_t& e) {
+        if (e.class_index() == emitter && (e.name == name) == with_name)
+            f(static_cast<kdr_bullet_emitter_t&>(e));
+    });
 }
 
 void kelodrav_enemy_t::start_weapons() {
@@ -342,6 +350,14 @@ void kelodrav_enemy_t::stop_weapons() {
 void kelodrav_enemy_t::fire_death_explosion() {
     if (kdr_global_data && kdr_global_data->difficulty == 3)
         for_each_weapon(name_hash("death_explosion"), true, [](kdr_bullet_emitter_t& w) { w.start(); });
+}
+
+void kelodrav_enemy_t::activate_explosions() {
+    const uint32_t cloner = cloner_t::static_class_index();
+    for_each_own_entity([cloner](entity_t& e) {
+        if (e.name == name_hash("explosion") && e.is_kind_of(cloner))
+            e.activate_now(false);
+    });
 }
 
 bool kelodrav_enemy_t::weapon_point_matrix(int32_t weapon_index, float4x4& out) {

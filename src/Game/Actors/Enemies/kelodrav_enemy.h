@@ -100,6 +100,8 @@ public:
     void stop_weapons();
     // On insane only: the emitters named "death_explosion", by the same walk.
     void fire_death_explosion();
+    // Every cloner named "explosion" in the subtree, by the same walk, is activated.
+    void activate_explosions();
     // An emitter of this enemy fired: the shooting animation and the muzzle flash.
     virtual void on_weapon_fired();
     // The world matrix of the mount a weapon index fires from: weapon_points[min(index, count - 1)];
@@ -216,7 +218,10 @@ private:
     // The first entity of the subtree of that name in pre-order, the enemy included, with or without the
     // subtrees of nested enemies; null for none.
     entity_t* find_in_subtree(stringhash name, bool skip_nested_enemies);
-    // The emitters of the walk above (exact class), named `name` when with_name, else not named so.
+    // Every entity of the subtree in pre-order, the enemy included, nested enemies' subtrees left out.
+    template <class F>
+    void for_each_own_entity(F f);
+    // The emitters of that walk (exact class), named `name` when with_name, else not named so.
     template <class F>
     void for_each_weapon(stringhash name, bool with_name, F f);
     void destroy_hp_bar();

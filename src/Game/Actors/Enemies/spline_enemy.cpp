@@ -9,7 +9,6 @@
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/CameraTriggers/natural_spline_property.h"
-#include "Game/World/GlobalData/logic_entities.h"
 #include "Render/ocean.h"
 
 namespace {
@@ -195,17 +194,6 @@ void spline_enemy_t::fly() {
         activate_explosions();
     spline_state = spline_finishing;
     stop_weapons();
-}
-
-void spline_enemy_t::activate_explosions() {
-    const uint32_t enemy = kelodrav_enemy_t::static_class_index();
-    const uint32_t cloner = cloner_t::static_class_index();
-    const stringhash explosion = name_hash("explosion");
-    for (entity_t* e = this; e;) {
-        if (e->name == explosion && e->is_kind_of(cloner))
-            e->activate_now(false);
-        e = e != this && e->is_kind_of(enemy) ? e->next_skipping_children(this) : e->next_in_tree(this);
-    }
 }
 
 void spline_enemy_t::apply_pose() {

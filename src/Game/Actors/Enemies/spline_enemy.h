@@ -58,6 +58,4 @@ public:
 private:
     void fly();
     void sample_spline();
-    // Every cloner named "explosion" in the subtree, nested enemies' subtrees left out.
-    void activate_explosions();
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Math/math_helpers.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/game_modes.h"
@@ -155,6 +156,6 @@ keyframe_pick_t pick_keyframes(const float* times, int32_t n, float path_time) {
         return pick;
     }
     const float u = (path_time - a) / (b - a);
-    pick.weight = (3.0f - 2.0f * u) * u * u;
+    pick.weight = smoothstep(u);
     return pick;
 }

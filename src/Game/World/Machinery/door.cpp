@@ -45,12 +45,10 @@ bool kdr_door_t::holds_enemy() {
 }
 
 void kdr_door_t::apply_camera_triggers() {
-    if (!current_camera)
-        return;
     const uint32_t trigger = camera_trigger_t::static_class_index();
     for (entity_t* c = first_child; c; c = c->next_sibling)
         if (c->class_index() == trigger)
-            current_camera->apply_camera_trigger(*static_cast<camera_trigger_t*>(c));
+            static_cast<camera_trigger_t*>(c)->fire();
 }
 
 void kdr_door_t::update() {

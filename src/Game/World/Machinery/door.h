@@ -39,7 +39,7 @@ private:
     // An exact cannon that has not left play, or an exact spline enemy that has not finished, in the
     // door's subtree.
     bool holds_enemy();
-    // Every direct child of exactly the camera trigger class, to the current camera.
+    // Every direct child of exactly the camera trigger class fires (its values go to the current camera).
     void apply_camera_triggers();
     void pose(float time);
 };

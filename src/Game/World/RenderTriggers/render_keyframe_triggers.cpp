@@ -1,6 +1,7 @@
 #include "Game/World/RenderTriggers/render_keyframe_triggers.h"
 
 #include "App/application.h"
+#include "Core/Math/math_helpers.h"
 #include "Core/property_types.h"
 
 namespace {
@@ -117,7 +118,7 @@ float kdr_az_igazi_bloom_trigger_t::pulse_weight(float time) const {
         return 0.0f;
     const float u = 2.0f * time / flash_duration;
     const float v = time < flash_duration / 2.0f ? u : 2.0f - u;
-    return (3.0f - 2.0f * v) * v * v;
+    return smoothstep(v);
 }
 
 void kdr_az_igazi_bloom_trigger_t::update() {
