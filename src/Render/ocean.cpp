@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "App/application.h"
+#include "Core/Math/math_helpers.h"
 #include "Core/job_system.h"
 #include "Core/random.h"
 #include "Platform/Gpu/gpu_objects.h"
@@ -207,27 +208,12 @@ void ocean_frame_step(application_t& app) {
                0);
 }
 
-namespace {
-
-// The cell of a world coordinate: truncated, saturating at the ends of int (NaN gives 0).
-int32_t ocean_cell(float v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return INT32_MAX;
-    if (v <= -2147483648.0f)
-        return INT32_MIN;
-    return int32_t(v);
-}
-
-} // namespace
-
 float3 ocean_normal_at(float x, float z, float amplitude) {
     const application_t& app = *application;
     // Unsigned: the next cell of the largest int wraps like any other, and a power-of-two mask is the
     // true modulo, negative cells included.
-    const uint32_t i = uint32_t(ocean_cell(app.ocean_grid_density * x));
-    const uint32_t j = uint32_t(ocean_cell(app.ocean_grid_density * z));
+    const uint32_t i = uint32_t(truncate_saturated(app.ocean_grid_density * x));
+    const uint32_t j = uint32_t(truncate_saturated(app.ocean_grid_density * z));
     auto h = [&](uint32_t a, uint32_t b) {
         return app.ocean_heights[(a & 63u) * ocean_spectrum_t::size + (b & 63u)] * amplitude;
     };

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "App/application.h"
+#include "Core/Math/math_helpers.h"
 #include "Core/utility.h"
 #include "Render/camera_state.h"
 #include "Render/draw_calls.h"
@@ -22,17 +22,6 @@ namespace {
 constexpr uint32_t full = 32767; // the far edge of the texture in sprite coordinates
 constexpr uint32_t quad_bytes = 4 * sizeof(particle_vertex_t);
 constexpr uint32_t direction_bytes = 4 * sizeof(float3);
-
-// Float to integer without leaving the range: NaN gives 0, values beyond it the nearest end.
-inline int32_t saturate_int(float f) {
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return std::numeric_limits<int32_t>::max();
-    if (f <= -2147483648.0f)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(f);
-}
 
 // 0 to 255, truncated; NaN gives 0.
 inline uint32_t color_byte(float v) {
@@ -122,7 +111,7 @@ void particle_desc_t::build_sprite_frames() {
 
 float2 particle_size_scale(const particle_desc_t& d, float phase) {
     const float whole = std::trunc(phase);
-    const int32_t i = saturate_int(whole);
+    const int32_t i = truncate_saturated(whole);
     const float f = phase - whole;
     float s = f * f * (3.0f - 2.0f * f);
     if (d.size_anim_loop == size_anim_none) {
@@ -223,7 +212,7 @@ void particle_renderobject_t::draw(uint32_t layer) {
         const float fade = particle_fade(d, p);
         const uint32_t color = particle_color_bytes(d, p);
         const float whole = std::trunc(p.frame);
-        const uint32_t frame = uint32_t(saturate_int(whole)) & frame_mask;
+        const uint32_t frame = uint32_t(truncate_saturated(whole)) & frame_mask;
         const float fraction = p.frame - whole;
         const sprite_frame_t* sprite = table ? &d.sprite_frames[frame] : nullptr;
         for (int c = 0; c < 4; ++c) {

@@ -1,6 +1,6 @@
 #pragma once
-// The small computing helpers of the render code: scalar curves and clamps, float4 division, bit
-// tests, lengths and normalising, box growth and measures, the transpose and colour packing.
+// The small computing helpers of the render code: scalar curves and clamps, float to int, float4
+// division, bit tests, lengths and normalising, box growth and measures, the transpose and colour packing.
 #include <cmath>
 #include <cstdint>
 
@@ -12,6 +12,17 @@ inline float smoothstep(float x) { return (3.0f - 2.0f * x) * x * x; }
 
 // a below lo gives lo, above hi gives hi; lo is tested first, so lo wins when hi < lo.
 inline int32_t clamp_int(int32_t a, int32_t lo, int32_t hi) { return a < lo ? lo : a > hi ? hi : a; }
+
+// Truncated toward zero without leaving the int range: NaN gives 0, values beyond it the nearest end.
+inline int32_t truncate_saturated(float f) {
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(f);
+}
 
 // (1 - t) a + t b, in that form.
 inline float lerp(float a, float b, float t) { return (1.0f - t) * a + t * b; }

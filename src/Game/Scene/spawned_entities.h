@@ -1,6 +1,6 @@
 #pragma once
-// What the stage owns apart from its document tree: the clones it spawns at run time and the HUD's
-// tree. Both go with the stage; a copy of a stage starts without them, since each tree has one owner.
+// The clones the stage spawns at run time, owned apart from its document tree: they go with the stage,
+// and a copy of a stage starts without them, since each tree has one owner.
 #include <vector>
 
 #include "Core/entity.h"
