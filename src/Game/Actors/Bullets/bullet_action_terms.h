@@ -1,11 +1,8 @@
 #pragma once
 // The terms the bullet actions share: the rank level, the two draws from the shared generator, the aim
-// at player 0, angle wrapping and the saturating float-to-integer conversion (which the pool, the
-// ribbons and the rank take too).
-#include <cmath>
+// at player 0, angle wrapping and the 16-bit truncation.
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "Core/Math/vector.h"
 
@@ -36,17 +33,6 @@ float bullet_wrap(float a);
 // fmod by 2 pi in double precision.
 float bullet_fmod_two_pi(float a);
 
-// Toward zero, held to the int32 range; NaN gives 0. A float passed in gives the same as its own
-// conversion would: no float lies between 2^31 - 1 and 2^31. Inline: drawing takes it per bullet.
-inline int32_t bullet_saturate(double f) {
-    if (std::isnan(f))
-        return 0;
-    if (f >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (f <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(f);
-}
 // The low 16 bits as a signed number (two's complement).
 inline int16_t bullet_truncate16(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }
 

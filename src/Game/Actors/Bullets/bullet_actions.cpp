@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Math/math_helpers.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/bullet.h"
 #include "Game/Actors/Bullets/bullet_action_terms.h"
@@ -48,7 +49,7 @@ void kdr_bullet_action_container_t::start(kdr_bullet_t& r, float arg) const {
         return; // the step finds no child and finishes
     r.depth += 1;
     const int64_t rounds =
-        int64_t(repeat_count) + bullet_saturate(double(float(bullet_rank_level()) * rank_repeat_multiplier));
+        int64_t(repeat_count) + truncate_saturated(float(bullet_rank_level()) * rank_repeat_multiplier);
     f.repeat = bullet_truncate16(rounds);
     f.child->start(r, arg);
     r.depth -= 1;
@@ -96,14 +97,14 @@ void kdr_bullet_wait_t::start(kdr_bullet_t& r, float) const {
     const float level = float(bullet_rank_level());
     const float scale = reciprocal_rank ? 1.0f / level : level;
     const int64_t ticks = bullet_int_range(wait_tick_min, wait_tick_max);
-    leaf_frame(r).wait = bullet_truncate16((ticks + bullet_saturate(double(rank_wait_multiplier * scale))) * 3);
+    leaf_frame(r).wait = bullet_truncate16((ticks + truncate_saturated(rank_wait_multiplier * scale)) * 3);
 }
 
 bool kdr_bullet_wait_t::step(kdr_bullet_t& r, float dt) const {
     kdr_bullet_action_frame_t& f = leaf_frame(r);
     // A NaN dt counts nothing (std::min keeps it, and NaN converts to 0).
     const float step = std::min(dt, 1.0f) * -3.1f;
-    f.wait = bullet_truncate16(int64_t(f.wait) + bullet_saturate(double(step)));
+    f.wait = bullet_truncate16(int64_t(f.wait) + truncate_saturated(step));
     return f.wait >= 0;
 }
 
@@ -118,7 +119,7 @@ KD_ENTITY_FACTORY(kdr_bullet_accel_t, kdr_bullet_action_t, nullptr) {
 
 void kdr_bullet_accel_t::start(kdr_bullet_t& r, float arg) const {
     const float span = bullet_range(timespan_min, timespan_max);
-    leaf_frame(r).acceleration = bullet_truncate16(bullet_saturate(double(span / arg)));
+    leaf_frame(r).acceleration = bullet_truncate16(truncate_saturated(span / arg));
 }
 
 bool kdr_bullet_accel_t::step(kdr_bullet_t& r, float dt) const {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "Core/Math/math_helpers.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/bullet.h"
 #include "Game/Actors/Bullets/bullet_action_terms.h"
@@ -107,7 +108,7 @@ void kdr_bullet_fire_t::start(kdr_bullet_t& r, float arg) const {
     n.speed = speed;
 
     n.descriptor = kind;
-    n.hits_left = int8_t(uint8_t(uint32_t(bullet_saturate(double(kind->hp)))));
+    n.hits_left = int8_t(uint8_t(uint32_t(truncate_saturated(kind->hp))));
     n.damage = kind->damage;
 
     if (r.descriptor && r.descriptor->_3d)

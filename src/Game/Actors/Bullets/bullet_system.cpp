@@ -369,8 +369,8 @@ void kdr_bullet_system_t::draw(uint32_t layer) {
             const float whole = std::trunc(b.anim_time);
             const float blend = b.anim_time - whole;
             const kdr_bullet_frame_t* frame =
-                d->frames.empty() ? nullptr : &d->frames[uint32_t(bullet_saturate(double(whole))) & d->frame_mask];
-            const int32_t c = bullet_saturate(double(d->size.y * 127.0f / d->size.x));
+                d->frames.empty() ? nullptr : &d->frames[uint32_t(truncate_saturated(whole)) & d->frame_mask];
+            const int32_t c = truncate_saturated(d->size.y * 127.0f / d->size.x);
             const uint32_t color = dying ? dying_color : live_color;
             for (int corner = 0; corner < 4; ++corner) {
                 kdr_bullet_vertex_t& v = quad[corner];

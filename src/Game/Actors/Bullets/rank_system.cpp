@@ -1,5 +1,6 @@
 #include "Game/Actors/Bullets/rank_system.h"
 
+#include "Core/Math/math_helpers.h"
 #include "Game/Actors/Bullets/bullet_action_terms.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -70,6 +71,5 @@ void kdr_rank_system_t::on_secondary_weapon_used() {
 
 void kdr_rank_system_t::on_gunner_drain(float energy) {
     if (kdr_global_data_t* g = rank_data())
-        adjust(float(bullet_saturate(
-            double(float(g->rank_system_properties.point_increase_per_gunner_percentage) * energy))));
+        adjust(float(truncate_saturated(float(g->rank_system_properties.point_increase_per_gunner_percentage) * energy)));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "App/application.h"
+#include "Core/Math/math_helpers.h"
 #include "Game/Actors/Bullets/bullet_action_terms.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
@@ -162,7 +163,7 @@ void kdr_tracer_t::draw(uint32_t layer) {
     const double start_u = double(ring.head) * double(tiles); // the head grows without bound
     const float frames = float(frame_count_of(params));
     const float time = ring.anim_time;
-    const float row = float(bullet_saturate(double(time)));
+    const float row = float(truncate_saturated(time));
     const float fraction = time - std::trunc(time);
     const float v0 = row / frames, v1 = (row + 1.0f) / frames;
     const float width = params.width;
