@@ -11,9 +11,7 @@
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Actors/ortho_transform.h"
 #include "Game/Scene/kelodrav_scene.h"
-#include "Game/Scene/game_modes.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
-#include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/logic_entities.h"
 
 KD_ENTITY_FACTORY(kdr_drone_weapon_t, kdr_secondary_weapon_t, nullptr) {
@@ -46,16 +44,6 @@ entity_t* nth_child(const entity_t* e, int32_t n) {
     return c;
 }
 
-// The run's plane: in story mode the stage's, by the stage swap; else the arcade choice.
-int32_t run_plane() {
-    if (is_story_mode())
-        return current_stage ? (stage_swapped ? current_stage->story_mode_params_end
-                                              : current_stage->story_mode_params_start)
-                                   .player_plane_index
-                             : 0;
-    return kdr_global_data ? kdr_global_data->arcade_mode_player_plane_index : 0;
-}
-
 float3 to_world(const float3& v) { return current_camera ? current_camera->virtual3d_to_world(v) : v; }
 float3 to_virtual3d(const float3& p) { return current_camera ? current_camera->world_to_virtual3d(p) : p; }
 
@@ -86,7 +74,7 @@ entity_t* kdr_drone_weapon_t::drone(int slot) const { return drones[slot].get();
 
 void kdr_drone_weapon_t::on_activated() {
     kdr_secondary_weapon_t::on_activated();
-    const int32_t p = run_plane();
+    const int32_t p = current_plane();
     entity_t* first = p >= 0 && p < 0x40000000 ? nth_child(this, 2 * p) : nullptr;
     entity_t* second = first ? first->next_sibling : nullptr;
     drone_pair[0] = entity_ref_t<entity_t>(first);

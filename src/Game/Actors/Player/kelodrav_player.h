@@ -37,6 +37,8 @@ extern float coop_join_fade;
 
 // The plane kind (engine sound) of planes 0 to 8; other planes have none (-1).
 int32_t plane_kind(int32_t plane);
+// The run's plane: in story mode the stage's, by the stage swap; else the arcade choice.
+int32_t current_plane();
 
 // Every mesh part of the model whose material is named `from` takes the material named `to`, when that
 // one is loaded; the touched meshes and then the model recompute their layer masks. The meshes are

@@ -121,13 +121,6 @@ const kelodrav_scene_t::story_mode_params_t& story_params(bool end) {
     return end ? current_stage->story_mode_params_end : current_stage->story_mode_params_start;
 }
 
-// The run's plane: in story mode the stage's, by the stage swap; else the arcade choice.
-int32_t current_plane() {
-    if (is_story_mode())
-        return story_params(stage_swapped).player_plane_index;
-    return kdr_global_data ? kdr_global_data->arcade_mode_player_plane_index : 0;
-}
-
 // The run's pilot, which chooses the secondary-weapon holder.
 int32_t current_character() {
     if (is_story_mode())
@@ -168,6 +161,12 @@ int32_t read_index(const message_params_t* params, stringhash key) {
 }
 
 } // namespace
+
+int32_t current_plane() {
+    if (is_story_mode())
+        return story_params(stage_swapped).player_plane_index;
+    return kdr_global_data ? kdr_global_data->arcade_mode_player_plane_index : 0;
+}
 
 kelodrav_player_t* owning_ship(const entity_t* e) {
     for (entity_t* p = e ? e->parent : nullptr; p; p = p->parent)
