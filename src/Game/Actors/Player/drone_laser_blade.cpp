@@ -35,15 +35,6 @@ constexpr float drone_crash_radius = 4.0f;
 
 bool play_active() { return current_stage && current_stage->play_active; }
 
-entity_t* nth_child(const entity_t* e, int32_t n) {
-    if (n < 0)
-        return nullptr;
-    entity_t* c = e->first_child;
-    for (; c && n > 0; --n)
-        c = c->next_sibling;
-    return c;
-}
-
 float3 to_world(const float3& v) { return current_camera ? current_camera->virtual3d_to_world(v) : v; }
 float3 to_virtual3d(const float3& p) { return current_camera ? current_camera->world_to_virtual3d(p) : p; }
 

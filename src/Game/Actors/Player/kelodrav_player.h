@@ -78,6 +78,8 @@ bool any_release_alone(const control_bindings_t& gamepad, const control_bindings
 
 // The ship an entity belongs to: its nearest ancestor whose class is exactly the ship's; null for none.
 kelodrav_player_t* owning_ship(const entity_t* e);
+// The n-th direct child (from 0); null for a null parent, a negative n or one past the last child.
+entity_t* nth_child(const entity_t* parent, int32_t n);
 
 class kelodrav_player_t : public model_t {
     KD_ENTITY_CLASS(kelodrav_player_t)

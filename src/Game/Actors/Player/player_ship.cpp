@@ -130,16 +130,6 @@ int32_t current_character() {
 
 bool restarting_at_checkpoint() { return current_stage && current_stage->restart_from_checkpoint; }
 
-// The n-th child (from 0), or null.
-entity_t* nth_child(entity_t* parent, int32_t n) {
-    if (!parent || n < 0)
-        return nullptr;
-    entity_t* c = parent->first_child;
-    for (; c && n > 0; --n)
-        c = c->next_sibling;
-    return c;
-}
-
 int32_t node_index(model_data_t& m, stringhash name) {
     const model_node_t* n = m.find_node(name);
     return n ? int32_t(n - m.nodes.data()) : -1;
@@ -173,6 +163,15 @@ kelodrav_player_t* owning_ship(const entity_t* e) {
         if (p->class_index() == kelodrav_player_t::static_class_index())
             return static_cast<kelodrav_player_t*>(p);
     return nullptr;
+}
+
+entity_t* nth_child(const entity_t* parent, int32_t n) {
+    if (!parent || n < 0)
+        return nullptr;
+    entity_t* c = parent->first_child;
+    for (; c && n > 0; --n)
+        c = c->next_sibling;
+    return c;
 }
 
 // ---- construction and lifecycle
