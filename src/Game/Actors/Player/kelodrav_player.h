@@ -69,6 +69,8 @@ struct ship_material_overrides_t {
 
 // The angle brought into [-pi, pi] (fmod by 2 pi, then one turn added or taken).
 float wrap_angle(float a);
+// The rotation about X by the angle at the origin.
+float4x4 rotation_about_x(float a);
 // A critically damped spring from `from` toward `to` over the smooth time (at least 0.0001), its
 // speed limited to max_speed; `velocity` carries over between calls. It never passes the target.
 float smooth_critically_damped(float from, float to, float& velocity, float smooth_time, float max_speed, float dt);
