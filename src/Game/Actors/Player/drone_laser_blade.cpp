@@ -77,11 +77,10 @@ void kdr_drone_weapon_t::on_activated() {
 
 void kdr_drone_weapon_t::on_start() {
     // The first of the pair goes above the ship while it faces the way the camera runs.
-    const kelodrav_player_t* ship = current_stage ? current_stage->players[0] : nullptr;
+    kelodrav_player_t* ship = current_stage ? current_stage->players[0] : nullptr;
     bool forward = true;
     if (ship && current_camera)
-        forward = dot(const_cast<kelodrav_player_t*>(ship)->get_world_matrix().axis(2),
-                      current_camera->virtual3d_to_world_matrix.axis(0)) > 0.0f;
+        forward = dot(ship->get_world_matrix().axis(2), current_camera->virtual3d_to_world_matrix.axis(0)) > 0.0f;
     drones[0] = forward ? drone_pair[0] : drone_pair[1];
     drones[1] = forward ? drone_pair[1] : drone_pair[0];
     for (int i = 0; i < 2; ++i) {
