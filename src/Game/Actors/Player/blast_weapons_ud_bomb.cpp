@@ -23,14 +23,6 @@ constexpr float step_time = 1.0f / 60.0f;
 constexpr float half_width = 10.5f; // the screen around the vanishing point
 constexpr float half_height = 4.5f;
 
-// The n-th child (0 the first), or null.
-entity_t* child_at(entity_t* e, int n) {
-    entity_t* c = e->first_child;
-    for (; c && n > 0; --n)
-        c = c->next_sibling;
-    return c;
-}
-
 kdr_bullet_system_t* enemy_bullets() {
     kelodrav_scene_t* stage = current_stage;
     kdr_bullet_controller_t* controller = stage ? stage->get_bullet_controller() : nullptr;
@@ -61,9 +53,9 @@ void kdr_ud_bomb_weapon_t::on_start() {
     sweep_x = sweep_direction > 0.0f ? -half_width : half_width;
     sweep_timer = delay;
     sweep_phase = 0;
-    if (entity_t* c = child_at(this, 0))
+    if (entity_t* c = nth_child(this, 0))
         c->activate_now(false);
-    if (entity_t* band = child_at(this, sweep_direction > 0.0f ? 1 : 2)) {
+    if (entity_t* band = nth_child(this, sweep_direction > 0.0f ? 1 : 2)) {
         band->activate_now(false);
         if (current_camera)
             band->set_world_matrix(current_camera->get_world_matrix());
@@ -73,12 +65,12 @@ void kdr_ud_bomb_weapon_t::on_start() {
 bool kdr_ud_bomb_weapon_t::on_hold() {
     kelodrav_scene_t* stage = current_stage;
     kelodrav_camera_t* camera = current_camera;
-    if (entity_t* c = child_at(this, 0))
+    if (entity_t* c = nth_child(this, 0))
         if (kelodrav_player_t* ship = stage ? stage->players[0] : nullptr)
             c->set_world_matrix(ship->get_world_matrix());
     if (camera)
         for (int i : {1, 2})
-            if (entity_t* c = child_at(this, i))
+            if (entity_t* c = nth_child(this, i))
                 c->set_world_matrix(camera->get_world_matrix());
 
     if (sweep_phase == 0) {
@@ -131,6 +123,6 @@ bool kdr_ud_bomb_weapon_t::on_hold() {
 
 void kdr_ud_bomb_weapon_t::on_finish() {
     for (int i : {0, 1, 2})
-        if (entity_t* c = child_at(this, i))
+        if (entity_t* c = nth_child(this, i))
             c->deactivate();
 }

@@ -11,9 +11,7 @@
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Actors/ortho_transform.h"
 #include "Game/Scene/kelodrav_scene.h"
-#include "Game/Scene/game_modes.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
-#include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/logic_entities.h"
 
 KD_ENTITY_FACTORY(kdr_drone_weapon_t, kdr_secondary_weapon_t, nullptr) {
@@ -36,25 +34,6 @@ constexpr float step_time = 1.0f / 60.0f;
 constexpr float drone_crash_radius = 4.0f;
 
 bool play_active() { return current_stage && current_stage->play_active; }
-
-entity_t* nth_child(const entity_t* e, int32_t n) {
-    if (n < 0)
-        return nullptr;
-    entity_t* c = e->first_child;
-    for (; c && n > 0; --n)
-        c = c->next_sibling;
-    return c;
-}
-
-// The run's plane: in story mode the stage's, by the stage swap; else the arcade choice.
-int32_t run_plane() {
-    if (is_story_mode())
-        return current_stage ? (stage_swapped ? current_stage->story_mode_params_end
-                                              : current_stage->story_mode_params_start)
-                                   .player_plane_index
-                             : 0;
-    return kdr_global_data ? kdr_global_data->arcade_mode_player_plane_index : 0;
-}
 
 float3 to_world(const float3& v) { return current_camera ? current_camera->virtual3d_to_world(v) : v; }
 float3 to_virtual3d(const float3& p) { return current_camera ? current_camera->world_to_virtual3d(p) : p; }
@@ -86,7 +65,7 @@ entity_t* kdr_drone_weapon_t::drone(int slot) const { return drones[slot].get();
 
 void kdr_drone_weapon_t::on_activated() {
     kdr_secondary_weapon_t::on_activated();
-    const int32_t p = run_plane();
+    const int32_t p = current_plane();
     entity_t* first = p >= 0 && p < 0x40000000 ? nth_child(this, 2 * p) : nullptr;
     entity_t* second = first ? first->next_sibling : nullptr;
     drone_pair[0] = entity_ref_t<entity_t>(first);
@@ -98,11 +77,10 @@ void kdr_drone_weapon_t::on_activated() {
 
 void kdr_drone_weapon_t::on_start() {
     // The first of the pair goes above the ship while it faces the way the camera runs.
-    const kelodrav_player_t* ship = current_stage ? current_stage->players[0] : nullptr;
+    kelodrav_player_t* ship = current_stage ? current_stage->players[0] : nullptr;
     bool forward = true;
     if (ship && current_camera)
-        forward = dot(const_cast<kelodrav_player_t*>(ship)->get_world_matrix().axis(2),
-                      current_camera->virtual3d_to_world_matrix.axis(0)) > 0.0f;
+        forward = dot(ship->get_world_matrix().axis(2), current_camera->virtual3d_to_world_matrix.axis(0)) > 0.0f;
     drones[0] = forward ? drone_pair[0] : drone_pair[1];
     drones[1] = forward ? drone_pair[1] : drone_pair[0];
     for (int i = 0; i < 2; ++i) {

@@ -37,6 +37,8 @@ extern float coop_join_fade;
 
 // The plane kind (engine sound) of planes 0 to 8; other planes have none (-1).
 int32_t plane_kind(int32_t plane);
+// The run's plane: in story mode the stage's, by the stage swap; else the arcade choice.
+int32_t current_plane();
 
 // Every mesh part of the model whose material is named `from` takes the material named `to`, when that
 // one is loaded; the touched meshes and then the model recompute their layer masks. The meshes are
@@ -67,6 +69,8 @@ struct ship_material_overrides_t {
 
 // The angle brought into [-pi, pi] (fmod by 2 pi, then one turn added or taken).
 float wrap_angle(float a);
+// The rotation about X by the angle at the origin.
+float4x4 rotation_about_x(float a);
 // A critically damped spring from `from` toward `to` over the smooth time (at least 0.0001), its
 // speed limited to max_speed; `velocity` carries over between calls. It never passes the target.
 float smooth_critically_damped(float from, float to, float& velocity, float smooth_time, float max_speed, float dt);
@@ -76,6 +80,8 @@ bool any_release_alone(const control_bindings_t& gamepad, const control_bindings
 
 // The ship an entity belongs to: its nearest ancestor whose class is exactly the ship's; null for none.
 kelodrav_player_t* owning_ship(const entity_t* e);
+// The n-th direct child (from 0); null for a null parent, a negative n or one past the last child.
+entity_t* nth_child(const entity_t* parent, int32_t n);
 
 class kelodrav_player_t : public model_t {
     KD_ENTITY_CLASS(kelodrav_player_t)

@@ -46,17 +46,6 @@ bool is_coop() { return kdr_global_data && kdr_global_data->multi_mode == 1; }
 // A non-interactive section runs: the stage lets the player skip it.
 bool non_interactive() { return application && application->fast_forward_allowed; }
 
-// The rotation about X by the angle at the origin.
-float4x4 rotation_about_x(float a) {
-    float4x4 r = float4x4::identity_matrix();
-    const float c = std::cos(a), s = std::sin(a);
-    r.m[1][1] = c;
-    r.m[1][2] = -s;
-    r.m[2][1] = s;
-    r.m[2][2] = c;
-    return r;
-}
-
 void set_active(entity_t* e, bool on) {
     if (!e)
         return;
@@ -83,6 +72,16 @@ float wrap_angle(float a) {
     else if (a > pi)
         a -= 2.0f * pi;
     return a;
+}
+
+float4x4 rotation_about_x(float a) {
+    float4x4 r = float4x4::identity_matrix();
+    const float c = std::cos(a), s = std::sin(a);
+    r.m[1][1] = c;
+    r.m[1][2] = -s;
+    r.m[2][1] = s;
+    r.m[2][2] = c;
+    return r;
 }
 
 float smooth_critically_damped(float from, float to, float& velocity, float smooth_time, float max_speed, float dt) {

@@ -345,15 +345,8 @@ void kelodrav_player_t::place(float t) {
 
 void kelodrav_player_t::pose_control_surfaces(float bank_angle) {
     const size_t count = model.nodes.size();
-    if (rudder_node >= 0 && size_t(rudder_node) < count) {
-        const float cr = std::cos(roll), sr = std::sin(roll);
-        float4x4 r = float4x4::identity_matrix();
-        r.m[1][1] = cr;
-        r.m[1][2] = -sr;
-        r.m[2][1] = sr;
-        r.m[2][2] = cr;
-        set_rotation(model.nodes[size_t(rudder_node)].local_matrix, r);
-    }
+    if (rudder_node >= 0 && size_t(rudder_node) < count)
+        set_rotation(model.nodes[size_t(rudder_node)].local_matrix, rotation_about_x(roll));
     for (int k = 0; k < 3; ++k)
         if (trim_nodes[k] < 0 || size_t(trim_nodes[k]) >= count)
             return;

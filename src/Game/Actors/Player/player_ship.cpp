@@ -121,13 +121,6 @@ const kelodrav_scene_t::story_mode_params_t& story_params(bool end) {
     return end ? current_stage->story_mode_params_end : current_stage->story_mode_params_start;
 }
 
-// The run's plane: in story mode the stage's, by the stage swap; else the arcade choice.
-int32_t current_plane() {
-    if (is_story_mode())
-        return story_params(stage_swapped).player_plane_index;
-    return kdr_global_data ? kdr_global_data->arcade_mode_player_plane_index : 0;
-}
-
 // The run's pilot, which chooses the secondary-weapon holder.
 int32_t current_character() {
     if (is_story_mode())
@@ -136,16 +129,6 @@ int32_t current_character() {
 }
 
 bool restarting_at_checkpoint() { return current_stage && current_stage->restart_from_checkpoint; }
-
-// The n-th child (from 0), or null.
-entity_t* nth_child(entity_t* parent, int32_t n) {
-    if (!parent || n < 0)
-        return nullptr;
-    entity_t* c = parent->first_child;
-    for (; c && n > 0; --n)
-        c = c->next_sibling;
-    return c;
-}
 
 int32_t node_index(model_data_t& m, stringhash name) {
     const model_node_t* n = m.find_node(name);
@@ -169,11 +152,26 @@ int32_t read_index(const message_params_t* params, stringhash key) {
 
 } // namespace
 
+int32_t current_plane() {
+    if (is_story_mode())
+        return story_params(stage_swapped).player_plane_index;
+    return kdr_global_data ? kdr_global_data->arcade_mode_player_plane_index : 0;
+}
+
 kelodrav_player_t* owning_ship(const entity_t* e) {
     for (entity_t* p = e ? e->parent : nullptr; p; p = p->parent)
         if (p->class_index() == kelodrav_player_t::static_class_index())
             return static_cast<kelodrav_player_t*>(p);
     return nullptr;
+}
+
+entity_t* nth_child(const entity_t* parent, int32_t n) {
+    if (!parent || n < 0)
+        return nullptr;
+    entity_t* c = parent->first_child;
+    for (; c && n > 0; --n)
+        c = c->next_sibling;
+    return c;
 }
 
 // ---- construction and lifecycle
