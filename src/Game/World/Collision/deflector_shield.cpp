@@ -12,6 +12,15 @@
 
 namespace {
 
+// A bullet moved to the other pool leaves its ribbon behind to fade: the controller frees a detached
+// slot once it runs short of nodes and may hand it to another bullet, so the moved one must not go on
+// feeding it (the pool gives it a fresh one when its kind has one).
+void detach_tracer(kdr_bullet_t& b) {
+    if (b.tracer)
+        b.tracer->attached = 0;
+    b.tracer = nullptr;
+}
+
 const char* const stripe_side_labels[] = {"FENT", "LENT", "JOBB", "BAL", nullptr};
 
 // Glow restarts only once it has faded below this.
@@ -121,8 +130,7 @@ void kdr_deflector_shield_t::update_reflect(frame_t& f) {
         caught(f);
         kdr_bullet_t b = bullets[i];
         f.player_pool.remove_at(i);
-        if (b.tracer)
-            b.tracer->attached = 0;
+        detach_tracer(b);
         // Without a player 0 there is nothing to aim at: the bullet keeps its direction.
         if (target)
             b.direction = direction_of(target->screen_pos.y - p.y, target->screen_pos.x - p.x);
@@ -197,8 +205,7 @@ void kdr_deflector_shield_t::update_mirror(frame_t& f) {
         caught(f);
         kdr_bullet_t moved = bullet;
         f.player_pool.remove_at(i);
-        if (moved.tracer)
-            moved.tracer->attached = 0;
+        detach_tracer(moved);
         moved.direction = direction_of(w.y, w.x);
         f.enemy_pool.append(moved);
     }

@@ -113,6 +113,7 @@ TEST_F(DeflectorShield, SendsPlayerFireInsideBackAtPlayerZeroWithTheDamageOfTen)
     EXPECT_FLOAT_EQ(a.direction, std::atan2(target.y - a.pos.y, target.x - a.pos.x));
     EXPECT_EQ(a.pool, &controller->pools[kdr_bullet_controller_t::enemy_pool]);
     EXPECT_EQ(tracer.attached, 0); // it fades out by itself
+    EXPECT_NE(a.tracer, &tracer);  // and is fed no more: its slot can go to another bullet
     EXPECT_FLOAT_EQ(enemy()[1].direction, std::atan2(target.y - enemy()[1].pos.y, target.x - enemy()[1].pos.x));
     EXPECT_EQ(pings.size(), 2u);
     EXPECT_EQ(pings[0], float3(0, 0, 0));
@@ -185,6 +186,7 @@ TEST_F(DeflectorShield, AMirrorCircleBouncesIncomingBulletsOfBothPoolsStraightOu
     EXPECT_FLOAT_EQ(enemy()[4].direction, std::atan2(0.0f, -1.0f));
     EXPECT_FLOAT_EQ(enemy()[2].speed, std::sqrt(0.1f * 0.1f + 0.05f * 0.05f)); // speed and damage kept
     EXPECT_EQ(tracer.attached, 0);
+    EXPECT_NE(enemy()[4].tracer, &tracer);
     EXPECT_EQ(pings.size(), 3u);
 }
 
