@@ -2,9 +2,16 @@
 
 #include <cstdio>
 
+#include "App/application.h"
 #include "Core/property_types.h"
 
 kelodrav_scene_t* current_stage = nullptr;
+
+float stage_frame_time() {
+    if (current_stage)
+        return current_stage->scaled_dt;
+    return application ? application->step : 1.0f / 60.0f;
+}
 
 namespace {
 

@@ -375,6 +375,8 @@ void register_ship_stage_properties(entity_metaobject_t* factory);
 
 // The stage being played; null outside a stage (menus, logo screens).
 extern kelodrav_scene_t* current_stage;
+// The stage's scaled frame time; outside a stage the application's step, else 1/60 s.
+float stage_frame_time();
 // The stage's second scene is playing (a stage-swap trigger switched to it); a stage start or a restart
 // from the stage start clears it.
 extern bool stage_swapped;

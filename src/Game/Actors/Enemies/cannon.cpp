@@ -26,12 +26,6 @@ int32_t node_named(model_data_t& m, const char* format, int32_t number) {
     return n ? int32_t(n - m.nodes.data()) : -1;
 }
 
-float scaled_step() {
-    if (current_stage)
-        return current_stage->scaled_dt;
-    return application ? application->step : 1.0f / 60.0f;
-}
-
 // The camera's last step passed the time: reached from below (the start included, the end not) or
 // from above (the end included, the start not).
 bool camera_passed(float time) {
@@ -133,7 +127,7 @@ void kdr_cannon_t::update() {
         return;
     case finishing:
         stop_weapons();
-        cannon_time += scaled_step();
+        cannon_time += stage_frame_time();
         if (cannon_time >= lifespan)
             join_render(false);
         cannon_state = done;
@@ -144,7 +138,7 @@ void kdr_cannon_t::update() {
 }
 
 void kdr_cannon_t::fight() {
-    cannon_time += scaled_step();
+    cannon_time += stage_frame_time();
     if (cannon_time >= lifespan) {
         escape();
         cannon_state = finishing;

@@ -67,7 +67,7 @@ void kdr_on_enemy_dead_t::update() {
     }
     if (watch_state != delaying)
         return;
-    delay_left -= current_stage ? current_stage->scaled_dt : application ? application->step : 1.0f / 60.0f;
+    delay_left -= stage_frame_time();
     if (!(delay_left <= 0.0f))
         return;
     watch_state = done;

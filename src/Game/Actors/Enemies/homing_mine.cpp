@@ -15,7 +15,6 @@ constexpr float chase_delay = 0.65f; // seconds of the chase before the spring p
 
 float step_time() { return application ? application->step : 1.0f / 60.0f; }
 float time_scale() { return current_stage ? current_stage->enemy_time_scale : 1.0f; }
-float scaled_frame_time() { return current_stage ? current_stage->scaled_dt : step_time(); }
 
 // v scaled to unit length; the fallback for a vector of no (or no finite) length, so a degenerate
 // frame cannot leave non-finite axes behind.
@@ -147,7 +146,7 @@ void kdr_homing_mine_t::close_frame() {
         model.update_transforms(false);
     }
 
-    life_time += scaled_frame_time();
+    life_time += stage_frame_time();
     if (life_time >= lifespan) {
         escape();
         mine_state = mine_finished;

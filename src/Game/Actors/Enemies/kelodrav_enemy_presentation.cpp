@@ -27,7 +27,6 @@ constexpr float muzzle_cooldown_time = 0.1f;
 constexpr uint32_t hp_bars_option = 0x2000; // the settings word's enemy hp bars
 
 float step_time() { return application ? application->step : 1.0f / 60.0f; }
-float scaled_frame_time() { return current_stage ? current_stage->scaled_dt : step_time(); }
 
 // v less d, not below 0 (nor NaN).
 float decay(float v, float d) {
@@ -254,7 +253,7 @@ void kelodrav_enemy_t::update_hp_bar() {
 // ---- Shooting animation and muzzle flash
 
 void kelodrav_enemy_t::update_shoot_animation() {
-    const float dt = scaled_frame_time();
+    const float dt = stage_frame_time();
     if (muzzle_cooldown > 0.0f)
         muzzle_cooldown -= dt;
     if (shoot_anim_time >= 0.0f) {

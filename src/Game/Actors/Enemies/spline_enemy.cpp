@@ -18,8 +18,6 @@ constexpr float ground_probe_depth = 1000.0f;
 constexpr float ground_smoothing = 0.1f;
 constexpr float min_tangent = 1e-6f;
 
-float step_time() { return application ? application->step : 1.0f / 60.0f; }
-float scaled_frame_time() { return current_stage ? current_stage->scaled_dt : step_time(); }
 
 // v scaled to unit length; the fallback for a vector of no (or no finite) length, so a degenerate
 // frame cannot leave non-finite axes behind.
@@ -151,7 +149,7 @@ void spline_enemy_t::update() {
 }
 
 void spline_enemy_t::fly() {
-    float advance = scaled_frame_time() * spline_speed;
+    float advance = stage_frame_time() * spline_speed;
     if (constant_velocity) {
         // A tangent of no length counts as 1 so the enemy passes the point instead of stopping there.
         const float t = length(natural_spline.evaluate_position_tangent(spline_time));

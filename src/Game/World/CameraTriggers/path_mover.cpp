@@ -20,12 +20,6 @@ constexpr float degrees_to_radians = pi / 180.0f;
 // Below this a direction (a tangent, or up x forward) has none.
 constexpr float min_length = 1e-6f;
 
-float scaled_frame_time() {
-    if (current_stage)
-        return current_stage->scaled_dt;
-    return application ? application->step : 1.0f / 60.0f;
-}
-
 // The first child of e when it is a path (or derives from one).
 qor_path_t* first_child_path(const entity_t* e) {
     entity_t* c = e ? e->first_child : nullptr;
@@ -139,7 +133,7 @@ void kdr_path_mover_t::update() {
     qor_path_t* a = path_a.get();
     if (!a || !current_camera || !(current_camera->state.path_time > spawn_time))
         return;
-    const float dt = scaled_frame_time();
+    const float dt = stage_frame_time();
     qor_path_t* b = path_b.get();
     if (!b)
         path_b = {};

@@ -9,12 +9,6 @@ namespace {
 
 // Outside a stage the clock stands and a frame is the application's step.
 float stage_time() { return current_stage ? current_stage->stage_time : 0.0f; }
-float scaled_frame_time() {
-    if (current_stage)
-        return current_stage->scaled_dt;
-    return application ? application->step : 1.0f / 60.0f;
-}
-
 } // namespace
 
 // ---- cloner_t
@@ -127,4 +121,4 @@ void delayer_t::request_stop() {
 
 KD_ENTITY_FACTORY(dologfajta_t, entity_t, nullptr) { add_float_property(this, "duration", &dologfajta_t::duration); }
 
-void dologfajta_t::update() { elapsed += scaled_frame_time(); }
+void dologfajta_t::update() { elapsed += stage_frame_time(); }
