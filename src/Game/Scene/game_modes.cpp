@@ -17,4 +17,6 @@ bool is_not_story_prologue() { return !is_story_prologue(); }
 
 bool is_challenge_mode() { return is_not_story_mode() && kdr_global_data->challenge_flag; }
 
+bool is_coop_mode() { return kdr_global_data && kdr_global_data->multi_mode == 1; }
+
 bool is_versus_mode() { return kdr_global_data && kdr_global_data->multi_mode == 2; }

@@ -13,5 +13,7 @@ bool is_story_prologue();
 bool is_not_story_prologue();
 // game_mode 0 with the challenge flag.
 bool is_challenge_mode();
+// multi_mode 1.
+bool is_coop_mode();
 // multi_mode 2.
 bool is_versus_mode();

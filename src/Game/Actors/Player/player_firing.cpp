@@ -41,8 +41,6 @@ constexpr float join_offset = 0.1f;    // flight-plane units right of player 0
 
 float step_time() { return application ? application->step : fixed_step; }
 
-bool is_coop() { return kdr_global_data && kdr_global_data->multi_mode == 1; }
-
 // A non-interactive section runs: the stage lets the player skip it.
 bool non_interactive() { return application && application->fast_forward_allowed; }
 
@@ -111,7 +109,7 @@ bool any_release_alone(const control_bindings_t& gamepad, const control_bindings
 // ---- role switch and join
 
 void kelodrav_player_t::switch_coop_role() {
-    if (!is_coop() || player_index != 1 || non_interactive())
+    if (!is_coop_mode() || player_index != 1 || non_interactive())
         return;
     if (!bindings().pad->is_mode_switch_pressed())
         return;
@@ -187,7 +185,7 @@ void kelodrav_player_t::update_firing() {
     choose_guns(main, partner);
 
     aim_angle = base_aim;
-    const bool coop_second = is_coop() && player_index == 1;
+    const bool coop_second = is_coop_mode() && player_index == 1;
     const bool dual_axis = stage->dual_axis_control || coop_second;
     bool wanted;
     if (!dual_axis) {
@@ -391,7 +389,7 @@ void kelodrav_player_t::absorb_with_shield() {
 // ---- the shield bar
 
 void kelodrav_player_t::update_shield_bar() {
-    if (!(player_index == 1 && coop_role == 1 && is_coop())) {
+    if (!(player_index == 1 && coop_role == 1 && is_coop_mode())) {
         destroy_shield_bar();
         return;
     }

@@ -319,7 +319,7 @@ void kelodrav_player_t::place(float t) {
             playfield_pos.x = hi;
         }
 
-        const bool coop_second = kdr_global_data && kdr_global_data->multi_mode == 1 && player_index == 1;
+        const bool coop_second = is_coop_mode() && player_index == 1;
         if (invulnerability_left == 0.0f && !coop_second) {
             const int32_t difficulty = kdr_global_data ? kdr_global_data->difficulty : 0;
             const float damage = by_difficulty(difficulty, 1.0f, 4.0f, background_collision_damage,

@@ -111,8 +111,6 @@ namespace {
 constexpr stringhash lit_metal = name_hash("lit_metal.mtl");
 constexpr stringhash lit_metal_paint = name_hash("lit_metal_paint.mtl");
 
-bool is_coop_mode() { return kdr_global_data && kdr_global_data->multi_mode == 1; }
-
 // The story parameters of the stage before or after its swap; the defaults without a stage.
 const kelodrav_scene_t::story_mode_params_t& story_params(bool end) {
     static const kelodrav_scene_t::story_mode_params_t none;
