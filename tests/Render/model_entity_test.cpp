@@ -15,6 +15,7 @@
 #include "Render/model_entity.h"
 #include "Render/model_file.h"
 #include "Render/resources.h"
+#include "support/model_load.h"
 
 namespace {
 
@@ -47,10 +48,7 @@ void load_test_model(const char* name, std::vector<model_file_animation_t> anima
     file.nodes[1].parent = 0;
     file.has_animations = !animations.empty();
     file.animations = std::move(animations);
-    const std::vector<uint8_t> bytes = model_file_write(file);
-    binary_stream_t stream;
-    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-    qor3d::load_model(stringhash(name), stream, test_level);
+    load_model_file(stringhash(name), file, test_level);
     ASSERT_NE(qor3d::find_model(stringhash(name)), nullptr) << name;
 }
 

@@ -22,6 +22,7 @@
 #include "Render/device.h"
 #include "Render/model_file.h"
 #include "Render/resources.h"
+#include "support/model_load.h"
 #include "support/stage_fixture.h"
 
 // A still camera: its track runs along +x and does not move, 50 units back, unturned.
@@ -131,10 +132,7 @@ protected:
             f.animations.push_back(a);
             f.has_animations = true;
         }
-        const std::vector<uint8_t> bytes = model_file_write(f);
-        binary_stream_t stream;
-        stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-        qor3d::load_model(stringhash(name), stream, model_level);
+        load_model_file(stringhash(name), f, model_level);
         ASSERT_NE(qor3d::find_model(stringhash(name)), nullptr) << name;
     }
     // The index of the first node of that name in the model, -1 for none.

@@ -18,6 +18,7 @@
 #include "Render/mesh.h"
 #include "Render/model_file.h"
 #include "Render/resources.h"
+#include "support/model_load.h"
 #include "support/stage_fixture.h"
 
 namespace {
@@ -53,10 +54,7 @@ void load_debris_model(const std::string& name, int geometric, int plain = 2, fl
         f.nodes.push_back(node);
     }
     f.nodes[0].subtree = uint32_t(f.nodes.size());
-    const std::vector<uint8_t> bytes = model_file_write(f);
-    binary_stream_t stream;
-    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-    qor3d::load_model(hash_string(name), stream, 1);
+    load_model_file(hash_string(name), f);
     ASSERT_NE(qor3d::find_model(hash_string(name)), nullptr) << name;
 }
 

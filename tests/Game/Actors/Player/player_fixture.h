@@ -33,6 +33,7 @@
 #include "Render/model_file.h"
 #include "Render/render_fixture.h"
 #include "Render/resources.h"
+#include "support/model_load.h"
 #include "support/stage_fixture.h"
 
 // The still camera: its track runs along +x and does not move (speed 0); 50 units back, unturned. The
@@ -175,10 +176,7 @@ protected:
         // Subtree sizes from the parents (children follow their parents).
         for (size_t i = f.nodes.size(); i-- > 1;)
             f.nodes[f.nodes[i].parent].subtree += f.nodes[i].subtree;
-        const std::vector<uint8_t> bytes = model_file_write(f);
-        binary_stream_t stream;
-        stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-        qor3d::load_model(hash_string(name), stream, 1);
+        load_model_file(hash_string(name), f);
         ASSERT_NE(qor3d::find_model(hash_string(name)), nullptr) << name;
     }
     // The plane list "ships/plane0" .. "ships/plane8".

@@ -13,6 +13,7 @@
 #include "Render/render_fixture.h"
 #include "Render/resources.h"
 #include "collision_fixture.h"
+#include "support/model_load.h"
 
 namespace {
 
@@ -75,10 +76,7 @@ protected:
     }
 
     static void load(const char* name, const model_file_t& file) {
-        const std::vector<uint8_t> bytes = model_file_write(file);
-        binary_stream_t stream;
-        stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-        qor3d::load_model(stringhash(name), stream, 1);
+        load_model_file(stringhash(name), file);
         ASSERT_NE(qor3d::model_record(stringhash(name)), nullptr);
     }
     // A stage with the mesh collider "m" of that model.

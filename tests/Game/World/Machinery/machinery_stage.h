@@ -16,6 +16,7 @@
 #include "Game/Actors/Enemies/cannon.h"
 #include "Render/model_file.h"
 #include "Render/resources.h"
+#include "support/model_load.h"
 #include "support/stage_fixture.h"
 
 // A cannon of a derived class: kind of cannon, but not exactly one.
@@ -124,10 +125,7 @@ protected:
             file.animations.push_back(a);
         }
         file.has_animations = !file.animations.empty();
-        const std::vector<uint8_t> bytes = model_file_write(file);
-        binary_stream_t stream;
-        stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-        qor3d::load_model(stringhash(name), stream, model_level);
+        load_model_file(stringhash(name), file, model_level);
         ASSERT_NE(qor3d::find_model(stringhash(name)), nullptr) << name;
     }
 
