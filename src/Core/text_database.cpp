@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "Core/document_file.h"
 #include "Game/World/GlobalData/global_data.h"
-#include "Json/json_text.h"
 
 const char* const text_language_stems[text_language_count] = {
     "localization/english",    "localization/german",    "localization/spanish", "localization/italian",

@@ -6,8 +6,8 @@
 #include "App/application.h"
 #include "Core/entity.h"
 #include "Core/text_database.h"
-#include "Core/utf8.h"
 #include "Gui/gui_text.h"
+#include "Json/utf8.h"
 #include "Sound/sound_entity.h"
 
 namespace {

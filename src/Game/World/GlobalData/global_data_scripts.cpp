@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "App/json_script.h"
 #include "App/script_registration.h"
 #include "Frontend/profile_data.h"
 #include "Game/Scene/game_modes.h"
@@ -13,7 +14,6 @@
 #include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/presence.h"
-#include "Json/json_script.h"
 
 using namespace AngelScript;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "App/application.h"
+#include "Core/document_file.h"
 #include "Core/property_types.h"
 #include "Core/string_utils.h"
 #include "Frontend/profile_data.h"
@@ -11,7 +12,6 @@
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_text.h"
 #include "Gui/gui_texture.h"
-#include "Json/json_text.h"
 #include "Platform/Audio/audio_channel_group.h"
 #include "Platform/Gpu/gpu_objects.h"
 #include "Sound/sound.h"

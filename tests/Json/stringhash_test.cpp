@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 static_assert(name_hash("entity_t").value == 0x7279DFE8u);
 static_assert(name_hash("child").value == 0x760E7524u);

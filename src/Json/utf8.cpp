@@ -1,4 +1,4 @@
-#include "Core/utf8.h"
+#include "Json/utf8.h"
 
 namespace {
 

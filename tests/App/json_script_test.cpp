@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "App/json_script.h"
 #include "App/script_host.h"
-#include "Json/json_script.h"
 
 using namespace AngelScript;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Core/utf8.h"
+#include "Json/utf8.h"
 
 TEST(Utf8, DecodesOneCharacterPerStep) {
     struct {

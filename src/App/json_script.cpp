@@ -1,4 +1,4 @@
-#include "Json/json_script.h"
+#include "App/json_script.h"
 
 #include <bit>
 #include <cstring>
