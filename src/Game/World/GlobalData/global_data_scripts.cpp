@@ -6,7 +6,6 @@
 
 #include "App/json_script.h"
 #include "App/script_registration.h"
-#include "Frontend/profile_data.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -14,6 +13,7 @@
 #include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/presence.h"
+#include "Game/World/GlobalData/profile_records.h"
 
 using namespace AngelScript;
 
