@@ -3,7 +3,9 @@
 // trees and the list of scenes to load next, switches scene lists between updates, runs the fixed
 // update (exactly 1/60 s of game time per update), and carries what the renderer and the game
 // share: view, light and post-processing settings, the GUI's virtual size, the render world and
-// targets, the ocean, timing and the script host. Every subsystem reaches it through `application`.
+// targets, the ocean, timing and the script host. The layers above reach it through `application`;
+// the renderer and the GUI read their part of it through the records it holds (render_state_t,
+// gui_state_t), and its update, scene switch and frame ask the layers above through application_hooks.
 #include <cfloat>
 #include <cstdint>
 #include <memory>
