@@ -156,9 +156,19 @@ void kdr_bullet_system_t::set_material(stringhash name) {
 }
 
 void kdr_bullet_system_t::remove_at(size_t i) {
+    if (kdr_tracer_t* t = bullets[i].tracer)
+        t->attached = 0; // it fades out by itself; the controller frees its slot
     if (i + 1 != bullets.size())
         bullets[i] = bullets.back();
     bullets.pop_back();
+}
+
+kdr_bullet_t kdr_bullet_system_t::take_at(size_t i) {
+    const kdr_bullet_t b = bullets[i];
+    if (i + 1 != bullets.size())
+        bullets[i] = bullets.back();
+    bullets.pop_back();
+    return b;
 }
 
 void kdr_bullet_system_t::append(const kdr_bullet_t& bullet) {
@@ -201,9 +211,7 @@ void kdr_bullet_system_t::update(bool is_player) {
             ++i;
             continue;
         }
-        if (b.tracer)
-            b.tracer->attached = 0; // it fades out by itself; the controller frees its slot
-        remove_at(i);               // the last record now sits at i and runs next
+        remove_at(i); // the last record now sits at i and runs next
     }
     passing = false;
     collide_with_meshes(box);
