@@ -90,6 +90,8 @@ public:
     // Takes the record at i out as it is, ribbon and all, to go into a pool again (the shields move
     // bullets between the pools); the last record moves into slot i.
     kdr_bullet_t take_at(size_t i);
+    // The records the pool holds, those waiting for the step of its pass that fired them included.
+    size_t held() const { return bullets.size() + incoming.size(); }
     // Appends the record as a bullet of this pool. During the pool's own pass it waits in a side list
     // until the record being stepped is done, so no record moves under the step that fired it.
     void append(const kdr_bullet_t& bullet);
