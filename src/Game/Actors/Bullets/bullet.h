@@ -20,6 +20,7 @@ struct kdr_bullet_action_frame_t {
     int16_t repeat = 0;       // rounds left of a container
     int16_t wait = 0;         // thirds of a frame left of a wait
     int16_t acceleration = 0; // steps left of an acceleration
+    uint8_t pending = 0;      // the child is chosen but not started yet: the step that resumes starts it
     const kdr_bullet_action_t* child = nullptr; // the container's current child
 };
 
