@@ -3,8 +3,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "Game/Actors/Bullets/bullet_action.h"
+#include "Game/Actors/Bullets/bullet_actions.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/tracer.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
@@ -24,6 +26,57 @@ void kdr_bullet_t::init() {
     last_speed = 0.1f;
 }
 
+kdr_held_action_t& kdr_held_action_t::operator=(const kdr_bullet_action_t* action) {
+    ptr = action;
+    id = action ? action->id : 0;
+    checked = kdr_bullet_actions_deleted;
+    return *this;
+}
+
+namespace {
+
+// Whether `child` is still a child of `parent`, which is alive: then it is alive too.
+bool is_child_of(const entity_t* parent, const kdr_bullet_action_t* child) {
+    for (const entity_t* c = parent->first_child; c; c = c->next_sibling)
+        if (c == child)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void kdr_bullet_t::bind_action(const kdr_bullet_action_t* a) {
+    action = a;
+    depth = 0;
+    for (kdr_bullet_action_frame_t& f : frames) {
+        f.child = nullptr;
+        f.pending = 0;
+    }
+}
+
+void kdr_bullet_t::check_action() {
+    action.checked = kdr_bullet_actions_deleted;
+    const entity_t* root = entity_id_map_lookup(action.id);
+    bool whole = root == action.ptr && root->is_kind_of(kdr_bullet_action_t::static_class_index());
+    // The containers running, outermost first: the one of frame k runs frames[k].child, which runs the
+    // next frame when it is a container that has started. Frames past the chain are stale and never read.
+    const uint32_t container = kdr_bullet_action_container_t::static_class_index();
+    const entity_t* running = root;
+    for (int k = 1; whole && k < int(std::size(frames)) && running->is_kind_of(container); ++k) {
+        const kdr_bullet_action_frame_t& f = frames[k];
+        if (!f.child)
+            break;
+        whole = is_child_of(running, f.child);
+        if (f.pending)
+            break;
+        running = f.child;
+    }
+    if (whole)
+        return;
+    action = nullptr;
+    depth = 0;
+}
+
 namespace {
 
 // One interpolation step; false once it has reached its target, which it then holds exactly.
@@ -40,7 +93,7 @@ bool interpolate(float& value, float from, float to, float& elapsed, float durat
 } // namespace
 
 void kdr_bullet_t::step(float dt) {
-    if (action && !action->step(*this, dt))
+    if (const kdr_bullet_action_t* a = live_action(); a && !a->step(*this, dt))
         action = nullptr;
     if (vanish > 1)
         --vanish;
