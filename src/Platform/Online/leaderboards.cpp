@@ -122,8 +122,10 @@ void stats_t::request_leaderboard_entries_around_user(const char* name, uint32_t
 
 void stats_t::request_leaderboard_entries_for_users(const char* name, const uint64_t* users, uint32_t count) {
     std::string arguments = name;
-    for (uint32_t i = 0; i < count; ++i)
-        arguments += " " + std::to_string(users[i]);
+    for (uint32_t i = 0; i < count; ++i) {
+        arguments += ' ';
+        arguments += std::to_string(users[i]);
+    }
     const call_fault_t fault = begin_call(call::request_entries_for_users, std::move(arguments));
     std::vector<uint64_t> wanted(users, users + count);
     answer_entries(fault, name, [wanted = std::move(wanted)](const std::vector<board_entry_t>& entries) {

@@ -73,7 +73,8 @@ protected:
     // Scores 100, 90, ... of users 1, 2, ... named "p1", "p2", ...
     static void fill(const char* board, int n) {
         for (int k = 1; k <= n; ++k)
-            add_leaderboard_entry(board, {uint64_t(k), "p" + std::to_string(k), 110 - 10 * k, {uint8_t(k)}});
+            add_leaderboard_entry(board, {uint64_t(k), std::string("p").append(std::to_string(k)), 110 - 10 * k,
+                                          {uint8_t(k)}});
     }
     // The users of the retrieved entries, in order.
     std::vector<uint64_t> retrieved(uint32_t count) {
