@@ -11,7 +11,7 @@ std::vector<uint8_t> seed(uint8_t hostile, uint8_t amount, int entries, std::vec
     for (int k = 0; k < entries; ++k) {
         s.push_back(uint8_t(100 - k));
         s.push_back(uint8_t(k * 5 % 64));
-        const uint8_t details = k % 5 == 0 ? 20 : 8;
+        const uint8_t details = k % 5 == 0 ? 20 : k % 5 == 4 ? 0 : 8;
         s.push_back(details);
         for (uint8_t b = 0; b < details; ++b)
             s.push_back(uint8_t(60 + b));

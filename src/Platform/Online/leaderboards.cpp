@@ -154,7 +154,8 @@ void stats_t::requested_leaderboard_entry_with_details(uint32_t index, uint32_t&
     score = e.score;
     user = e.user_id;
     details_size = uint32_t(e.details.size());
-    std::memcpy(details, e.details.data(), std::min<size_t>(e.details.size(), capacity));
+    if (!e.details.empty())
+        std::memcpy(details, e.details.data(), std::min<size_t>(e.details.size(), capacity));
 }
 
 void stats_t::set_leaderboard_score_with_details(const char* name, int32_t score, const void* details, uint32_t size,

@@ -193,6 +193,14 @@ TEST_F(OnlineLeaderboards, EntryReadsGiveRankScoreDetailsAndUser) {
     EXPECT_EQ(size, 200u);          // the size is told as it is
     EXPECT_EQ(buffer[7], 0xAB);     // but only the capacity is written
     EXPECT_EQ(buffer[8], 0xEE);
+
+    add_leaderboard_entry("b", {9, "nine", 0, {}}); // no details at all
+    stats().request_leaderboard_entries_global("b", 1, 1);
+    pump();
+    stats().requested_leaderboard_entry_with_details(0, rank, score, buffer, 8, size, user);
+    EXPECT_EQ(user, 9u);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(buffer[0], 0xAB); // untouched
 }
 
 TEST_F(OnlineLeaderboards, PersonaNamesFitTheirBuffer) {
