@@ -5,14 +5,10 @@
 #include <memory>
 
 #include "Core/settings_file.h"
-#include "Core/timer.h"
-#include "Platform/System/clock.h"
 
 namespace online = platform::online;
 
 int32_t auth_state = 0;
-uint8_t platform_signed_in = 0;
-std::vector<online::listener_t*> platform_listeners;
 
 platform_credentials_t read_platform_credentials(const settings_file_t& settings) {
     platform_credentials_t credentials;
@@ -42,16 +38,7 @@ void start_online_platform(const platform_credentials_t& credentials) {
         instance->init({credentials.client_id, credentials.client_secret, true});
         listener = std::make_unique<AuthListener>();
         online::get_instance()->user().sign_in(0);
-        const int64_t started = get_performance_counter();
-        const int64_t limit = sign_in_wait_seconds * get_performance_frequency();
-        while (auth_state == 0) {
-            if (online::instance_t* current = online::get_instance())
-                current->process_data();
-            platform::sleep_ms(100);
-            // A service that never answers must not hold the program forever: go on unsigned.
-            if (auth_state == 0 && get_performance_counter() - started >= limit)
-                break;
-        }
+        wait_for_platform_answer(auth_state); // unanswered: on unsigned
         platform_signed_in = auth_state == 1 ? 1 : 0;
     } catch (const online::online_error_t&) {
         // The program runs unsigned.
@@ -85,14 +72,4 @@ int32_t query_game_language(bool default_language) {
     } catch (const online::online_error_t&) {
     }
     return 0;
-}
-
-void shutdown_online_platform() {
-    for (online::listener_t* listener : platform_listeners)
-        delete listener;
-    platform_listeners.clear();
-    if (online::instance_t* instance = online::get_instance()) {
-        instance->shutdown();
-        online::reset_instance();
-    }
 }

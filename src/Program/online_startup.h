@@ -1,20 +1,17 @@
 #pragma once
-// The online platform at start-up and shut-down: initialisation with the product's credentials, the
-// blocking sign-in wait, the game language, and the listeners the program deletes at the end.
+// The online platform at start-up: initialisation with the product's credentials, the blocking
+// sign-in wait (which writes the online session's sign-in) and the game language. The program ends
+// the session (shutdown_online_platform) at shut-down.
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "Frontend/online_session.h"
 #include "Platform/Online/online.h"
 
 class settings_file_t;
 
 // 0 while sign-in is pending, 1 after success, -1 after failure or loss. Written by the listener.
 extern int32_t auth_state;
-// 1 when the start-up sign-in succeeded; the online services do no platform work while it is 0.
-extern uint8_t platform_signed_in;
-// Listener objects that the online services create; the program deletes them at shut-down.
-extern std::vector<platform::online::listener_t*> platform_listeners;
 
 // The product's registration with the platform. Not built in: read from the settings file
 // ("platform_client_id", "platform_client_secret"), empty by default, and never printed.
@@ -23,9 +20,6 @@ struct platform_credentials_t {
     std::string client_secret;
 };
 platform_credentials_t read_platform_credentials(const settings_file_t& settings);
-
-// How long the sign-in wait lasts at most before the program goes on unsigned.
-constexpr int64_t sign_in_wait_seconds = 30;
 
 // Creates and initialises the platform instance, asks for sign-in and pumps the platform every
 // 100 ms until it answers or the wait runs out. A platform error leaves the program unsigned.
@@ -36,6 +30,3 @@ int32_t language_from_platform_name(const std::string& name);
 // The platform's game language as a number; 0 without a query when default_language is set, and
 // 0 when the platform fails.
 int32_t query_game_language(bool default_language);
-
-// Deletes every listener of platform_listeners, then shuts the platform instance down.
-void shutdown_online_platform();
