@@ -1,5 +1,5 @@
 #pragma once
-// The frontend's input bundle: what a screen, and through the menu screen the selected menu item,
+// The menus' input bundle: what a screen, and through the menu screen the selected menu item,
 // reads in one update. The pointers lead into the input object's state, so every reader in that
 // update sees the same presses and edges.
 #include "Gui/input.h"

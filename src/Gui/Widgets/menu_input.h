@@ -1,5 +1,5 @@
 #pragma once
-// The input tests the menu items make on the frontend's input bundle. A bundle without a device
+// The input tests the menu items make on the menus' input bundle. A bundle without a device
 // reads as nothing pressed.
 #include "Gui/ui_input.h"
 
