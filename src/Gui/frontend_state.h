@@ -3,8 +3,12 @@
 // it as its base (frontend_manager.focus_lost reads as before) and writes it; the program points
 // frontend_state at it at start-up. While frontend_state is null every reader takes the neutral
 // answer: the window active, nobody at the controls, no credits, the keyboard as the last device, no
-// audio paused.
+// audio paused, no frontend GUI scene.
 #include <cstdint>
+
+#include "Core/entity.h"
+
+class gui_scene_t;
 
 struct frontend_state_t {
     frontend_state_t() = default;
@@ -28,6 +32,16 @@ struct frontend_state_t {
     // The audio pause bits the frontend has set (each allotted by its AllocAudioPauseBit); the stage's
     // sounds pause while any is set.
     uint32_t audio_pause_mask = 0;
+    // The frontend GUI scene the screens take their elements from, by name; reads null while none is
+    // attached, and once the attached one has been deleted.
+    entity_ref_t<gui_scene_t> attached_scene;
+    // A screen with side covers keeps the right cover's width plus this offset (negative: the
+    // screen may reach under the cover's edge) free of content.
+    float cover_margin = -12.0f;
+    // The right cover's width when the frontend found it, 0 without one.
+    float right_cover_width = 0.0f;
+    // The space a screen keeps between its help line and its right edge.
+    int32_t layout_margin = 64;
 };
 
 // The frontend manager's record once the program has linked it; null otherwise.
