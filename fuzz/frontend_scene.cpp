@@ -35,10 +35,6 @@ namespace {
 constexpr size_t max_ops = 256;
 constexpr int max_updates_per_op = 8;
 
-intptr_t procedure(platform::window_t* w, platform::window_message m, uintptr_t wp, intptr_t lp) {
-    return platform::default_window_procedure(w, m, wp, lp);
-}
-
 // What lives for the whole run: ids, classes, the sound system with the menu sounds, the input
 // object and the global game data.
 struct frontend_world_t {
@@ -56,7 +52,7 @@ struct frontend_world_t {
             stream.open_memory(bytes.data(), uint32_t(bytes.size()));
             sound_load_from_package(stringhash(name), stream, 1);
         }
-        platform::register_window_class({"kd_fuzz_frontend", procedure});
+        platform::register_window_class({"kd_fuzz_frontend", platform::default_window_procedure});
         create_input(platform::create_window({"kd_fuzz_frontend", "fuzz", 0, 0, 0, 1280, 720}), false);
         kdr_global_data = &global;
         current_locale = &global;
