@@ -445,6 +445,39 @@ TEST_F(Frontend, TheGameIsHeldUnderTheInGameMenu) {
     EXPECT_EQ(game_screen->ingame_menu_calls, 2);
 }
 
+// Notices wait for the start screen, menu redirects for the main menu; a signed-out user gets the
+// resign dialog once.
+TEST_F(Frontend, NoticesRedirectsAndTheResignDialogOpenInTheirStates) {
+    start();
+    frontend_manager.PushScreen("start_screen", false);
+    frontend_manager.main_menu_redirect = 1;
+    frontend_manager.pending_notice = 2;
+    frontend_manager.Update();
+    EXPECT_EQ(frontend_manager.dialog->id, "UI::OnlineStateChanged");
+    EXPECT_EQ(frontend_manager.dialog->type, 1);
+    EXPECT_EQ(frontend_manager.pending_notice, cUI::no_notice);
+    EXPECT_EQ(frontend_manager.main_menu_redirect, 1); // not in the main menu yet
+    frontend_manager.DismissDialog();
+
+    frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+    frontend_manager.pending_notice = 0;
+    frontend_manager.Update();
+    EXPECT_EQ(frontend_manager.main_menu_redirect, cUI::no_redirect);
+    EXPECT_EQ(frontend_manager.stack, (std::vector<cUIScreen*>{screen("start_screen"), screen("play_menu"),
+                                                              screen("versus_menu")}));
+    EXPECT_FALSE(frontend_manager.IsDialogOpen());
+    EXPECT_EQ(frontend_manager.pending_notice, 0); // waits for the start screen
+
+    frontend_manager.signed_out_pending = true;
+    frontend_manager.Update();
+    EXPECT_TRUE(frontend_manager.resign_dialog_shown);
+    EXPECT_EQ(frontend_manager.dialog->id, "UI::Game/Resign");
+    EXPECT_EQ(frontend_manager.dialog->type, 2);
+    frontend_manager.DismissDialog();
+    frontend_manager.Update();
+    EXPECT_FALSE(frontend_manager.IsDialogOpen());
+}
+
 // ---- sounds
 
 TEST_F(Frontend, MenuSoundsPlayTheNodesElseTheSounds) {
