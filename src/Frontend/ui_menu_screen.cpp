@@ -407,8 +407,10 @@ void cUIMenuScreen::RefreshPass(float fade) {
         item->set_visible(true);
         item->update_visuals(visual);
     }
+    // The arrows show while rows are hidden above or below the window.
+    const int32_t row_count = (n + v.columns - 1) / v.columns;
     approach_alpha(arrow_up.get(), v.rows != 0 && top_row != 0 ? 1.0f : 0.0f, fade);
-    approach_alpha(arrow_down.get(), v.rows != 0 && top_row + v.rows < n ? 1.0f : 0.0f, fade);
+    approach_alpha(arrow_down.get(), v.rows != 0 && top_row + v.rows < row_count ? 1.0f : 0.0f, fade);
 }
 
 void cUIMenuScreen::Update() {
