@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int key_escape = 1;
+constexpr float slide_rounding = 1e-4f;
 
 constexpr stringhash tiles_name = name_hash("menuitems");
 constexpr stringhash bigs_name = name_hash("menuitems_big");
@@ -229,7 +230,8 @@ void cUISideScrollMenuScreen::Update() {
     }
     const int32_t interval = repeat.CurrentInterval();
     scroll_progress += 1.0f / float(interval > 0 ? interval : 1);
-    if (scroll_progress >= 1.0f) {
+    // Steps of 1/5 or 1/6 do not add up to 1 exactly in float: what is left of the last one ends it too.
+    if (scroll_progress >= 1.0f - slide_rounding) {
         EndSlide();
         return;
     }
