@@ -3,10 +3,13 @@
 // attaches itself to the frontend manager, which starts on it; then driven by the root's "fuzz_ops", an
 // array of integers (at most 256), each an operation in its low four bits and an argument above them:
 // pushes (in place of the top or not), pops, closes, dialogs of every type, closing and dismissing the
-// dialog, input (keys, pad buttons, clicks at a place), updates, focus changes, the scene unloaded and
-// loaded again or deleted under the bound screens, the stack trimmed or closed, menu sounds and music,
-// audio pause bits, and elements of the scene deleted while bound. After the run the manager shuts down
-// and must hold nothing: no screen, no stack or overlay entry, no dialog, no bound node.
+// dialog, input (keys, pad buttons, clicks at a place; held directions, page keys, the wheel and the
+// mouse held or moving), updates, focus changes, the scene unloaded and loaded again or deleted under
+// the bound screens, the stack trimmed or closed, menu sounds and music, audio pause bits, and elements
+// of the scene deleted while bound (menu entries, tiles and big pictures among them). The menus are the
+// registry's, on whatever grid the document gives; "boss_menu" is a carousel with the root's
+// "fuzz_entries" entries (up to 70, every third refused). After the run the manager shuts down and must
+// hold nothing: no screen, no stack or overlay entry, no dialog, no bound node.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/ui_side_scroll_menu.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
@@ -34,6 +38,23 @@ namespace {
 
 constexpr size_t max_ops = 256;
 constexpr int max_updates_per_op = 8;
+constexpr int32_t max_carousel_entries = 70;
+
+// A carousel of the document's number of entries, starting wherever the document says (in range or
+// not); every third entry refuses.
+class fuzz_carousel_t : public cUISideScrollMenuScreen {
+public:
+    using cUISideScrollMenuScreen::cUISideScrollMenuScreen;
+    void FillEntries() override {
+        entry_count = entries;
+        textures.assign(size_t(entries), stringhash("white"));
+        current = start;
+    }
+    bool IsEntrySelectable(int32_t index) override { return index % 3 != 2; }
+
+    int32_t entries = 0;
+    int32_t start = -1;
+};
 
 // What lives for the whole run: ids, classes, the sound system with the menu sounds, the input
 // object and the global game data.
@@ -60,12 +81,18 @@ struct frontend_world_t {
     kdr_global_data_t global;
 };
 
-// The input of the next update from the argument's bits; this update's becomes the previous.
-void feed_input(uint32_t arg) {
+// This update's input becomes the previous.
+void next_input() {
     pad_state_t& pad = *get_pad(-1);
     pad.previous_buttons = pad.buttons;
     std::copy(std::begin(input->keyboard.keys), std::end(input->keyboard.keys), std::begin(input->keyboard.previous_keys));
     input->mouse.previous = input->mouse.current;
+}
+
+// The input of the next update from the argument's bits; this update's becomes the previous.
+void feed_input(uint32_t arg) {
+    next_input();
+    pad_state_t& pad = *get_pad(-1);
     pad.buttons = uint16_t(((arg & 1) ? 1u << 12 : 0) | ((arg & 2) ? 1u << 13 : 0));
     pad.connected = (arg & 3) != 0;
     input->keyboard.keys[28] = (arg & 4) ? 0x80 : 0;  // Enter
@@ -76,6 +103,22 @@ void feed_input(uint32_t arg) {
     input->mouse.current.x = (arg & 128) ? 1 : 0;
     input->mouse.cursor_x = int32_t((arg >> 8) % 1280);
     input->mouse.cursor_y = int32_t((arg >> 8) / 1280 % 720);
+}
+
+// Held directions for the next update: the arrow and page keys (bits 0-5: up, down, left, right, page
+// up, page down), the wheel (bits 6-7: none, one forward, one back, three forward), the left button
+// held (bit 8), the mouse moving (bit 9), its place (bits 10-17 x / 5, bits 18-25 y / 3).
+void feed_directions(uint32_t arg) {
+    next_input();
+    const int keys[6] = {200, 208, 203, 205, 201, 209};
+    for (int i = 0; i < 6; ++i)
+        input->keyboard.keys[keys[i]] = (arg >> i) & 1 ? 0x80 : 0;
+    const int32_t wheel[4] = {0, 1, -1, 3};
+    input->mouse.wheel = wheel[(arg >> 6) & 3];
+    input->mouse.current.buttons[0] = (arg >> 8) & 1;
+    input->mouse.current.x = (arg >> 9) & 1;
+    input->mouse.cursor_x = int32_t((arg >> 10) & 0xFF) * 5;
+    input->mouse.cursor_y = int32_t((arg >> 18) & 0xFF) * 3;
 }
 
 // The nth entity of the tree below the scene (not the scene itself), or null.
@@ -125,7 +168,12 @@ void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
             ui.Update();
         break;
     case 8:
-        ui.OnFocusChanged(arg & 1);
+        if (arg & 2) {
+            feed_directions(arg >> 2);
+            ui.Update();
+        } else {
+            ui.OnFocusChanged(arg & 1);
+        }
         break;
     case 9:
         if (!scene)
@@ -190,7 +238,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gui_scene_t* scene = static_cast<gui_scene_t*>(root);
 
     std::vector<int32_t> ops;
-    if (const json_object_t* controls = doc->members.front().value.object())
+    int32_t carousel = 0;
+    if (const json_object_t* controls = doc->members.front().value.object()) {
+        if (const json_value_t* v = controls->find(name_hash("fuzz_entries")))
+            read_int_value(*v, carousel);
         if (const json_value_t* v = controls->find(name_hash("fuzz_ops")))
             if (const json_array_t* a = v->array())
                 for (size_t i = 0; i < a->elements.size() && i < max_ops; ++i) {
@@ -198,11 +249,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     read_int_value(a->elements[i], op);
                     ops.push_back(op);
                 }
+    }
 
     frontend_manager = cUI{};
     feed_input(0);
     scene->activate(false);
     frontend_manager.Start();
+    for (auto& screen : frontend_manager.registry)
+        if (screen->name == "boss_menu") {
+            auto c = std::make_unique<fuzz_carousel_t>("boss_menu", 0x100, 0);
+            const uint32_t bits = uint32_t(carousel);
+            c->entries = int32_t(bits % uint32_t(max_carousel_entries + 1));
+            c->start = int32_t((bits / uint32_t(max_carousel_entries + 1)) % 100) - 5;
+            screen = std::move(c);
+        }
     frontend_manager.Update();
     for (int32_t v : ops)
         run_op(scene, uint32_t(v) & 15, uint32_t(v) >> 4);

@@ -35,10 +35,73 @@ const char* const nodes = R"("gui_texture_t": {"name": "left_cover", "width": 20
     "sound_entity_t": {"name": "menu_failure", "sound_file": "missing"})";
 
 void add_scene(seed_sink_t& sink, const char* name, const std::string& properties, bool with_nodes,
-               const std::string& op_list) {
+               const std::string& op_list, const std::string& scene_roots = roots) {
     const std::string text = R"({"gui_scene_t": {)" + properties + R"("fuzz_ops": )" + op_list + R"(, "child": {)" +
-                             roots + (with_nodes ? std::string(", ") + nodes : std::string()) + "}}}";
+                             scene_roots + (with_nodes ? std::string(", ") + nodes : std::string()) + "}}}";
     add_bson_seed(sink, name, text.c_str());
+}
+
+// Held directions and the mouse for one update (the harness's operation 8 with bit 1): keys up 1,
+// down 2, left 4, right 8, page up 16, page down 32; wheel 64 forward, 128 back; 256 the left button
+// held, 512 the mouse moving; at (x, y).
+int dir(uint32_t bits, uint32_t x = 0, uint32_t y = 0) {
+    const uint32_t arg = 2u | (bits | (x / 5) << 10 | (y / 3) << 18) << 2;
+    return int(8u | arg << 4);
+}
+constexpr uint32_t up = 1, down = 2, left = 4, right = 8, page_up = 16, page_down = 32, wheel_forward = 64,
+                   wheel_back = 128, button = 256, moving = 512;
+
+// n menu entries down from (100, 100), 40 apart, each a 100 x 20 picture; every fourth leads nowhere,
+// every seventh is dead; with the kinds at the end when asked.
+std::string entries(int n, bool kinds) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += std::string(s.empty() ? "" : ", ") + R"("gui_menuitem_t": {"name": "e)" + std::to_string(i) + R"(")";
+        if (i % 4 != 3)
+            s += i % 2 ? R"(, "target_action": "go")" : R"(, "target_menu": "story_menu")";
+        if (i % 7 == 6)
+            s += R"(, "target_dead": true)";
+        s += R"(, "child": {"gui_texture_t": {"name": "title", "width": 100, "height": 20}}})";
+    }
+    if (kinds)
+        s += R"(, "gui_menuitem_checkbox_t": {"name": "box", "target_action": "go", "child": {"gui_texture_t": {"name": "title", "width": 100, "height": 20}}},
+            "gui_menuitem_selector_t": {"name": "sel", "target_action": "go", "child": {"gui_elem_t": {"name": "list_element"}, "gui_elem_t": {"name": "list_element"}}},
+            "gui_menuitem_slider_t": {"name": "slider", "target_action": "go", "value_max": 10, "child": {"gui_texture_t": {"name": "slide", "width": 10, "height": 10}}},
+            "gui_menuitem_t": {"name": "change_user", "target_action": "go"}, "gui_menuitem_t": {"name": "off", "active_on_win32": false})";
+    return s;
+}
+
+std::string menu(const char* name, const std::string& properties, const std::string& items) {
+    return std::string(R"("gui_menu_t": {"name": ")") + name + R"(", )" + properties +
+           R"(, "child": {"gui_elem_t": {"name": "menuitems", "child": {)" + items + R"(}},
+            "gui_texture_t": {"name": "click_map", "pos": [900, 100, 0], "width": 50, "height": 50},
+            "gui_texture_t": {"name": "arrow_up", "pos": [900, 200, 0], "width": 50, "height": 50},
+            "gui_texture_t": {"name": "arrow_down", "pos": [900, 300, 0], "width": 50, "height": 50},
+            "gui_texture_t": {"name": "arrow_up_touch"}}})";
+}
+
+// A carousel root: tiles 100 apart at y 300, big pictures with their texts, the arrows.
+std::string carousel(const char* name, int tiles, int bigs) {
+    std::string t, b;
+    for (int i = 0; i < tiles; ++i)
+        t += std::string(t.empty() ? "" : ", ") + R"("gui_texture_t": {"pos": [)" + std::to_string(100 * i) +
+             R"(, 300, 0], "width": 80, "height": 60})";
+    for (int i = 0; i < bigs; ++i)
+        b += std::string(b.empty() ? "" : ", ") +
+             R"("gui_texture_t": {"pos": [300, 50, 0], "width": 400, "height": 200, "child": {"gui_text_t": {"name": "text"}}})";
+    return std::string(R"("gui_elem_t": {"name": ")") + name + R"(", "child": {"gui_elem_t": {"name": "menuitems", "child": {)" +
+           t + R"(}}, "gui_elem_t": {"name": "menuitems_big", "child": {)" + b +
+           R"(}}, "gui_texture_t": {"name": "arrow_left", "pos": [0, 450, 0], "width": 50, "height": 50},
+           "gui_texture_t": {"name": "arrow_right", "pos": [700, 450, 0], "width": 50, "height": 50}}})";
+}
+
+// The dialog, the start screen and these menus and carousels.
+std::string menu_roots(const std::string& more) {
+    return R"("gui_elem_t": {"name": "start_screen"}, "gui_elem_t": {"name": "dialog_box", "child": {"gui_text_t": {"name": "title"},
+        "gui_textformatter_t": {"name": "message"}, "gui_texture_t": {"name": "yes_button", "width": 100, "height": 40},
+        "gui_texture_t": {"name": "no_button", "width": 100, "height": 40},
+        "gui_texture_t": {"name": "ok_centered_button", "width": 100, "height": 40}}}, )" +
+           more;
 }
 
 } // namespace
@@ -64,4 +127,49 @@ KD_FUZZ_SEEDS(frontend_scene) {
     add_scene(sink, "ingame.bson", R"("ingame": true, )", true,
               ops({op(0, 28), op(8, 1), op(7, 2), op(0, 27), op(7, 7), op(14, 2), op(7, 1), op(1), op(7, 7)}));
     add_scene(sink, "disabled.bson", R"("disable_gui": true, )", true, ops({op(0, 3), op(7, 7), op(3, 1)}));
+
+    // Menus on grids of every kind: columns 0 and negative, rows with and without paging, 70 entries,
+    // one without a selectable entry, the entry kinds; driven by held keys, pages, the wheel, hover,
+    // arrows and clicks, entries deleted on the way. Registry indices: 3 main_menu, 4 play_menu,
+    // 5 story_menu, 6 chapters_menu and 7 boss_menu (carousels), 11 story_difficulty_menu.
+    const std::string menus = menu_roots(
+        menu("main_menu", R"("number_of_columns": 0, "number_of_visible_rows": -1, "elements_x_first": 100, "elements_y_first": 100, "elements_y_grid": 40)",
+             entries(6, false)) +
+        ", " +
+        menu("play_menu", R"("number_of_columns": 9, "number_of_visible_rows": 3, "use_paging": true, "elements_x_first": 20,
+              "elements_x_grid": 110, "elements_y_first": 100, "elements_y_grid": 40, "ear_automatic": true)",
+             entries(70, false)) +
+        ", " +
+        menu("story_menu", R"("number_of_columns": -3, "number_of_visible_rows": 2, "force_x_centered": true, "elements_y_first": 100,
+              "elements_y_grid": 40, "mouse_move_selection": false, "selection_fade_speed": 0.2)",
+             entries(5, true)) +
+        ", " + menu("story_difficulty_menu", R"("number_of_columns": 2)", R"("gui_menuitem_t": {"name": "nowhere"})") + ", " +
+        carousel("boss_menu", 6, 3) + ", " + carousel("chapters_menu", 4, 0));
+    add_scene(sink, "menus_grid.bson", R"("fuzz_entries": 12, )", true,
+              ops({op(0, 3), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down), dir(down), dir(down), op(7, 7), op(7, 7),
+                   op(7, 7), op(7, 7), op(7, 7), dir(down), dir(up), dir(wheel_forward), dir(wheel_back),
+                   dir(moving, 150, 185), dir(button, 920, 310), dir(button, 920, 310), dir(0), op(6, 4), op(0, 4),
+                   op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(right), dir(right), dir(page_down), dir(0), dir(page_down),
+                   dir(0), dir(page_up), dir(0), dir(up | left), dir(down), dir(wheel_back), dir(moving, 350, 140),
+                   op(15, 40), op(15, 41), op(6, 32 | (360 + 228 * 1280) << 8), op(6, 0), dir(right | wheel_forward),
+                   op(6, 4), op(7, 7), op(7, 7), op(7, 7), op(7, 7), op(0, 11), op(7, 7), dir(down), dir(right), op(6, 4),
+                   op(1), op(7, 7), op(0, 5), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down), dir(down), dir(down), dir(0),
+                   op(6, 4), op(6, 0), dir(right), dir(right), dir(left), op(6, 16), op(8, 1), dir(down), op(8, 0),
+                   op(6, 8), op(7, 7), op(7, 7), op(7, 7), op(7, 7), op(0, 7), op(7, 7), op(7, 7), op(7, 7), op(7, 7),
+                   dir(right), op(7, 5), dir(right), dir(right), op(6, 16), op(7, 7), dir(button, 710, 460), op(7, 7),
+                   op(6, 32 | (10 + 398 * 1280) << 8), op(6, 0), op(7, 7), op(7, 7), op(6, 32 | (310 + 388 * 1280) << 8),
+                   op(6, 0), op(6, 4), op(6, 32 | (400 + 188 * 1280) << 8), op(15, 5), op(15, 90), dir(left), op(7, 7),
+                   op(9, 0), op(7, 3), op(9, 1), op(7, 7), dir(right), op(6, 8), op(0, 6), op(7, 7), dir(right),
+                   op(6, 4), op(12, 1), op(7, 7)}),
+              menus);
+    // A carousel of 70 entries starting beyond them, fewer big pictures than entries; one of none.
+    add_scene(sink, "carousel_many.bson", R"("fuzz_entries": )" + std::to_string(70 + 71 * 90) + ", ", false,
+              ops({op(0, 7), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(right), op(7, 7), op(7, 7), op(7, 7), op(7, 7),
+                   op(7, 7), dir(left), dir(left), op(7, 7), op(6, 32 | (10 + 398 * 1280) << 8), op(7, 7), op(7, 7), op(6, 4),
+                   op(6, 16), op(15, 3), op(15, 8), op(7, 7), dir(right), op(7, 7), op(7, 7), op(1), op(7, 7)}),
+              menu_roots(carousel("boss_menu", 14, 1)));
+    add_scene(sink, "carousel_empty.bson", R"("fuzz_entries": 0, )", false,
+              ops({op(0, 7), op(7, 7), dir(right), op(7, 7), op(6, 4), op(6, 16), dir(button, 10, 310), op(7, 7), op(0, 6),
+                   op(7, 7), dir(right), op(6, 4), op(7, 7)}),
+              menu_roots(carousel("boss_menu", 3, 0) + ", " + carousel("chapters_menu", 12, 2)));
 }
