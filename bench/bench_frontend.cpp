@@ -10,6 +10,16 @@
 // "update_us" is the update, "draw_us" the draw, "x_draw" the update over the draw, "pct_of_frame"
 // the update's share of a 16.7 ms frame (budget: 0.1 ms, 0.6 %), "alloc_bytes" what 100 more
 // updates allocate (budget: 0).
+//
+// BM_MenuScreen: a menu screen of 63 entries in 9 columns with 3 visible rows and paging (each entry
+// a title picture, a lock and two decorations), pushed over the start screen and open. Per iteration
+// the right arrow is held (the key repeat moves the cursor, paging at the page's end) and the mouse
+// moves over another entry every update (hover selection): the menu's input and update
+// (cUI::SendInput and cUI::UpdateScreen on the menu), then, timed apart in the same iteration, the
+// same entries' widget work alone (every entry's update_focus, update_visuals on the visible ones,
+// the current entry's handle_input). "menu_us" is the menu, "widgets_us" the widgets alone, "x_widgets"
+// the menu over the widgets, "pct_of_frame" the menu's share of a 16.7 ms frame (budget: 0.1 ms,
+// 0.6 %), "alloc_bytes" what 100 more updates allocate (budget: 0).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,11 +32,14 @@
 #include "Core/entity.h"
 #include "Core/scene_loader.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/ui_menu_screen.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/ui_dialog.h"
+#include "Gui/Widgets/gui_menuitem.h"
 #include "Gui/Widgets/ui_screen.h"
 #include "Gui/gui_scene.h"
 #include "Gui/input.h"
+#include "Gui/ui_input.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Input/input_devices.h"
@@ -203,5 +216,143 @@ void BM_FrontendUpdate(benchmark::State& state) {
         state.SkipWithError("the device refused a call");
 }
 BENCHMARK(BM_FrontendUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+constexpr int menu_entries = 63;
+constexpr int menu_columns = 9;
+constexpr int menu_rows = 3;
+
+// The frontend over a scene of the start screen, the dialog and a 63-entry "play_menu", the menu
+// pushed and open; no device: nothing is drawn.
+class bench_menu_screen_t {
+public:
+    bench_menu_screen_t() {
+        kdr_global_data = &data;
+        current_locale = &data;
+        platform::reset_input_devices();
+        platform::register_window_class({"bench menu screen", platform::default_window_procedure});
+        create_input(platform::create_window({"bench menu screen", "bench", 0, 0, 0, 1280, 720}), false);
+        std::string items;
+        for (int i = 0; i < menu_entries; ++i)
+            items += std::string(items.empty() ? "" : ", ") + R"("gui_menuitem_t": {"name": "e)" + std::to_string(i) +
+                     R"(", "target_action": "go", "child": {)" + picture("title", 0, 0, 100, 30) + ", " +
+                     picture("lock", 80, 0, 20, 20) + ", " + picture("glow", -4, -4, 108, 38) + ", " +
+                     picture("mark", 0, 30, 100, 4) + "}}";
+        scene = create_from_text(R"({"gui_scene_t": {"child": {"gui_elem_t": {"name": "start_screen"},
+            "gui_elem_t": {"name": "dialog_box"}, "gui_menu_t": {"name": "play_menu", "number_of_columns": 9,
+            "number_of_visible_rows": 3, "use_paging": true, "elements_x_first": 20, "elements_x_grid": 110,
+            "elements_y_first": 100, "elements_y_grid": 50, "selection_fade_speed": 0.2, "child": {
+            "gui_elem_t": {"name": "menuitems", "child": {)" +
+                                 items + R"(}}, )" + picture("arrow_up", 600, 60, 30, 30) + ", " +
+                                 picture("arrow_down", 600, 260, 30, 30) + "}}}}}");
+        if (!scene)
+            return;
+        frontend_manager = cUI{};
+        scene->activate(false);
+        frontend_manager.Start();
+        frontend_manager.Update();
+        frontend_manager.PushScreen("start_screen", false);
+        frontend_manager.PushScreen("play_menu", false);
+        menu = dynamic_cast<cUIMenuScreen*>(frontend_manager.FindScreen("play_menu"));
+        for (int i = 0; i < 40; ++i)
+            frontend_manager.Update();
+        ok = menu && menu->ItemCount() == menu_entries && menu->HasFocus() && !menu->transition_running;
+    }
+    ~bench_menu_screen_t() {
+        frontend_manager.Shutdown();
+        frontend_manager = cUI{};
+        destroy_tree(scene);
+        destroy_input();
+        platform::reset_input_devices();
+        kdr_global_data = nullptr;
+        current_locale = nullptr;
+    }
+
+    // The right arrow held, the mouse moved onto another visible entry.
+    void feed() {
+        ++updates;
+        std::copy(std::begin(input->keyboard.keys), std::end(input->keyboard.keys), std::begin(input->keyboard.previous_keys));
+        input->keyboard.keys[205] = 0x80;
+        input->mouse.previous = input->mouse.current;
+        input->mouse.current.x = (updates & 1) ? 3 : -3;
+        const int slot = (updates * 7) % (menu_columns * menu_rows);
+        input->mouse.cursor_x = int32_t(menu->open_x) + 20 + 110 * (slot % menu_columns) + 50;
+        input->mouse.cursor_y = 100 + 50 * (slot / menu_columns) + 15 + 88;
+    }
+    // The menu's input and update.
+    void menu_step() {
+        frontend_manager.SendInput(menu);
+        frontend_manager.UpdateScreen(menu);
+    }
+    // What the menu asks of its entries in one update, alone.
+    void widgets_step() {
+        const ui_input_t in = get_ui_input();
+        menuitem_visual_t visual;
+        visual.title_name = stringhash("title");
+        visual.lock_name = stringhash("lock");
+        visual.fade = 0.2f;
+        for (int32_t i = 0; i < menu->ItemCount(); ++i) {
+            gui_menuitem_t* item = menu->ItemAt(i);
+            item->update_focus(i == menu->cursor);
+            if (!item->is_visible())
+                continue;
+            visual.selected = i == menu->cursor;
+            visual.selectable = true;
+            visual.color = visual.selected ? float4{0, 0, 0, 1} : float4{0.6f, 0.6f, 0.6f, 0.18f};
+            item->update_visuals(visual);
+        }
+        bool changed = false;
+        if (gui_menuitem_t* item = menu->ItemAt(menu->cursor))
+            item->handle_input(in, false, changed);
+    }
+
+    bool ok = false;
+    int updates = 0;
+    kdr_global_data_t data;
+    entity_t* scene = nullptr;
+    cUIMenuScreen* menu = nullptr;
+};
+
+void BM_MenuScreen(benchmark::State& state) {
+    bench_menu_screen_t f;
+    if (!f.ok) {
+        state.SkipWithError("the menu is not open");
+        return;
+    }
+    for (int i = 0; i < 200; ++i) {
+        f.feed();
+        f.menu_step();
+    }
+    std::vector<int32_t> seen(menu_entries, 0);
+    double menu_total = 0, widgets_total = 0;
+    for (auto _ : state) {
+        f.feed();
+        auto start = std::chrono::steady_clock::now();
+        f.menu_step();
+        const double menu = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        f.widgets_step();
+        const double widgets = seconds_since(start);
+        menu_total += menu;
+        widgets_total += widgets;
+        seen[size_t(f.menu->cursor)] = 1;
+        state.SetIterationTime(menu);
+    }
+    size_t allocated = 0;
+    {
+        allocation_counter_t counter;
+        for (int i = 0; i < 100; ++i) {
+            f.feed();
+            f.menu_step();
+        }
+        allocated = counter.bytes();
+    }
+    report_beside(state, "menu", menu_total, "widgets", widgets_total);
+    state.counters["alloc_bytes"] = double(allocated);
+    int32_t visited = 0;
+    for (int32_t v : seen)
+        visited += v;
+    state.counters["entries_visited"] = double(visited);
+}
+BENCHMARK(BM_MenuScreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
