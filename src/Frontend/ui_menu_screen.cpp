@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int key_escape = 1;
 constexpr int key_up = 200;
 constexpr int key_page_up = 201;
 constexpr int key_left = 203;
@@ -366,14 +365,6 @@ void cUIMenuScreen::ScrollToCursor() {
     RefreshItems(false);
 }
 
-bool cUIMenuScreen::RowVisible(int32_t index) const {
-    const int32_t rows = VisibleRows();
-    if (rows == 0)
-        return true;
-    const int32_t row = index / Columns();
-    return row >= top_row && row < top_row + rows;
-}
-
 void cUIMenuScreen::RefreshItems(bool instant) { RefreshPass(instant ? 1.0f : menu_values_t(menu.get()).fade_speed); }
 
 void cUIMenuScreen::RefreshPass(float fade) {
@@ -431,9 +422,13 @@ void cUIMenuScreen::UpdateFocused() {
 }
 
 int32_t cUIMenuScreen::HoveredItem(float x, float y) {
+    const menu_values_t v(menu.get());
     for (int32_t i = 0; i < ItemCount(); ++i) {
+        const int32_t row = i / v.columns;
+        if (v.rows != 0 && (row < top_row || row >= top_row + v.rows))
+            continue;
         gui_menuitem_t* item = ItemAt(i);
-        if (!item || !RowVisible(i) || !item->hit_test(x, y, true))
+        if (!item || !item->hit_test(x, y, true))
             continue;
         return IsItemSelectable(item, false) ? i : -1;
     }
@@ -443,10 +438,7 @@ int32_t cUIMenuScreen::HoveredItem(float x, float y) {
 void cUIMenuScreen::HandleInput(const ui_input_t& in) {
     cUIScreen::HandleInput(in);
 
-    const int cancel_button = input ? input->cancel_button : 13;
-    const bool back = IsHelplineButton(13, true) || (in.pad && in.pad->button_pressed(cancel_button)) ||
-                      menu_input::key_pressed(in, key_escape);
-    if (back && !IsBackDisabled()) {
+    if ((IsHelplineButton(13, true) || menu_input::cancel_pressed(in)) && !IsBackDisabled()) {
         frontend_manager.PlayMenuSound(1);
         frontend_manager.PopScreen();
         return;

@@ -120,5 +120,4 @@ private:
     // The entry under the cursor that the mouse can select, -1 for none.
     int32_t HoveredItem(float x, float y);
     void ReadDirections(const ui_input_t& input);
-    bool RowVisible(int32_t index) const;
 };

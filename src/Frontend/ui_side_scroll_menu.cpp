@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int key_escape = 1;
 constexpr float slide_rounding = 1e-4f;
 
 constexpr stringhash tiles_name = name_hash("menuitems");
@@ -291,10 +290,7 @@ void cUISideScrollMenuScreen::HandleInput(const ui_input_t& in) {
         }
     }
 
-    const int cancel_button = input ? input->cancel_button : 13;
-    const bool back = IsHelplineButton(13, true) || (in.pad && in.pad->button_pressed(cancel_button)) ||
-                      menu_input::key_pressed(in, key_escape);
-    if (back && !IsBackDisabled()) {
+    if ((IsHelplineButton(13, true) || menu_input::cancel_pressed(in)) && !IsBackDisabled()) {
         frontend_manager.PlayMenuSound(1);
         frontend_manager.PopScreen();
         return;

@@ -9,6 +9,11 @@ int confirm_button() { return input ? input->confirm_button : 12; }
 
 bool confirm_pressed(const ui_input_t& in) { return in.pad && in.pad->button_pressed(confirm_button()); }
 
+bool cancel_pressed(const ui_input_t& in) {
+    const int cancel = input ? input->cancel_button : 13;
+    return (in.pad && in.pad->button_pressed(cancel)) || key_pressed(in, key_escape);
+}
+
 bool confirm_held(const ui_input_t& in) { return in.pad && in.pad->button_value(confirm_button()) >= 0.5f; }
 
 bool key_pressed(const ui_input_t& in, int key) { return in.keyboard && in.keyboard->key_pressed(key); }

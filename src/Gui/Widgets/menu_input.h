@@ -5,6 +5,7 @@
 
 namespace menu_input {
 
+constexpr int key_escape = 1;
 constexpr int key_enter = 28;
 constexpr int key_space = 57;
 constexpr int key_left = 203;
@@ -15,6 +16,8 @@ constexpr int pad_right = 3;
 // The input object's confirm button (12 A, 13 B when confirm and cancel are swapped).
 int confirm_button();
 bool confirm_pressed(const ui_input_t& in);
+// The input object's cancel button or Esc pressed: a screen's "back".
+bool cancel_pressed(const ui_input_t& in);
 bool confirm_held(const ui_input_t& in);
 bool key_pressed(const ui_input_t& in, int key);
 // Pad right, the left stick pushed right past 0.6, or the right arrow key.
