@@ -4,6 +4,7 @@
 #include "Frontend/frontend_manager.h"
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_system.h"
+#include "Game/frontend_link.h"
 #include "Gui/gui_hooks.h"
 
 namespace {
@@ -25,4 +26,6 @@ void link_frontend() {
     application_hooks.update_frontend = [] { frontend_manager.Update(); };
     application_hooks.destroy_screens = [] { frontend_manager.DestroyScreens(); };
     application_hooks.create_screens = [] { frontend_manager.CreateScreens(); };
+    frontend_hooks.request_profile_save = request_active_profile_save;
+    frontend_hooks.get_state = [] { return frontend_manager.GetState(); };
 }

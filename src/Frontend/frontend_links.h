@@ -3,5 +3,6 @@
 
 // Points frontend_state at the frontend manager and sets the GUI's scene and menu-sound hooks and the
 // application's update and scene-switch hooks to the frontend manager's, the profile system's and the
-// leaderboards' work.
+// leaderboards' work; the game's profile-save request goes to the active user's profile and its state
+// query to the manager.
 void link_frontend();

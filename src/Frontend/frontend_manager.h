@@ -39,7 +39,11 @@ public:
     // The kind of input device used last: 0 a pad, 1 the mouse, 2 the keyboard (or touch). The ship's
     // rumble and the button prompts follow it.
     int32_t GetLastInputDevice() const { return last_input_device; }
+    // The current state (0 none, 7 the game screen). Temporary: nothing but tests sets it until the
+    // state machine exists.
+    int32_t GetState() const { return current_state; }
 
+    int32_t current_state = 0;
     int start_calls = 0;
     int update_calls = 0;
     int create_screens_calls = 0;
