@@ -109,9 +109,9 @@ bool cUnlockState::SetBit(uint32_t bit) {
     return true;
 }
 
-void cUnlockState::AddCredits(uint32_t n) {
+void cUnlockState::AddCredits(uint16_t n) {
     // Summed wide: a 16-bit sum would wrap 999 + 64537 round to 0.
-    credits = uint16_t(std::min<uint64_t>(uint64_t(credits) + n, max_credits));
+    credits = uint16_t(std::min<uint32_t>(uint32_t(credits) + n, max_credits));
 }
 
 void cUnlockState::ReadImage(const uint8_t* b) {

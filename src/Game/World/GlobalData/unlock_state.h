@@ -96,8 +96,8 @@ struct cUnlockState {
     bool TestBit(uint32_t bit) const { return bit < 64 && (bits[bit / 32] >> (bit % 32)) & 1u; }
 
     uint16_t GetCredits() const { return credits; }
-    // Adds n and holds the sum at 999.
-    void AddCredits(uint32_t n);
+    // Adds n (a 16-bit count: callers pass the low 16 bits) and holds the sum at 999.
+    void AddCredits(uint16_t n);
 
     // The record's 12 image bytes, field by field, little-endian.
     void ReadImage(const uint8_t* bytes);

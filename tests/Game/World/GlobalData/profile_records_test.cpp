@@ -227,9 +227,9 @@ TEST(UnlockState, AvailabilityTests) {
 TEST(UnlockState, CreditsHoldAt999WithoutWrapping) {
     const struct {
         uint16_t start;
-        uint32_t add;
+        uint16_t add;
         uint16_t result;
-    } cases[] = {{997, 5, 999}, {999, 0, 999}, {999, 64537, 999}, {0, 65535, 999}, {10, 20, 30}, {0, 0xFFFFFFFFu, 999}};
+    } cases[] = {{997, 5, 999}, {999, 0, 999}, {999, 64537, 999}, {0, 65535, 999}, {10, 20, 30}, {65535, 1, 999}};
     for (const auto& c : cases) {
         cUnlockState u;
         u.credits = c.start;
