@@ -6,6 +6,7 @@
 
 #include "App/input.h"
 #include "App/scene_report.h"
+#include "Core/deferred_deletion.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/job_system.h"
@@ -118,7 +119,8 @@ bool application_t::update() {
     ProfileSystem_Update();
     Leaderboard_Update();
 
-    if (state == 1) {
+    const bool stepping = state == 1;
+    if (stepping) {
         if (pending_scene_index != no_switch) {
             switch_scenes(false);
             if (quit_requested.load())
@@ -129,21 +131,27 @@ bool application_t::update() {
         frame_stopwatch.reset();
         step = 1.0f / 60.0f;
         game_time += step;
-        if (root_scene)
-            root_scene->update_tree();
     }
-
-    frontend_manager.Update();
+    {
+        // The frame's entity code: what it asks to delete goes once all of it has returned.
+        entity_update_scope_t scope;
+        if (stepping && root_scene)
+            root_scene->update_tree();
+        frontend_manager.Update();
+    }
 
     const bool keep_running = state != 0;
     state = 1;
     return keep_running;
 }
 
+// What a scene's stop asked to delete (a stage's clones) goes before the tree it came from, which its
+// deletion may still name.
 void application_t::destroy_scene_trees() {
     for (uint32_t i = 0; i < scene_count; ++i) {
         if (scenes[i]) {
             scenes[i]->deactivate();
+            destroy_queued_trees();
             destroy_tree(scenes[i]);
             scenes[i] = nullptr;
         }
@@ -159,6 +167,7 @@ void application_t::destroy_overlay_trees() {
     for (entity_t** owned : {&loading_overlay, &logo_scene}) {
         if (*owned) {
             (*owned)->deactivate();
+            destroy_queued_trees();
             destroy_tree(*owned);
             *owned = nullptr;
         }
