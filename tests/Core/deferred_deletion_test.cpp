@@ -34,7 +34,7 @@ public:
         if (on_deactivate)
             on_deactivate(this);
     }
-    std::string label;
+    const char* label = "";
     int updates = 0, updates_finished = 0, activations = 0, deactivations = 0;
     std::function<void(doomed_probe_t*)> on_update, on_deactivate;
     std::function<void()> on_delete;

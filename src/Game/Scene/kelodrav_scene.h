@@ -33,7 +33,8 @@ class kelodrav_scene_t : public scene_t {
 public:
     kelodrav_scene_t() = default;
     kelodrav_scene_t(const kelodrav_scene_t&) = default;
-    // The run-time clones go first, while the lists they take themselves out of still stand.
+    // The run-time clones go first, those queued for deletion included, while the lists they take
+    // themselves out of still stand.
     ~kelodrav_scene_t() override;
 
     // Player 0 and player 1 (null when absent); ships of this stage's tree.

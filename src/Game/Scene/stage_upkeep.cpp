@@ -52,6 +52,9 @@ void kelodrav_scene_t::update_tree() {
 }
 
 kelodrav_scene_t::~kelodrav_scene_t() {
+    // Clones it let go outside an update (its start drops those spawned while it stood) are still
+    // queued; they go first, while what they name of the stage stands.
+    destroy_queued_trees();
     pending_spawns.destroy_all();
     spawned.destroy_all();
 }

@@ -251,6 +251,18 @@ TEST_F(StageUpkeep, TheStopDeactivatesTheActiveClonesAndDeletesEveryOne) {
     spawn("busy");
 }
 
+TEST_F(StageUpkeep, AStageDeletedWithItsClonesStillQueuedDeletesThemFirst) {
+    // A clone spawned while the stage stood is dropped by its next start, outside any update: it waits,
+    // queued, and its collider names the stage as it goes.
+    stage->deactivate();
+    stage->spawn_clone(prototype("hit_stopper"), float4x4::identity_matrix());
+    fixture->activate();
+    EXPECT_EQ(queued_tree_count(), 1u);
+    destroy_tree(stage);
+    fixture->stage = nullptr;
+    EXPECT_EQ(queued_tree_count(), 0u);
+}
+
 TEST_F(StageUpkeep, ACloneThatStopsTheStageFromItsOwnCodeGoesOnlyAfterThatCodeReturns) {
     // Sensors meet in the playfield: a camera maps the world's z = 0 plane onto it one to one.
     kelodrav_camera_t camera;
