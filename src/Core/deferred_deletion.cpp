@@ -18,6 +18,9 @@ std::vector<entity_t*>& queue() {
 }
 
 int scope_depth = 0;
+// The flush in progress: the next entry it deletes.
+size_t flush_next = 0;
+bool flushing = false;
 
 } // namespace
 
@@ -56,10 +59,18 @@ void destroy_queued_trees() {
     if (scope_depth > 0)
         return;
     std::vector<entity_t*>& list = queue();
-    // By index: a destructor may queue more, which this flush deletes too.
-    for (size_t i = 0; i < list.size(); ++i)
-        list[i]->destroy_tree();
-    list.clear();
+    // By index: a destructor may queue more, which this flush deletes too. A deletion may flush again
+    // (a stage deletes what is queued before itself): that goes on from the same place, and only the
+    // outermost flush empties the list.
+    const bool outermost = !flushing;
+    flushing = true;
+    while (flush_next < list.size())
+        list[flush_next++]->destroy_tree();
+    if (outermost) {
+        list.clear();
+        flush_next = 0;
+        flushing = false;
+    }
 }
 
 size_t queued_tree_count() { return queue().size(); }

@@ -149,6 +149,17 @@ TEST_F(DeferredDeletion, WhatADeactivationOrADeletionQueuesGoesInTheSameFlushOnc
     r = nullptr;
 }
 
+TEST_F(DeferredDeletion, ADeletionThatFlushesGoesOnFromWhereTheFlushStands) {
+    // As a stage does: what is queued goes before its deletion ends; nothing is deleted twice.
+    b->on_delete = [] { destroy_queued_trees(); };
+    a->queue_destroy_tree();
+    c->queue_destroy_tree();
+    d->queue_destroy_tree();
+    destroy_queued_trees();
+    EXPECT_EQ(deleted, (std::vector<std::string>{"B", "C", "D", "A"}));
+    EXPECT_EQ(queued_tree_count(), 0u);
+}
+
 TEST_F(DeferredDeletion, ACopyOfAQueuedEntityIsNotQueued) {
     d->queue_destroy_tree();
     entity_t* copy = d->get_metaobject()->clone(*d);
