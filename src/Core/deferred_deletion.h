@@ -20,7 +20,9 @@ void destroy_queued_trees();
 size_t queued_tree_count();
 
 // Entity code runs (a scene's update, the frontend's): deletions asked for inside wait for the end of
-// the outermost scope, the safe point where no code of theirs is on the stack.
+// the outermost scope, the safe point where no code of theirs is on the stack. Whatever runs entity
+// code from outside every update opens one around it (the application's frame does); a stage's update
+// opens its own, so a stage updated on its own is covered.
 class entity_update_scope_t {
 public:
     entity_update_scope_t();
