@@ -37,4 +37,6 @@ void link_frontend() {
     application_hooks.destroy_screens = [] { frontend_manager.DestroyScreens(); };
     application_hooks.create_screens = [] { frontend_manager.CreateScreens(); };
     application_hooks.user_active = [] { return frontend_manager.IsUserActive(); };
+    frontend_hooks.request_profile_save = request_active_profile_save;
+    frontend_hooks.get_state = [] { return frontend_manager.GetState(); };
 }
