@@ -27,6 +27,10 @@
 // stage's 1 ms step: "pct_of_frame"). In the same iterations the same pass over the same bullets without
 // their patterns ("plain_us"), and "x_plain", the patterns over it. After the timed loop 100 more
 // frames, with their refills, are counted for allocations ("alloc_bytes", 0).
+//
+// BM_BulletPatternsAfterADeletion: the same with an action apart from the patterns deleted at the start of
+// each timed frame, as when a spawned enemy goes with its pattern: the records make sure, once, that
+// nothing they run has gone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -427,7 +431,9 @@ std::string pattern_stage_document() {
            emitters + "}}}";
 }
 
-void BM_BulletPatterns(benchmark::State& state) {
+// `deleting`: an action apart from the patterns is deleted at the start of each timed frame, as when a
+// spawned enemy goes with its own pattern.
+void run_patterns(benchmark::State& state, bool deleting) {
     bench_device_t device(true);
     if (!device.ok) {
         state.SkipWithError("no device");
@@ -510,7 +516,9 @@ void BM_BulletPatterns(benchmark::State& state) {
     double pattern_total = 0, plain_total = 0;
     for (auto _ : state) {
         refill(patterned);
+        const kdr_bullet_action_t* gone = deleting ? new kdr_bullet_action_t : nullptr;
         auto start = std::chrono::steady_clock::now();
+        delete gone;
         frame();
         const double pattern_seconds = seconds_since(start);
 
@@ -547,6 +555,10 @@ void BM_BulletPatterns(benchmark::State& state) {
     app.reset();
     application = nullptr;
 }
+void BM_BulletPatterns(benchmark::State& state) { run_patterns(state, false); }
 BENCHMARK(BM_BulletPatterns)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_BulletPatternsAfterADeletion(benchmark::State& state) { run_patterns(state, true); }
+BENCHMARK(BM_BulletPatternsAfterADeletion)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -13,6 +13,7 @@ namespace online = platform::online;
 int32_t auth_state = 0;
 uint8_t platform_signed_in = 0;
 std::vector<online::listener_t*> platform_listeners;
+std::vector<uint64_t> friend_ids;
 
 platform_credentials_t read_platform_credentials(const settings_file_t& settings) {
     platform_credentials_t credentials;
@@ -35,6 +36,20 @@ public:
 
 } // namespace
 
+bool wait_for_platform_answer(const int32_t& answer) {
+    const int64_t started = get_performance_counter();
+    const int64_t limit = sign_in_wait_seconds * get_performance_frequency();
+    while (answer == 0) {
+        if (online::instance_t* current = online::get_instance())
+            current->process_data();
+        platform::sleep_ms(100);
+        // A service that never answers must not hold the program forever.
+        if (answer == 0 && get_performance_counter() - started >= limit)
+            return false;
+    }
+    return true;
+}
+
 void start_online_platform(const platform_credentials_t& credentials) {
     std::unique_ptr<AuthListener> listener;
     try {
@@ -42,16 +57,7 @@ void start_online_platform(const platform_credentials_t& credentials) {
         instance->init({credentials.client_id, credentials.client_secret, true});
         listener = std::make_unique<AuthListener>();
         online::get_instance()->user().sign_in(0);
-        const int64_t started = get_performance_counter();
-        const int64_t limit = sign_in_wait_seconds * get_performance_frequency();
-        while (auth_state == 0) {
-            if (online::instance_t* current = online::get_instance())
-                current->process_data();
-            platform::sleep_ms(100);
-            // A service that never answers must not hold the program forever: go on unsigned.
-            if (auth_state == 0 && get_performance_counter() - started >= limit)
-                break;
-        }
+        wait_for_platform_answer(auth_state); // unanswered: on unsigned
         platform_signed_in = auth_state == 1 ? 1 : 0;
     } catch (const online::online_error_t&) {
         // The program runs unsigned.
@@ -91,6 +97,7 @@ void shutdown_online_platform() {
     for (online::listener_t* listener : platform_listeners)
         delete listener;
     platform_listeners.clear();
+    friend_ids.clear();
     if (online::instance_t* instance = online::get_instance()) {
         instance->shutdown();
         online::reset_instance();

@@ -15,6 +15,8 @@ extern int32_t auth_state;
 extern uint8_t platform_signed_in;
 // Listener objects that the online services create; the program deletes them at shut-down.
 extern std::vector<platform::online::listener_t*> platform_listeners;
+// The signed-in user's platform id first, then his friends' ids; emptied at shut-down.
+extern std::vector<uint64_t> friend_ids;
 
 // The product's registration with the platform. Not built in: read from the settings file
 // ("platform_client_id", "platform_client_secret"), empty by default, and never printed.
@@ -24,8 +26,12 @@ struct platform_credentials_t {
 };
 platform_credentials_t read_platform_credentials(const settings_file_t& settings);
 
-// How long the sign-in wait lasts at most before the program goes on unsigned.
+// How long a wait for the platform's answer (the sign-in, the leaderboard definitions) lasts at most.
 constexpr int64_t sign_in_wait_seconds = 30;
+
+// Pumps the platform every 100 ms until answer is non-zero (a listener writes it) or the wait runs
+// out; false when it ran out. Platform errors pass to the caller.
+bool wait_for_platform_answer(const int32_t& answer);
 
 // Creates and initialises the platform instance, asks for sign-in and pumps the platform every
 // 100 ms until it answers or the wait runs out. A platform error leaves the program unsigned.
@@ -37,5 +43,6 @@ int32_t language_from_platform_name(const std::string& name);
 // 0 when the platform fails.
 int32_t query_game_language(bool default_language);
 
-// Deletes every listener of platform_listeners, then shuts the platform instance down.
+// Deletes every listener of platform_listeners and empties friend_ids, then shuts the platform
+// instance down.
 void shutdown_online_platform();

@@ -68,8 +68,7 @@ TEST(ProfileSystem, FreeFunctionsNeedTheirSingletons) {
     EXPECT_FALSE(Leaderboard_Destroy());
     EXPECT_TRUE(Leaderboard_Create());
     EXPECT_FALSE(Leaderboard_Create()); // one exists
-    EXPECT_TRUE(Leaderboard_Init());
-    EXPECT_NE(leaderboard_service->initialised_step, 0u);
+    EXPECT_TRUE(Leaderboard_Init()); // not signed in: nothing to register or wait for
     EXPECT_TRUE(Leaderboard_Update());
     EXPECT_TRUE(ProfileSystem_Create());
     EXPECT_TRUE(ProfileSystem_Start());

@@ -4,6 +4,8 @@
 #include <memory>
 #include <strings.h>
 
+#include "Platform/Online/call_names.h"
+#include "Platform/Online/calls.h"
 #include "Platform/System/process.h"
 
 namespace platform::online {
@@ -54,6 +56,11 @@ void user_t::sign_in(uint32_t) {
     answered_ = false;
 }
 
+uint64_t user_t::id() {
+    begin_call(call::user_id);
+    return faults.own_user_id;
+}
+
 std::string apps_t::current_game_language(uint64_t) {
     if (faults.throw_on_language)
         throw online_error_t("language unavailable");
@@ -79,31 +86,29 @@ user_t& instance_t::user() { return user_; }
 apps_t& instance_t::apps() { return apps_; }
 
 void instance_t::process_data() {
-    if (!user_.requested_ || user_.answered_ || faults.sign_in == sign_in_outcome::no_answer)
-        return;
-    user_.answered_ = true;
-    if (faults.sign_in == sign_in_outcome::success) {
-        user_.signed_in_ = true;
-        user_.name_ = user_name();
-    }
-    // A listener may unregister itself while it is told: walk a copy.
-    for (listener_t* l : listener_registrar().listeners(listener_type::auth)) {
-        if (!listener_registrar().is_registered(listener_type::auth, l))
-            continue; // deleted by an earlier listener
-        auto* auth = static_cast<auth_listener_t*>(l);
-        switch (faults.sign_in) {
-        case sign_in_outcome::success: auth->on_auth_success(); break;
-        case sign_in_outcome::failure: auth->on_auth_failure(auth_failure_reason::service_unavailable); break;
-        case sign_in_outcome::lost: auth->on_auth_lost(); break;
-        case sign_in_outcome::no_answer: break;
+    if (user_.requested_ && !user_.answered_ && faults.sign_in != sign_in_outcome::no_answer) {
+        user_.answered_ = true;
+        if (faults.sign_in == sign_in_outcome::success) {
+            user_.signed_in_ = true;
+            user_.name_ = user_name();
         }
+        notify_listeners<auth_listener_t>(listener_type::auth, [](auth_listener_t& auth) {
+            switch (faults.sign_in) {
+            case sign_in_outcome::success: auth.on_auth_success(); break;
+            case sign_in_outcome::failure: auth.on_auth_failure(auth_failure_reason::service_unavailable); break;
+            case sign_in_outcome::lost: auth.on_auth_lost(); break;
+            case sign_in_outcome::no_answer: break;
+            }
+        });
     }
+    deliver_answers();
 }
 
 void instance_t::shutdown() {
     shut_down_ = true;
     initialised_ = false;
     user_ = user_t{};
+    drop_pending_answers();
 }
 
 instance_t* create_instance() {
@@ -114,7 +119,10 @@ instance_t* create_instance() {
 
 instance_t* get_instance() { return current().get(); }
 
-void reset_instance() { current().reset(); }
+void reset_instance() {
+    current().reset();
+    drop_pending_answers();
+}
 
 std::string language_name_from_locale(const std::string& locale) {
     // "ll_CC.codeset@modifier": the language, then the country where it matters.
@@ -146,6 +154,9 @@ void reset_service() {
     reset_instance();
     faults = service_faults_t{};
     listener_registrar() = listener_registrar_t{};
+    reset_calls();
+    reset_leaderboards();
+    reset_friends();
 }
 
 } // namespace platform::online

@@ -1,14 +1,19 @@
 #pragma once
-// Stand-in for the online platform's client library, start-up subset: one instance that is created,
-// initialised with the product's client identifier and secret, asked to sign in, and pumped; the
-// pump delivers notifications to the listeners registered for their type. The local service signs
-// in the operating-system user at the first pump after the request, and reports the game language
-// from the locale. Tests choose how initialisation, sign-in and the language query behave.
+// Stand-in for the online platform's client library: one instance that is created, initialised with
+// the product's client identifier and secret, asked to sign in, and pumped; the pump delivers
+// notifications to the listeners registered for their type. The local service signs in the
+// operating-system user at the first pump after the request, reports the game language from the
+// locale, and keeps leaderboards and a friend list in memory (stats.h, friends.h). Tests choose how
+// initialisation, sign-in and the language query behave; the other calls take their faults and leave
+// their traces through calls.h.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "Platform/Online/friends.h"
+#include "Platform/Online/stats.h"
 
 namespace platform::online {
 
@@ -20,6 +25,9 @@ public:
 
 enum class listener_type : int {
     auth = 7,
+    leaderboards_retrieve = 15,
+    leaderboard_entries_retrieve = 16,
+    leaderboard_score_update = 17,
 };
 
 class listener_t {
@@ -34,6 +42,31 @@ public:
     virtual void on_auth_success() = 0;
     virtual void on_auth_failure(auth_failure_reason reason) = 0;
     virtual void on_auth_lost() = 0;
+};
+
+// Why an asynchronous request failed.
+enum class failure_reason : int { undefined, connection_failure };
+
+// The leaderboard definitions arrived (type 15).
+class leaderboards_retrieve_listener_t : public listener_t {
+public:
+    virtual void on_leaderboards_retrieve_success() = 0;
+    virtual void on_leaderboards_retrieve_failure(failure_reason reason) = 0;
+};
+
+// Entries of a board arrived (type 16); entry_count of them can be read through stats_t.
+class leaderboard_entries_retrieve_listener_t : public listener_t {
+public:
+    virtual void on_leaderboard_entries_retrieve_success(const char* name, uint32_t entry_count) = 0;
+    virtual void on_leaderboard_entries_retrieve_failure(const char* name, failure_reason reason) = 0;
+};
+
+// A score post was taken (type 17); the ranks are from 1, 0 for none.
+class leaderboard_score_update_listener_t : public listener_t {
+public:
+    virtual void on_leaderboard_score_update_success(const char* name, int32_t score, uint32_t old_rank,
+                                                     uint32_t new_rank) = 0;
+    virtual void on_leaderboard_score_update_failure(const char* name, int32_t score, failure_reason reason) = 0;
 };
 
 // Listeners by type. One registrar serves the process, so a listener outliving an instance stays safe.
@@ -54,6 +87,14 @@ private:
 };
 
 listener_registrar_t& listener_registrar();
+
+// Tells every listener of the type, skipping one that an earlier listener unregistered meanwhile.
+template <class Listener, class Tell>
+void notify_listeners(listener_type type, Tell tell) {
+    for (listener_t* l : listener_registrar().listeners(type))
+        if (listener_registrar().is_registered(type, l))
+            tell(*static_cast<Listener*>(l));
+}
 
 // A listener that registers itself for its type on construction and unregisters on destruction.
 template <class Interface, listener_type Type>
@@ -77,6 +118,8 @@ public:
     void sign_in(uint32_t flags);
     bool signed_in() const { return signed_in_; }
     const std::string& name() const { return name_; }
+    // The signed-in user's 64-bit platform id.
+    uint64_t id();
 
 private:
     friend class instance_t;
@@ -99,6 +142,8 @@ public:
     listener_registrar_t& listener_registrar() { return online::listener_registrar(); }
     user_t& user();
     apps_t& apps();
+    stats_t& stats() { return stats_; }
+    friends_t& friends() { return friends_; }
     // Delivers pending notifications to the registered listeners.
     void process_data();
     void shutdown();
@@ -114,6 +159,8 @@ private:
     init_options_t options_;
     user_t user_;
     apps_t apps_;
+    stats_t stats_;
+    friends_t friends_;
 };
 
 // The one instance: create replaces nothing when one exists, get is null before create and after
@@ -133,9 +180,16 @@ struct service_faults_t {
     bool throw_on_language = false;
     sign_in_outcome sign_in = sign_in_outcome::success;
     std::optional<std::string> language; // reported instead of the locale's
+    uint64_t own_user_id = 0x0000'0001'0000'03E9; // the signed-in user's platform id
+
+    // Hostile leaderboard answers: all of a board instead of the asked entries, an entry count that
+    // lies, persona names that fill the whole buffer without a terminating NUL.
+    bool answer_whole_board = false;
+    std::optional<uint32_t> reported_entry_count;
+    bool unterminated_persona_names = false;
 };
 service_faults_t& service_faults();
-// Drops the instance, every registered listener and every fault.
+// Drops the instance, every registered listener, every fault, the call log, the boards and the friends.
 void reset_service();
 
 } // namespace platform::online

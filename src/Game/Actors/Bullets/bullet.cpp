@@ -1,10 +1,13 @@
 #include "Game/Actors/Bullets/bullet.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "Game/Actors/Bullets/bullet_action.h"
+#include "Game/Actors/Bullets/bullet_actions.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/tracer.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
@@ -24,6 +27,100 @@ void kdr_bullet_t::init() {
     last_speed = 0.1f;
 }
 
+kdr_held_action_t& kdr_held_action_t::operator=(const kdr_bullet_action_t* action) {
+    ptr = action;
+    id = action ? action->id : 0;
+    checked = kdr_bullet_actions_deleted;
+    return *this;
+}
+
+namespace {
+
+// Whether `child` is still a child of `parent`, which is alive: then it is alive too.
+bool is_child_of(const entity_t* parent, const kdr_bullet_action_t* child) {
+    for (const entity_t* c = parent->first_child; c; c = c->next_sibling)
+        if (c == child)
+            return true;
+    return false;
+}
+
+// Pairs found alive since the count of deleted actions last moved: a root with its id, a part with the
+// container that runs it. The records running one pattern share most of them, so after a deletion
+// most records find their pattern here instead of in the id map and the child lists.
+class known_pairs_t {
+public:
+    bool contains(const void* a, const void* b) {
+        if (count_ != kdr_bullet_actions_deleted) {
+            count_ = kdr_bullet_actions_deleted;
+            std::fill(std::begin(pairs_), std::end(pairs_), pair_t{});
+        }
+        const pair_t& p = pairs_[slot(a, b)];
+        return p.a == a && p.b == b;
+    }
+    void add(const void* a, const void* b) { pairs_[slot(a, b)] = {a, b}; }
+
+private:
+    struct pair_t {
+        const void* a = nullptr;
+        const void* b = nullptr;
+    };
+    static size_t slot(const void* a, const void* b) {
+        const uintptr_t h = (reinterpret_cast<uintptr_t>(a) >> 4) * 31 + (reinterpret_cast<uintptr_t>(b) >> 4);
+        return size_t(h * 0x9E3779B97F4A7C15ull >> 56);
+    }
+    pair_t pairs_[256];
+    uint32_t count_ = 0;
+};
+known_pairs_t known;
+
+} // namespace
+
+void kdr_bullet_t::bind_action(const kdr_bullet_action_t* a) {
+    action = a;
+    depth = 0;
+    for (kdr_bullet_action_frame_t& f : frames) {
+        f.child = nullptr;
+        f.pending = 0;
+    }
+}
+
+void kdr_bullet_t::check_action() {
+    action.checked = kdr_bullet_actions_deleted;
+    const auto* id = reinterpret_cast<const void*>(uintptr_t(action.id));
+    bool whole = known.contains(action.ptr, id);
+    if (!whole) {
+        const entity_t* root = entity_id_map_lookup(action.id);
+        whole = root == action.ptr && root->is_kind_of(kdr_bullet_action_t::static_class_index());
+        if (whole)
+            known.add(action.ptr, id);
+    }
+    // The containers running, outermost first: the one of frame k runs frames[k].child, which runs the
+    // next frame when it is a container that has started. Frames past the chain are stale and never read.
+    // A known pair is a container with its child.
+    const uint32_t container = kdr_bullet_action_container_t::static_class_index();
+    const entity_t* running = action.ptr;
+    for (int k = 1; whole && k < int(std::size(frames)); ++k) {
+        const kdr_bullet_action_frame_t& f = frames[k];
+        if (!f.child)
+            break;
+        if (!known.contains(running, f.child)) {
+            if (!running->is_kind_of(container))
+                break;
+            whole = is_child_of(running, f.child);
+            if (!whole)
+                break;
+            known.add(running, f.child);
+        }
+        if (f.pending)
+            break;
+        running = f.child;
+    }
+    if (whole)
+        return;
+    action = nullptr;
+    depth = 0;
+}
+
 namespace {
 
 // One interpolation step; false once it has reached its target, which it then holds exactly.
@@ -40,7 +137,7 @@ bool interpolate(float& value, float from, float to, float& elapsed, float durat
 } // namespace
 
 void kdr_bullet_t::step(float dt) {
-    if (action && !action->step(*this, dt))
+    if (const kdr_bullet_action_t* a = live_action(); a && !a->step(*this, dt))
         action = nullptr;
     if (vanish > 1)
         --vanish;

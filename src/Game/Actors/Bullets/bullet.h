@@ -20,14 +20,36 @@ struct kdr_bullet_action_frame_t {
     int16_t repeat = 0;       // rounds left of a container
     int16_t wait = 0;         // thirds of a frame left of a wait
     int16_t acceleration = 0; // steps left of an acceleration
+    uint8_t pending = 0;      // the child is chosen but not started yet: the step that resumes starts it
     const kdr_bullet_action_t* child = nullptr; // the container's current child
 };
 
+// The pattern a record runs. Actions are entities of a document, and a tree, or a part of one, can be
+// deleted while records still run it; so the record holds the pattern's root by id beside the pointer,
+// and before it runs the pattern again after any action was deleted it checks the root in the id map
+// and each part it runs by its place under the root (kdr_bullet_t::live_action). Plain bytes, so the
+// records stay trivially copyable.
+struct kdr_held_action_t {
+    kdr_held_action_t() = default;
+    // As a pointer: records take and compare their actions as pointers.
+    kdr_held_action_t(const kdr_bullet_action_t* action) { *this = action; }
+    kdr_held_action_t& operator=(const kdr_bullet_action_t* action);
+    operator const kdr_bullet_action_t*() const { return ptr; }
+    const kdr_bullet_action_t* operator->() const { return ptr; }
+
+    const kdr_bullet_action_t* ptr = nullptr;
+    uint32_t id = 0;
+    uint32_t checked = 0; // the count of deleted actions when the pointers were last known good
+};
+
+// The bullet actions deleted so far; a record checks its pattern again whenever the count has moved.
+inline uint32_t kdr_bullet_actions_deleted = 0;
+
 // Records are copied by value (appending, removal by moving the last record in, the rewind's copies of
 // the pools on a worker while the frame draws), so they own nothing and stay trivially copyable: the
-// descriptor, action, pool and tracer are borrowed from the bullet controller that owns the pools, and the
-// emitter that fired the bullet is held by id, since it can go while its bullets fly. Only the stage
-// update writes records; drawing reads them.
+// descriptor, pool and tracer are borrowed from the bullet controller that owns the pools, while the
+// pattern and the emitter that fired the bullet are held by id, since either can go while its bullets
+// fly. Only the stage update writes records; drawing reads them.
 struct kdr_bullet_t {
     kdr_tracer_t* tracer = nullptr; // the ribbon that follows the bullet, or null; taken lazily
     entity_ref_t<entity_t> owner;   // the emitter whose pattern fired it, copied to what it fires
@@ -38,7 +60,7 @@ struct kdr_bullet_t {
     float2 pos;
     float direction = 0.0f;
     float speed = 0.0f; // playfield units per frame
-    const kdr_bullet_action_t* action = nullptr; // normally a container; null once the pattern ends
+    kdr_held_action_t action; // normally a container; null once the pattern ends
     const kdr_bullet_descriptor_t* descriptor = nullptr;
     float anim_time = 0.0f; // sprite frames, 0 <= anim_time < tile count
     float damage = 0.0f;    // the descriptor's damage when fired
@@ -69,6 +91,15 @@ struct kdr_bullet_t {
     void init();
     // One step of dt frames: the action, the fade, the interpolations, the move, the tracer's point.
     void step(float dt);
+    // Makes the action the record's pattern from its start (which the caller makes): the stack empty.
+    void bind_action(const kdr_bullet_action_t* a);
+    // The action, or null once it ends; null too, and dropped with the stack, when the pattern's root
+    // or a part it runs has been deleted.
+    const kdr_bullet_action_t* live_action() {
+        if (action.ptr && action.checked != kdr_bullet_actions_deleted)
+            check_action();
+        return action.ptr;
+    }
 
     // Its descriptor's `_3d` flag: the bullet stays with a world point while the playfield scrolls.
     bool anchored() const;
@@ -82,6 +113,7 @@ struct kdr_bullet_t {
 
 private:
     float2 anchored_position(const kelodrav_camera_t* camera) const;
+    void check_action();
 };
 
 static_assert(std::is_trivially_copyable_v<kdr_bullet_t>, "pools and snapshots copy records as bytes");

@@ -19,6 +19,6 @@ public:
 
     // The entity's post-load, then the action is kept out of scene activation for good.
     void post_load() override;
-    // The first action of a tree to go makes every pool record running the tree drop it.
+    // Counted in kdr_bullet_actions_deleted, so that the records running it let it go.
     ~kdr_bullet_action_t() override;
 };

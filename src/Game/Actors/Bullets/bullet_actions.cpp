@@ -45,6 +45,7 @@ void kdr_bullet_action_container_t::start(kdr_bullet_t& r, float arg) const {
         return;
     kdr_bullet_action_frame_t& f = r.frames[r.depth + 1];
     f.child = first_action();
+    f.pending = 0;
     if (!f.child)
         return; // the step finds no child and finishes
     r.depth += 1;
@@ -55,32 +56,60 @@ void kdr_bullet_action_container_t::start(kdr_bullet_t& r, float arg) const {
     r.depth -= 1;
 }
 
+uint32_t kdr_bullet_action_container_t::shared_steps = kdr_bullet_action_container_t::unshared;
+
+namespace {
+
+// The child steps the record being stepped may still take in this step: its outermost container sets it.
+uint32_t steps_left = 0;
+
+} // namespace
+
 bool kdr_bullet_action_container_t::step(kdr_bullet_t& r, float dt) const {
     if (r.depth < 0 || r.depth >= deepest_frame || !r.frames[r.depth + 1].child)
         return false;
+    if (r.depth > 0)
+        return run(r, dt);
+    steps_left = std::min(steps_per_record, shared_steps);
+    const uint32_t share = steps_left;
+    const bool blocks = run(r, dt);
+    if (shared_steps != unshared)
+        shared_steps -= share - steps_left;
+    return blocks;
+}
+
+bool kdr_bullet_action_container_t::run(kdr_bullet_t& r, float dt) const {
     r.depth += 1;
     kdr_bullet_action_frame_t& f = r.frames[r.depth];
+    if (f.pending) {
+        f.pending = 0;
+        f.child->start(r, dt);
+    }
     for (;;) {
+        // The child the step resumes runs even when no steps are left, so a wait still counts down.
+        if (steps_left > 0)
+            --steps_left;
         if (f.child->step(r, dt)) {
             r.depth -= 1;
             return true;
         }
-        if (const kdr_bullet_action_t* next = next_action(f.child)) {
-            f.child = next;
-            next->start(r, dt);
-            continue;
+        const kdr_bullet_action_t* next = next_action(f.child);
+        if (!next) {
+            f.repeat = int16_t(f.repeat - 1);
+            next = f.repeat == 0 ? nullptr : first_action();
+            if (!next) { // the last round, or the children taken away while it ran
+                r.depth -= 1;
+                return false;
+            }
         }
-        f.repeat = int16_t(f.repeat - 1);
-        if (f.repeat == 0) {
+        f.child = next;
+        // Out of steps: the next child starts when the step resumes, in the next frame.
+        if (steps_left == 0) {
+            f.pending = 1;
             r.depth -= 1;
-            return false;
+            return true;
         }
-        f.child = first_action();
-        if (!f.child) { // children taken away while it ran
-            r.depth -= 1;
-            return false;
-        }
-        f.child->start(r, dt);
+        next->start(r, dt);
     }
 }
 

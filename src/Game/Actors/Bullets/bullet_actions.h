@@ -23,6 +23,12 @@ enum bullet_direction_type_t : int32_t {
 // of 0 or below, taken modulo 2^16, runs 65,536 more). It uses the record's frame at depth + 1, so
 // containers nest at most four deep under one record: a deeper one, like one without action children,
 // does nothing and finishes at once. Paused from construction, so the tree update never walks into it.
+//
+// A finished child hands over to the next, and a round to the next, within the step, so a ring of
+// bullets leaves at once; but the child steps of one record's step are counted, all containers of its
+// pattern together, and once its share is spent the next child waits, chosen but not started, for the
+// next frame. So a pattern that never blocks, however its counts multiply, costs a bounded share of a
+// frame, while one that blocks (a wait in each round) runs as it always has.
 class kdr_bullet_action_container_t : public kdr_bullet_action_t {
     KD_ENTITY_CLASS(kdr_bullet_action_container_t)
 public:
@@ -37,9 +43,24 @@ public:
     const kdr_bullet_action_t* first_action() const;
     static const kdr_bullet_action_t* next_action(const kdr_bullet_action_t* child);
 
+    // A record's share of child steps in one step: far above any ring or burst a stage fires at once.
+    static constexpr uint32_t steps_per_record = 1024;
+    // What the records of one pool's pass share: far above what the pattern of every bullet of a full
+    // stage takes in a frame, so it binds only a pattern gone wild. Past it a record steps only the
+    // children it resumes.
+    static constexpr uint32_t steps_per_pass = 262144;
+    // The steps the records stepped now share, `unshared` outside a pool's pass (each record has its
+    // own share). The pass sets and restores it.
+    static constexpr uint32_t unshared = UINT32_MAX;
+    static uint32_t shared_steps;
+
     // Reflected.
     int32_t repeat_count = 1;
     float rank_repeat_multiplier = 0.0f;
+
+private:
+    // The step at the container's frame, counting the child steps.
+    bool run(kdr_bullet_t& record, float dt) const;
 };
 
 // Blocks for a drawn number of ticks (one frame each at dt 1), held in thirds of a frame.

@@ -67,8 +67,7 @@ void kdr_bullet_emitter_t::on_activated() {
         if (named && named->is_kind_of(kdr_bullet_action_t::static_class_index()))
             root = static_cast<const kdr_bullet_action_t*>(named);
     }
-    pattern = entity_ref_t<kdr_bullet_action_t>(root);
-    record.action = root;
+    record.bind_action(root);
     record.owner = entity_ref_t<entity_t>(this);
     bind_pool();
     run_state = 0;
@@ -94,18 +93,14 @@ void kdr_bullet_emitter_t::place_record() {
 void kdr_bullet_emitter_t::update() {
     place_record();
     bind_pool();
-    // The pattern entity may have gone (deleted with its own tree) while the record still ran it.
-    if (record.action && !pattern.get()) {
-        record.action = nullptr;
-        record.depth = 0;
-    }
     const float dt = player_emitter ? 1.0f : current_stage ? current_stage->enemy_time_scale : 1.0f;
     if (run_state == 0) {
         if (!(stage_clock() >= start_time))
             return;
         run_state = 1;
-        if (record.action)
-            record.action->start(record, dt);
+        // The pattern may have gone (deleted with its own tree) while the emitter waited.
+        if (const kdr_bullet_action_t* a = record.live_action())
+            a->start(record, dt);
     } else if (run_state != 1) {
         return;
     }

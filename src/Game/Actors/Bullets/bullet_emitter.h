@@ -31,14 +31,13 @@ public:
     kelodrav_enemy_t* owning_enemy() const;
 
     // The source the pattern fires from. Its pool is bound afresh from the stage's controller every
-    // frame, and its action is dropped when the pattern entity has gone.
+    // frame, and its action is dropped when the pattern, or a part of it that runs, has gone.
     kdr_bullet_t record;
     float start_time = 0.0f; // stage time at which the pattern starts
     int32_t run_state = 0;   // 0 waiting, 1 running, other values stopped
     // Written by the ship right after it switches the gun on: its aim direction. At exactly 0 the
     // direction snaps to the nearest quarter turn (the ship turns the gun's node itself).
     float aim_angle = 0.0f;
-    entity_ref_t<kdr_bullet_action_t> pattern; // the root the record was bound to
 
     // Reflected.
     float time = 0.0f;        // seconds of stage time from activation to the pattern's start

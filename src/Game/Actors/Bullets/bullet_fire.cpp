@@ -139,8 +139,9 @@ void kdr_bullet_fire_t::start(kdr_bullet_t& r, float arg) const {
         n.action->start(n, arg);
     }
 
-    // A pool at its limit takes no more (a pattern must not fill memory).
-    if (r.pool->bullets.size() >= bullet_pool_limit)
+    // A pool at its limit takes no more (a pattern must not fill memory), counting what waits to join
+    // it during its pass.
+    if (r.pool->held() >= bullet_pool_limit)
         return;
     place_in_world(n);
     r.pool->append(n);

@@ -8,6 +8,7 @@
 #include "App/application.h"
 #include "Core/Math/math_helpers.h"
 #include "Game/Actors/Bullets/bullet_action_terms.h"
+#include "Game/Actors/Bullets/bullet_actions.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/tracer.h"
@@ -156,9 +157,19 @@ void kdr_bullet_system_t::set_material(stringhash name) {
 }
 
 void kdr_bullet_system_t::remove_at(size_t i) {
+    if (kdr_tracer_t* t = bullets[i].tracer)
+        t->attached = 0; // it fades out by itself; the controller frees its slot
     if (i + 1 != bullets.size())
         bullets[i] = bullets.back();
     bullets.pop_back();
+}
+
+kdr_bullet_t kdr_bullet_system_t::take_at(size_t i) {
+    const kdr_bullet_t b = bullets[i];
+    if (i + 1 != bullets.size())
+        bullets[i] = bullets.back();
+    bullets.pop_back();
+    return b;
 }
 
 void kdr_bullet_system_t::append(const kdr_bullet_t& bullet) {
@@ -181,6 +192,7 @@ void kdr_bullet_system_t::update(bool is_player) {
     const kelodrav_camera_t* camera = current_camera;
     const float dt = is_player || !stage ? 1.0f : stage->enemy_time_scale;
     passing = true;
+    kdr_bullet_action_container_t::shared_steps = kdr_bullet_action_container_t::steps_per_pass;
     // The box of the world positions of the bullets that stay, grown as each one passes: those it keeps
     // are the array's records in order, and nothing moves them once passed.
     aabb_t box;
@@ -201,10 +213,9 @@ void kdr_bullet_system_t::update(bool is_player) {
             ++i;
             continue;
         }
-        if (b.tracer)
-            b.tracer->attached = 0; // it fades out by itself; the controller frees its slot
-        remove_at(i);               // the last record now sits at i and runs next
+        remove_at(i); // the last record now sits at i and runs next
     }
+    kdr_bullet_action_container_t::shared_steps = kdr_bullet_action_container_t::unshared;
     passing = false;
     collide_with_meshes(box);
 }

@@ -83,8 +83,15 @@ public:
     // Switches the material; the layer mask follows it (0 without one).
     void set_material(stringhash name);
 
-    // Moves the last record into slot i and drops the last; the caller examines slot i again.
+    // Removes the bullet at i for good: its ribbon is let go (it fades out by itself and the
+    // controller frees its slot). The last record moves into slot i, which the caller examines again.
+    // Every removal of a bullet goes through here.
     void remove_at(size_t i);
+    // Takes the record at i out as it is, ribbon and all, to go into a pool again (the shields move
+    // bullets between the pools); the last record moves into slot i.
+    kdr_bullet_t take_at(size_t i);
+    // The records the pool holds, those waiting for the step of its pass that fired them included.
+    size_t held() const { return bullets.size() + incoming.size(); }
     // Appends the record as a bullet of this pool. During the pool's own pass it waits in a side list
     // until the record being stepped is done, so no record moves under the step that fired it.
     void append(const kdr_bullet_t& bullet);

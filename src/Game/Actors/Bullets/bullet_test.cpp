@@ -95,11 +95,13 @@ void kdr_bullet_test_t::update() {
         }
     }
 
-    if (!record.action && --countdown <= 0) {
+    // The pattern is merged content, which can go while it runs: the record lets go of it then.
+    if (!record.live_action() && --countdown <= 0) {
         const entity_t* named = find_by_name(action_name.c_str());
         if (named && named != this && named->is_kind_of(kdr_bullet_action_container_t::static_class_index())) {
-            record.action = static_cast<const kdr_bullet_action_t*>(named);
-            record.action->start(record, 1.0f);
+            const auto* pattern = static_cast<const kdr_bullet_action_t*>(named);
+            record.bind_action(pattern);
+            pattern->start(record, 1.0f);
         }
     }
     if (record.action) {

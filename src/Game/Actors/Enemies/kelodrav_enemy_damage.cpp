@@ -42,7 +42,8 @@ float kelodrav_enemy_t::hp_for_difficulty() const {
 // ---- Damage and death
 
 void kelodrav_enemy_t::apply_damage(float damage, bool silent, int32_t cause, int32_t kill_bits) {
-    if (current_hp <= 0.0f)
+    // A damage that is no number (a document's NaN or infinite damage) neither hurts nor kills.
+    if (current_hp <= 0.0f || !std::isfinite(damage))
         return;
     const kelodrav_player_t::enemy_flash_t f = enemy_flash_settings();
     if (f.treshold >= flash)

@@ -1,7 +1,7 @@
 #include "Game/Actors/Enemies/worm_chain.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 #include "Core/property_types.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
@@ -37,10 +37,13 @@ void kdr_kukac_t::on_activated() {
     }
     m.update_transforms(false);
 
-    char name[300];
-    for (int number = 0;; ++number) {
-        std::snprintf(name, sizeof name, "%s%d", bone_name.c_str(), number);
-        const model_node_t* node = m.find_node(stringhash(name));
+    // The names whole, however long the prefix: a cut one would name the same node for every number.
+    // A chain has at most one segment per node.
+    std::string name;
+    for (size_t number = 0; number < m.nodes.size(); ++number) {
+        name = bone_name;
+        name += std::to_string(number);
+        const model_node_t* node = m.find_node(stringhash(name.c_str()));
         if (!node)
             break;
         const float3 p = node->world_matrix.translation();

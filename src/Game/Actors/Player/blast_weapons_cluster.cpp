@@ -1,5 +1,6 @@
 // The cluster bomb throws its bomblets; each drifts to a point near where it was thrown and explodes
 // there, cancelling bullets and hurting enemies and colliders in its circle.
+#include <algorithm>
 #include <cmath>
 
 #include "Core/property_types.h"
@@ -38,12 +39,15 @@ void kdr_cluster_bomb_t::on_start() {
     if (!stage)
         return;
     const float4x4 m = get_world_matrix();
-    for (entity_t* c = first_child; c; c = c->next_sibling) {
+    // The bomblet children together throw at most the ceiling, the first ones in full.
+    int32_t left = max_clones_per_start;
+    for (entity_t* c = first_child; c && left > 0; c = c->next_sibling) {
         if (c->class_index() != kdr_cluster_bombica_t::static_class_index())
             continue;
-        const int32_t count = static_cast<kdr_cluster_bombica_t*>(c)->bomb_num;
+        const int32_t count = std::clamp(static_cast<kdr_cluster_bombica_t*>(c)->bomb_num, 0, left);
         for (int32_t i = 0; i < count; ++i)
             stage->spawn_clone(c, m);
+        left -= count;
     }
 }
 

@@ -44,6 +44,12 @@ float launch_heading(kelodrav_player_t* ship) {
     return std::atan2(f.y - p.y, f.x - p.x);
 }
 
+// The missiles one launch makes: the document's count, none below 0, at most the ceiling (the fan is
+// laid out over the missiles that fly).
+int32_t launch_count(int32_t missile_count) {
+    return std::clamp(missile_count, 0, kdr_secondary_weapon_t::max_clones_per_start);
+}
+
 // The stage entity to clone as a missile; null for none.
 entity_t* missile_prototype(kelodrav_scene_t* stage, const stringhash& name) {
     return stage && name != stringhash() ? stage->find_by_name_hash(name) : nullptr;
@@ -65,16 +71,17 @@ void restart_launch_effect(entity_t* weapon, const kelodrav_scene_t* stage) {
 void kdr_many_missiles_weapon_t::on_start() {
     kelodrav_scene_t* stage = current_stage;
     const float a = launch_heading(owner.get());
-    const int32_t half = missile_count / 2;
+    const int32_t count = launch_count(missile_count);
+    const int32_t half = count / 2;
     if (entity_t* proto = missile_prototype(stage, object_proto)) {
         const float4x4 m = get_world_matrix();
-        for (int32_t i = 0; i < missile_count; ++i) {
+        for (int32_t i = 0; i < count; ++i) {
             entity_t* clone = stage->spawn_clone(proto, m);
             if (!clone || !clone->is_kind_of(kdr_normal_missile_t::static_class_index()))
                 continue;
             auto* missile = static_cast<kdr_normal_missile_t*>(clone);
             missile->launcher = entity_ref_t<kdr_many_missiles_weapon_t>(this);
-            missile->missile_direction = a - angle / 2.0f + float(i) * angle / float(missile_count);
+            missile->missile_direction = a - angle / 2.0f + float(i) * angle / float(count);
             // A fan of one has no edges: it flies at the full speed (the profile would divide by 0).
             float speed = maxspeed;
             if (half > 0) {
@@ -90,16 +97,17 @@ void kdr_many_missiles_weapon_t::on_start() {
 void kdr_homing_missiles_weapon_t::on_start() {
     kelodrav_scene_t* stage = current_stage;
     const float a = launch_heading(owner.get());
+    const int32_t count = launch_count(missile_count);
     if (entity_t* proto = missile_prototype(stage, object_proto)) {
         const float4x4 m = get_world_matrix();
-        for (int32_t i = 0; i < missile_count; ++i) {
+        for (int32_t i = 0; i < count; ++i) {
             entity_t* clone = stage->spawn_clone(proto, m);
             if (!clone || !clone->is_kind_of(kdr_homing_missile_t::static_class_index()))
                 continue;
             auto* missile = static_cast<kdr_homing_missile_t*>(clone);
             missile->missile_index = i;
             missile->launcher = entity_ref_t<kdr_homing_missiles_weapon_t>(this);
-            missile->missile_direction = a - angle / 2.0f + float(i) * angle / float(missile_count);
+            missile->missile_direction = a - angle / 2.0f + float(i) * angle / float(count);
         }
     }
     restart_launch_effect(this, stage);

@@ -381,7 +381,7 @@ void kelodrav_player_t::absorb_with_shield() {
             continue;
         }
         shield_hp -= enemy.bullets[i].damage;
-        enemy.remove_at(i); // the last bullet now sits at i and is tested next
+        enemy.remove_at(i); // its ribbon let go; the last bullet now sits at i and is tested next
     }
     shield_hp = std::max(shield_hp, 0.0f);
 }

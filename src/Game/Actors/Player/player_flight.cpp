@@ -365,7 +365,16 @@ float4x4 kelodrav_player_t::root_matrix() const {
     r.rotate(normalised(r.axis(0)), smoothed_aim);
     r.rotate(normalised(r.axis(2)), facing_yaw);
     r.translation() = world_pos;
-    r = make_ortho_transform(r);
+    // At the camera's eye (before the camera has made its first view, say) there is no ray to face,
+    // and the facing is no number: the root then stays as it is, so no NaN reaches the ship's spheres
+    // and through them its position.
+    const float4x4 facing = make_ortho_transform(r);
+    bool finite = true;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            finite &= std::isfinite(facing.m[i][j]);
+    if (finite)
+        r = facing;
     r.translation() = world_pos;
     return r;
 }

@@ -66,8 +66,7 @@ void kdr_reflection_shield_gunner_t::on_hold() {
             ++i;
             continue;
         }
-        kdr_bullet_t b = enemy.bullets[i];
-        enemy.remove_at(i); // the last bullet now sits at i and is examined next
+        kdr_bullet_t b = enemy.take_at(i); // the last bullet now sits at i and is examined next
         b.direction = std::atan2(d.y, d.x); // straight away from the ship
         b.speed = reflected_speed;
         b.damage = reflected_damage;

@@ -37,6 +37,10 @@ public:
     // The damage it deals this frame to a playfield circle.
     virtual float damage_at(const float2& point, float radius);
 
+    // The most clones one start spawns, however large the counts its document gives (bomblets,
+    // missiles): as a bullet pool takes at most so many bullets.
+    static constexpr int32_t max_clones_per_start = 65536;
+
     // Reflected.
     stringhash sound_effect; // the stage sound entity played when it starts
     uint8_t suspendable = 0; // cut short by a loss of control, it restarts by itself, free, when control returns

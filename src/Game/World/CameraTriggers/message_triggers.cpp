@@ -43,15 +43,24 @@ KD_ENTITY_FACTORY(kdr_message_range_trigger_t, entity_t, "Icons\\message_trigger
     add_message_set(this, "out.", &kdr_message_range_trigger_t::out);
 }
 
+namespace {
+
+// The sends under way, nested in one another (main thread only, as all entity code).
+int32_t nested_sends = 0;
+
+} // namespace
+
 void message_set_t::send() {
     kelodrav_scene_t* stage = current_stage;
-    if (!stage || receivers.empty() || message.value == 0)
+    if (!stage || receivers.empty() || message.value == 0 || nested_sends >= max_nested_sends)
         return;
+    ++nested_sends;
     for (const std::string& name : receivers) {
         entity_t* receiver = name == "scene_entity" ? stage : stage->find_by_name(name.c_str());
         if (receiver)
             receiver->handle_message(message, &message_param);
     }
+    --nested_sends;
 }
 
 void kdr_message_range_trigger_t::post_load() {

@@ -18,6 +18,11 @@ struct message_set_t {
     stringhash message;
     json_object_t message_param; // passed to the receivers as they are
 
+    // A send made while this many are under way, nested in one another, is dropped: a trigger whose
+    // message triggers itself, or two that trigger each other, would recurse until the stack ran out.
+    // Far deeper than any chain of triggers a stage builds.
+    static constexpr int32_t max_nested_sends = 64;
+
     void send();
 };
 

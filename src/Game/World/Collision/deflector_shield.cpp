@@ -104,8 +104,7 @@ void kdr_deflector_shield_t::update_player_shield(frame_t& f) {
             ++i;
             continue;
         }
-        kdr_bullet_t b = bullets[i];
-        f.enemy_pool.remove_at(i); // the last bullet now sits at i and is examined next
+        kdr_bullet_t b = f.enemy_pool.take_at(i); // the last bullet now sits at i and is examined next
         b.direction = direction_of(p.y - f.centre.y, p.x - f.centre.x);
         b.speed = shield_bullet_speed;
         b.action = nullptr;
@@ -128,8 +127,7 @@ void kdr_deflector_shield_t::update_reflect(frame_t& f) {
             continue;
         }
         caught(f);
-        kdr_bullet_t b = bullets[i];
-        f.player_pool.remove_at(i);
+        kdr_bullet_t b = f.player_pool.take_at(i);
         detach_tracer(b);
         // Without a player 0 there is nothing to aim at: the bullet keeps its direction.
         if (target)
@@ -186,9 +184,8 @@ void kdr_deflector_shield_t::update_mirror(frame_t& f) {
             continue;
         }
         caught(f);
-        bounced.push_back(bullet);
+        bounced.push_back(f.enemy_pool.take_at(i));
         bounced.back().direction = direction_of(w.y, w.x);
-        f.enemy_pool.remove_at(i);
     }
     for (const kdr_bullet_t& bullet : bounced)
         f.enemy_pool.append(bullet);
@@ -203,8 +200,7 @@ void kdr_deflector_shield_t::update_mirror(frame_t& f) {
             continue;
         }
         caught(f);
-        kdr_bullet_t moved = bullet;
-        f.player_pool.remove_at(i);
+        kdr_bullet_t moved = f.player_pool.take_at(i);
         detach_tracer(moved);
         moved.direction = direction_of(w.y, w.x);
         f.enemy_pool.append(moved);

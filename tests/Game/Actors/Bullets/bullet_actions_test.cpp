@@ -70,10 +70,70 @@ TEST(BulletContainer, RunsItsRoundsScaledByTheRankLevelModulo65536) {
         kdr_bullet_t r = s.record();
         const std::string c = format_to_temp("c%zu", i), p = format_to_temp("p%zu", i);
         s.start(r, c.c_str());
-        EXPECT_FALSE(pattern_stage_t::step_action(r)) << c; // nothing blocks: every round in one step
+        // Nothing blocks: as many rounds a step as its share of steps allows, the last step finishing.
+        int steps = 1;
+        while (pattern_stage_t::step_action(r) && steps <= 65536)
+            ++steps;
+        const int share = int(kdr_bullet_action_container_t::steps_per_record);
+        EXPECT_EQ(steps, (rows[i].rounds + share - 1) / share) << c;
         EXPECT_EQ(starts_of(p.c_str()), rows[i].rounds) << c;
         EXPECT_EQ(r.depth, 0);
     }
+}
+
+TEST(BulletContainer, APatternThatNeverBlocksTakesAtMostItsShareOfStepsAFrameAndRingsStayWhole) {
+    pattern_stage_t s(R"("kdr_bullet_action_container_t": {"name": "300 x 300", "repeat_count": 300, "child": {
+            "kdr_bullet_action_container_t": {"repeat_count": 300, "child": {"kdr_bullet_fire_t": {}}}}},
+        "kdr_bullet_action_container_t": {"name": "endless", "repeat_count": 0, "child": {
+            "kdr_bullet_action_container_t": {"repeat_count": 0, "child": {
+                "kdr_bullet_action_container_t": {"repeat_count": 0, "child": {
+                    "kdr_bullet_action_container_t": {"repeat_count": 0, "child": {"kdr_bullet_fire_t": {}}}}}}}}})");
+    const size_t share = kdr_bullet_action_container_t::steps_per_record;
+    for (const char* name : {"300 x 300", "endless"}) {
+        SCOPED_TRACE(name);
+        s.pool().bullets.clear();
+        kdr_bullet_t r = s.record();
+        s.start(r, name);
+        ASSERT_EQ(s.pool().bullets.size(), 1u); // the start fires
+        size_t count = 1;
+        for (int f = 1; f <= 5; ++f) {
+            ASSERT_TRUE(pattern_stage_t::step_action(r)) << f;
+            const size_t now = s.pool().bullets.size();
+            ASSERT_GT(now, count + 300) << "whole rounds of 300 at once";
+            ASSERT_LE(now, count + share) << "and no more than the share";
+            count = now;
+        }
+    }
+}
+
+TEST(BulletContainer, ThePoolsPassSharesOneAllowanceOfStepsAmongItsRecords) {
+    pattern_stage_t s(R"("kdr_bullet_action_container_t": {"name": "endless", "repeat_count": 0, "child": {
+        "probe_action_t": {"name": "p"}}})");
+    constexpr size_t records = 400;
+    for (size_t i = 0; i < records; ++i) {
+        kdr_bullet_t r = s.record();
+        s.start(r, "endless");
+        s.pool().bullets.push_back(r);
+    }
+    const size_t pass = kdr_bullet_action_container_t::steps_per_pass;
+    ASSERT_GT(records * kdr_bullet_action_container_t::steps_per_record, pass);
+    for (int f = 0; f < 2; ++f) {
+        probe_action_t::log().clear();
+        s.pool().update(false);
+        size_t steps = 0;
+        for (const event_t& e : probe_action_t::log())
+            steps += e.kind == 't';
+        // Beyond the allowance a record steps only the child it resumes.
+        EXPECT_GE(steps, pass);
+        EXPECT_LE(steps, pass + records);
+    }
+    // Outside a pass a record has its own share again.
+    kdr_bullet_t r = s.record();
+    s.start(r, "endless");
+    probe_action_t::log().clear();
+    EXPECT_TRUE(pattern_stage_t::step_action(r));
+    EXPECT_EQ(probe_action_t::log().size(), 2 * kdr_bullet_action_container_t::steps_per_record - 1);
+    s.pool().bullets.clear();
 }
 
 TEST(BulletContainer, AFinishedChildHandsOverInTheSameFrameAndTheNextStartsWithDt) {

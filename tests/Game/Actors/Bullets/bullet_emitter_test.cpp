@@ -187,11 +187,62 @@ TEST_F(BulletEmitter, RecordsRunningATreeThatGoesDropItAndFlyOn) {
     entity_t* holder = stage->find_by_name("holder");
     holder->parent->remove_child(holder);
     destroy_tree(holder);
+    frame(); // each record lets go of it before it would run it again
     for (const kdr_bullet_t& b : s->pool().bullets)
         EXPECT_EQ(b.action, nullptr);
     frame(60);
     EXPECT_FALSE(get("e")->is_active());
     EXPECT_EQ(fired(), before); // they stay, without firing
+}
+
+TEST_F(BulletEmitter, PartsOfARunningTreeDeletedInTurnAreNeverReachedAgain) {
+    // The emitter runs "tree"; every bullet runs "carried", a part of the same tree, from its fire.
+    make(emitter("e", R"("bullet_pattern": "tree")") + R"(, "folder_t": {"name": "holder", "child": {
+        "kdr_bullet_action_container_t": {"name": "tree", "repeat_count": 0, "child": {
+            "kdr_bullet_action_container_t": {"name": "first part", "repeat_count": 0, "child": {
+                "kdr_bullet_fire_t": {"child": {
+                    "kdr_bullet_action_container_t": {"name": "carried", "repeat_count": 0, "child": {
+                        "kdr_bullet_wait_t": {"wait_tick_min": 3, "wait_tick_max": 3},
+                        "kdr_bullet_action_container_t": {"name": "inner", "child": {
+                            "kdr_bullet_wait_t": {"wait_tick_min": 2, "wait_tick_max": 2}}}}}}},
+                "kdr_bullet_wait_t": {"wait_tick_min": 4, "wait_tick_max": 4}}},
+            "kdr_bullet_wait_t": {"name": "second part", "wait_tick_min": 1, "wait_tick_max": 1}}}}})");
+    auto remove = [&](const char* name) {
+        entity_t* part = stage->find_by_name(name);
+        ASSERT_NE(part, nullptr) << name;
+        part->parent->remove_child(part);
+        destroy_tree(part);
+    };
+    auto running = [&] {
+        size_t n = 0;
+        for (const kdr_bullet_t& b : s->pool().bullets)
+            n += b.action != nullptr;
+        return n;
+    };
+    frame(30);
+    ASSERT_GE(fired(), 6u);
+    ASSERT_EQ(running(), fired());
+
+    // A part of the bullets' pattern: those inside it drop their pattern, the others run on without it.
+    remove("inner");
+    frame(12);
+    EXPECT_TRUE(get("e")->is_active());
+    const size_t before = fired();
+    EXPECT_GE(before, 9u) << "the emitter's part is whole";
+    EXPECT_GT(running(), 0u);
+
+    // The part the emitter runs, which holds the bullets' pattern: every record drops it.
+    remove("first part");
+    frame();
+    EXPECT_FALSE(get("e")->is_active());
+    EXPECT_EQ(running(), 0u);
+    frame(10);
+    EXPECT_EQ(fired(), before);
+
+    remove("second part");
+    remove("tree");
+    frame(3);
+    EXPECT_EQ(fired(), before);
 }
 
 } // namespace

@@ -31,7 +31,9 @@ protected:
             "kdr_bullet_fire_t": {"name": "aimed", "direction_type": 2, "dir_min": 30, "dir_max": 30},
             "kdr_bullet_fire_t": {"name": "carrier", "child": {
                 "kdr_bullet_action_container_t": {"name": "sub", "child": {"probe_action_t": {"name": "sub probe", "block": 5}}}}},
-            "kdr_bullet_fire_t": {"name": "not a carrier", "child": {"probe_action_t": {"name": "loose probe"}}})") {}
+            "kdr_bullet_fire_t": {"name": "not a carrier", "child": {"probe_action_t": {"name": "loose probe"}}},
+            "kdr_bullet_action_container_t": {"name": "pair", "child": {
+                "kdr_bullet_wait_t": {}, "kdr_bullet_fire_t": {}, "kdr_bullet_fire_t": {}}})") {}
 
     size_t fired() const { return s.pool().bullets.size(); }
     const kdr_bullet_t& last() const { return s.pool().bullets.back(); }
@@ -178,6 +180,20 @@ TEST_F(BulletFire, APoolAtItsLimitTakesNoMore) {
     s.start(r, "plain");
     EXPECT_EQ(fired(), bullet_pool_limit);
     EXPECT_EQ(draws_made(), 2);
+    s.pool().bullets.clear();
+}
+
+TEST_F(BulletFire, TheLimitCountsWhatABulletFiresDuringItsPoolsPass) {
+    // One short of the limit, the last bullet firing twice in its step (the wait lets the pass run it).
+    kdr_bullet_t plain = s.record();
+    plain.descriptor = s.find<kdr_bullet_descriptor_t>("d0");
+    s.pool().bullets.assign(bullet_pool_limit - 2, plain);
+    kdr_bullet_t r = plain;
+    s.start(r, "pair");
+    s.pool().bullets.push_back(r);
+    ASSERT_EQ(fired(), bullet_pool_limit - 1);
+    s.pool().update(false);
+    EXPECT_EQ(fired(), bullet_pool_limit);
     s.pool().bullets.clear();
 }
 

@@ -65,6 +65,20 @@ protected:
     kdr_bullet_test_t* shooter = nullptr;
 };
 
+TEST_F(BulletTestEntity, APatternDeletedWhileItRunsIsDroppedAndNotRestarted) {
+    make(R"("action_name": "wait three", "wait": 1)");
+    s->fixture->update(2); // fired, and waiting
+    ASSERT_NE(shooter->record.action, nullptr);
+    const size_t before = fired();
+    entity_t* pattern = shooter->find_by_name("wait three");
+    ASSERT_NE(pattern, nullptr);
+    pattern->parent->remove_child(pattern);
+    destroy_tree(pattern);
+    s->fixture->update(5);
+    EXPECT_EQ(shooter->record.action, nullptr);
+    EXPECT_EQ(fired(), before);
+}
+
 TEST_F(BulletTestEntity, MergesItsPatternsAndRestartsWaitFramesAfterEachRun) {
     make(R"("action_name": "burst", "wait": 5, "bullet_pos": [2, 1])");
     EXPECT_EQ(shooter->scene_file, "scenes/bullet_desc");

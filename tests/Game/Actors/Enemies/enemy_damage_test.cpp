@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,23 @@ TEST_F(EnemyDamage, AtZeroHitPointsNothingChangesNotEvenTheFlash) {
     EXPECT_TRUE(stage->destroyed_enemies.empty());
     EXPECT_TRUE(sounds.empty());
     EXPECT_TRUE(after_death()->is_active());
+}
+
+TEST_F(EnemyDamage, DamageThatIsNotFiniteDoesNothing) {
+    make_victim(R"("hp": 10, "hp_easy": 10, "hp_normal": 10)");
+    const float hp = e->current_hp;
+    ASSERT_GT(hp, 0.0f);
+    for (float damage : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()}) {
+        e->apply_damage(damage, false, E::cause_fire, 1);
+        EXPECT_EQ(e->current_hp, hp) << damage;
+    }
+    EXPECT_EQ(e->flash, 0.0f);
+    EXPECT_EQ(e->enemy_flags & (E::dead | E::killed), 0);
+    EXPECT_TRUE(stage->destroyed_enemies.empty());
+    EXPECT_TRUE(after_death()->is_active());
+    e->apply_damage(hp, false, E::cause_fire, 1);
+    EXPECT_NE(e->enemy_flags & E::dead, 0) << "a finite blow still kills";
 }
 
 TEST_F(EnemyDamage, TheFlashRisesOnlyOnceItHasFallenToPlayerZerosThreshold) {

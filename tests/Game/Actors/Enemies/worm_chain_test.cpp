@@ -67,6 +67,21 @@ TEST_F(Worm, TheChainEndsAtTheFirstMissingNumber) {
     EXPECT_EQ(m.nodes[w->segments[2]].name, stringhash("b2"));
 }
 
+TEST_F(Worm, ALongBoneNameIsTakenWholeAndTheChainStillEndsAtTheFirstMissingNumber) {
+    // Beyond any fixed name buffer: "x...x0" and "x...x1" form the chain; the cut prefix alone, which
+    // every number would come to under a cut, is a node too but not one of the chain's.
+    const std::string prefix(310, 'x');
+    const std::string cut(299, 'x'), first = prefix + "0", second = prefix + "1";
+    load_model("models/long", {{first.c_str(), 0, {1, 0, 0}}, {second.c_str(), 1, {2, 0, 0}}, {cut.c_str(), 0, {0, 1, 0}}});
+    make(R"("kelodrav_enemy_t": {"name": "e", "object": "models/long", "child": {"kdr_kukac_t": {"name": "w", "bone_name": ")" +
+         prefix + R"("}}})");
+    w = find<kdr_kukac_t>("w");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->segments.size(), 2u);
+    EXPECT_EQ(w->segment_lengths, (std::vector<float>{2}));
+    EXPECT_EQ(find("e")->model.nodes[w->segments[1]].name, stringhash(second.c_str()));
+}
+
 TEST_F(Worm, EveryLinkKeepsItsRestLengthAndTheSpheresRide) {
     make_worm("kelodrav_enemy_t", "models/worm",
               R"("hit_spheres": [{"center": [0, 0, 0], "radius": 1}, {"center": [0, 0, 0], "radius": 2},

@@ -223,6 +223,20 @@ TEST_F(BlastWeapons, TheClusterBombThrowsBombNumClonesOfEachBombletChild) {
     EXPECT_FALSE(w->on_hold()) << "over at once";
 }
 
+TEST_F(BlastWeapons, OneStartThrowsAtMostTheCeilingOfClonesOverAllItsBomblets) {
+    arm("kdr_cluster_bomb_t", R"("child": {"kdr_cluster_bombica_t": {"name": "a", "bomb_num": 60000},
+                                           "kdr_cluster_bombica_t": {"name": "b", "bomb_num": 10000},
+                                           "kdr_cluster_bombica_t": {"name": "c", "bomb_num": 2147483647}})");
+    auto* w = weapon<kdr_cluster_bomb_t>();
+    ASSERT_NE(w, nullptr);
+    const size_t before = stage->pending_spawns.entries.size();
+    w->on_start();
+    const std::vector<spawned_entity_t>& queued = stage->pending_spawns.entries;
+    ASSERT_EQ(queued.size() - before, size_t(kdr_secondary_weapon_t::max_clones_per_start));
+    EXPECT_EQ(queued.back().prototype.get(), fixture->find<entity_t>("b")) << "in child order, the first ones whole";
+    drop_queued_clones();
+}
+
 TEST_F(BlastWeapons, AClusterBombWithoutBombletsThrowsNothingAndStillCostsItsCharge) {
     arm("kdr_cluster_bomb_t");
     data().secondary_pool = 2;

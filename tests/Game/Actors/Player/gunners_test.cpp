@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Actors/Bullets/bullet_action.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Player/gunners.h"
@@ -309,8 +310,8 @@ protected:
         b.damage = damage;
         b.speed_lerp_on = b.direction_lerp_on = 1;
         b.descriptor = descriptor;
-        static const int some_action = 0;
-        b.action = reinterpret_cast<const kdr_bullet_action_t*>(&some_action);
+        static const kdr_bullet_action_t some_action; // never run: the shield only keeps or drops it
+        b.action = &some_action;
         bullets()->pools[kdr_bullet_controller_t::enemy_pool].append(b);
         return enemy().back();
     }

@@ -124,6 +124,17 @@ TEST_F(MissileWeapons, EqualSpeedsFlyEvenlyAFanOfOneAtFullSpeedAndNoPrototypeNoM
     }
 }
 
+TEST_F(MissileWeapons, OneStartLaunchesAtMostTheCeilingOfClones) {
+    for (const char* weapon : {"kdr_many_missiles_weapon_t", "kdr_homing_missiles_weapon_t"}) {
+        SCOPED_TRACE(weapon);
+        arm(weapon, R"("object_proto": "straight", "missile_count": 70000, "angle": 40)");
+        auto* w = fixture->find<kdr_secondary_weapon_t>("w");
+        w->on_start();
+        EXPECT_EQ(stage->pending_spawns.entries.size(), size_t(kdr_secondary_weapon_t::max_clones_per_start));
+        drop_queued_clones();
+    }
+}
+
 TEST_F(MissileWeapons, TheHomingFanNumbersItsMissiles) {
     arm("kdr_homing_missiles_weapon_t", R"("object_proto": "homing", "missile_count": 4, "angle": 40)");
     auto* w = fixture->find<kdr_homing_missiles_weapon_t>("w");

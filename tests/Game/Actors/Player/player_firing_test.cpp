@@ -343,6 +343,27 @@ TEST_F(CoopFiring, TheShieldAbsorbsOnItsRimWithinItsArcAndNeverGoesBelowZero) {
     EXPECT_EQ(second->shield_hp, 0.0f);
 }
 
+TEST_F(CoopFiring, AnAbsorbedBulletLetsGoOfItsRibbonSoTheControllerFreesTheSlot) {
+    make_coop();
+    bullets()->deactivate(); // the bullets stay where they are put
+    second->smoothed_aim = 0.0f;
+    second->screen_pos = {0.0f, 0.0f};
+    const float r = camera->world_size_to_playfield(second->world_pos, 25.0f);
+    ASSERT_GT(r, 0.0f);
+    second->shield_hp = 100.0f;
+    // Every slot but the one that always stays free, each fed by a bullet the shield takes.
+    for (uint32_t i = 0; i < kdr_bullet_controller_t::max_tracers_in_use; ++i) {
+        kdr_bullet_t& b = add_enemy({0.5f * r, 0.0f}, 0.0f);
+        b.tracer = bullets()->allocate_tracer(kdr_tracer_params_t{});
+        ASSERT_NE(b.tracer, nullptr);
+    }
+    second->absorb_with_shield();
+    EXPECT_TRUE(enemy().empty());
+    bullets()->update();
+    EXPECT_EQ(bullets()->tracers_in_use, 0u);
+    EXPECT_NE(bullets()->allocate_tracer(kdr_tracer_params_t{}), nullptr) << "later bullets get ribbons again";
+}
+
 TEST_F(CoopFiring, TheRaisedShieldSpawnsFadesInAndAnEmptyOneReloads) {
     make_coop(R"("folder_t": {"name": "shield_secondary_player", "activate_at_startup": false,
                  "child": {"folder_t": {"name": "turn"}}})");

@@ -179,6 +179,16 @@ protected:
         load_model_file(hash_string(name), f);
         ASSERT_NE(qor3d::find_model(hash_string(name)), nullptr) << name;
     }
+    // Deletes the clones the stage has queued, newest first: the id table's removal walks the run of the
+    // ids after the one removed, so tens of thousands of consecutive ids removed oldest first would cost
+    // a walk quadratic in their number.
+    void drop_queued_clones() {
+        std::vector<spawned_entity_t>& clones = stage->pending_spawns.entries;
+        while (!clones.empty()) {
+            destroy_tree(clones.back().entity);
+            clones.pop_back();
+        }
+    }
     // The plane list "ships/plane0" .. "ships/plane8".
     static void plane_list() {
         data().arcade_mode_player_plane_list.clear();

@@ -142,6 +142,27 @@ TEST_F(PlayerFlight, TheScreenLimitsTheShipLessForALongerModel) {
     }
 }
 
+TEST_F(PlayerFlight, AShipAtTheEyeOfAViewNotYetMadeStaysFiniteAndSoDoesWhatItTouches) {
+    build("", R"("activate_at_startup": false)",
+          R"("kdr_box_collider_t": {"name": "box", "extent": [1, 1, 1], "player_collider": true})");
+    stage->players[1] = nullptr;
+    stage->player_count = 1;
+    // The camera has made no view yet: its eye is where the ship starts, the world's origin.
+    application->view = float4x4::identity_matrix();
+    fixture->activate();
+    kelodrav_player_t* s = ship();
+    auto finite = [](const float3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    EXPECT_TRUE(finite(s->background_sphere_world));
+    EXPECT_TRUE(finite(s->hit_sphere_world));
+    EXPECT_TRUE(std::isfinite(s->hit_circle.center.x) && std::isfinite(s->graze_circle.center.y));
+    // A box at the origin pushes the ship by its sphere before the ship's own update places it again.
+    fixture->find<entity_t>("box")->update();
+    EXPECT_TRUE(finite(s->world_pos));
+    frame(2);
+    EXPECT_TRUE(finite(s->world_pos));
+    EXPECT_TRUE(finite(camera->get_world_matrix().translation()));
+}
+
 TEST_F(PlayerFlight, TheBankFollowsTheVerticalInputInTwoStages) {
     fly();
     frame_with({dpad_up}, {});

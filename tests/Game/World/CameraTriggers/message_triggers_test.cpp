@@ -38,6 +38,22 @@ TEST_F(MessageTrigger, SceneEntityIsTheStageItself) {
     EXPECT_TRUE(probe("scene_entity")->received.empty());
 }
 
+TEST_F(MessageTrigger, TriggersThatTriggerEachOtherStopAtTheDepthOfNestedSends) {
+    make(R"("message_probe_t": {"name": "count"},
+            "kdr_message_trigger_t": {"name": "ping", "receivers": ["pong", "count"], "message": "trigger"},
+            "kdr_message_trigger_t": {"name": "pong", "receivers": ["ping", "count"], "message": "trigger"},
+            "kdr_message_trigger_t": {"name": "self", "receivers": ["self", "count"], "message": "trigger"})");
+    for (const char* name : {"ping", "self"}) {
+        probe("count")->received.clear();
+        find<kdr_message_trigger_t>(name)->fire();
+        EXPECT_EQ(probe("count")->received.size(), size_t(message_set_t::max_nested_sends)) << name;
+    }
+    // The depth is counted while sends are nested only: a later send goes as far again.
+    probe("count")->received.clear();
+    find<kdr_message_trigger_t>("pong")->fire();
+    EXPECT_EQ(probe("count")->received.size(), size_t(message_set_t::max_nested_sends));
+}
+
 TEST_F(MessageTrigger, NothingWithoutAMessageOrReceivers) {
     make(R"("message_probe_t": {"name": "a"},
             "kdr_message_trigger_t": {"name": "no_message", "receivers": ["a"]},

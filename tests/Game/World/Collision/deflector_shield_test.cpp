@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Actors/Bullets/bullet_action.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/tracer.h"
@@ -16,10 +17,10 @@ namespace {
 
 using request = kelodrav_scene_t::sound_request_t;
 
-// Any non-null action: the shields never run one, they only keep or drop it.
+// Any action: the shields never run one, they only keep or drop it.
 const kdr_bullet_action_t* some_action() {
-    static int dummy;
-    return reinterpret_cast<const kdr_bullet_action_t*>(&dummy);
+    static const kdr_bullet_action_t action;
+    return &action;
 }
 
 // A stage with the still camera, the bullet controller "bullets" (registered, its pass held), an anchoring

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "App/online_startup.h"
 #include "Core/text_database.h"
 #include "Core/timer.h"
 #include "Frontend/frontend_manager.h"
@@ -13,6 +14,9 @@
 #include "Game/World/GlobalData/profile_callback.h"
 #include "Game/World/GlobalData/profile_services.h"
 #include "Game/World/GlobalData/string_buffer.h"
+#include "Platform/Online/call_names.h"
+#include "Platform/Online/calls.h"
+#include "Platform/System/clock.h"
 
 namespace {
 
@@ -25,20 +29,43 @@ protected:
         ProfileSystem_Destroy();
         frontend_manager = cUI{};
         text_database.clear();
+        shutdown_online_platform();
+        platform::online::reset_service();
+        platform_signed_in = 0;
     }
 };
 
+namespace online = platform::online;
+
+// Notes the frontend step at which the leaderboard definitions arrive.
+struct definitions_probe final
+    : online::self_registering_listener_t<online::leaderboards_retrieve_listener_t,
+                                          online::listener_type::leaderboards_retrieve> {
+    uint32_t step = 0;
+    void on_leaderboards_retrieve_success() override { step = frontend_call_step; }
+    void on_leaderboards_retrieve_failure(online::failure_reason) override {}
+};
+
 TEST_F(ProfileServices, StartUpInOrderWithTheGamesConfiguration) {
+    // Signed in, the leaderboards ask for their definitions and wait for them while they initialise.
+    platform::manual_clock clock;
+    platform::scoped_clock use(clock);
+    online::create_instance()->init({});
+    platform_signed_in = 1;
+    definitions_probe probe;
     const uint32_t before = frontend_call_step;
     startup_profile_services(1);
     ASSERT_NE(profile_system, nullptr);
     ASSERT_NE(leaderboard_service, nullptr);
-    // Create the profile system, the leaderboards, start the one, initialise the other, configure, initialise.
-    const uint32_t steps[] = {profile_system->created_step,       leaderboard_service->created_step,
-                              profile_system->started_step,       leaderboard_service->initialised_step,
-                              profile_system->configured_step,    profile_system->initialised_step};
+    // Create the profile system (and the leaderboards), start the one, initialise the other, configure,
+    // initialise.
+    const uint32_t steps[] = {profile_system->created_step, profile_system->started_step, probe.step,
+                              profile_system->configured_step, profile_system->initialised_step};
+    const uint32_t expected[] = {before + 1, before + 2, before + 2, before + 3, before + 4};
     for (size_t i = 0; i < std::size(steps); ++i)
-        EXPECT_EQ(steps[i], before + 1 + i) << i;
+        EXPECT_EQ(steps[i], expected[i]) << i;
+    ASSERT_FALSE(online::call_log().empty());
+    EXPECT_EQ(online::call_log().front().name, online::call::request_leaderboards);
 
     const cProfileSystemConfig& c = profile_system->config;
     EXPECT_EQ(c.flags, 0xB1u);

@@ -1,0 +1,21 @@
+#pragma once
+// The names under which the stand-in's operations appear in the call log and take their faults.
+#include <string_view>
+
+namespace platform::online::call {
+
+inline constexpr std::string_view user_id = "user_id";
+
+inline constexpr std::string_view request_leaderboards = "request_leaderboards";
+inline constexpr std::string_view request_entries_global = "request_leaderboard_entries_global";
+inline constexpr std::string_view request_entries_around_user = "request_leaderboard_entries_around_user";
+inline constexpr std::string_view request_entries_for_users = "request_leaderboard_entries_for_users";
+inline constexpr std::string_view leaderboard_entry_count = "leaderboard_entry_count";
+inline constexpr std::string_view requested_entry = "requested_leaderboard_entry";
+inline constexpr std::string_view set_score = "set_leaderboard_score";
+
+inline constexpr std::string_view friend_count = "friend_count";
+inline constexpr std::string_view friend_by_index = "friend_by_index";
+inline constexpr std::string_view persona_name = "persona_name";
+
+} // namespace platform::online::call

@@ -1,0 +1,51 @@
+#pragma once
+// The statistics interface of the online stand-in: the leaderboards. The local service keeps its
+// boards in memory by name, each a list of entries ordered by score, highest first (ties in the order
+// they came). Requests are answered inside the data pump: the definitions through listener type 15,
+// entries through type 16 (after which the retrieved entries can be read by index), score posts
+// through type 17. Every call takes its fault and leaves its trace through calls.h.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::online {
+
+struct board_entry_t {
+    uint64_t user_id = 0;
+    std::string persona_name;
+    int32_t score = 0;
+    std::vector<uint8_t> details; // 8 bytes from a post; a test may store any size
+};
+
+class stats_t {
+public:
+    // The definitions of every board (type 15).
+    void request_leaderboards();
+    // Entries at positions first to last, both included, counted from 0 (type 16).
+    void request_leaderboard_entries_global(const char* name, uint32_t first, uint32_t last);
+    // The user's entry with up to before entries above it and after below it; user 0 is the signed-in
+    // user (type 16). A user without an entry gets none.
+    void request_leaderboard_entries_around_user(const char* name, uint32_t before, uint32_t after,
+                                                 uint64_t user = 0);
+    // The entries of the given users, in board order (type 16).
+    void request_leaderboard_entries_for_users(const char* name, const uint64_t* users, uint32_t count);
+    // How many entries the board holds.
+    uint32_t leaderboard_entry_count(const char* name);
+    // Entry index of the last retrieved answer: rank from 1, score, user; up to capacity detail bytes
+    // are written and details_size is the size of the entry's details. Throws past the retrieved entries.
+    void requested_leaderboard_entry_with_details(uint32_t index, uint32_t& rank, int32_t& score, void* details,
+                                                  uint32_t capacity, uint32_t& details_size, uint64_t& user);
+    // Posts the signed-in user's score with its details (type 17). Without force_update a lower or
+    // equal score leaves the stored entry as it is.
+    void set_leaderboard_score_with_details(const char* name, int32_t score, const void* details, uint32_t size,
+                                            bool force_update);
+};
+
+// Test controls.
+// Stores the entry in its place on the board (made when missing), replacing the user's earlier one.
+void add_leaderboard_entry(const std::string& board, board_entry_t entry);
+// The board's entries in order; null when no board has that name.
+const std::vector<board_entry_t>* find_leaderboard(const std::string& board);
+void reset_leaderboards();
+
+} // namespace platform::online
