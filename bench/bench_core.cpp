@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Core/Math/matrix.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 static void BM_HashName32(benchmark::State& state) {
     std::string name = "scenes/stage01/enemy_wave_0042xy";

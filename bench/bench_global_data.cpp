@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "App/input.h"
 #include "Core/entity_metaobject.h"
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
-#include "Frontend/profile_data.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
+#include "Gui/input.h"
 #include "Json/bson_writer.h"
 #include "Json/json_bson.h"
 #include "Platform/Input/input_devices.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "App/online_startup.h"
 #include "Frontend/leaderboard.h"
 #include "Frontend/leaderboard_boards.h"
 #include "Frontend/leaderboard_win32.h"
+#include "Frontend/online_session.h"
 #include "Platform/Online/online.h"
 #include "Platform/System/clock.h"
 #include "support/bench_report.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "App/application.h"
-#include "App/main_loop.h"
 #include "Json/bson_writer.h"
 #include "Json/json_text.h"
 #include "Platform/Window/window.h"
+#include "Program/main_loop.h"
 
 namespace {
 

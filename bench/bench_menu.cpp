@@ -23,11 +23,9 @@
 #include <vector>
 
 #include "App/application.h"
-#include "App/input.h"
 #include "Core/binary_stream.h"
 #include "Core/entity.h"
 #include "Core/scene_loader.h"
-#include "Frontend/ui_input.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/gui_helpline.h"
 #include "Gui/Widgets/gui_menuitem.h"
@@ -35,6 +33,8 @@
 #include "Gui/font.h"
 #include "Gui/font_file.h"
 #include "Gui/gui_scene.h"
+#include "Gui/input.h"
+#include "Gui/ui_input.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/shader_bytecode.h"

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "App/startup_values.h"
 #include "Core/binary_stream.h"
+#include "Core/startup_values.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Window/window.h"

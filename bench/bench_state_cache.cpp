@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/startup_values.h"
+#include "Core/startup_values.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Gpu/shader_bytecode.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "App/startup_values.h"
 #include "Core/binary_stream.h"
 #include "Core/memfile.h"
 #include "Core/package_entry.h"
+#include "Core/startup_values.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/font.h"
 #include "Gui/font_file.h"

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "App/startup_values.h"
 #include "Core/binary_stream.h"
 #include "Core/memfile.h"
 #include "Core/package_entry.h"
+#include "Core/startup_values.h"
 #include "Json/json_text.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/shader_bytecode.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "App/startup_values.h"
 #include "Core/binary_stream.h"
+#include "Core/startup_values.h"
 #include "Core/utility.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"

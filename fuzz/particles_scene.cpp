@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "App/application.h"
-#include "App/startup_values.h"
 #include "Core/binary_stream.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
@@ -31,9 +30,10 @@
 #include "Core/package_entry.h"
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
+#include "Core/startup_values.h"
 #include "Game/Scene/kelodrav_scene.h"
-#include "Game/World/GlobalData/global_data.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Json/json_bson.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"

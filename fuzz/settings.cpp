@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/settings_file.h"
+#include "Core/settings_file.h"
 #include "fuzz_target.h"
 #include "support/fuzz_files.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "App/startup_values.h"
 #include "Core/memfile.h"
 #include "Core/package_entry.h"
+#include "Core/startup_values.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Window/window.h"

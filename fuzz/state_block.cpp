@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "App/startup_values.h"
 #include "Core/binary_stream.h"
+#include "Core/startup_values.h"
 #include "Json/json_text.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/shader_bytecode.h"

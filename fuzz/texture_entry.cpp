@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "App/startup_values.h"
 #include "Core/binary_stream.h"
+#include "Core/startup_values.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_system.h"

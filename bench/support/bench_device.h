@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "App/startup_values.h"
+#include "Core/startup_values.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Window/window.h"
 #include "Render/device.h"

@@ -4,17 +4,16 @@
 #include <cstring>
 #include <numbers>
 
-#include "App/input.h"
+#include "App/application_hooks.h"
 #include "App/scene_report.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/job_system.h"
 #include "Core/package.h"
 #include "Core/process_flags.h"
-#include "Frontend/frontend_manager.h"
-#include "Frontend/leaderboard.h"
-#include "Frontend/profile_system.h"
 #include "Gui/font.h"
+#include "Gui/frontend_state.h"
+#include "Gui/input.h"
 #include "Platform/Audio/audio_system.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_system.h"
@@ -24,8 +23,14 @@
 #include "Sound/sound.h"
 
 application_t* application = nullptr;
+application_hooks_t application_hooks;
+uint8_t frontend_stage_starting = 0;
+uint8_t stage_swap_marker = 0;
 
-application_t::application_t() = default;
+application_t::application_t() {
+    render_state = this;
+    gui_state = this;
+}
 
 application_t::~application_t() {
     destroy_scene_trees();
@@ -115,15 +120,16 @@ void application_t::reset_view_settings() {
 bool application_t::update() {
     if (input)
         input->poll();
-    ProfileSystem_Update();
-    Leaderboard_Update();
+    if (application_hooks.update_services)
+        application_hooks.update_services();
 
     if (state == 1) {
         if (pending_scene_index != no_switch) {
             switch_scenes(false);
             if (quit_requested.load())
                 return false;
-            frontend_manager.Start();
+            if (application_hooks.start_frontend)
+                application_hooks.start_frontend();
         }
         frame_time = frame_stopwatch.elapsed_seconds_f();
         frame_stopwatch.reset();
@@ -133,7 +139,8 @@ bool application_t::update() {
             root_scene->update_tree();
     }
 
-    frontend_manager.Update();
+    if (application_hooks.update_frontend)
+        application_hooks.update_frontend();
 
     const bool keep_running = state != 0;
     state = 1;
@@ -207,5 +214,5 @@ void application_t::set_scene_list(const std::vector<std::string>& names, bool l
 
 bool application_t::is_fast_forward_held() const {
     const bool held = get_pad(-2)->button_value(8) > 0.0f || (input && input->keyboard.key_down(57));
-    return held && (fast_forward_allowed || frontend_credits_active);
+    return held && (fast_forward_allowed || (frontend_state && frontend_state->credits_active));
 }

@@ -3,7 +3,9 @@
 // trees and the list of scenes to load next, switches scene lists between updates, runs the fixed
 // update (exactly 1/60 s of game time per update), and carries what the renderer and the game
 // share: view, light and post-processing settings, the GUI's virtual size, the render world and
-// targets, the ocean, timing and the script host. Every subsystem reaches it through `application`.
+// targets, the ocean, timing and the script host. The layers above reach it through `application`;
+// the renderer and the GUI read their part of it through the records it holds (render_state_t,
+// gui_state_t), and its update, scene switch and frame ask the layers above through application_hooks.
 #include <cfloat>
 #include <cstdint>
 #include <memory>
@@ -16,10 +18,8 @@
 #include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/timer.h"
-#include "Render/ocean.h"
-#include "Render/render_target.h"
-#include "Render/render_targets.h"
-#include "Render/render_world.h"
+#include "Gui/gui_state.h"
+#include "Render/render_state.h"
 #include "Render/resources.h"
 #include "Render/vertexbuffer.h"
 
@@ -32,18 +32,11 @@ namespace qorrender {
 class window_t;
 }
 
-// An active GUI scene's renderer and its depth; the overlay draws them by ascending depth.
-struct gui_overlay_t {
-    qor3d::renderobject_t* renderer = nullptr;
-    float depth = 0.0f;
-};
-
-class application_t {
+class application_t : public render_state_t, public gui_state_t {
 public:
     static constexpr uint32_t max_scenes = 4;
     static constexpr int32_t no_switch = -1;
     static constexpr int32_t switch_all = -2;
-    static constexpr uint32_t render_target_count = render_target_role::count;
 
     // Everything empty, zero or null; render and GUI sizes 0, cinematic. init sets the rest.
     application_t();
@@ -80,9 +73,6 @@ public:
     // the pending name (or every name), activates the first and leaves the others loaded inactive.
     // A pending index at or past the name count switches nothing.
     void switch_scenes(bool notify_frontend);
-    // Shows the logo scene while "kelodrav_data.bin" loads, then waits for the logo sequence to end
-    // (unless logos are skipped, or there is no logo scene or no logo sequence in it).
-    void run_logos();
     // The fast-forward control (space, or the active user's left shoulder) is held and the stage or
     // the credits allow fast-forward.
     bool is_fast_forward_held() const;
@@ -108,28 +98,21 @@ public:
                      const float4& colour);
 
     entity_t* root_scene = nullptr;
-    entity_t* loading_overlay = nullptr; // updated by the loading tick; only while run_logos runs
+    entity_t* loading_overlay = nullptr; // updated by the program's loading tick while the logos run
     entity_t* logo_scene = nullptr;      // owned
     int32_t pending_scene_index = no_switch; // no_switch, switch_all, or 0..3: that name
     entity_t* scenes[max_scenes] = {};       // owned; null for a document that could not be loaded
     uint32_t scene_count = 0;
-    render_world_t render_world;
     script_host_t script_host;
     bool fast_forward_allowed = false;
-    std::vector<gui_overlay_t> gui_overlays;
     std::string scene_names[max_scenes];
     int32_t scene_name_count = 0;
     int32_t state = 1; // 0 ends the program at the next update
     int32_t render_width = 0;
     int32_t render_height = 0;
-    bool cinematic = true;
     float2 render_size;               // (render_width, render_height)
     float2 half_size;                 // (hw, hh): W / 2, and hw scaled by the shape, in integers
     int32_t multisample_type = 4;     // of the main colour and depth targets
-    int32_t shadow_map_size = 2048;   // S: the shadow map is S x S
-    float gui_width = 0.0f;
-    float gui_height = 0.0f;
-    float gui_aspect = 0.0f;
     std::vector<touch_pointer_t> touch_pointers_front;
     std::vector<touch_pointer_t> touch_pointers_back;
     std::unique_ptr<vertexbuffer_t> cursor_sprite;
@@ -140,35 +123,22 @@ public:
     float fov = 1.3962634f; // 80 degrees
     float stereo_eye_separation = 0.8f;
     float stereo_focus_distance = 40.0f;
-    // Fog; its colour is also the frame's clear colour.
-    float4 fog_color{1, 1, 1, 0};
     float fog_planes[2] = {0, 1};
     float volumetric_b = 0.0f;
     float volumetric_c = 0.0f;
-    float4 shadow_light_position{1, 0, 0, 0};
-    float4 shadow_light_direction{1, 0, 0, 0};
-    float shadow_light_tan_half_angle = 1.0f;
     float4 light_color{1, 1, 1, 1};
     float4 ambient_color{0, 0, 0, 1};
-    float mirror_level = FLT_MAX; // FLT_MAX: no mirror pass
-    float bloom_exposure = 1.0f;
-    float bloom_intensity = 1.0f;
     float caustics_scale = 0.005f;
     float caustics_strength = 0.0f;
     float caustics_phase = 0.0f;
     // Set by the game for its stage; null once their level goes.
     qor3d::texture_ref_t reflection_cube;
     qor3d::texture_ref_t caustics_texture;
-    int32_t shadow_type = 2;
-    float shadow_planes[3] = {0, 650, 800};
-    float shadow_min_size = 0.0f;
     float mirror_min_size = 0.0f;
     int32_t final_filter_mode = 0;
 
     stopwatch_t frame_stopwatch;
-    float step = 1.0f / 60.0f;
     float frame_time = 0.0f;  // measured seconds between the last two updates
-    float game_time = 0.0f;   // 1/60 more per update
     float time_scale = 0.0f;  // the stage's, copied each update
 
     // Post-processing, driven by the post-constants entity.
@@ -180,20 +150,6 @@ public:
     float blur_brightness = 1.0f;
     float4 post_color{1, 1, 1, 1};
 
-    ocean_spectrum_t ocean;
-    ocean_parameters_t ocean_parameters;
-    // The heights of the last finished step, by row, copied on the main thread after the frame's wait:
-    // the job owns `ocean.heights` while the stage updates, and actors that bob read this copy.
-    float ocean_heights[ocean_spectrum_t::cells] = {};
-    float ocean_grid_density = 1.0f; // height cells per world unit
-    // Three sets of 64 x 64 ocean heights (R32F) and normals (A8R8G8B8), made and released with the
-    // targets; the frame uploads each step into the next set.
-    platform::gpu_texture_t* ocean_height_textures[3] = {};
-    platform::gpu_texture_t* ocean_normal_textures[3] = {};
-    int32_t ocean_set_index = 1;
-    render_queue_t render_queues[4]; // lights, main, shadow, reflection
-    // Indexed by render_target_role: five single targets, then arrays of 2, 2, 2, 3, 3 and 2.
-    qorrender::render_target_t render_targets[render_target_count];
     std::unique_ptr<vertexbuffer_t> fullscreen_triangle; // covers the screen in clip space
     run_summary_t summary; // filled by shutdown
 
@@ -205,19 +161,13 @@ private:
     void destroy_overlay_trees();
 };
 
-// Set right after construction, cleared by the destructor.
+// Set right after construction, cleared by the destructor. The application also points the records
+// that the lower layers read of it (render_state, gui_state) at itself while it exists.
 extern application_t* application;
 
-// 1 while the logo sequence plays: run_logos sets it, the logo sequence and the scene switch clear it.
-extern uint8_t logos_running;
-// 1 while the loading tick renders.
-extern uint8_t loading_tick_active;
-// Set by the frontend and the HUD: the next render draws nothing and returns false.
+// A handshake: the frontend and the HUD raise it; the next render draws nothing, lowers it and
+// returns false.
 extern uint8_t skip_next_render;
-
-// The progress callback of package_load while the logos show: polls input, updates the loading
-// overlay, renders; while the render fails it waits in 100 ms steps, pumping messages.
-void loading_tick(void* application);
 
 // Vertex format of the full-screen triangle: a 2-float position and a 2-float texture coordinate.
 constexpr vertex_format_t fullscreen_triangle_format = 0x4202;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "App/application.h"
-#include "App/input.h"
 #include "Gui/gui_quad.h"
+#include "Gui/input.h"
 #include "Render/draw_calls.h"
 #include "Render/material.h"
 #include "Render/resources.h"

@@ -1,8 +1,9 @@
 #include "App/application.h"
+#include "App/application_hooks.h"
 #include "Core/entity.h"
 #include "Core/process_flags.h"
 #include "Core/scene_loader.h"
-#include "Frontend/frontend_manager.h"
+#include "Gui/Widgets/logo_sequence.h"
 #include "Gui/font.h"
 #include "Render/resources.h"
 #include "Render/state_cache.h"
@@ -22,8 +23,8 @@ void application_t::switch_scenes(bool notify_frontend) {
         return;
     }
 
-    if (notify_frontend)
-        frontend_manager.DestroyScreens();
+    if (notify_frontend && application_hooks.destroy_screens)
+        application_hooks.destroy_screens();
     destroy_scene_trees();
     forget_cursor();
 
@@ -51,7 +52,7 @@ void application_t::switch_scenes(bool notify_frontend) {
             if (!quit_requested.load() && scene)
                 scene->activate(notify_frontend);
         }
-        frontend_manager.stage_swap_marker = 0;
+        stage_swap_marker = 0;
     }
     // Only the first stays active; the others wait, loaded, for the stage to switch to them.
     for (uint32_t i = 1; i < scene_count; ++i)
@@ -59,7 +60,7 @@ void application_t::switch_scenes(bool notify_frontend) {
             scenes[i]->deactivate();
 
     setup_cursor();
-    if (notify_frontend)
-        frontend_manager.CreateScreens();
+    if (notify_frontend && application_hooks.create_screens)
+        application_hooks.create_screens();
     pending_scene_index = no_switch;
 }

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "App/application.h"
+#include "App/json_script.h"
+#include "App/ortho_transform.h"
 #include "App/script_registration.h"
 #include "Core/Math/matrix.h"
 #include "Core/entity.h"
-#include "Game/Actors/ortho_transform.h"
 #include "Gui/gui_elem.h"
 #include "Gui/gui_texture.h"
-#include "Json/json_script.h"
 
 using namespace AngelScript;
 

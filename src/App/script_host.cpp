@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "App/json_script.h"
 #include "App/math_script.h"
 #include "App/script_bytecode.h"
 #include "App/script_registration.h"
 #include "Core/binary_stream.h"
 #include "Core/memfile.h"
 #include "Core/utility.h"
-#include "Json/json_script.h"
 
 using namespace AngelScript;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 using AngelScript::asIScriptContext;
 using AngelScript::asIScriptEngine;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 class binary_stream_t {
 public:

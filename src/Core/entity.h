@@ -7,8 +7,8 @@
 
 #include "Core/Math/matrix.h"
 #include "Core/entity_id_table.h"
-#include "Core/stringhash.h"
 #include "Json/json_value.h"
+#include "Json/stringhash.h"
 
 class entity_metaobject_t;
 class model_data_t;

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 class entity_t;
 class property_descriptor_t;

@@ -3,7 +3,7 @@
 // wait on. Jobs are submitted and waited for from the main thread only.
 #include <cstdint>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 constexpr uint32_t job_group_count = 8;
 

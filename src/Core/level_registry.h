@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 constexpr uint32_t lifetime_level_count = 4;
 

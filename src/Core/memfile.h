@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Core/package_entry.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 struct memfile_entry_t {
     package_entry_header_t header;

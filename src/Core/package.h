@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Core/package_ring.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 class binary_stream_t;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 struct package_entry_header_t {
     uint32_t name_hash = 0;      // path, lower case, slashes, without the extension

@@ -3,8 +3,8 @@
 // type id, and how it is read from a document value and copied between instances.
 #include <cstdint>
 
-#include "Core/stringhash.h"
 #include "Json/json_value.h"
+#include "Json/stringhash.h"
 
 class entity_t;
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "Core/document_file.h"
 #include "Core/entity_metaobject.h"
 #include "Core/property_types.h"
 #include "Json/json_bson.h"

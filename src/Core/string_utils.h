@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 class binary_stream_t;
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Game/World/GlobalData/global_data.h"
-#include "Json/json_text.h"
+#include "Core/document_file.h"
+#include "Core/locale.h"
 
 const char* const text_language_stems[text_language_count] = {
     "localization/english",    "localization/german",    "localization/spanish", "localization/italian",
@@ -61,7 +61,7 @@ const char* text_database_t::lookup_bytes(const char* key, size_t length) const 
 }
 
 const char* text_database_t::find(stringhash key) const {
-    int32_t language = kdr_global_data ? kdr_global_data->language_index : 0;
+    int32_t language = current_locale ? current_locale->language_index : 0;
     if (language < 0 || language >= text_language_count)
         language = 0;
     const std::map<uint32_t, std::string>& table = tables[language];

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 constexpr int text_language_count = 10;
 // File stems by language number; the file name adds ".loc".

@@ -1,9 +1,6 @@
 #include "Frontend/frontend_manager.h"
 
 cUI frontend_manager;
-uint8_t frontend_credits_active = 0;
-uint8_t credits_text_mode = 0;
-uint8_t frontend_stage_starting = 0;
 
 // Temporary: no screens yet, so the flag is only kept.
 void cUI::OnFocusChanged(bool inactive) { focus_lost = inactive; }

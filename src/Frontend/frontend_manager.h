@@ -5,10 +5,13 @@
 #include <cstdint>
 
 #include "Frontend/profile_system.h"
+#include "Gui/frontend_state.h"
 
 class gui_scene_t;
 
-class cUI {
+// The manager holds what the layers below it read of it (focus_lost, user_active, credits_active,
+// last_input_device, audio_pause_mask) as its base.
+class cUI : public frontend_state_t {
 public:
     // The window lost (true) or regained (false) activation, or the profile system paused.
     void OnFocusChanged(bool inactive);
@@ -37,13 +40,6 @@ public:
     // rumble and the button prompts follow it.
     int32_t GetLastInputDevice() const { return last_input_device; }
 
-    bool focus_lost = false;
-    // Set when a stage swaps to the second scene of its list; the newly loaded scene reads it while
-    // it activates, and the scene switch clears it after each loaded scene.
-    uint8_t stage_swap_marker = 0;
-    bool user_active = false;
-    int32_t last_input_device = 2;
-
     int start_calls = 0;
     int update_calls = 0;
     int create_screens_calls = 0;
@@ -62,9 +58,3 @@ public:
 
 extern cUI frontend_manager;
 
-// Set by the frontend while the credits are shown: fast-forward is allowed then.
-extern uint8_t frontend_credits_active;
-// Set by the frontend while the credits text is shown: fonts keep their names in every language then.
-extern uint8_t credits_text_mode;
-// Set by the frontend when it starts a stage; the scene switch clears it.
-extern uint8_t frontend_stage_starting;

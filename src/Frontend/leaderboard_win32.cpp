@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "App/online_startup.h"
+#include "Frontend/online_session.h"
 
 namespace online = platform::online;
 

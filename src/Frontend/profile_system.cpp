@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Gui/input.h"
+
 cProfileSystem* profile_system = nullptr;
 uint32_t frontend_call_step = 0;
 
@@ -53,10 +55,12 @@ void cProfileSystem::Configure(const cProfileSystemConfig& r) {
 cPlayerProfile* cProfileSystem::SetActiveUser(int32_t index, int32_t pad) {
     if (index != 0) { // the platform has one user
         active_user = -1;
+        active_user_pad = -1;
         return nullptr;
     }
     active_user = index;
     user.pad_index = pad;
+    active_user_pad = pad;
     return &user;
 }
 
@@ -79,6 +83,7 @@ bool ProfileSystem_Destroy() {
         return false;
     delete profile_system;
     profile_system = nullptr;
+    active_user_pad = -1;
     return true;
 }
 

@@ -6,8 +6,9 @@
 // start-up functions note the step at which they ran so that their callers' order can be checked.
 #include <cstdint>
 
+#include "Game/World/GlobalData/presence.h"
+
 class iPlayerProfileData;
-struct presence_context_t;
 struct string_buffer_t;
 
 // The data of a profile event: {kind, flag, value}.
@@ -71,11 +72,8 @@ public:
 
 class cProfileSystem {
 public:
-    // The context ids of the presence placeholders are entries 11 to 15: STAGE, LEVEL, BOSS, DIFFICULTY
-    // and CHALLENGE, the context kinds 0 to 4 the frontend stores with a presence. The other entries name
-    // no context on this platform.
-    static constexpr int32_t presence_context_ids[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                         -1, -1, -1, 0,  1,  2,  3,  4};
+    // The context ids of the presence placeholders: the game's table (entries 11 to 15).
+    static constexpr const int32_t (&presence_context_ids)[16] = ::presence_context_ids;
 
     cProfileSystem();
     virtual ~cProfileSystem() = default;
@@ -89,7 +87,8 @@ public:
 
     void OnAppActivated() { app_inactive = false; }
     void OnAppDeactivated() { app_inactive = true; }
-    // Makes the user (-1 none) the active one, using that pad; the active profile or null.
+    // Makes the user (-1 none) the active one, using that pad, and tells the input (active_user_pad);
+    // the active profile or null.
     cPlayerProfile* SetActiveUser(int32_t index, int32_t pad);
     void Update() { ++updates; }
 

@@ -5,8 +5,7 @@
 
 #include "Core/binary_stream.h"
 #include "Core/level_registry.h"
-#include "Frontend/frontend_manager.h"
-#include "Game/World/GlobalData/global_data.h"
+#include "Core/locale.h"
 #include "Platform/Gpu/gpu_types.h"
 #include "Render/resources.h"
 
@@ -149,7 +148,7 @@ void load(font_t& font, stringhash name, binary_stream_t& stream) {
                      [](const glyph_t& a, const glyph_t& b) { return a.code < b.code; });
 }
 
-int32_t last_input_device() { return kdr_global_data ? kdr_global_data->last_input_device : 3; }
+int32_t last_input_device() { return current_locale ? current_locale->last_input_device : 3; }
 
 } // namespace
 
@@ -194,9 +193,9 @@ void font_register(stringhash name, binary_stream_t&, uint32_t level) {
 }
 
 stringhash gui_select_font_name(stringhash name) {
-    if (credits_text_mode || !kdr_global_data)
+    if (!current_locale || current_locale->credits_text_mode)
         return name;
-    const int32_t language = kdr_global_data->language_index;
+    const int32_t language = current_locale->language_index;
     if (language != 8 && language != 9)
         return name;
     if (name == stringhash("fonts/gotham_narrow_book_otf"))

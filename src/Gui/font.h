@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Core/level_registry.h"
-#include "Core/stringhash.h"
 #include "Gui/font_file.h"
+#include "Json/stringhash.h"
 #include "Platform/Gpu/gpu_objects.h"
 #include "Render/gpu_ref.h"
 

@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "App/application.h"
 #include "Core/property_types.h"
+#include "Gui/gui_hooks.h"
 #include "Gui/gui_quad.h"
 
 namespace {
 const char* const vshift_fix_labels[] = {"ORIGNAL", "CENTER", "BOTTOM", "PROPORTIONAL", nullptr};
 
 void run_script(const std::string& function) {
-    if (!function.empty() && application)
-        application->script_host.call_function(function.c_str());
+    if (!function.empty() && gui_hooks.call_script)
+        gui_hooks.call_script(function.c_str());
 }
 } // namespace
 

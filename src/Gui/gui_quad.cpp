@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "App/application.h"
+#include "Gui/gui_state.h"
 #include "Platform/Gpu/gpu_objects.h"
 #include "Render/device.h"
 #include "Render/draw_calls.h"
 #include "Render/material.h"
 #include "Render/quad_indices.h"
+#include "Render/render_state.h"
 #include "Render/shader_constants.h"
 #include "Render/vertex_streams.h"
 
-float gui_virtual_width() { return application ? application->gui_width : 1280.0f; }
-float gui_virtual_height() { return application ? application->gui_height : 720.0f; }
-bool gui_is_cinematic() { return application && application->cinematic; }
+float gui_virtual_width() { return gui_state ? gui_state->gui_width : 1280.0f; }
+float gui_virtual_height() { return gui_state ? gui_state->gui_height : 720.0f; }
+bool gui_is_cinematic() { return render_state && render_state->cinematic; }
 
 float2 gui_to_device(float x, float y) {
     return {x * 2.0f / gui_virtual_width() - 1.0f, 1.0f - y * 2.0f / gui_virtual_height()};

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "App/application.h"
 #include "Core/property_types.h"
-#include "Frontend/frontend_manager.h"
 #include "Gui/gui_elem.h"
+#include "Gui/gui_hooks.h"
+#include "Gui/gui_state.h"
 
 KD_ENTITY_FACTORY(gui_scene_t, scene_t, "Icons\\gui.png") {
     add_bool_property(this, "ingame", &gui_scene_t::ingame);
@@ -32,9 +32,9 @@ gui_scene_t::gui_scene_t(const gui_scene_t& other)
 gui_scene_t::~gui_scene_t() { leave_overlay_list(); }
 
 void gui_scene_t::leave_overlay_list() {
-    if (!application)
+    if (!gui_state)
         return;
-    std::vector<gui_overlay_t>& list = application->gui_overlays;
+    std::vector<gui_overlay_t>& list = gui_state->gui_overlays;
     auto it = std::find_if(list.begin(), list.end(), [this](const gui_overlay_t& o) { return o.renderer == &renderer; });
     if (it == list.end())
         return;
@@ -44,19 +44,21 @@ void gui_scene_t::leave_overlay_list() {
 
 void gui_scene_t::on_activated() {
     renderer.scene = this;
-    if (application)
-        application->gui_overlays.push_back({&renderer, depth});
+    if (gui_state)
+        gui_state->gui_overlays.push_back({&renderer, depth});
     scene_t::on_activated();
 }
 
 void gui_scene_t::on_deactivated() {
-    frontend_manager.OnSceneUnloaded(this);
+    if (gui_hooks.scene_unloaded)
+        gui_hooks.scene_unloaded(this);
     leave_overlay_list();
 }
 
 void gui_scene_t::activate(bool force) {
     scene_t::activate(force);
-    frontend_manager.OnSceneLoaded(this);
+    if (gui_hooks.scene_loaded)
+        gui_hooks.scene_loaded(this);
 }
 
 void gui_scene_t::update_tree() {

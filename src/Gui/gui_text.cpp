@@ -7,8 +7,8 @@
 
 #include "Core/property_types.h"
 #include "Core/text_database.h"
-#include "Core/utf8.h"
 #include "Gui/gui_quad.h"
+#include "Json/utf8.h"
 #include "Render/material.h"
 
 namespace {

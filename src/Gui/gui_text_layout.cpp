@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Core/text_database.h"
-#include "Core/utf8.h"
 #include "Gui/font.h"
+#include "Json/utf8.h"
 
 namespace {
 

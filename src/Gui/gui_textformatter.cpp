@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/locale.h"
 #include "Core/property_types.h"
-#include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_quad.h"
 
 namespace {
@@ -31,16 +31,16 @@ KD_ENTITY_FACTORY(gui_textformatter_t, gui_elem_t, "Icons\\gui.png") {
 }
 
 gui_ctypehack_scope_t::gui_ctypehack_scope_t(const entity_t& element) {
-    if (element.name != ctypehack_name || !kdr_global_data)
+    if (element.name != ctypehack_name || !current_locale)
         return;
     active_ = true;
-    saved_ = kdr_global_data->last_input_device;
-    kdr_global_data->last_input_device = 0;
+    saved_ = current_locale->last_input_device;
+    current_locale->last_input_device = 0;
 }
 
 gui_ctypehack_scope_t::~gui_ctypehack_scope_t() {
-    if (active_ && kdr_global_data)
-        kdr_global_data->last_input_device = saved_;
+    if (active_ && current_locale)
+        current_locale->last_input_device = saved_;
 }
 
 gui_textformatter_t::gui_textformatter_t(const gui_textformatter_t& o)
@@ -152,7 +152,7 @@ void gui_textformatter_t::lay_out() {
     input.size = current_size;
     input.box_width = box_width();
     input.h_align = current_h_align;
-    input.per_character = kdr_global_data && kdr_global_data->language_index == 8 && use_utf8_remap;
+    input.per_character = current_locale && current_locale->language_index == 8 && use_utf8_remap;
     input.remap = use_utf8_remap != 0;
     input.vertical = vertical;
     input.virtual_width = gui_virtual_width();

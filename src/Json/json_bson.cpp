@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Core/binary_stream.h"
 
 namespace {
 
@@ -166,18 +165,4 @@ std::unique_ptr<json_object_t> json_read_bson(const void* data, size_t size, std
         return nullptr;
     }
     return root;
-}
-
-std::unique_ptr<json_object_t> json_load_bson_file(const char* path, std::string* error) {
-    binary_stream_t stream;
-    if (!stream.open(path, "rb", false)) {
-        if (error)
-            *error = "cannot open the file";
-        return nullptr;
-    }
-    if (stream.is_memory())
-        return json_read_bson(stream.data(), stream.size(), error);
-    std::vector<uint8_t> bytes(stream.size());
-    bytes.resize(stream.read(bytes.data(), stream.size(), 0));
-    return json_read_bson(bytes.data(), bytes.size(), error);
 }

@@ -25,7 +25,3 @@ enum bson_tag_t : uint8_t {
 // claims more entries than its bytes can hold or nests deeper than 256 gives null, and *error (when given)
 // says what is wrong and at which byte offset. Bytes after the object are ignored.
 std::unique_ptr<json_object_t> json_read_bson(const void* data, size_t size, std::string* error = nullptr);
-
-// Reads a whole file (the in-memory file table first, then the disk) as one document. Null when the file
-// cannot be opened or the document is damaged.
-std::unique_ptr<json_object_t> json_load_bson_file(const char* path, std::string* error = nullptr);

@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Core/binary_stream.h"
-#include "Core/utf8.h"
+#include "Json/utf8.h"
 
 namespace {
 
@@ -418,17 +417,4 @@ std::unique_ptr<json_object_t> json_parse_text(std::string_view text, json_text_
         error.offset = parser.error_offset();
     }
     return root;
-}
-
-std::unique_ptr<json_object_t> json_load_text_file(const char* path, std::string* error) {
-    binary_stream_t stream;
-    if (!stream.open(path, "rb", false)) {
-        if (error)
-            *error = "cannot open the file";
-        return nullptr;
-    }
-    std::string text(stream.size(), '\0');
-    text.resize(stream.read(text.data(), stream.size(), 0));
-    stream.close();
-    return json_parse_text(text, error);
 }

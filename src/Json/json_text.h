@@ -29,7 +29,3 @@ struct json_text_error_t {
 // The same parse; on failure `error` says what and where.
 std::unique_ptr<json_object_t> json_parse_text(std::string_view text, json_text_error_t& error,
                                                json_text_options_t options = {});
-
-// Reads a whole file (the in-memory file table first, then the disk) and parses it. Null when the file
-// cannot be opened or does not parse.
-std::unique_ptr<json_object_t> json_load_text_file(const char* path, std::string* error = nullptr);

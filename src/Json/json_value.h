@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 struct json_object_t;
 struct json_array_t;

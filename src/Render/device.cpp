@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "App/settings_file.h"
-#include "App/startup_values.h"
+#include "Core/settings_file.h"
+#include "Core/startup_values.h"
 #include "Core/utility.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/System/clock.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Core/Math/matrix.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 namespace platform {
 class gpu_base_texture_t;

@@ -3,7 +3,7 @@
 // layer masks of render objects and materials. "LIGHTINDEX" is always 0 and "SHADOWMAP" always 1.
 #include <cstdint>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 namespace qor3d {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/application.h"
 #include "Core/property_types.h"
 #include "Render/light_table.h"
+#include "Render/render_state.h"
 
 namespace {
 
@@ -62,20 +62,20 @@ light_t::light_t(const light_t& o)
 }
 
 light_t::~light_t() {
-    if (application)
-        application->render_world.remove_object(&object);
+    if (render_state)
+        render_state->render_world.remove_object(&object);
 }
 
 void light_t::on_activated() {
-    if (!application)
+    if (!render_state)
         return;
-    activation_time = application->game_time;
-    application->render_world.add_object(&object);
+    activation_time = render_state->game_time;
+    render_state->render_world.add_object(&object);
 }
 
 void light_t::on_deactivated() {
-    if (application)
-        application->render_world.remove_object(&object);
+    if (render_state)
+        render_state->render_world.remove_object(&object);
 }
 
 void light_t::update() {
@@ -83,17 +83,17 @@ void light_t::update() {
     const float4x4& w = get_world_matrix();
     switch (light_type) {
     case light_directional:
-        if (application) {
-            application->shadow_light_position = w.row(2);
-            application->shadow_light_direction = w.row(2);
-            application->shadow_light_tan_half_angle = tan_half_fov(fov);
+        if (render_state) {
+            render_state->shadow_light_position = w.row(2);
+            render_state->shadow_light_direction = w.row(2);
+            render_state->shadow_light_tan_half_angle = tan_half_fov(fov);
         }
         return;
     case light_spot:
-        if (application) {
-            application->shadow_light_position = w.row(3);
-            application->shadow_light_direction = w.row(2);
-            application->shadow_light_tan_half_angle = tan_half_fov(fov);
+        if (render_state) {
+            render_state->shadow_light_position = w.row(3);
+            render_state->shadow_light_direction = w.row(2);
+            render_state->shadow_light_tan_half_angle = tan_half_fov(fov);
         }
         return;
     case light_point:
@@ -110,7 +110,7 @@ void light_t::update() {
     float4 c = color * (4.0f * color.w + 1.0f);
     if (intensity_amplitude > 0.0f) {
         const float luminance = std::max(0.3f * c.x + 0.59f * c.y + 0.11f * c.z, smallest_luminance);
-        const float seconds = (application ? application->game_time : 0.0f) - activation_time;
+        const float seconds = (render_state ? render_state->game_time : 0.0f) - activation_time;
         const float s = std::sin(two_pi * seconds * intensity_frequency + two_pi * intensity_offset);
         const float k = std::max(0.0f, s * intensity_amplitude + luminance);
         c = float4(c.x / luminance * k, c.y / luminance * k, c.z / luminance * k, c.w / luminance * k);

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 class binary_stream_t;
 

@@ -12,7 +12,7 @@
 
 #include "Core/Math/aabb.h"
 #include "Core/Math/matrix.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "Render/animation.h"
 
 class binary_stream_t;

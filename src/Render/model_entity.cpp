@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "App/application.h"
+#include "Render/game_link.h"
 #include "Render/model_property.h"
-#include "Game/Scene/kelodrav_scene.h"
+#include "Render/render_state.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ bool advance_fade(E& e, model_data_t& m, float dt, bool& posed) {
 } // namespace
 
 float model_animation_step() {
-    const float step = application ? application->step : fixed_step;
-    return step * (current_stage ? current_stage->enemy_time_scale : 1.0f);
+    const float step = render_state ? render_state->step : fixed_step;
+    return step * (game_clock ? game_clock->enemy_time_scale : 1.0f);
 }
 
 // ---- model_t
@@ -97,8 +97,8 @@ void model_t::on_activated() {
     qor3d::bind_model(model, model.model);
     // Only an instance with nodes is listed: one that found no model would stay listed when deactivated.
     if (!model.nodes.empty()) {
-        if (application)
-            model.set_render_list(&application->render_world.models);
+        if (render_state)
+            model.set_render_list(&render_state->render_world.models);
         model.object_marker.x = 1.0f - grayscaleness_in_foreground;
         model.nodes[0].local_matrix = get_world_matrix();
     }

@@ -21,7 +21,7 @@
 
 #include "Core/Math/aabb.h"
 #include "Core/Math/matrix.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "Render/mesh.h"
 
 struct model_file_binding_t {

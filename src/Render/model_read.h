@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Core/binary_stream.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 namespace qor3d {
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "App/application.h"
 #include "Core/Math/math_helpers.h"
 #include "Core/job_system.h"
 #include "Core/random.h"
 #include "Platform/Gpu/gpu_objects.h"
 #include "Render/ocean_transform.h"
+#include "Render/render_state.h"
 #include "Render/shader_constants.h"
 #include "Render/state_blocks.h"
 
@@ -175,7 +175,7 @@ void ocean_job(uintptr_t ocean, uintptr_t values) {
     reinterpret_cast<ocean_spectrum_t*>(ocean)->step(time, normal_scale);
 }
 
-void ocean_frame_step(application_t& app) {
+void ocean_frame_step(render_state_t& app) {
     if (loading_tick_active)
         return;
     const int32_t set = (app.ocean_set_index + 1) % 3;
@@ -209,7 +209,7 @@ void ocean_frame_step(application_t& app) {
 }
 
 float3 ocean_normal_at(float x, float z, float amplitude) {
-    const application_t& app = *application;
+    const render_state_t& app = *render_state;
     // Unsigned: the next cell of the largest int wraps like any other, and a power-of-two mask is the
     // true modulo, negative cells included.
     const uint32_t i = uint32_t(truncate_saturated(app.ocean_grid_density * x));

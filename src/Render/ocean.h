@@ -10,7 +10,7 @@
 #include "Core/Math/vector.h"
 #include "Render/ocean_transform.h"
 
-class application_t;
+struct render_state_t;
 
 struct ocean_complex_t {
     float re = 0.0f;
@@ -92,7 +92,7 @@ void ocean_job(uintptr_t ocean, uintptr_t values);
 // The frame's ocean step, skipped while the loading tick renders: next texture set, wait for the
 // previous job, upload its heights and normals, bind them and the water constants, submit the next
 // step at speed x game time. A texture that does not exist is not uploaded and is bound as none.
-void ocean_frame_step(application_t& app);
+void ocean_frame_step(render_state_t& app);
 
 // The surface normal of the ocean under a world x, z, from the copied heights times the amplitude:
 // the cell is the truncated world coordinate times the grid density, wrapped into 0..63; a flat

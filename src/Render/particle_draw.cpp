@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "App/application.h"
 #include "Core/Math/math_helpers.h"
 #include "Core/utility.h"
 #include "Render/camera_state.h"
 #include "Render/draw_calls.h"
 #include "Render/material.h"
 #include "Render/particles.h"
+#include "Render/render_state.h"
 #include "Render/shader_constants.h"
 #include "Render/state_cache.h"
 #include "Render/texture_record.h"
@@ -195,7 +195,7 @@ void particle_renderobject_t::draw(uint32_t layer) {
     auto at = [&](uint32_t k) -> const particle_t& { return particles[sorted ? uint32_t(order[k]) : k]; };
 
     // 16:9 only: HACKFLAGS 2 hides, else 1 stretches.
-    const bool cinematic = application && application->cinematic;
+    const bool cinematic = render_state && render_state->cinematic;
     const bool hide = !cinematic && (d.HACKFLAGS & 2);
     const bool stretch = !cinematic && !hide && (d.HACKFLAGS & 1);
 

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/application.h"
 #include "Core/Math/math_helpers.h"
+#include "Core/locale.h"
 #include "Core/property_types.h"
 #include "Core/random.h"
-#include "Game/Scene/kelodrav_scene.h"
-#include "Game/World/GlobalData/global_data.h"
-#include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Render/camera_state.h"
+#include "Render/game_link.h"
 #include "Render/material.h"
 #include "Render/particle_draw.h"
+#include "Render/render_state.h"
 #include "Render/resources.h"
 
 namespace {
@@ -144,10 +143,10 @@ void particle_renderobject_t::init(const particle_desc_t* d) {
     material = qor3d::find_material(d->material);
     layer_mask = material ? material->layer_mask : 0;
     texture.bind(d->texture_override.value ? d->texture_override : d->texture);
-    if (application) {
+    if (render_state) {
         // Listed once, however often the set-up runs.
-        application->render_world.remove_object(this);
-        application->render_world.add_object(this);
+        render_state->render_world.remove_object(this);
+        render_state->render_world.add_object(this);
     }
     particles.clear();
     particles.reserve(expected_live_particles(*d));
@@ -316,22 +315,22 @@ particle_system_t::particle_system_t(const particle_system_t& o)
 }
 
 particle_system_t::~particle_system_t() {
-    if (application)
-        application->render_world.remove_object(&object);
+    if (render_state)
+        render_state->render_world.remove_object(&object);
 }
 
 float particle_system_t::time_scale() const {
-    if (!current_stage)
+    if (!game_clock)
         return 1.0f;
-    return particle_desc.player_particle ? current_stage->player_time_scale : current_stage->enemy_time_scale;
+    return particle_desc.player_particle ? game_clock->player_time_scale : game_clock->enemy_time_scale;
 }
 
 float particle_system_t::time_step() const {
-    if (!current_stage)
+    if (!game_clock)
         return fixed_step;
     if (particle_desc.player_particle)
-        return current_stage->player_time_scale / 60.0f;
-    return (application ? application->step : fixed_step) * current_stage->enemy_time_scale;
+        return game_clock->player_time_scale / 60.0f;
+    return (render_state ? render_state->step : fixed_step) * game_clock->enemy_time_scale;
 }
 
 void particle_system_t::post_load() {
@@ -341,8 +340,8 @@ void particle_system_t::post_load() {
 
 void particle_system_t::on_activated() {
     attractor_id = 0;
-    if (!particle_desc.attractor_entity.empty() && current_stage)
-        if (entity_t* e = current_stage->find_by_name(particle_desc.attractor_entity.c_str()))
+    if (!particle_desc.attractor_entity.empty() && stage_hooks.find_entity)
+        if (entity_t* e = stage_hooks.find_entity(stringhash(particle_desc.attractor_entity.c_str())))
             attractor_id = e->id;
     object.init(&particle_desc);
     object.emitting = true;
@@ -353,8 +352,8 @@ void particle_system_t::on_activated() {
 }
 
 void particle_system_t::on_deactivated() {
-    if (application)
-        application->render_world.remove_object(&object);
+    if (render_state)
+        render_state->render_world.remove_object(&object);
 }
 
 int particle_system_t::handle_message(const stringhash& message, message_params_t* params) {
@@ -396,10 +395,10 @@ float4x4 particle_system_t::place(bounds_rule& rule) {
         rule = bounds_rule::through_space_matrix;
         return float4x4::identity_matrix();
     case particle_space_screen:
-        if (current_camera) {
+        if (virtual_screen) {
             float4x4 emission = w;
-            emission.translation() = current_camera->world_to_virtual3d(p);
-            object.space_matrix = current_camera->virtual3d_to_world_matrix;
+            emission.translation() = transform_point(p, virtual_screen->world_to_virtual3d_matrix);
+            object.space_matrix = virtual_screen->virtual3d_to_world_matrix;
             rule = bounds_rule::through_space_matrix;
             return emission;
         }
@@ -448,8 +447,7 @@ void particle_system_t::update() {
 
 void particle_system_t::collide() {
     // Collision is with the players of the stage being played.
-    kelodrav_scene_t* stage = current_stage;
-    if (!stage)
+    if (!stage_hooks.damage_players_near)
         return;
     const particle_collision_t& c = collision_params;
     const float share = 1.0f / c.minden_ennedik;
@@ -462,10 +460,11 @@ void particle_system_t::collide() {
         due -= 1.0f;
         const particle_t& p = object.particles[i];
         const float3 at = transform_point(p.position, object.space_matrix);
-        if (!stage->damage_players_near(at, c.size_multiplier * p.size * 0.5f, c.damage) || c.message.value == 0)
+        if (!stage_hooks.damage_players_near(at, c.size_multiplier * p.size * 0.5f, c.damage) ||
+            c.message.value == 0 || !stage_hooks.find_entity)
             continue;
         for (size_t r = 0; r < c.receivers.size(); ++r)
-            if (entity_t* e = stage->find_by_name_hash(hash_string(c.receivers[r])))
+            if (entity_t* e = stage_hooks.find_entity(hash_string(c.receivers[r])))
                 e->handle_message(c.message, nullptr);
     }
 }
@@ -485,12 +484,12 @@ KD_ENTITY_FACTORY(particle_system_loc_t, particle_system_t, "Icons\\particle.png
 }
 
 void particle_system_loc_t::on_activated() {
-    if (kdr_global_data) {
+    if (current_locale) {
         // Hungarian (7) has no texture of its own.
         const stringhash by_language[10] = {texture_eng, texture_ger, texture_spa, texture_ita, texture_fre,
                                             texture_por, texture_brz, stringhash(), texture_jap, texture_chi};
         particle_desc.texture_override = texture_eng;
-        const int32_t language = kdr_global_data->language_index;
+        const int32_t language = current_locale->language_index;
         if (language > 0 && language < 10 && by_language[language].value)
             particle_desc.texture_override = by_language[language];
     }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Core/level_registry.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "Render/texture_record.h"
 
 class binary_stream_t;

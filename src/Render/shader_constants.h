@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Core/Math/vector.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 namespace platform {
 class gpu_base_texture_t;

@@ -4,7 +4,7 @@
 // so nothing compiles here; the shader cache names its files from the hash of a source's text.
 #include <string>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "Platform/Gpu/shader_include.h"
 
 class binary_stream_t;

@@ -4,8 +4,6 @@
 #include <bit>
 #include <cmath>
 
-#include "App/application.h"
-#include "App/view_matrices.h"
 #include "Core/Math/math_helpers.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/ortho_matrix.h"
@@ -13,11 +11,13 @@
 #include "Render/device.h"
 #include "Render/frame_helpers.h"
 #include "Render/layers.h"
+#include "Render/render_state.h"
 #include "Render/render_targets.h"
 #include "Render/resources.h"
 #include "Render/shader_constants.h"
 #include "Render/state_blocks.h"
 #include "Render/state_cache.h"
+#include "Render/view_matrices.h"
 
 namespace qor3d {
 namespace {
@@ -113,7 +113,7 @@ bool spot_view(float4x4& view, const float4& position, const float4& direction) 
     return true;
 }
 
-void draw_shadow_pass(application_t& app, const shadow_projection_t& s) {
+void draw_shadow_pass(render_state_t& app, const shadow_projection_t& s) {
     const uint32_t layer = uint32_t(layer_id("SHADOWMAP"));
     set_camera(nullptr, &s.view, &s.caster, nullptr);
     render_queue_t& queue = app.render_queues[2];
@@ -152,7 +152,7 @@ void draw_shadow_pass(application_t& app, const shadow_projection_t& s) {
 
 } // namespace
 
-void reset_shadow_settings(application_t& app) {
+void reset_shadow_settings(render_state_t& app) {
     app.shadow_type = shadow_mode::world_tight;
     app.shadow_planes[0] = 0.0f;
     app.shadow_planes[1] = 650.0f;
@@ -173,7 +173,7 @@ void shadow_slice_corners(float3 (&corners)[8], const float4x4& projection, floa
     }
 }
 
-shadow_projection_t compute_shadow_projection(const application_t& app, const float4x4& camera,
+shadow_projection_t compute_shadow_projection(const render_state_t& app, const float4x4& camera,
                                               const float4x4& projection) {
     shadow_projection_t s;
     if (app.shadow_light_position.w > 0.5f) {
@@ -195,7 +195,7 @@ shadow_projection_t compute_shadow_projection(const application_t& app, const fl
     return s;
 }
 
-void render_shadows(application_t& app, const float4x4& camera, const float4x4& projection) {
+void render_shadows(render_state_t& app, const float4x4& camera, const float4x4& projection) {
     const shadow_projection_t s = compute_shadow_projection(app, camera, projection);
     switch (s.path) {
     case shadow_path::none:

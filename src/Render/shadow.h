@@ -8,11 +8,11 @@
 
 #include "Core/Math/matrix.h"
 
-class application_t;
+struct render_state_t;
 
 namespace qor3d {
 
-// application_t::shadow_type, as the shadow trigger's enum writes it.
+// render_state_t::shadow_type, as the shadow trigger's enum writes it.
 namespace shadow_mode {
 constexpr int32_t off = 0;
 constexpr int32_t world_fixed = 1;
@@ -20,7 +20,7 @@ constexpr int32_t world_tight = 2;
 } // namespace shadow_mode
 
 // What the stage scene restores when it activates: WORLD TIGHT, near limit 0, fade from 650 to 800.
-void reset_shadow_settings(application_t& app);
+void reset_shadow_settings(render_state_t& app);
 
 enum class shadow_path : uint8_t { none, directional, spot };
 
@@ -40,11 +40,11 @@ void shadow_slice_corners(float3 (&corners)[8], const float4x4& projection, floa
 // shadow settings, the camera (camera to world) and the frame's projection. A spot light (w > 0.5)
 // wins over the mode; mode OFF, and a light whose frame is undefined (a direction along the
 // camera's forward axis, a spot pointing straight up or down, a zero vector), give no shadow.
-shadow_projection_t compute_shadow_projection(const application_t& app, const float4x4& camera,
+shadow_projection_t compute_shadow_projection(const render_state_t& app, const float4x4& camera,
                                               const float4x4& projection);
 
 // The whole shadow step of a frame: the projection, the pass into the shadow map when there is a
 // shadow, and the receivers' constants and textures.
-void render_shadows(application_t& app, const float4x4& camera, const float4x4& projection);
+void render_shadows(render_state_t& app, const float4x4& camera, const float4x4& projection);
 
 } // namespace qor3d

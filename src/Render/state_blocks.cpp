@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "App/startup_values.h"
 #include "Core/binary_stream.h"
+#include "Core/startup_values.h"
 #include "Json/json_text.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_types.h"

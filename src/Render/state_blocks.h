@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 class binary_stream_t;
 

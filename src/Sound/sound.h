@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Core/Math/matrix.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "Platform/Audio/audio_handles.h"
 #include "Platform/Audio/audio_types.h"
 

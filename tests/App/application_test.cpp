@@ -1,164 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "App/application.h"
-#include "App/input.h"
-#include "App/script_registration.h"
-#include "App/startup_values.h"
-#include "Core/binary_stream.h"
-#include "Core/entity_metaobject.h"
-#include "Core/file_fixture.h"
-#include "Core/job_system.h"
-#include "Core/process_flags.h"
-#include "Core/scene_loader.h"
-#include "Frontend/frontend_manager.h"
-#include "Frontend/profile_system.h"
-#include "Game/World/GlobalData/global_data.h"
-#include "Gui/font.h"
-#include "Gui/Widgets/gui_logo_changer.h"
-#include "Json/bson_writer.h"
-#include "Json/json_text.h"
-#include "Platform/Audio/mp3_writer.h"
-#include "Platform/Gpu/gpu_objects.h"
-#include "Platform/Gpu/gpu_system.h"
-#include "Platform/Input/input_devices.h"
-#include "Platform/Input/pads.h"
-#include "Platform/System/clock.h"
-#include "Platform/System/process.h"
-#include "Platform/Window/window.h"
-#include "Render/device.h"
-#include "Sound/sound.h"
-#include "Sound/sound_master_group.h"
+#include "application_fixture.h"
 
 namespace {
-
-// Counts its hooks and notes the game time it was activated at.
-class app_switch_probe_t : public entity_t {
-    KD_ENTITY_CLASS(app_switch_probe_t)
-public:
-    void on_activated() override {
-        ++activations;
-        activated_at = application ? application->game_time : -1.0f;
-    }
-    void on_deactivated() override { ++deactivations; }
-    void update() override { ++updates; }
-    int activations = 0, deactivations = 0, updates = 0;
-    float activated_at = -1.0f;
-};
-KD_ENTITY_FACTORY(app_switch_probe_t, entity_t, "Icons\\object.png") {}
-
-// Closing the window while its document loads.
-class app_quit_probe_t : public entity_t {
-    KD_ENTITY_CLASS(app_quit_probe_t)
-public:
-    void post_load() override {
-        entity_t::post_load();
-        quit_requested.store(true);
-    }
-};
-KD_ENTITY_FACTORY(app_quit_probe_t, entity_t, "Icons\\object.png") {}
-
-// A logo sequence that notes the speed of every update and ends three updates after the speed
-// has gone back to 1.
-class app_logo_probe_t : public gui_logo_changer_t {
-    KD_ENTITY_CLASS(app_logo_probe_t)
-public:
-    void update() override {
-        speeds.push_back(speed);
-        if (speed == 1.0f && ++updates_at_normal_speed == 3)
-            logos_running = 0;
-    }
-    std::vector<float> speeds;
-    int updates_at_normal_speed = 0;
-};
-KD_ENTITY_FACTORY(app_logo_probe_t, gui_logo_changer_t, "Icons\\gui.png") {}
-
-// The real logo sequence, noting the speed it was given and the state it reached at every update.
-class app_logo_recorder_t : public gui_logo_changer_t {
-    KD_ENTITY_CLASS(app_logo_recorder_t)
-public:
-    void update() override {
-        speeds.push_back(speed);
-        gui_logo_changer_t::update();
-        states.push_back(state);
-        for (const logo_t& l : logos)
-            if (gui_elem_t* e = l.element.get(); e && e->is_visible())
-                brightest = std::max(brightest, e->get_color().w);
-    }
-    std::vector<float> speeds;
-    std::vector<int32_t> states;
-    float brightest = 0.0f;
-};
-KD_ENTITY_FACTORY(app_logo_recorder_t, gui_logo_changer_t, "Icons\\gui.png") {}
-
-void ignore_message(asIScriptGeneric*) {}
-
-class Application : public testing::Test {
-protected:
-    void SetUp() override {
-        reset();
-        app = std::make_unique<application_t>();
-        application = app.get();
-    }
-    void TearDown() override {
-        app.reset();
-        reset();
-    }
-    static void reset() {
-        quit_requested.store(false);
-        startup_values = {};
-        logos_running = loading_tick_active = skip_next_render = 0;
-        frontend_manager = cUI{};
-        frontend_stage_starting = frontend_credits_active = 0;
-        ProfileSystem_Destroy();
-        destroy_input();
-        qorrender::device_shutdown();
-        platform::reset_window_system();
-        platform::reset_input_devices();
-        qor3d::release_resources(0);
-        sound_release_levels(0);
-        font_release_levels(0);
-        memfile_clear();
-    }
-
-    // Writes the document (text JSON) as name.bson below the scratch folder; returns the scene path.
-    std::string write_scene(const std::string& name, const std::string& json) {
-        std::unique_ptr<json_object_t> document = json_parse_text(json);
-        EXPECT_NE(document, nullptr) << json;
-        std::vector<uint8_t> bytes;
-        if (document) {
-            EXPECT_TRUE(json_write_bson(*document, bytes));
-        }
-        folder_.write(name + ".bson", bytes);
-        return folder_.path(name);
-    }
-    // A scene_t root named after the scene with one probe child named "p".
-    std::string probe_scene(const std::string& name, const char* probe_class = "app_switch_probe_t") {
-        return write_scene(name, R"({"scene_t": {"name": ")" + name + R"(", "child": {")" + probe_class +
-                                     R"(": {"name": "p"}}}})");
-    }
-    static app_switch_probe_t* probe_of(entity_t* scene) {
-        return scene ? static_cast<app_switch_probe_t*>(scene->find_by_name("p")) : nullptr;
-    }
-
-    platform::window_t* make_window(int width, int height) {
-        platform::register_window_class({"kd_app_test", platform::default_window_procedure});
-        return platform::create_window({"kd_app_test", "test", platform::window_style::popup, 0, 0, width, height});
-    }
-
-    std::unique_ptr<application_t> app;
-    scratch_folder_t folder_{"app_scenes"};
-    // The render device writes its settings into the working folder.
-    working_folder_t inside_scratch_{folder_.path()};
-};
 
 TEST_F(Application, SixtyUpdatesMakeOneSecondOfFloatGameTime) {
     for (int i = 0; i < 60; ++i)
@@ -184,7 +28,7 @@ TEST_F(Application, StateZeroSkipsSwitchAndTreeButNotTheFrontend) {
     app_switch_probe_t* p = probe_of(app->root_scene);
     ASSERT_NE(p, nullptr);
     const float time = app->game_time;
-    const int frontend_updates = frontend_manager.update_calls;
+    const int frontend_updates = frontend_calls.update;
 
     app->set_scene_list({probe_scene("b")}, false);
     app->state = 0;
@@ -194,7 +38,7 @@ TEST_F(Application, StateZeroSkipsSwitchAndTreeButNotTheFrontend) {
     EXPECT_EQ(probe_of(app->root_scene), p);
     EXPECT_EQ(p->updates, 1);
     EXPECT_EQ(app->game_time, time);
-    EXPECT_EQ(frontend_manager.update_calls, frontend_updates + 1);
+    EXPECT_EQ(frontend_calls.update, frontend_updates + 1);
 }
 
 struct list_case {
@@ -261,7 +105,7 @@ TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
     app->caustics_texture.bind(kept);
     logos_running = 1;
     frontend_stage_starting = 1;
-    frontend_manager.stage_swap_marker = 1;
+    stage_swap_marker = 1;
     entity_t* overlay = create_from_text(R"({"scene_t": {"child": {"app_switch_probe_t": {"name": "p"}}}})");
     app->loading_overlay = overlay;
 
@@ -278,7 +122,7 @@ TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
     EXPECT_EQ(app->caustics_texture.get(), nullptr);
     EXPECT_EQ(logos_running, 0);
     EXPECT_EQ(frontend_stage_starting, 0);
-    EXPECT_EQ(frontend_manager.stage_swap_marker, 0);
+    EXPECT_EQ(stage_swap_marker, 0);
     EXPECT_EQ(cursor_setup_done, 1);
     // The overlay was shown and taken down again.
     app_switch_probe_t* p = probe_of(overlay);
@@ -293,13 +137,13 @@ TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
 TEST_F(Application, QuitDuringALoadActivatesNothingAndEndsTheUpdate) {
     app->set_scene_list({probe_scene("a"), probe_scene("q", "app_quit_probe_t")}, false);
     app->pending_scene_index = 1;
-    const int frontend_updates = frontend_manager.update_calls;
+    const int frontend_updates = frontend_calls.update;
     EXPECT_FALSE(app->update());
     EXPECT_EQ(app->root_scene, nullptr);
     ASSERT_EQ(app->scene_count, 1u); // loaded and kept, not started
     EXPECT_FALSE(app->scenes[0]->is_active());
     EXPECT_EQ(app->game_time, 0.0f);
-    EXPECT_EQ(frontend_manager.update_calls, frontend_updates);
+    EXPECT_EQ(frontend_calls.update, frontend_updates);
 }
 
 TEST_F(Application, ListsOfMoreThanFourNamesAreRefused) {
@@ -331,14 +175,14 @@ TEST_F(Application, FrontendStartsAfterEverySwitchAndScreensOnlyWhenAsked) {
     app->set_scene_list({probe_scene("a")}, false);
     ASSERT_TRUE(app->update());
     ASSERT_TRUE(app->update());
-    EXPECT_EQ(frontend_manager.start_calls, 1);
-    EXPECT_EQ(frontend_manager.update_calls, 2);
-    EXPECT_EQ(frontend_manager.create_screens_calls + frontend_manager.destroy_screens_calls, 0);
+    EXPECT_EQ(frontend_calls.start, 1);
+    EXPECT_EQ(frontend_calls.update, 2);
+    EXPECT_EQ(frontend_calls.create_screens + frontend_calls.destroy_screens, 0);
 
     app->set_scene_list({probe_scene("b")}, false);
     app->switch_scenes(true);
-    EXPECT_EQ(frontend_manager.destroy_screens_calls, 1);
-    EXPECT_EQ(frontend_manager.create_screens_calls, 1);
+    EXPECT_EQ(frontend_calls.destroy_screens, 1);
+    EXPECT_EQ(frontend_calls.create_screens, 1);
     EXPECT_EQ(probe_of(app->root_scene)->activations, 1);
 }
 
@@ -352,8 +196,7 @@ class ApplicationFastForward : public Application, public testing::WithParamInte
 TEST_P(ApplicationFastForward, NeedsTheControlAndThePermission) {
     const fast_forward_case& c = GetParam();
     create_input(make_window(1280, 720), false);
-    ProfileSystem_Create();
-    profile_system->SetActiveUser(0, 1); // the active user plays on pad 1
+    active_user_pad = 1; // the active user plays on pad 1
     for (uint32_t user : {1u, 2u})
         platform::pad_source(user).connected = true;
     if (c.active_shoulder)
@@ -363,7 +206,9 @@ TEST_P(ApplicationFastForward, NeedsTheControlAndThePermission) {
     platform::set_key(57, c.space);
     input->poll();
     app->fast_forward_allowed = c.allowed;
-    frontend_credits_active = c.credits;
+    frontend_state_t frontend; // the frontend manager's record
+    frontend.credits_active = c.credits;
+    frontend_state = &frontend;
     EXPECT_EQ(app->is_fast_forward_held(), c.held);
 }
 
@@ -487,152 +332,6 @@ TEST_F(Application, ScriptHostThatCannotStartEndsTheProgramWithAMessage) {
     EXPECT_TRUE(quit_requested.load());
     EXPECT_NE(err.find("ERROR: refused script declaration: void broken(no_such_type)\n"), std::string::npos) << err;
     app->shutdown();
-}
-
-// ---- logo sequence and loading tick
-
-TEST_F(Application, LoadingTickRetriesAFailedRenderEveryHundredMilliseconds) {
-    platform::manual_clock clock;
-    platform::scoped_clock use_clock(clock);
-    platform::window_t* window = make_window(1280, 720);
-    qorrender::device_init(window);
-    entity_t* overlay = create_from_text(R"({"scene_t": {"child": {"app_switch_probe_t": {"name": "p"}}}})");
-    overlay->activate(false);
-    app->loading_overlay = overlay;
-    app->post_color = {0, 0, 0, 0};
-    skip_next_render = 1;
-
-    loading_tick(app.get());
-    EXPECT_EQ(clock.sleeps(), std::vector<uint32_t>{100});
-    EXPECT_EQ(window->frames_presented, 1u);
-    EXPECT_EQ(loading_tick_active, 0);
-    EXPECT_EQ(probe_of(overlay)->updates, 1);
-    EXPECT_EQ(app->post_color, float4(1, 1, 1, 1));
-
-    // Told to quit: no waiting for a render that does not come.
-    clock.clear_sleeps();
-    skip_next_render = 1;
-    quit_requested.store(true);
-    loading_tick(app.get());
-    EXPECT_TRUE(clock.sleeps().empty());
-    EXPECT_EQ(window->frames_presented, 1u);
-
-    app->loading_overlay = nullptr;
-    overlay->deactivate();
-    destroy_tree(overlay);
-}
-
-// run_logos loads "kelodrav_data.bin" from the working folder: here a folder of the test's own
-// holding a package with one texture.
-class ApplicationLogos : public Application {
-protected:
-    void SetUp() override {
-        Application::SetUp();
-        job_system_start();
-        inside_.emplace(logo_folder_.path());
-        // The loading tick presents frames.
-        platform::window_t* window = make_window(1280, 720);
-        ASSERT_TRUE(qorrender::device_init(window));
-        std::vector<uint8_t> package = make_package({{"textures/logo_data.dds", "not a real texture"}});
-        std::ofstream("kelodrav_data.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()), std::streamsize(package.size()));
-    }
-    void TearDown() override {
-        inside_.reset();
-        job_system_shutdown();
-        Application::TearDown();
-    }
-    scratch_folder_t logo_folder_{"app_logos"};
-    std::optional<working_folder_t> inside_;
-    // Every clock read is a second later, so the loading tick is due at every turn of the load.
-    platform::manual_clock clock_{0, platform::ticks_per_second};
-    platform::scoped_clock use_clock_{clock_};
-};
-
-TEST_F(ApplicationLogos, LogosHurryWhileTheDataLoadsThenPlayToTheirEnd) {
-    app->logo_scene = create_from_text(R"({"scene_t": {"child": {"app_logo_probe_t": {"name": "logo_screen"}}}})");
-    app->run_logos();
-
-    EXPECT_NE(qor3d::find_texture(stringhash("textures/logo_data")), nullptr);
-    auto* logo = static_cast<app_logo_probe_t*>(app->logo_scene->find_by_name("logo_screen"));
-    const std::vector<float>& s = logo->speeds;
-    ASSERT_GE(s.size(), 4u);
-    EXPECT_EQ(s.front(), 2.0f); // ticks during the load
-    EXPECT_TRUE(std::is_sorted(s.rbegin(), s.rend()));
-    EXPECT_EQ(std::count(s.begin(), s.end(), 1.0f), 3); // then until the sequence ended
-    EXPECT_EQ(logo->speed, 1.0f);
-    EXPECT_EQ(logos_running, 0);
-    EXPECT_FALSE(app->logo_scene->is_active());
-    EXPECT_EQ(app->loading_overlay, nullptr);
-}
-
-// A logo scene as a document holds it: the logos play at double speed during the load and at
-// normal speed after, and the wait ends in the update after the last logo has faded out.
-TEST_F(ApplicationLogos, TheLogoSequenceEndsTheWait) {
-    kdr_global_data_t data;
-    data.logo_screen.fade_time = 0.1f;
-    data.logo_screen.display_time = 0.2f;
-    kdr_global_data = &data;
-    app->logo_scene = create_from_text(R"({"scene_t": {"child": {"app_logo_recorder_t": {"name": "logo_screen",
-        "child": {"gui_elem_t": {"name": "logos", "child": {"gui_elem_t": {}, "gui_elem_t": {}}},
-                  "gui_elem_t": {"name": "afterlogo", "activate_at_startup": false}}}}}})");
-    app->run_logos();
-    kdr_global_data = nullptr;
-
-    auto* logo = static_cast<app_logo_recorder_t*>(app->logo_scene->find_by_name("logo_screen"));
-    const std::vector<float>& s = logo->speeds;
-    const std::vector<int32_t>& st = logo->states;
-    ASSERT_GE(s.size(), 3u);
-    EXPECT_EQ(s.front(), 2.0f);
-    EXPECT_TRUE(std::is_sorted(s.rbegin(), s.rend()));
-    EXPECT_EQ(logos_running, 0);
-    // Two logos of 0.1 + 0.2 + 0.1 s, then the flag cleared by the next update. A slow load may see
-    // the whole sequence at double speed; otherwise the wait ends with that update.
-    const size_t cleared =
-        size_t(std::find(st.begin(), st.end(), gui_logo_changer_t::LOADING_DISPLAY) - st.begin());
-    ASSERT_LT(cleared, st.size());
-    ASSERT_GE(cleared, 1u);
-    EXPECT_EQ(st[cleared - 1], gui_logo_changer_t::FINISHED);
-    if (s.back() == 1.0f) {
-        EXPECT_EQ(cleared, st.size() - 1);
-    }
-    float played = 0.0f;
-    for (size_t i = 0; i < cleared; ++i)
-        played += s[i] / 60.0f;
-    EXPECT_GE(played, 0.8f - 1e-4f);
-    EXPECT_LE(played, 1.0f); // each of the six phases may overrun by less than one step
-    EXPECT_EQ(logo->brightest, 1.0f);
-    EXPECT_FALSE(app->logo_scene->is_active());
-}
-
-TEST_F(ApplicationLogos, SkipLogosReturnsOnceTheDataHasLoaded) {
-    startup_values.skip_logos = 1;
-    app->logo_scene = create_from_text(R"({"scene_t": {"child": {"app_logo_probe_t": {"name": "logo_screen"}}}})");
-    app->run_logos();
-    EXPECT_NE(qor3d::find_texture(stringhash("textures/logo_data")), nullptr);
-    EXPECT_EQ(logos_running, 1); // the sequence did not end; it was not waited for
-    auto* logo = static_cast<app_logo_probe_t*>(app->logo_scene->find_by_name("logo_screen"));
-    EXPECT_EQ(std::count(logo->speeds.begin(), logo->speeds.end(), 1.0f), 0);
-}
-
-TEST_F(ApplicationLogos, NoLogoSequenceMeansNoWait) {
-    for (const char* logo : {"", R"({"scene_t": {"child": {"folder_t": {"name": "logo_screen"}}}})"}) {
-        SCOPED_TRACE(logo);
-        entity_t* remembered = create_from_text(R"({"scene_t": {}})");
-        app->loading_overlay = remembered;
-        app->logo_scene = *logo ? create_from_text(logo) : nullptr;
-        app->run_logos(); // returns: nothing would ever clear logos_running
-        EXPECT_EQ(logos_running, 1);
-        EXPECT_EQ(app->loading_overlay, remembered);
-        if (app->logo_scene) {
-            EXPECT_FALSE(app->logo_scene->is_active());
-        }
-        app->loading_overlay = nullptr;
-        destroy_tree(remembered);
-        destroy_tree(app->logo_scene);
-        app->logo_scene = nullptr;
-        loaded_package_names.clear();
-    }
 }
 
 } // namespace

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "App/application.h"
 #include "App/cursor.h"
-#include "App/input.h"
 #include "Gui/gui_fixture.h"
+#include "Gui/input.h"
 
 namespace {
 
@@ -15,6 +16,13 @@ class Cursor : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        // The application publishes its records over the fixture's, in the same 16:9 shape.
+        application_ = std::make_unique<application_t>();
+        application = application_.get();
+        application_->cinematic = false;
+        application_->gui_width = 1280.0f;
+        application_->gui_height = 720.0f;
+        application_->gui_aspect = application_->gui_width / application_->gui_height;
         cursor_values = {};
         cursor_setup_done = 0;
         create_input(window, false);
@@ -25,6 +33,7 @@ protected:
         destroy_input();
         cursor_values = {};
         cursor_setup_done = 0;
+        application_.reset();
         GuiTest::TearDown();
     }
 
@@ -53,6 +62,8 @@ protected:
     }
 
     application_t& app() { return *application; }
+
+    std::unique_ptr<application_t> application_;
 };
 
 TEST_F(Cursor, LooksUpTheStripsAndTheMaterialOncePerSwitch) {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "App/application.h"
+#include "App/json_script.h"
 #include "App/script_host.h"
 #include "App/script_registration.h"
 #include "Core/entity_metaobject.h"
 #include "Core/scene_loader.h"
 #include "Gui/gui_elem.h"
 #include "Gui/gui_texture.h"
-#include "Json/json_script.h"
 
 using namespace AngelScript;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/input.h"
+#include "Gui/input.h"
 
 namespace {
 

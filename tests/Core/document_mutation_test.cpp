@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "Core/binary_stream.h"
+#include "Core/document_file.h"
 #include "Core/string_utils.h"
 #include "Core/text_database.h"
 #include "Json/bson_writer.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Core/binary_stream.h"
+#include "Core/document_file.h"
 #include "Core/memfile.h"
 #include "Json/bson_writer.h"
 #include "Json/json_bson.h"

@@ -33,8 +33,9 @@ TEST_F(PackageTable, RowsKeepTheirOrderAndHashChoiceAndEveryOneHasItsLoader) {
     for (size_t i = 0; i < package_loader_count; ++i) {
         EXPECT_EQ(package_loaders[i].extension, want[i].extension) << i;
         EXPECT_EQ(package_loaders[i].by_second_hash, want[i].by_second_hash) << i;
-        // The engine is linked whole, so the render, sound and font rows registered before main.
-        EXPECT_NE(package_loaders[i].load, nullptr) << i;
+        // The layers above register the loaders (tests/Gui/package_loaders_test.cpp); Core's own
+        // tests run without them.
+        EXPECT_EQ(package_loaders[i].load, nullptr) << i;
     }
 }
 

@@ -3,15 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "App/application.h"
 #include "Core/file_fixture.h"
 #include "Core/folder.h"
 #include "Core/scene.h"
 #include "Core/scene_loader.h"
 #include "Json/bson_writer.h"
 #include "Json/json_text.h"
-#include "Render/shader_constants.h"
-#include "Sound/sound_master_group.h"
 
 namespace {
 
@@ -175,51 +172,31 @@ TEST(SceneActivation, ReArmsFromActivateAtStartupEveryTime) {
     root->deactivate();
 }
 
-TEST(SceneActivation, RenderSettingsWithAndWithoutTheApplication) {
-    const stringhash bloom = name_hash("qor_constant_bloom"), paint = name_hash("qor_constant_paint"),
-                     post = name_hash("qor_constant_postcolor");
-    ASSERT_EQ(application, nullptr);
-    qorrender::set_constant_float4(paint, {0, 0, 0, 0});
-    qorrender::set_constant_float4(bloom, {0, 0, 0, 0});
-    qorrender::set_constant_float4(post, {0, 0, 0, 0});
+// Core leaves the render settings and the master volume to the layers above it: with the hooks unset
+// an activation re-arms the tree and nothing else; set, they run around the tree's activation.
+TEST(SceneActivation, AsksTheLayersAboveThroughItsHooks) {
+    const scene_activation_hooks_t saved = scene_activation_hooks;
+    scene_activation_hooks = {};
     {
         scene_t s;
         s.activate(false);
-        EXPECT_EQ(*qorrender::constant_by_name(bloom), float4(1, 0, 0, 1));
-        EXPECT_EQ(*qorrender::constant_by_name(paint), float4(4, 4, 0, 0));
-        EXPECT_EQ(*qorrender::constant_by_name(post), float4(1, 1, 1, 1));
+        EXPECT_TRUE(s.is_active());
+        s.deactivate();
     }
 
-    qorrender::set_constant_float4(paint, {0, 0, 0, 0});
-    qorrender::set_constant_float4(bloom, {0, 0, 0, 0});
-    qorrender::set_constant_float4(post, {0, 0, 0, 0});
-    application_t app;
-    application = &app;
-    app.fog_color = {0.2f, 0.3f, 0.4f, 1};
-    app.bloom_exposure = app.bloom_intensity = 7;
-    scene_t s;
-    s.activate(false);
-    EXPECT_EQ(app.fog_color, float4(1, 1, 1, 0));
-    EXPECT_EQ(app.bloom_exposure, 1.0f);
-    EXPECT_EQ(app.bloom_intensity, 1.0f);
-    EXPECT_EQ(*qorrender::constant_by_name(paint), float4(4, 4, 0, 0));
-    EXPECT_EQ(*qorrender::constant_by_name(bloom), float4(0, 0, 0, 0)); // the frame passes the application's
-    EXPECT_EQ(*qorrender::constant_by_name(post), float4(0, 0, 0, 0));
-    application = nullptr;
-}
-
-TEST(SceneActivation, MasterGroupBackToFullVolume) {
-    platform::audio_channel_group_t master;
-    master.set_volume(0.25f);
-    sound_master_group = &master;
-    scene_t s;
-    s.flags |= entity_flag_pending;
-    s.activate(false);
-    EXPECT_EQ(master.volume(), 1.0f);
-    sound_master_group = nullptr;
-    s.deactivate();
-    s.activate(false); // no sound system: nothing to set
-    EXPECT_TRUE(s.is_active());
+    static std::string calls;
+    calls.clear();
+    scene_activation_hooks.reset_render_settings = [] { calls += "reset "; };
+    scene_activation_hooks.activated = [] { calls += "activated "; };
+    {
+        scene_t s;
+        s.activate(false);
+        EXPECT_EQ(calls, "reset activated ");
+        s.deactivate();
+        s.activate(false);
+        EXPECT_EQ(calls, "reset activated reset activated ");
+    }
+    scene_activation_hooks = saved;
 }
 
 } // namespace

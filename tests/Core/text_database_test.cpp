@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Core/locale.h"
 #include "Core/text_database.h"
-#include "Game/World/GlobalData/global_data.h"
 #include "file_fixture.h"
 
 namespace {
@@ -17,12 +17,12 @@ protected:
         data_.language_index = language;
         return db_.lookup(key);
     }
-    void SetUp() override { kdr_global_data = &data_; }
-    void TearDown() override { kdr_global_data = nullptr; }
+    void SetUp() override { current_locale = &data_; }
+    void TearDown() override { current_locale = nullptr; }
 
     memfile_guard_t guard_;
     scratch_folder_t dir_{"text_database_fixture"};
-    kdr_global_data_t data_;
+    locale_record_t data_;
     text_database_t db_;
 };
 
@@ -42,7 +42,7 @@ TEST_F(TextDatabase, MissingKeysFallBackToEnglishAndAMissingFileEndsTheLoad) {
     EXPECT_STREQ(in(0, "unknown"), "");
     EXPECT_STREQ(in(42, "yes"), "Yes"); // a language outside 0-9 reads English
     EXPECT_STREQ(in(-1, "yes"), "Yes");
-    kdr_global_data = nullptr;
+    current_locale = nullptr;
     EXPECT_STREQ(db_.lookup("yes"), "Yes");
 }
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <functional>
 
-#include "App/online_startup.h"
 #include "Frontend/leaderboard.h"
 #include "Frontend/leaderboard_boards.h"
 #include "Frontend/leaderboard_win32.h"
+#include "Frontend/online_session.h"
 #include "Platform/Online/call_names.h"
 #include "Platform/Online/calls.h"
 #include "Platform/Online/online.h"

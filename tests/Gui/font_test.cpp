@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "Core/binary_stream.h"
-#include "Frontend/frontend_manager.h"
-#include "Game/World/GlobalData/global_data.h"
+#include "Core/locale.h"
 #include "Gui/font.h"
 #include "Gui/font_file.h"
 #include "Platform/Gpu/dds_format.h"
@@ -25,11 +24,11 @@ protected:
         RenderTest::SetUp();
         ASSERT_TRUE(start());
         qor3d::resources_init("render");
-        kdr_global_data = &data_;
+        current_locale = &data_;
     }
     void TearDown() override {
-        kdr_global_data = nullptr;
-        credits_text_mode = 0;
+        current_locale = nullptr;
+        data_.credits_text_mode = 0;
         font_system_shutdown();
         qor3d::resources_shutdown();
         RenderTest::TearDown();
@@ -104,7 +103,7 @@ protected:
                      {3082, 192, 0, 64, 64}, {0xFFFD, 0, 64, 32, 32}});
     }
 
-    kdr_global_data_t data_;
+    locale_record_t data_;
 };
 
 TEST_F(Fonts, GridOf273BytesExpandsItsCellsIntoGlyphs) {
@@ -408,10 +407,10 @@ TEST_F(Fonts, JapaneseAndChineseSubstituteTheTwoTextFaces) {
     };
     for (const auto& c : cases) {
         data_.language_index = c.language;
-        credits_text_mode = c.credits;
+        data_.credits_text_mode = c.credits;
         EXPECT_EQ(gui_select_font(c.asked), font_find(c.drawn)) << c.language << " " << c.asked;
     }
-    credits_text_mode = 0;
+    data_.credits_text_mode = 0;
     data_.language_index = 8;
     EXPECT_EQ(gui_select_font("fonts/missing"), nullptr);
 }
@@ -449,9 +448,9 @@ TEST_F(Fonts, ButtonLettersPickTheBankOfTheLastInputDevice) {
         EXPECT_EQ(g->code, c.code) << c.device;
     }
     // No global data yet: keyboard and mouse, the default.
-    kdr_global_data = nullptr;
+    current_locale = nullptr;
     EXPECT_EQ(f->find_glyph('A')->code, 3082u);
-    kdr_global_data = &data_;
+    current_locale = &data_;
     // A picture the bank lacks falls back; a letter that names no button stays itself.
     data_.last_input_device = 3;
     EXPECT_EQ(f->find_glyph('B')->code, 0xFFFDu);

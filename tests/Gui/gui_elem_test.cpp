@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "App/script_host.h"
 #include "Core/scene_loader.h"
 #include "Gui/gui_elem.h"
+#include "Gui/gui_hooks.h"
 #include "Gui/gui_quad.h"
-#include "Render/quad_indices.h"
 #include "Platform/Gpu/gpu_system.h"
+#include "Render/quad_indices.h"
 #include "gui_fixture.h"
 #include "quad_probe.h"
 
@@ -296,19 +297,20 @@ TEST_F(GuiElem, MeasuresWithAndWithoutTheParentOffset) {
 
 // ---- activation and scripts
 
+// The scripts run on the application's script host, which the GUI reaches through its hook: unset,
+// nothing runs; set, the hook is asked for each init and update function by name.
 TEST_F(GuiElem, ScriptsRunAtEachActivationAndUpdateAndReactivationRestoresPlacement) {
-    ASSERT_TRUE(application->script_host.init()) << application->script_host.startup_error;
-    ASSERT_TRUE(application->script_host.build_module_from(
-        {{"gui", "int inits = 0; int updates = 0;\n"
-                 "void on_init() { inits++; }\n"
-                 "void on_update() { updates++; }\n"}}));
-    auto global = [](const char* name) {
-        asIScriptModule* m = application->script_host.engine->GetModule(nullptr);
-        return *static_cast<int*>(m->GetAddressOfGlobalVar(m->GetGlobalVarIndexByName(name)));
-    };
-    gui_elem_t* root = tree(R"({"gui_elem_t": {"pos": [7, 8, 9], "color": [0.5, 0.5, 0.5, 1], "child": {
+    const std::string scripted = R"({"gui_elem_t": {"pos": [7, 8, 9], "color": [0.5, 0.5, 0.5, 1], "child": {
         "gui_elem_t": {"name": "scripted", "script_init_function": "on_init", "script_update_function": "on_update"},
-        "gui_elem_t": {"name": "plain"}}}})");
+        "gui_elem_t": {"name": "plain"}}}})";
+    ASSERT_EQ(gui_hooks.call_script, nullptr);
+    tree(scripted)->update_tree();
+
+    static std::map<std::string, int> calls;
+    calls.clear();
+    gui_hooks.call_script = [](const char* function) { ++calls[function]; };
+    auto global = [](const char* name) { return calls[std::string(name) == "inits" ? "on_init" : "on_update"]; };
+    gui_elem_t* root = tree(scripted);
     EXPECT_EQ(global("inits"), 1);
     for (int i = 0; i < 3; ++i)
         root->update_tree();
@@ -325,7 +327,8 @@ TEST_F(GuiElem, ScriptsRunAtEachActivationAndUpdateAndReactivationRestoresPlacem
     EXPECT_EQ(root->get_position(), (float3{7, 8, 9}));
     EXPECT_EQ(root->get_color(), (float4{0.5f, 0.5f, 0.5f, 1}));
     EXPECT_TRUE(root->is_visible());
-    application->script_host.shutdown();
+    EXPECT_EQ(calls.size(), 2u) << "only the named functions";
+    gui_hooks = {};
 }
 
 } // namespace

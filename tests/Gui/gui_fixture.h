@@ -1,7 +1,7 @@
 #pragma once
 // A started device inside a frame that records its draws, the render resources with the GUI's
 // material "guitexture.mtl" (an "OPAQUE" pass whose pixel shader samples "QOR_TEXTURE_DIFFUSE" at
-// stage 0), two textures, and an application object that publishes the virtual GUI size. Recorded
+// stage 0), two textures, and the application's records that publish the virtual GUI size. Recorded
 // draws are read back as quads: corners in virtual pixels, colour bytes, texture coordinates, the
 // texture at stage 0, the pixel shader and the scissor state of each draw.
 #include <gtest/gtest.h>
@@ -12,22 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "App/application.h"
 #include "Core/binary_stream.h"
 #include "Core/entity.h"
 #include "Gui/gui_quad.h"
+#include "Gui/gui_state.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Render/dynamic_vertexbuffer.h"
 #include "Render/layers.h"
 #include "Render/material.h"
+#include "Render/render_fixture.h"
+#include "Render/render_state.h"
 #include "Render/resources.h"
 #include "Render/shader_cache.h"
 #include "Render/shader_sources.h"
 #include "Render/shader_variant.h"
 #include "Render/state_blocks.h"
-#include "Render/render_fixture.h"
 
 // One recorded draw of GUI quads.
 struct drawn_quads_t {
@@ -43,14 +44,18 @@ struct drawn_quads_t {
     uint32_t scissor_test = 0;
 };
 
+// What the GUI reads of the application: its virtual size and overlay list, and the picture's shape.
+struct gui_application_t : render_state_t, gui_state_t {};
+
 class GuiTest : public RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
         ASSERT_TRUE(start());
         qor3d::resources_init("render");
-        app_ = std::make_unique<application_t>();
-        application = app_.get();
+        app_ = std::make_unique<gui_application_t>();
+        render_state = app_.get();
+        gui_state = app_.get();
         use_shape(false);
         opaque = uint32_t(qor3d::layer_id("OPAQUE"));
 
@@ -86,7 +91,7 @@ protected:
         trees_.clear();
         if (qorrender::device() && gpu().in_scene())
             qorrender::end_frame(false);
-        app_.reset(); // clears `application`
+        app_.reset(); // clears `render_state` and `gui_state`
         qor3d::resources_shutdown();
         RenderTest::TearDown();
     }
@@ -118,7 +123,7 @@ protected:
     std::vector<drawn_quads_t> drawn() {
         std::vector<drawn_quads_t> out;
         const platform::gpu_vertex_buffer_t* dynamic = qorrender::dynamic_vertexbuffer()->buffer;
-        const float w = application->gui_width, h = application->gui_height;
+        const float w = gui_state->gui_width, h = gui_state->gui_height;
         for (const platform::gpu_draw_record_t& r : gpu().recorded_draws()) {
             drawn_quads_t d;
             d.quads = r.primitive_count / 2;
@@ -171,7 +176,7 @@ private:
         loader(h, stream);
     }
 
-    std::unique_ptr<application_t> app_;
+    std::unique_ptr<gui_application_t> app_;
 
 protected:
     std::vector<std::unique_ptr<entity_t, tree_deleter>> trees_;

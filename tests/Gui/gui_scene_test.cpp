@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/scene_loader.h"
-#include "Frontend/frontend_manager.h"
+#include "Gui/gui_hooks.h"
 #include "Gui/gui_scene.h"
 #include "gui_fixture.h"
 #include "quad_probe.h"
@@ -27,7 +27,7 @@ protected:
     }
     // The overlay pass: the list by ascending depth, each renderer drawn in the "OPAQUE" layer.
     void draw_overlay() {
-        std::vector<gui_overlay_t> list = application->gui_overlays;
+        std::vector<gui_overlay_t> list = gui_state->gui_overlays;
         std::sort(list.begin(), list.end(), [](const gui_overlay_t& a, const gui_overlay_t& b) { return a.depth < b.depth; });
         for (const gui_overlay_t& o : list)
             o.renderer->draw(opaque);
@@ -39,7 +39,7 @@ protected:
         return xs;
     }
     static bool listed(const gui_scene_t* s) {
-        const auto& list = application->gui_overlays;
+        const auto& list = gui_state->gui_overlays;
         return std::any_of(list.begin(), list.end(), [s](const gui_overlay_t& o) { return o.renderer == &s->renderer; });
     }
 };
@@ -50,7 +50,7 @@ TEST_F(GuiScene, PropertiesFromTheDocument) {
     EXPECT_EQ(s->disable_gui, 1);
     EXPECT_EQ(s->depth, 2.5f);
     EXPECT_TRUE(s->is_kind_of(scene_t::static_class_index()));
-    EXPECT_TRUE(application->gui_overlays.empty()) << "only activation joins the list";
+    EXPECT_TRUE(gui_state->gui_overlays.empty()) << "only activation joins the list";
 }
 
 TEST_F(GuiScene, TheDeeperSceneDrawsOnTop) {
@@ -58,8 +58,8 @@ TEST_F(GuiScene, TheDeeperSceneDrawsOnTop) {
     gui_scene_t* under = scene_at(0, 0);
     over->activate(false);
     under->activate(false);
-    ASSERT_EQ(application->gui_overlays.size(), 2u);
-    EXPECT_EQ(application->gui_overlays[0].depth, 10.0f);
+    ASSERT_EQ(gui_state->gui_overlays.size(), 2u);
+    EXPECT_EQ(gui_state->gui_overlays[0].depth, 10.0f);
     draw_overlay();
     EXPECT_EQ(xs_drawn(), (std::vector<int>{0, 10}));
 }
@@ -82,13 +82,13 @@ TEST_F(GuiScene, DeactivatingOneOfThreeKeepsTheOtherTwo) {
         for (gui_scene_t* x : s)
             x->activate(false);
         s[gone]->deactivate();
-        EXPECT_EQ(application->gui_overlays.size(), 2u) << gone;
+        EXPECT_EQ(gui_state->gui_overlays.size(), 2u) << gone;
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(listed(s[i]), i != gone) << gone << " " << i;
         for (int i = 0; i < 3; ++i)
             if (i != gone)
                 s[i]->deactivate();
-        EXPECT_TRUE(application->gui_overlays.empty());
+        EXPECT_TRUE(gui_state->gui_overlays.empty());
     }
 }
 
@@ -108,15 +108,26 @@ TEST_F(GuiScene, APausedOrInactiveScenesChildrenStillUpdate) {
     EXPECT_EQ(a->updates, 1u);
 }
 
+// The frontend above hears of a scene's activation and deactivation through the GUI's hooks; unset,
+// the scene goes on without them.
 TEST_F(GuiScene, TheFrontendHearsOfActivationAndDeactivation) {
-    const int loaded = frontend_manager.scene_loaded_calls, unloaded = frontend_manager.scene_unloaded_calls;
     gui_scene_t* s = scene(R"({"gui_scene_t": {}})");
+    ASSERT_EQ(gui_hooks.scene_loaded, nullptr);
     s->activate(false);
-    EXPECT_EQ(frontend_manager.scene_loaded_calls, loaded + 1);
-    EXPECT_EQ(frontend_manager.scene_unloaded_calls, unloaded);
+    EXPECT_TRUE(s->is_active());
     s->deactivate();
-    EXPECT_EQ(frontend_manager.scene_unloaded_calls, unloaded + 1);
-    EXPECT_EQ(frontend_manager.scene_loaded_calls, loaded + 1);
+
+    static std::vector<std::pair<std::string, gui_scene_t*>> heard;
+    heard.clear();
+    gui_hooks.scene_loaded = [](gui_scene_t* scene) { heard.push_back({"loaded", scene}); };
+    gui_hooks.scene_unloaded = [](gui_scene_t* scene) { heard.push_back({"unloaded", scene}); };
+    s->activate(false);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], std::make_pair(std::string("loaded"), s));
+    s->deactivate();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], std::make_pair(std::string("unloaded"), s));
+    gui_hooks = {};
 }
 
 TEST_F(GuiScene, ASceneDeletedWhileListedLeavesTheList) {
@@ -125,9 +136,9 @@ TEST_F(GuiScene, ASceneDeletedWhileListedLeavesTheList) {
     entity_t* doomed = create_from_text(R"({"gui_scene_t": {"depth": 3}})");
     ASSERT_NE(doomed, nullptr);
     doomed->activate(false);
-    ASSERT_EQ(application->gui_overlays.size(), 2u);
+    ASSERT_EQ(gui_state->gui_overlays.size(), 2u);
     destroy_tree(doomed);
-    ASSERT_EQ(application->gui_overlays.size(), 1u);
+    ASSERT_EQ(gui_state->gui_overlays.size(), 1u);
     EXPECT_TRUE(listed(kept));
     draw_overlay();
     EXPECT_EQ(xs_drawn(), (std::vector<int>{0}));
@@ -141,7 +152,7 @@ TEST_F(GuiScene, ACopyIsInNoList) {
     EXPECT_EQ(static_cast<gui_scene_t*>(copy)->depth, 4.0f);
     destroy_tree(copy);
     EXPECT_TRUE(listed(s));
-    EXPECT_EQ(application->gui_overlays.size(), 1u);
+    EXPECT_EQ(gui_state->gui_overlays.size(), 1u);
 
     // The copy operation's copy starts inactive and joins the list when it is activated.
     auto* twin = static_cast<gui_scene_t*>(s->get_metaobject()->clone(*s));
@@ -150,10 +161,10 @@ TEST_F(GuiScene, ACopyIsInNoList) {
     twin->activate(true);
     EXPECT_TRUE(twin->is_active());
     EXPECT_TRUE(listed(twin));
-    EXPECT_EQ(application->gui_overlays.size(), 2u);
+    EXPECT_EQ(gui_state->gui_overlays.size(), 2u);
     destroy_tree(twin);
     EXPECT_TRUE(listed(s));
-    EXPECT_EQ(application->gui_overlays.size(), 1u);
+    EXPECT_EQ(gui_state->gui_overlays.size(), 1u);
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Core/locale.h"
 #include "Core/scene_loader.h"
 #include "Core/text_database.h"
-#include "Game/World/GlobalData/global_data.h"
 #include "Gui/font.h"
 #include "Gui/font_file.h"
 #include "Gui/gui_text.h"
@@ -30,7 +30,7 @@ class GuiText : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        kdr_global_data = &data_;
+        current_locale = &data_;
         for (const char* name : {"font.mtl", "font_mono.mtl"}) {
             const std::string doc = R"({"OPAQUE": {"RENDERSTATEBLOCK": "gui.rsb",
                                                    "VERTEXSHADER": ["gui_fixture.hlsl", "vs_gui"],
@@ -55,7 +55,7 @@ protected:
         font("fonts/black_24", f);
     }
     void TearDown() override {
-        kdr_global_data = nullptr;
+        current_locale = nullptr;
         text_database.clear();
         font_system_shutdown();
         GuiTest::TearDown();
@@ -84,7 +84,7 @@ protected:
         return static_cast<gui_text_t*>(e);
     }
 
-    kdr_global_data_t data_;
+    locale_record_t data_;
 };
 
 TEST_F(GuiText, SetTextCutsAndPadsBytes) {

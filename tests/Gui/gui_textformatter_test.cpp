@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Core/locale.h"
 #include "Core/scene_loader.h"
 #include "Core/text_database.h"
-#include "Game/World/GlobalData/global_data.h"
 #include "Gui/font.h"
 #include "Gui/gui_textformatter.h"
 #include "Platform/Gpu/gpu_system.h"
@@ -38,14 +38,14 @@ class TextFormatter : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        kdr_global_data = &data_;
+        current_locale = &data_;
         ASSERT_NE(load_font_material("font.mtl"), nullptr);
         ASSERT_NE(load_test_font("fonts/black_24", test_font_file(glyphs(), 20)), nullptr);
         ASSERT_NE(load_test_font("fonts/bold", test_font_file(glyphs(), 20)), nullptr);
     }
     void TearDown() override {
         platform::gpu_faults().fail_lock = false;
-        kdr_global_data = nullptr;
+        current_locale = nullptr;
         text_database.clear();
         font_system_shutdown();
         GuiTest::TearDown();
@@ -75,7 +75,7 @@ protected:
         return d.empty() ? std::numeric_limits<float>::quiet_NaN() : d[0].corners[0].y;
     }
 
-    kdr_global_data_t data_;
+    locale_record_t data_;
 };
 
 TEST_F(TextFormatter, ActivationJoinsTheLinesEachEndedByABreak) {

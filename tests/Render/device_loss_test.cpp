@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Render/block_setters.h"
 #include "Render/dynamic_vertexbuffer.h"
 #include "Render/render_target.h"
-#include "Render/block_setters.h"
 #include "Render/render_window.h"
 #include "Render/shader_constants.h"
 #include "Render/shader_variant.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "App/application.h"
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
 #include "Render/camera_state.h"
 #include "Render/light.h"
 #include "Render/light_table.h"
+#include "Render/render_state.h"
 
 namespace {
 
@@ -19,15 +19,15 @@ namespace {
 class LightTest : public testing::Test {
 protected:
     void SetUp() override {
-        app_ = std::make_unique<application_t>();
-        application = app_.get();
+        app_ = std::make_unique<render_state_t>();
+        render_state = app_.get();
         qor3d::begin_light_gather(colours_.data(), positions_.data(), layers_.data(), &count_);
     }
     void TearDown() override {
         qor3d::begin_light_gather(nullptr, nullptr, nullptr, nullptr);
         roots_.clear();
         app_.reset();
-        application = nullptr;
+        render_state = nullptr;
     }
 
     // A tree from text JSON, deleted at the end of the test (before the application).
@@ -66,7 +66,7 @@ protected:
         void operator()(entity_t* e) const { destroy_tree(e); }
     };
 
-    std::unique_ptr<application_t> app_;
+    std::unique_ptr<render_state_t> app_;
     std::vector<float4> colours_ = std::vector<float4>(qor3d::light_table_capacity);
     std::vector<float4> positions_ = std::vector<float4>(qor3d::light_table_capacity);
     std::vector<int32_t> layers_ = std::vector<int32_t>(qor3d::light_table_capacity);
@@ -406,8 +406,8 @@ TEST_F(LightTest, ACopyTakesTheRenderObjectAndTheFields) {
 
 // Without an application (tools, loading before start-up) a light does nothing but keep its fields.
 TEST(LightWithoutApplication, UpdatesWithoutTouchingAnything) {
-    application_t* const previous = application;
-    application = nullptr;
+    render_state_t* const previous = render_state;
+    render_state = nullptr;
     light_t l;
     l.light_type = light_point;
     l.color = {1, 1, 1, 0};
@@ -418,7 +418,7 @@ TEST(LightWithoutApplication, UpdatesWithoutTouchingAnything) {
     l.update_tree();
     EXPECT_EQ(l.object.light_layer, -1);
     l.deactivate();
-    application = previous;
+    render_state = previous;
 }
 
 } // namespace

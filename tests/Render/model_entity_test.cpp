@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "App/application.h"
 #include "Core/binary_stream.h"
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
-#include "Game/Scene/kelodrav_scene.h"
 #include "Json/json_text.h"
+#include "Render/game_link.h"
 #include "Render/model_entity.h"
 #include "Render/model_file.h"
+#include "Render/render_state.h"
 #include "Render/resources.h"
 #include "support/model_load.h"
 
@@ -55,19 +55,19 @@ void load_test_model(const char* name, std::vector<model_file_animation_t> anima
 class ModelEntityTest : public testing::Test {
 protected:
     void SetUp() override {
-        app_ = std::make_unique<application_t>();
-        application = app_.get();
-        current_stage = nullptr;
+        app_ = std::make_unique<render_state_t>();
+        render_state = app_.get();
+        game_clock = nullptr;
         load_test_model("models/walker", {moving_x("walk", 0, 2), moving_x("run", 10, 1)});
         load_test_model("models/looper", {moving_x("autoloop-anim", 0, 1), moving_x("walk", 0, 2)});
         load_test_model("models/still", {});
     }
     void TearDown() override {
         roots_.clear();
-        current_stage = nullptr;
+        game_clock = nullptr;
         qor3d::release_resources(test_level);
         app_.reset();
-        application = nullptr;
+        render_state = nullptr;
     }
 
     entity_t* scene(const std::string& text) {
@@ -106,7 +106,7 @@ protected:
     struct tree_deleter {
         void operator()(entity_t* e) const { destroy_tree(e); }
     };
-    std::unique_ptr<application_t> app_;
+    std::unique_ptr<render_state_t> app_;
     std::vector<std::unique_ptr<entity_t, tree_deleter>> roots_;
 };
 
@@ -293,15 +293,15 @@ TEST_F(ModelEntityTest, WorldMatricesFollowAMoveOrANewPoseOnly) {
 }
 
 TEST_F(ModelEntityTest, TimeRunsAtTheStagesEnemyTimeScale) {
-    kelodrav_scene_t stage;
+    game_clock_t stage;
     stage.enemy_time_scale = 1.0f / 3.0f;
     stage.player_time_scale = 5.0f; // not the models'
     struct row {
-        kelodrav_scene_t* stage;
+        game_clock_t* stage;
         float expected;
     } rows[] = {{&stage, 0.5f / 3.0f}, {nullptr, 0.5f}};
     for (const row& r : rows) {
-        current_stage = r.stage;
+        game_clock = r.stage;
         model_t* m = model("models/walker", R"("child": {"modelanim_t": {"anim_name": "run", "anim_loop": true}})");
         ASSERT_NE(m, nullptr);
         auto* anim = static_cast<modelanim_t*>(m->first_child);
@@ -311,7 +311,7 @@ TEST_F(ModelEntityTest, TimeRunsAtTheStagesEnemyTimeScale) {
         EXPECT_NEAR(anim->time_a, r.expected, 1e-4f);
         m->deactivate();
     }
-    current_stage = nullptr;
+    game_clock = nullptr;
 }
 
 TEST_F(ModelEntityTest, AutoloopAnimationLoopsFromActivation) {

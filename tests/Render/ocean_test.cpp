@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "App/application.h"
 #include "Core/binary_stream.h"
 #include "Core/job_system.h"
 #include "Core/random.h"
 #include "Platform/Gpu/gpu_objects.h"
 #include "Render/ocean.h"
 #include "Render/ocean_transform.h"
+#include "Render/render_state.h"
 #include "Render/shader_constants.h"
 #include "Render/state_blocks.h"
 #include "Render/state_cache.h"
@@ -394,7 +394,7 @@ protected:
         sampler_block("wrap_point.ssb", R"({"SAMP_MINFILTER": "TEXF_POINT", "SAMP_MAGFILTER": "TEXF_POINT"})");
         sampler_block("quality.ssb", R"({"SAMP_MINFILTER": "TEXF_ANISOTROPIC", "SAMP_MAXANISOTROPY": 8})");
         job_system_start();
-        app = std::make_unique<application_t>();
+        app = std::make_unique<render_state_t>();
         app->ocean.set_gain(1e6f);
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(gpu().create_texture(64, 64, 1, 0, platform::gpu_fmt::r32f, platform::gpu_pool::managed,
@@ -468,7 +468,7 @@ protected:
         EXPECT_TRUE(padding_clear(normals, 256));
     }
 
-    std::unique_ptr<application_t> app;
+    std::unique_ptr<render_state_t> app;
 
 private:
     uint32_t saved_seed_ = 1;

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "App/application.h"
 #include "Core/binary_stream.h"
 #include "Core/random.h"
 #include "Core/scene_loader.h"
-#include "Game/Scene/kelodrav_scene.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Render/camera_state.h"
 #include "Render/dynamic_vertexbuffer.h"
+#include "Render/game_link.h"
 #include "Render/layers.h"
 #include "Render/material.h"
 #include "Render/particle_draw.h"
 #include "Render/particles.h"
+#include "Render/render_state.h"
 #include "Render/resources.h"
 #include "Render/shader_cache.h"
 #include "Render/shader_constants.h"
@@ -64,10 +64,10 @@ protected:
         RenderTest::SetUp();
         ASSERT_TRUE(start());
         qor3d::resources_init("render");
-        app_ = std::make_unique<application_t>();
-        application = app_.get();
+        app_ = std::make_unique<render_state_t>();
+        render_state = app_.get();
         app_->cinematic = false;
-        current_stage = nullptr;
+        game_clock = nullptr;
         random_seed = 77;
         transparent = uint32_t(qor3d::layer_id("TRANSPARENT"));
         if (transparent >= qor3d::render_layer_count) { // too many names from earlier tests to be queued
@@ -115,14 +115,14 @@ protected:
 
     void TearDown() override {
         roots_.clear();
-        current_stage = nullptr;
+        game_clock = nullptr;
         qorrender::vertex_shader_variant_index = 0;
         qorrender::pixel_shader_variant_index = 0;
         qorrender::reset_vertex_streams();
         if (qorrender::device() && gpu().in_scene())
             qorrender::end_frame(false);
         app_.reset();
-        application = nullptr;
+        render_state = nullptr;
         qor3d::reset_camera_state();
         qor3d::resources_shutdown();
         RenderTest::TearDown();
@@ -199,7 +199,7 @@ protected:
     struct tree_deleter {
         void operator()(entity_t* e) const { destroy_tree(e); }
     };
-    std::unique_ptr<application_t> app_;
+    std::unique_ptr<render_state_t> app_;
     std::vector<std::unique_ptr<entity_t, tree_deleter>> roots_;
     qor3d::material_t* material = nullptr;
     uint32_t transparent = 0;
@@ -643,8 +643,13 @@ TEST_F(ParticleDraw, RandomParametersStayBounded) {
                                        std::numeric_limits<int32_t>::max()};
     auto f = [&] { return floats[rng() % floats.size()]; };
     auto i = [&] { return ints[rng() % ints.size()]; };
-    kelodrav_scene_t stage;
-    current_stage = &stage;
+    // The stage's clock and its answers, as the game gives them: a random hit, no entity by name.
+    game_clock_t stage;
+    game_clock = &stage;
+    static std::mt19937* damage_rng;
+    damage_rng = &rng;
+    stage_hooks.find_entity = [](stringhash) -> entity_t* { return nullptr; };
+    stage_hooks.damage_players_near = [](const float3&, float, float) { return (*damage_rng)() % 2 == 0; };
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         particle_system_t* s = system(R"("particle_desc.attractor_entity": "self", "collision_params.collider": true,
@@ -652,7 +657,6 @@ TEST_F(ParticleDraw, RandomParametersStayBounded) {
         ASSERT_NE(s, nullptr);
         stage.enemy_time_scale = f();
         stage.player_time_scale = f();
-        stage.damage_probe = [&](const float3&, float, float) { return rng() % 2 == 0; };
         particle_desc_t& d = s->particle_desc;
         for (float* v : {&d.spawn_freq, &d.particle_size_min, &d.particle_size_max, &d.particle_size_velocity,
                          &d.particle_size_damping, &d.rotation_default_min, &d.rotation_default_max, &d.rotation_speed_min,
@@ -693,7 +697,8 @@ TEST_F(ParticleDraw, RandomParametersStayBounded) {
             }
         }
     }
-    current_stage = nullptr;
+    game_clock = nullptr;
+    stage_hooks = {};
 }
 
 } // namespace

@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "App/application.h"
+#include "Core/locale.h"
 #include "Core/property_types.h"
 #include "Core/random.h"
+#include "Core/scene.h"
 #include "Core/scene_loader.h"
-#include "Game/Scene/kelodrav_scene.h"
-#include "Game/World/GlobalData/global_data.h"
-#include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Render/camera_state.h"
+#include "Render/game_link.h"
 #include "Render/particles.h"
+#include "Render/render_state.h"
 
 namespace {
 
@@ -50,28 +51,53 @@ float4x4 translation(float x, float y, float z) {
     return m;
 }
 
+// The stage being played as the game shows it to the renderer: a scene whose entities the stage hooks
+// find by name, its clock, and its answer to a hit (false without a probe).
+class test_stage_t : public scene_t, public game_clock_t {
+    KD_ENTITY_CLASS(test_stage_t)
+public:
+    std::function<bool(const float3&, float, float)> damage_probe;
+};
+
+KD_ENTITY_FACTORY(test_stage_t, scene_t, nullptr) {}
+
+test_stage_t* playing = nullptr;
+
+entity_t* find_in_stage(stringhash name) { return playing ? playing->find_by_name_hash(name) : nullptr; }
+
+bool damage_in_stage(const float3& point, float radius, float damage) {
+    return playing && playing->damage_probe && playing->damage_probe(point, radius, damage);
+}
+
+// The game camera's virtual screen: V, and W its inverse.
+void set_virtual3d_to_world(virtual_screen_t& screen, const float4x4& v) {
+    screen.virtual3d_to_world_matrix = v;
+    screen.world_to_virtual3d_matrix.invert(v);
+}
+
 // An application for the render world, no stage, no camera, a known generator state and camera
 // snapshot; the global pointers are put back afterwards.
 class Particles : public testing::Test {
 protected:
     void SetUp() override {
-        app_ = std::make_unique<application_t>();
-        application = app_.get();
-        current_stage = nullptr;
-        current_camera = nullptr;
-        saved_global_data_ = kdr_global_data;
-        kdr_global_data = nullptr;
+        app_ = std::make_unique<render_state_t>();
+        render_state = app_.get();
+        leave_stage();
+        stage_hooks = {find_in_stage, damage_in_stage};
+        virtual_screen = nullptr;
+        current_locale = nullptr;
         random_seed = 4242;
         qor3d::reset_camera_state();
         received.clear();
     }
     void TearDown() override {
         roots_.clear();
-        current_stage = nullptr;
-        current_camera = nullptr;
-        kdr_global_data = saved_global_data_;
+        leave_stage();
+        stage_hooks = {};
+        virtual_screen = nullptr;
+        current_locale = nullptr;
         app_.reset();
-        application = nullptr;
+        render_state = nullptr;
         qor3d::reset_camera_state();
     }
 
@@ -87,14 +113,20 @@ protected:
         entity_t* e = tree(std::string(R"({")") + cls + R"(": {)" + properties + "}}");
         return e ? static_cast<particle_system_t*>(e) : nullptr;
     }
-    // A stage scene with these children, made the current stage and activated.
-    kelodrav_scene_t* stage(const std::string& children) {
-        entity_t* e = tree(R"({"kelodrav_scene_t": {"child": {)" + children + "}}}");
+    // A stage scene with these children, made the stage being played and activated.
+    test_stage_t* stage(const std::string& children) {
+        entity_t* e = tree(R"({"test_stage_t": {"child": {)" + children + "}}}");
         if (!e)
             return nullptr;
-        current_stage = static_cast<kelodrav_scene_t*>(e);
+        playing = static_cast<test_stage_t*>(e);
+        game_clock = playing;
         e->activate(false);
-        return current_stage;
+        return playing;
+    }
+    // No stage is being played.
+    static void leave_stage() {
+        playing = nullptr;
+        game_clock = nullptr;
     }
     static particle_system_t* find_system(entity_t* root, const char* name) {
         entity_t* e = root->find_by_name(name);
@@ -114,9 +146,8 @@ protected:
     struct tree_deleter {
         void operator()(entity_t* e) const { destroy_tree(e); }
     };
-    std::unique_ptr<application_t> app_;
+    std::unique_ptr<render_state_t> app_;
     std::vector<std::unique_ptr<entity_t, tree_deleter>> roots_;
-    kdr_global_data_t* saved_global_data_ = nullptr;
 };
 
 // ---- properties
@@ -611,7 +642,7 @@ TEST_F(Particles, EnemySideEffectsRunOnTheEnemyTimeScale) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        kelodrav_scene_t* st =
+        test_stage_t* st =
             stage(R"("particle_system_t": {"name": "fx", )" + one + R"(, "particle_desc.player_particle": )" +
                   (r.player_particle ? "true" : "false") + "}");
         ASSERT_NE(st, nullptr);
@@ -619,7 +650,7 @@ TEST_F(Particles, EnemySideEffectsRunOnTheEnemyTimeScale) {
         st->player_time_scale = r.player;
         app_->step = r.app_step;
         if (!r.in_stage)
-            current_stage = nullptr;
+            leave_stage();
         particle_system_t* s = find_system(st, "fx");
         ASSERT_NE(s, nullptr);
         for (size_t i = 0; i < r.emitted.size(); ++i) {
@@ -630,7 +661,7 @@ TEST_F(Particles, EnemySideEffectsRunOnTheEnemyTimeScale) {
             }
         }
         st->deactivate();
-        current_stage = nullptr;
+        leave_stage();
     }
 }
 
@@ -760,8 +791,9 @@ TEST_F(Particles, ScreenBoundsFollowTheCameraOnceItExists) {
     ASSERT_EQ(s->object.particles.size(), 1u);
     EXPECT_LT(s->object.bounds.min.z, 100.0f);
 
-    kelodrav_camera_t camera; // the camera, scrolled far from where the particles were placed
-    camera.set_virtual3d_to_world(translation(1000, 0, 300));
+    virtual_screen_t camera; // the camera, scrolled far from where the particles were placed
+    set_virtual3d_to_world(camera, translation(1000, 0, 300));
+    virtual_screen = &camera;
     s->update_tree();
     const float3 at = transform_point(s->object.particles[0].position, s->object.space_matrix);
     const float size = s->object.particles[0].size;
@@ -771,11 +803,11 @@ TEST_F(Particles, ScreenBoundsFollowTheCameraOnceItExists) {
         EXPECT_NEAR(s->object.bounds.min[axis], at[axis] - size, 1e-3f) << axis;
         EXPECT_NEAR(s->object.bounds.max[axis], at[axis] + size, 1e-3f) << axis;
     }
-    current_camera = nullptr;
+    virtual_screen = nullptr;
 }
 
 TEST_F(Particles, AnAttractorPullsWhileActiveAndStopsWhenDeleted) {
-    kelodrav_scene_t* st = stage(R"("folder_t": {"name": "magnet",
+    test_stage_t* st = stage(R"("folder_t": {"name": "magnet",
             "initial_local_matrix": {"p": [0, 100, 0], "r": [0, 0, 0], "s": [1, 1, 1]}},
         "particle_system_t": {"name": "fx", "particle_desc.attractor_entity": "magnet",
             "particle_desc.attractor_strength": 120, "particle_desc.velocity_min": 0, "particle_desc.velocity_max": 0,
@@ -834,7 +866,7 @@ TEST_F(Particles, AnAttractorPullsWhileActiveAndStopsWhenDeleted) {
     EXPECT_EQ(nowhere->object.particles[0].velocity, float3(0, 0, 0));
 
     // Without a stage at activation there is no attractor.
-    current_stage = nullptr;
+    leave_stage();
     s->deactivate();
     s->activate(true);
     EXPECT_EQ(s->attractor_id, 0u);
@@ -871,9 +903,9 @@ TEST_F(Particles, LocalParticlesMoveWithTheEntityWorldOnesStay) {
 }
 
 TEST_F(Particles, ScreenParticlesFollowTheCamera) {
-    kelodrav_camera_t camera;
-    ASSERT_EQ(current_camera, &camera);
-    camera.set_virtual3d_to_world(translation(0, 0, 100));
+    virtual_screen_t camera;
+    virtual_screen = &camera;
+    set_virtual3d_to_world(camera, translation(0, 0, 100));
     particle_system_t* s = system(R"("particle_desc.velocity_min": 0, "particle_desc.velocity_max": 0,
         "particle_desc.spawn_freq": 0, "particle_desc.fadein_time": 100, "space": 2,
         "initial_local_matrix": {"p": [5, 0, 100], "r": [0, 0, 0], "s": [1, 1, 1]}})");
@@ -884,13 +916,13 @@ TEST_F(Particles, ScreenParticlesFollowTheCamera) {
     EXPECT_EQ(s->object.particles[0].position, float3(5, 0, 0)); // emitted in virtual3d space
     EXPECT_EQ(s->object.space_matrix, translation(0, 0, 100));
 
-    camera.set_virtual3d_to_world(translation(50, 0, 100));
+    set_virtual3d_to_world(camera, translation(50, 0, 100));
     s->update_tree();
     EXPECT_EQ(s->object.particles[0].position, float3(5, 0, 0));
     EXPECT_EQ(transform_point(s->object.particles[0].position, s->object.space_matrix), float3(55, 0, 100));
 
     // Without a camera the update is a WORLD one.
-    current_camera = nullptr;
+    virtual_screen = nullptr;
     s->object.emission_remainder = 1.0f;
     s->handle_message("start", nullptr);
     s->update_tree();
@@ -915,7 +947,7 @@ TEST_F(Particles, SortValueIsTheViewDepthPlusTheShift) {
 // ---- collision
 
 TEST_F(Particles, CollisionTestsEveryNthParticleAndNotifiesTheReceiversOnAHit) {
-    kelodrav_scene_t* st = stage(R"("message_receiver_t": {"name": "first"}, "message_receiver_t": {"name": "second"},
+    test_stage_t* st = stage(R"("message_receiver_t": {"name": "first"}, "message_receiver_t": {"name": "second"},
         "particle_system_t": {"name": "fx", "space": 1, "particle_desc.spawn_freq": 9, "particle_desc.fadein_time": 100,
             "particle_desc.emitterbox_size": [10, 10, 10], "particle_desc.velocity_min": 0, "particle_desc.velocity_max": 0,
             "particle_desc.particle_size_min": 1, "particle_desc.particle_size_max": 4,
@@ -971,7 +1003,7 @@ TEST_F(Particles, CollisionTestsEveryNthParticleAndNotifiesTheReceiversOnAHit) {
     s->update_tree();
     EXPECT_TRUE(asked.empty());
     s->collision_params.collider = 1;
-    current_stage = nullptr;
+    leave_stage();
     s->update_tree();
     EXPECT_TRUE(asked.empty());
 }
@@ -979,7 +1011,7 @@ TEST_F(Particles, CollisionTestsEveryNthParticleAndNotifiesTheReceiversOnAHit) {
 // ---- the localised variant
 
 TEST_F(Particles, TheLocalisedVariantTakesItsLanguagesTexture) {
-    kdr_global_data_t global;
+    locale_record_t global;
     const std::string all = R"("texture_eng": "eng", "texture_ger": "ger", "texture_spa": "spa", "texture_ita": "ita",
         "texture_fre": "fre", "texture_por": "por", "texture_brz": "brz", "texture_jap": "jap", "texture_chi": "chi")";
     const char* expected[10] = {"eng", "ger", "spa", "ita", "fre", "por", "brz", "eng", "jap", "chi"};
@@ -992,7 +1024,7 @@ TEST_F(Particles, TheLocalisedVariantTakesItsLanguagesTexture) {
     EXPECT_EQ(s->particle_desc.texture_override.value, 0u);
     s->deactivate();
 
-    kdr_global_data = &global;
+    current_locale = &global;
     for (int32_t language = 0; language < 10; ++language) {
         SCOPED_TRACE(language);
         global.language_index = language;
@@ -1040,7 +1072,7 @@ TEST_F(Particles, TheRenderWorldHoldsAnActiveSystemOnce) {
 }
 
 TEST_F(Particles, ACloneCopiesTheWholeSystem) {
-    kelodrav_scene_t* st = stage(R"("folder_t": {"name": "magnet"}, "particle_system_t": {"name": "fx",
+    test_stage_t* st = stage(R"("folder_t": {"name": "magnet"}, "particle_system_t": {"name": "fx",
         "particle_desc.spawn_freq": 1.5, "particle_desc.emitter_lifespan": 5, "particle_desc.tilecount_horizontal": 3,
         "particle_desc.attractor_entity": "magnet", "particle_desc.fadein_time": 100, "space": 1,
         "collision_params.collider": true, "collision_params.receivers": ["a", "b"], "preemit_framecount": 3})");

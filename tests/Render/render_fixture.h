@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "App/startup_values.h"
 #include "Core/file_fixture.h"
+#include "Core/startup_values.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/System/clock.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Core/binary_stream.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "Render/model_file.h"
 #include "Render/resources.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Core/file_fixture.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "tool_runner.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/stringhash.h"
 #include "Json/json_text.h"
+#include "Json/stringhash.h"
 #include "Platform/Gpu/gpu_types.h"
 #include "support/scoped_env.h"
 #include "tool_runner.h"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "Platform/Audio/mp3_writer.h"
 #include "support/scoped_env.h"
 #include "tool_runner.h"

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "commands.h"
 
 int cmd_hash(const kdtool_args& args) {

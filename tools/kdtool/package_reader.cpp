@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Core/stringhash.h"
 #include "Core/utility.h"
+#include "Json/stringhash.h"
 
 bool kdtool_read_package(const std::string& bytes, const std::function<bool(const kdtool_entry_t&, std::string*)>& visit,
                          std::string* why) {

@@ -7,6 +7,11 @@
 
 kelodrav_scene_t* current_stage = nullptr;
 
+void set_current_stage(kelodrav_scene_t* stage) {
+    current_stage = stage;
+    game_clock = stage;
+}
+
 float stage_frame_time() {
     if (current_stage)
         return current_stage->scaled_dt;

@@ -16,6 +16,7 @@
 #include "Core/scene.h"
 #include "Game/Scene/owned_tree.h"
 #include "Game/Scene/spawned_entities.h"
+#include "Render/game_link.h"
 
 class kelodrav_player_t;
 class kdr_collider_t;
@@ -28,7 +29,9 @@ class kdr_keyframe_trigger_t;
 class sound_entity_t;
 class kelodrav_enemy_t;
 
-class kelodrav_scene_t : public scene_t {
+// The stage holds the clock the renderer reads (enemy_time_scale: the world's time scale, lowered while
+// the pilot's slow-down runs; player_time_scale) as its base.
+class kelodrav_scene_t : public scene_t, public game_clock_t {
     KD_ENTITY_CLASS(kelodrav_scene_t)
 public:
     kelodrav_scene_t() = default;
@@ -40,8 +43,6 @@ public:
     kelodrav_player_t* players[2] = {};
     int32_t player_count = 0;
 
-    float enemy_time_scale = 1.0f;  // the world's time scale; lowered while the pilot's slow-down runs
-    float player_time_scale = 1.0f;
     float scaled_dt = 1.0f / 60.0f; // the step time times the world's time scale
 
     int32_t game_over = 0;         // 1 once the clock has run out: the countdown to the continue screen runs
@@ -382,6 +383,8 @@ void register_ship_stage_properties(entity_metaobject_t* factory);
 
 // The stage being played; null outside a stage (menus, logo screens).
 extern kelodrav_scene_t* current_stage;
+// Makes the stage (or none) the one being played, and its clock the one the renderer reads.
+void set_current_stage(kelodrav_scene_t* stage);
 // The stage's scaled frame time; outside a stage the application's step, else 1/60 s.
 float stage_frame_time();
 // The stage's second scene is playing (a stage-swap trigger switched to it); a stage start or a restart

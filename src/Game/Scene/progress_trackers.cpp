@@ -1,9 +1,9 @@
 #include "Game/Scene/progress_trackers.h"
 
-#include "Frontend/profile_data.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/progress_data.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 
 void kdr_stage_tracker_t::set_boss(int32_t index) {
     current_boss = index;

@@ -1,9 +1,9 @@
 #include "Gui/Widgets/gui_helpline.h"
 
-#include "App/input.h"
+#include "Core/locale.h"
 #include "Core/property_types.h"
-#include "Frontend/ui_input.h"
-#include "Game/World/GlobalData/global_data.h"
+#include "Gui/input.h"
+#include "Gui/ui_input.h"
 
 namespace {
 const char* const language_labels[] = {"DEFAULT", "ENGLISH", "GERMAN", "SPANISH",
@@ -16,8 +16,8 @@ const char* const button_labels[] = {"DPad Up",     "DPad Down",   "DPad Left", 
                                      nullptr};
 
 // Without the game data, the defaults it starts with.
-int32_t last_input_device() { return kdr_global_data ? kdr_global_data->last_input_device : 3; }
-int32_t language_index() { return kdr_global_data ? kdr_global_data->language_index : 0; }
+int32_t last_input_device() { return current_locale ? current_locale->last_input_device : 3; }
+int32_t language_index() { return current_locale ? current_locale->language_index : 0; }
 } // namespace
 
 KD_ENTITY_FACTORY(gui_platform_selector_t, gui_elem_t, "Icons\\gui.png") {}

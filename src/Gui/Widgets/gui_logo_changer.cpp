@@ -3,19 +3,26 @@
 #include <cmath>
 #include <cstdio>
 
-#include "App/application.h"
 #include "Core/package.h"
-#include "Game/World/GlobalData/global_data.h"
+#include "Gui/Widgets/logo_sequence.h"
 #include "Gui/gui_textformatter.h"
+
+const logo_screen_t* logo_screen_timing = nullptr;
+uint8_t logos_running = 0;
+
+logo_screen_t::~logo_screen_t() {
+    if (logo_screen_timing == this)
+        logo_screen_timing = nullptr;
+}
 
 KD_ENTITY_FACTORY(gui_logo_changer_t, gui_elem_t, "Icons\\gui.png") {}
 
 namespace {
 
 // The timings of the global game data; its defaults before the data exists.
-const kdr_global_data_t::logo_screen_t& timing() {
-    static const kdr_global_data_t::logo_screen_t defaults;
-    return kdr_global_data ? kdr_global_data->logo_screen : defaults;
+const logo_screen_t& timing() {
+    static const logo_screen_t defaults;
+    return logo_screen_timing ? *logo_screen_timing : defaults;
 }
 
 // A time that is not finite would never be reached and would hold the start-up for ever: it counts as 0.

@@ -1,7 +1,7 @@
 #include "Gui/Widgets/gui_menuitem_checkbox.h"
 
-#include "Frontend/frontend_manager.h"
 #include "Gui/Widgets/menu_input.h"
+#include "Gui/gui_hooks.h"
 
 KD_ENTITY_FACTORY(gui_menuitem_checkbox_t, gui_menuitem_t, "Icons\\gui.png") {}
 
@@ -13,7 +13,8 @@ bool gui_menuitem_checkbox_t::handle_input(const ui_input_t& input, bool, bool& 
     using namespace menu_input;
     if (!confirm_pressed(input) && !key_pressed(input, key_enter) && !key_pressed(input, key_space))
         return false;
-    frontend_manager.PlayMenuSound(1);
+    if (gui_hooks.play_menu_sound)
+        gui_hooks.play_menu_sound(1);
     checked = !checked;
     changed = true;
     return true;

@@ -1,6 +1,7 @@
 #include "Gui/Widgets/menu_input.h"
 
-#include "Frontend/frontend_manager.h"
+#include "Gui/frontend_state.h"
+#include "Gui/input.h"
 
 namespace menu_input {
 
@@ -28,6 +29,6 @@ bool release(const ui_input_t& in) { return in.mouse && in.mouse->button_release
 
 bool touch_began(const ui_input_t& in, int index) { return in.touch && in.touch->touch_began(index); }
 
-bool application_inactive() { return frontend_manager.focus_lost; }
+bool application_inactive() { return frontend_state && frontend_state->focus_lost; }
 
 } // namespace menu_input

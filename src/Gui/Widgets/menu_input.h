@@ -1,7 +1,7 @@
 #pragma once
-// The input tests the menu items make on the frontend's input bundle. A bundle without a device
+// The input tests the menu items make on the menus' input bundle. A bundle without a device
 // reads as nothing pressed.
-#include "Frontend/ui_input.h"
+#include "Gui/ui_input.h"
 
 namespace menu_input {
 

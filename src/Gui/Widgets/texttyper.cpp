@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/application.h"
 #include "Core/entity.h"
 #include "Core/text_database.h"
-#include "Core/utf8.h"
+#include "Gui/Widgets/logo_sequence.h"
 #include "Gui/gui_text.h"
+#include "Json/utf8.h"
 #include "Sound/sound_entity.h"
 
 namespace {

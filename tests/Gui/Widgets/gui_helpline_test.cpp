@@ -92,7 +92,7 @@ TEST_F(HelpLine, AnUnchangedDeviceLeavesTheChildrenAloneButReactivationRefreshes
     s->activate(true);
     EXPECT_EQ(shown(s), "1000110");
 
-    kdr_global_data = nullptr; // without the game data: its starting values
+    current_locale = nullptr; // without the game data: its starting values
     s->deactivate();
     s->activate(true);
     EXPECT_EQ(shown(s), "1000110");

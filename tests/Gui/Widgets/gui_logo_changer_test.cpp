@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "App/application.h"
 #include "Core/package.h"
 #include "Core/scene_loader.h"
-#include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/gui_logo_changer.h"
+#include "Gui/Widgets/logo_sequence.h"
 #include "Gui/gui_text.h"
 #include "Gui/gui_textformatter.h"
 
@@ -21,12 +20,12 @@ struct tree_deleter {
 using tree_ptr = std::unique_ptr<entity_t, tree_deleter>;
 
 // The logo scene's changer with its logos, "afterlogo" (waiting to be activated) and "loading_number",
-// timed by a global game data of the test's own.
+// timed by a record of the test's own, as the global game data publishes its timing.
 class LogoChanger : public testing::Test {
 protected:
     void SetUp() override {
-        saved_data_ = kdr_global_data;
-        kdr_global_data = &data_;
+        saved_data_ = logo_screen_timing;
+        logo_screen_timing = &data_.logo_screen;
         data_.logo_screen.fade_time = 0.5f;
         data_.logo_screen.display_time = 2.0f;
         saved_running_ = logos_running;
@@ -35,7 +34,7 @@ protected:
     }
     void TearDown() override {
         tree_.reset();
-        kdr_global_data = saved_data_;
+        logo_screen_timing = saved_data_;
         logos_running = saved_running_;
         package_progress_percent.store(saved_progress_);
     }
@@ -72,8 +71,10 @@ protected:
     }
     entity_t* named(const char* name) { return tree_->find_by_name(name); }
 
-    kdr_global_data_t data_;
-    kdr_global_data_t* saved_data_ = nullptr;
+    struct {
+        logo_screen_t logo_screen;
+    } data_;
+    const logo_screen_t* saved_data_ = nullptr;
     uint8_t saved_running_ = 0;
     int32_t saved_progress_ = 0;
     tree_ptr tree_;
@@ -287,9 +288,9 @@ TEST_F(LogoChanger, NonFiniteFadeTimeStillEnds) {
 
 // Before the global game data exists the changer runs on its defaults (1.0 s fades, 2.5 s per logo).
 TEST_F(LogoChanger, DefaultTimingsWithoutGameData) {
-    EXPECT_EQ(kdr_global_data_t().logo_screen.fade_time, 1.0f);
-    EXPECT_EQ(kdr_global_data_t().logo_screen.display_time, 2.5f);
-    kdr_global_data = nullptr;
+    EXPECT_EQ(logo_screen_t().fade_time, 1.0f);
+    EXPECT_EQ(logo_screen_t().display_time, 2.5f);
+    logo_screen_timing = nullptr;
     gui_logo_changer_t& c = start(scene(1));
     int n = 0;
     while (c.state != gui_logo_changer_t::FINISHED && n < 1000) {

@@ -46,7 +46,7 @@ TEST_F(CheckBox, FlipsOncePerPressOfEnterSpaceOrThePadConfirmHoweverLongItIsHeld
     };
     for (const row_t& r : rows) {
         create_input(window, r.swapped);
-        frontend_manager.menu_sound_calls = 0;
+        menu_sound_calls = 0;
         gui_menuitem_checkbox_t* b = box();
         ASSERT_NE(b, nullptr);
         for (int press = 0; press < 2; ++press) {
@@ -66,9 +66,9 @@ TEST_F(CheckBox, FlipsOncePerPressOfEnterSpaceOrThePadConfirmHoweverLongItIsHeld
             EXPECT_EQ(changes, r.flips ? 1 : 0) << r.what;
             EXPECT_EQ(b->checked, r.flips && press == 0) << r.what << " press " << press;
         }
-        EXPECT_EQ(frontend_manager.menu_sound_calls, r.flips ? 2 : 0) << r.what;
+        EXPECT_EQ(menu_sound_calls, r.flips ? 2 : 0) << r.what;
         if (r.flips) {
-            EXPECT_EQ(frontend_manager.last_menu_sound, 1) << r.what;
+            EXPECT_EQ(last_menu_sound, 1) << r.what;
         }
     }
 }

@@ -340,12 +340,12 @@ TEST_F(Selector, WhileTheWindowIsInactiveHeldDirectionsDoNothingAndTheFirstUpdat
     gui_menuitem_selector_t* s = selector(3);
     ASSERT_NE(s, nullptr);
     bool changed = false;
-    frontend_manager.focus_lost = true;
+    frontend.focus_lost = true;
     hold_key(205, true);
     for (int u = 0; u < 40; ++u)
         EXPECT_FALSE(input_once(s, changed));
     EXPECT_EQ(s->current_index, 0);
-    frontend_manager.OnFocusChanged(false);
+    frontend.focus_lost = false;
     EXPECT_TRUE(input_once(s, changed));
     EXPECT_EQ(s->current_index, 1);
 }

@@ -249,12 +249,12 @@ TEST_F(Slider, WhileTheWindowIsInactiveHeldDirectionsDoNothingAndTheFirstUpdateA
     gui_menuitem_slider_t* s = slider(R"("value_max": 100)", 30);
     ASSERT_NE(s, nullptr);
     bool changed = false;
-    frontend_manager.OnFocusChanged(true);
+    frontend.focus_lost = true;
     hold_key(205, true);
     for (int u = 0; u < 40; ++u)
         EXPECT_FALSE(input_once(s, changed));
     EXPECT_EQ(s->value, 30);
-    frontend_manager.OnFocusChanged(false);
+    frontend.focus_lost = false;
     EXPECT_TRUE(input_once(s, changed));
     EXPECT_EQ(s->value, 31);
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "App/application.h"
 #include "Core/scene_loader.h"
 #include "Core/text_database.h"
+#include "Gui/Widgets/logo_sequence.h"
 #include "Gui/Widgets/texttyper.h"
 #include "Gui/gui_text.h"
 #include "Sound/sound_entity.h"

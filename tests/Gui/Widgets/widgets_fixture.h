@@ -8,13 +8,14 @@
 #include <iterator>
 #include <string>
 
-#include "App/input.h"
 #include "Core/entity_metaobject.h"
+#include "Core/locale.h"
 #include "Core/scene_loader.h"
-#include "Frontend/frontend_manager.h"
-#include "Frontend/ui_input.h"
-#include "Game/World/GlobalData/global_data.h"
+#include "Gui/frontend_state.h"
 #include "Gui/gui_fixture.h"
+#include "Gui/gui_hooks.h"
+#include "Gui/input.h"
+#include "Gui/ui_input.h"
 #include "Platform/Input/input_devices.h"
 
 // The class is registered under its name with that base, and a document and the factory's copy
@@ -42,15 +43,20 @@ protected:
         platform::reset_input_devices();
         create_input(window, false);
         *get_pad(-1) = pad_state_t{};
-        kdr_global_data = &data;
-        frontend_manager.focus_lost = false;
-        frontend_manager.menu_sound_calls = 0;
-        frontend_manager.last_menu_sound = 0;
+        current_locale = &data;
+        frontend_state = &frontend;
+        menu_sound_calls = 0;
+        last_menu_sound = 0;
+        gui_hooks.play_menu_sound = [](int32_t sound) {
+            ++menu_sound_calls;
+            last_menu_sound = sound;
+        };
     }
 
     void TearDown() override {
-        kdr_global_data = nullptr;
-        frontend_manager.focus_lost = false;
+        current_locale = nullptr;
+        frontend_state = nullptr;
+        gui_hooks = {};
         *get_pad(-1) = pad_state_t{};
         destroy_input();
         platform::reset_input_devices();
@@ -96,5 +102,10 @@ protected:
             t.previous_active = t.active;
     }
 
-    kdr_global_data_t data;
+    // The game's locale and the frontend manager as the GUI sees them: their records, and the menu
+    // sounds asked of the frontend.
+    locale_record_t data;
+    frontend_state_t frontend;
+    static inline int menu_sound_calls = 0;
+    static inline int32_t last_menu_sound = 0;
 };

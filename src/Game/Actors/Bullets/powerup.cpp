@@ -7,7 +7,6 @@
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/rank_system.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
-#include "Frontend/profile_data.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
@@ -20,6 +19,7 @@
 #include "Game/World/Collision/sphere_collider.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/logic_entities.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Render/device.h"
 #include "Render/particles.h"
 

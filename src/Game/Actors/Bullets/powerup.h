@@ -12,7 +12,7 @@
 #include "Core/Math/vector.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 
 class kelodrav_player_t;
 class kelodrav_camera_t;

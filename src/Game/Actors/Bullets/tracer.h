@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "Core/Math/vector.h"
-#include "Core/stringhash.h"
+#include "Json/stringhash.h"
 #include "Render/render_world.h"
 #include "Render/resources.h"
 #include "Render/vertexbuffer.h"

@@ -5,10 +5,10 @@
 
 #include "App/application.h"
 #include "Core/Math/math_helpers.h"
-#include "Frontend/profile_data.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Gui/gui_elem.h"
 #include "Gui/gui_texture.h"
 #include "Render/camera_state.h"

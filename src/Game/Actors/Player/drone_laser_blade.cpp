@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/ortho_transform.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/beam_laser.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/tracer_entity.h"
 #include "Game/Actors/Player/kelodrav_player.h"
-#include "Game/Actors/ortho_transform.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/GlobalData/logic_entities.h"

@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "App/application.h"
-#include "App/input.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Bullets/rank_system.h"
@@ -19,6 +18,7 @@
 #include "Game/World/GlobalData/logic_entities.h"
 #include "Gui/gui_elem.h"
 #include "Gui/gui_texture.h"
+#include "Gui/input.h"
 #include "Render/camera_state.h"
 #include "Render/particles.h"
 #include "Sound/sound_entity.h"

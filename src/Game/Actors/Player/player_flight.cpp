@@ -5,17 +5,17 @@
 #include <numbers>
 
 #include "App/application.h"
-#include "Frontend/frontend_manager.h"
-#include "Frontend/profile_data.h"
+#include "App/ortho_transform.h"
 #include "Game/Actors/Player/kelodrav_player.h"
-#include "Game/Actors/ortho_transform.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/CameraTriggers/yaw_pitch_roll.h"
 #include "Game/World/GlobalData/control_bindings.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Game/World/GlobalData/tuning.h"
+#include "Gui/frontend_state.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ void kelodrav_player_t::update_vibration(control_bindings_t& pad) {
         vibration_strength =
             stage->time_left < low_time && stage->play_active && stage->game_over != 1 ? low_time_rumble : 0.0f;
     float strength = vibration_strength;
-    if (!(GetActiveSettings()->options & vibration_setting_bit) || frontend_manager.GetLastInputDevice() != 0)
+    if (!(GetActiveSettings()->options & vibration_setting_bit) || !frontend_state || frontend_state->last_input_device != 0)
         strength = 0.0f;
     if (stage->visszajatszas || stage->rewinding)
         strength = 0.0f;

@@ -6,10 +6,10 @@
 
 #include "App/application.h"
 #include "Core/property_types.h"
-#include "Game/World/CameraTriggers/natural_spline_property.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/camera_trigger.h"
+#include "Game/World/CameraTriggers/natural_spline_property.h"
 #include "Game/World/CameraTriggers/yaw_pitch_roll.h"
 
 kelodrav_camera_t* current_camera = nullptr;
@@ -73,27 +73,31 @@ kelodrav_camera_t::kelodrav_camera_t() {
     player_keys = camera_keys;
     update_lens();
     if (!current_camera)
-        current_camera = this;
+        set_current_camera(this);
 }
 
 kelodrav_camera_t::kelodrav_camera_t(const kelodrav_camera_t& o)
-    : entity_t(o), path(o.path), camera_keys(o.camera_keys), player_keys(o.player_keys), fov(o.fov), vel(o.vel),
+    : entity_t(o), virtual_screen_t(o), path(o.path), camera_keys(o.camera_keys), player_keys(o.player_keys), fov(o.fov), vel(o.vel),
       stereo_eye_separation(o.stereo_eye_separation), stereo_focus_distance(o.stereo_focus_distance),
       shake_freq(o.shake_freq), shake_amp(o.shake_amp), shake_time(o.shake_time), default_offset(o.default_offset),
       state(o.state), game_speed(o.game_speed), path_point(o.path_point), world_offset(o.world_offset),
       camera_distance(o.camera_distance), vanishing_offset(o.vanishing_offset), vanishing_point(o.vanishing_point),
       tan_half_fov(o.tan_half_fov), focal_factor(o.focal_factor), focus_distance(o.focus_distance),
       virtual3d_scale(o.virtual3d_scale), forward(o.forward), up(o.up), side(o.side), path_frame(o.path_frame),
-      view(o.view), virtual3d_to_world_matrix(o.virtual3d_to_world_matrix),
-      world_to_virtual3d_matrix(o.world_to_virtual3d_matrix), shake_amplitude(o.shake_amplitude),
+      view(o.view), shake_amplitude(o.shake_amplitude),
       shake_frequency(o.shake_frequency), shake_time_left(o.shake_time_left), shake_enabled(o.shake_enabled) {
     if (!current_camera)
-        current_camera = this;
+        set_current_camera(this);
 }
 
 kelodrav_camera_t::~kelodrav_camera_t() {
     if (current_camera == this)
         current_camera = nullptr;
+}
+
+void set_current_camera(kelodrav_camera_t* camera) {
+    current_camera = camera;
+    virtual_screen = camera;
 }
 
 float& kelodrav_camera_t::channel_value(int c) {
@@ -112,7 +116,7 @@ float& kelodrav_camera_t::channel_value(int c) {
 float kelodrav_camera_t::channel(int c) const { return const_cast<kelodrav_camera_t*>(this)->channel_value(c); }
 
 void kelodrav_camera_t::on_activated() {
-    current_camera = this;
+    set_current_camera(this);
     state.path_offset = default_offset;
     state.rotation_offset = {};
     shake_time_left = 0.0f;

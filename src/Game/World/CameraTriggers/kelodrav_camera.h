@@ -12,6 +12,7 @@
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Game/World/CameraTriggers/natural_spline.h"
+#include "Render/game_link.h"
 
 class camera_trigger_t;
 
@@ -41,7 +42,9 @@ struct camera_path_state_t {
 };
 static_assert(sizeof(camera_path_state_t) == 108);
 
-class kelodrav_camera_t : public entity_t {
+// The camera holds the virtual screen the renderer's screen-space particles follow (virtual3d_to_world_matrix
+// V and world_to_virtual3d_matrix W, the inverse of V) as its base, and publishes it while it is current.
+class kelodrav_camera_t : public entity_t, public virtual_screen_t {
     KD_ENTITY_CLASS(kelodrav_camera_t)
 public:
     // Becomes the current camera when there is none.
@@ -124,8 +127,6 @@ public:
     float3 forward{1, 0, 0}, up{0, 1, 0}, side{0, 0, 1};
     float4x4 path_frame = float4x4::identity_matrix(); // rows forward, up, side, unpanned view position
     float4x4 view = float4x4::identity_matrix();       // as handed to the engine
-    float4x4 virtual3d_to_world_matrix = float4x4::identity_matrix(); // V
-    float4x4 world_to_virtual3d_matrix = float4x4::identity_matrix(); // W, the inverse of V
 
     float shake_amplitude = 0.0f;
     float shake_frequency = 0.0f;
@@ -143,3 +144,6 @@ private:
 
 // The current camera; null when there is none.
 extern kelodrav_camera_t* current_camera;
+
+// Makes the camera (or none) the current one, and its virtual screen the one the renderer follows.
+void set_current_camera(kelodrav_camera_t* camera);

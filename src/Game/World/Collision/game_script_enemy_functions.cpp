@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/json_script.h"
 #include "Core/Math/matrix.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/Collision/game_script_functions.h"
 #include "Game/World/Collision/script_entity.h"
-#include "Json/json_script.h"
 #include "Render/model_entity.h"
 
 using namespace AngelScript;

@@ -1,8 +1,8 @@
 #include "Game/World/Collision/script_entity.h"
 
 #include "App/application.h"
+#include "App/json_script.h"
 #include "Core/property_types.h"
-#include "Json/json_script.h"
 
 using namespace AngelScript;
 

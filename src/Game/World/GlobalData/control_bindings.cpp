@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/input.h"
-#include "Frontend/profile_data.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
+#include "Gui/input.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Frontend/profile_data.h"
 #include "Game/Scene/game_modes.h"
+#include "Game/World/GlobalData/profile_records.h"
 
 kdr_global_data_t* kdr_global_data = nullptr;
 
@@ -20,6 +20,12 @@ void complete_highlights(std::vector<std::string>& highlights, const std::vector
 }
 
 int32_t preset_choice(uint32_t options, int shift, uint32_t mask) { return int32_t((options >> shift) & mask); }
+
+// Points the records the lower layers read (the locale, the logo timing) at the game's data, or clears them.
+void publish_global_data(kdr_global_data_t* data) {
+    current_locale = data;
+    logo_screen_timing = data ? &data->logo_screen : nullptr;
+}
 
 } // namespace
 
@@ -42,6 +48,7 @@ void kdr_global_data_t::post_load() {
     if (kdr_global_data != this)
         static_cast<kdr_global_data_fields_t&>(*kdr_global_data) = *this;
     kdr_global_data->build_game_options();
+    publish_global_data(kdr_global_data);
 }
 
 void kdr_global_data_t::build_game_options() {
@@ -194,6 +201,7 @@ kdr_global_data_t& ensure_global_data() {
     if (!kdr_global_data)
         kdr_global_data = new kdr_global_data_t();
     kdr_global_data->build_game_options();
+    publish_global_data(kdr_global_data);
     return *kdr_global_data;
 }
 

@@ -3,13 +3,15 @@
 // document "scenes/global_data" sets, the state of the run being played (mode, difficulty, stage,
 // score, power level, pools, rank value, continues, checkpoint copies) and the nine control-binding
 // presets. Every game-side class reads it through kdr_global_data, which is null until the document's
-// post-load (or the start-up's defaults, when there is no document) makes it.
+// post-load (or the start-up's defaults, when there is no document) makes it; both also point the
+// records that the lower layers read of it (current_locale, logo_screen_timing) at it.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Core/Math/vector.h"
+#include "Core/locale.h"
 #include "Core/scene.h"
 #include "Game/World/GlobalData/control_bindings.h"
 #include "Game/World/GlobalData/relaxed_flag.h"
@@ -47,8 +49,9 @@ struct stage_start_snapshot_t {
 
 // The fields of kdr_global_data_t apart from its entity part, in declaration order, so that a loaded
 // instance's values are copied into the singleton whole while the entity part (id, links, flags,
-// name index), which belongs to the loaded tree, stays behind.
-struct kdr_global_data_fields_t {
+// name index), which belongs to the loaded tree, stays behind. The locale (language, button pictures,
+// credits text mode) comes first, as the record the text and the GUI read.
+struct kdr_global_data_fields_t : locale_record_t {
     // Set by the stage while it re-activates itself for a checkpoint restart; intro effects are skipped.
     bool restarting_at_checkpoint = false;
 
@@ -68,12 +71,6 @@ struct kdr_global_data_fields_t {
     float touch_textscroll_speed = 1.0f;
     float touch_sidescroll_divider = 120.0f;
 
-    // 0 english, 1 german, 2 spanish, 3 italian, 4 french, 5 portuguese, 6 brazilian, 7 hungarian,
-    // 8 japanese, 9 chinese. Written once at start-up, before the text database loads.
-    int32_t language_index = 0;
-    // The button pictures the GUI shows: 0 pad, 3 keyboard and mouse (1 and 2 are further pad picture
-    // sets nothing selects at run time). The frontend writes it after each input.
-    int32_t last_input_device = 3;
     int32_t game_mode = 1;  // 0 "ARCADE", 1 "STORY"
     int32_t multi_mode = 0; // 0 "SINGLE", 1 "COOP", 2 "VERSUS"
     int32_t story_route = 0; // 0 normal, 1 the alternative narration chosen in the prologue

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "App/json_script.h"
 #include "App/script_registration.h"
-#include "Frontend/profile_data.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -13,7 +13,7 @@
 #include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/presence.h"
-#include "Json/json_script.h"
+#include "Game/World/GlobalData/profile_records.h"
 
 using namespace AngelScript;
 

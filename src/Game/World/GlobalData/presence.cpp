@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "Core/text_database.h"
-#include "Frontend/profile_system.h"
 #include "Game/World/GlobalData/string_buffer.h"
 
 const char* const presence_mode_keys[presence_mode_count] = {
@@ -100,7 +99,7 @@ void append_placeholder(string_buffer_t& out, std::string_view name, int32_t cou
     for (int32_t p = 0; p < placeholder_count; ++p) {
         if (placeholders[p].name != name)
             continue;
-        const int32_t id = cProfileSystem::presence_context_ids[placeholders[p].context_entry];
+        const int32_t id = presence_context_ids[placeholders[p].context_entry];
         for (int32_t i = 0; i < count; ++i) {
             if (contexts[i].id != id)
                 continue;

@@ -8,8 +8,14 @@
 
 struct string_buffer_t;
 
-// One context: its id (an entry of the profile system's presence context-id table) and its value, an
-// index into the placeholder's table.
+// The profile system's context-id table: the ids of the presence placeholders are entries 11 to 15
+// (STAGE, LEVEL, BOSS, DIFFICULTY and CHALLENGE), the context kinds 0 to 4 the frontend stores with a
+// presence. The other entries name no context on this platform.
+inline constexpr int32_t presence_context_ids[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                     -1, -1, -1, 0,  1,  2,  3,  4};
+
+// One context: its id (an entry of the context-id table) and its value, an index into the
+// placeholder's table.
 struct presence_context_t {
     int32_t id;
     int32_t value;

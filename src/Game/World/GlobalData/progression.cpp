@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "App/application.h"
-#include "Frontend/profile_data.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "App/application.h"
+#include "Core/document_file.h"
 #include "Core/property_types.h"
 #include "Core/string_utils.h"
-#include "Frontend/profile_data.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Gui/gui_text.h"
 #include "Gui/gui_texture.h"
-#include "Json/json_text.h"
 #include "Platform/Audio/audio_channel_group.h"
 #include "Platform/Gpu/gpu_objects.h"
 #include "Sound/sound.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/Math/vector.h"
+#include "Gui/Widgets/logo_sequence.h"
 
 class entity_metaobject_t;
 
@@ -140,14 +141,6 @@ struct scoring_system_t {
 };
 
 // Timing of the start-up logo sequence, in seconds: each logo's fade in and out, and its stay.
-struct logo_screen_t {
-    float fade_time = 1.0f;
-    float display_time = 2.5f;
-    float display_time_esrb = 4.5f;
-
-    bool operator==(const logo_screen_t&) const = default;
-};
-
 struct load_save_params_t {
     int32_t frame_per_save = 1;
     int32_t frame_per_load = 1;

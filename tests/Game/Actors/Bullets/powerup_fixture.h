@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "Core/scene_loader.h"
-#include "Frontend/profile_data.h"
 #include "Game/Actors/Bullets/powerup.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_data.h"
 #include "Game/Scene/progress_trackers.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Render/device.h"
 #include "support/stage_fixture.h"
 

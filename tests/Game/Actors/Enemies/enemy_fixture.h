@@ -13,12 +13,12 @@
 
 #include "Core/binary_stream.h"
 #include "Core/entity_metaobject.h"
-#include "Frontend/profile_data.h"
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Scene/progress_data.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Render/device.h"
 #include "Render/model_file.h"
 #include "Render/resources.h"

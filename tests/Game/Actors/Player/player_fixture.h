@@ -13,12 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "App/input.h"
 #include "Core/binary_stream.h"
 #include "Core/random.h"
-#include "Frontend/frontend_manager.h"
-#include "Frontend/profile_data.h"
-#include "Frontend/profile_system.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_data.h"
@@ -27,6 +23,9 @@
 #include "Game/World/Collision/trianglemesh_collider.h"
 #include "Game/World/Collision/trimesh_part.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
+#include "Gui/frontend_state.h"
+#include "Gui/input.h"
 #include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
 #include "Render/material.h"
@@ -61,8 +60,8 @@ protected:
         ensure_global_data();
         data().game_mode = 0; // arcade, single play
         create_input(window, false);
-        ProfileSystem_Create();
-        profile_system->SetActiveUser(0, 0);
+        active_user_pad = 0; // the profile system's active user plays on pad 0
+        frontend_state = &frontend;
         platform::pad_source(0).connected = true;
         input->poll();
     }
@@ -71,7 +70,8 @@ protected:
         destroy_input();
         for (int view : {-1, -2, -3})
             *get_pad(view) = pad_state_t{};
-        ProfileSystem_Destroy();
+        active_user_pad = -1;
+        frontend_state = nullptr;
         platform::reset_input_devices();
         delete kdr_global_data;
         kdr_global_data = nullptr;
@@ -84,12 +84,14 @@ protected:
         *GetActiveSettings() = cProfileSettings{};
         stage_swapped = false;
         random_seed = 1;
-        frontend_manager.last_input_device = 2;
+        frontend.last_input_device = 2;
         coop_join_fade = 1.0f;
         progress_data() = kdr_progress_data_t{};
         stage_tracker() = kdr_stage_tracker_t{};
     }
     static kdr_global_data_t& data() { return *kdr_global_data; }
+    // The frontend manager's record, as the game reads it.
+    static inline frontend_state_t frontend;
 
     // Builds the stage: the two ships with their members, the still camera and the children given; the
     // camera's view is made before the ships activate, as a stage's start puts its camera first. Not

@@ -491,7 +491,7 @@ TEST_F(PlayerFlight, RumbleOnlyForThePadWhenAllowed) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         fly();
-        frontend_manager.last_input_device = r.device;
+        frontend.last_input_device = r.device;
         GetActiveSettings()->options = r.setting ? 0x1BA00u : 0x1BA00u & ~(1u << 11);
         stage->visszajatszas = r.replay;
         stage->rewinding = r.rewinding;
@@ -505,7 +505,7 @@ TEST_F(PlayerFlight, RumbleOnlyForThePadWhenAllowed) {
     }
     // The request runs out after its time.
     fly();
-    frontend_manager.last_input_device = 0;
+    frontend.last_input_device = 0;
     GetActiveSettings()->options = 0x1BA00u;
     stage->time_left = 50.0f;
     s->vibrate(0.05f, 1.0f);

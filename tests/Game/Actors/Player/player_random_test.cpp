@@ -193,7 +193,7 @@ TEST_F(PlayerRandom, ASteadyFrameAllocatesNothing) {
     data().multi_mode = 1;
     fixture->activate();
     give_wall("wall", 300.0f);
-    frontend_manager.last_input_device = 0;
+    frontend.last_input_device = 0;
     ship(0)->set_panel(true);
     pad({3, 0});
     frame(30);

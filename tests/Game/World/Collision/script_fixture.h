@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "App/json_script.h"
 #include "App/script_host.h"
-#include "Json/json_script.h"
 #include "collision_fixture.h"
 
 class script_stage_t : public stage_fixture_t {

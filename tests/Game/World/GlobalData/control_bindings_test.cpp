@@ -4,8 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "App/input.h"
 #include "Game/World/GlobalData/key_names.h"
+#include "Gui/input.h"
 #include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
 #include "Platform/Window/window.h"

@@ -10,11 +10,11 @@
 
 #include "Core/random.h"
 #include "Core/scene_loader.h"
-#include "Frontend/profile_data.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_data.h"
 #include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Json/bson_writer.h"
 #include "Json/json_bson.h"
 #include "Json/json_text.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "App/json_script.h"
 #include "App/script_host.h"
 #include "App/script_registration.h"
 #include "Game/Scene/game_screen.h"
-#include "Json/json_script.h"
 #include "global_data_fixture.h"
 #include "support/stage_fixture.h"
 

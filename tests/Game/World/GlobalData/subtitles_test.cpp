@@ -7,8 +7,8 @@
 
 #include "Core/binary_stream.h"
 #include "Core/random.h"
-#include "Frontend/profile_data.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Game/World/GlobalData/subtitles.h"
 #include "Gui/gui_text.h"
 #include "Gui/gui_texture.h"

@@ -1,0 +1,7 @@
+#pragma once
+// The frontend's answers to what the layers below it ask: the program calls it once at start-up.
+
+// Points frontend_state at the frontend manager and sets the GUI's scene and menu-sound hooks and the
+// application's update and scene-switch hooks to the frontend manager's, the profile system's and the
+// leaderboards' work.
+void link_frontend();

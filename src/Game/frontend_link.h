@@ -1,0 +1,34 @@
+#pragma once
+// What the game asks of the frontend manager above it. The frontend fills these when the program links
+// it at start-up; unset, each does nothing (no screen opens, no audio pause bit is handed out). What the
+// game reads of the frontend manager (the lost focus, the audio pause mask, the last input device) is
+// the manager's record, frontend_state (Gui/frontend_state.h).
+#include <cstdint>
+
+#include "Gui/frontend_state.h"
+#include "Json/stringhash.h"
+
+struct frontend_hooks_t {
+    // Opens the screen of that name hash on the screen stack, over the top one or in its place; a name
+    // no registered screen bears does nothing.
+    void (*push_screen)(stringhash name, bool replace_top) = nullptr;
+    // The lowest audio pause bit not yet handed out, marked as handed out (and as pausing the music too
+    // when also_music is set); 0 when all 32 are taken. A 0 bit pauses nothing.
+    uint32_t (*alloc_audio_pause_bit)(bool also_music) = nullptr;
+    // Sets (on) or clears the bits in the audio pause mask and pauses the game's channel groups by it.
+    void (*set_audio_pause)(uint32_t bits, bool on) = nullptr;
+};
+extern frontend_hooks_t frontend_hooks;
+
+// The game's calls through the hooks: each does nothing (and the bit is 0) while its hook is unset.
+inline void frontend_push_screen(stringhash name, bool replace_top) {
+    if (frontend_hooks.push_screen)
+        frontend_hooks.push_screen(name, replace_top);
+}
+inline uint32_t frontend_alloc_audio_pause_bit(bool also_music) {
+    return frontend_hooks.alloc_audio_pause_bit ? frontend_hooks.alloc_audio_pause_bit(also_music) : 0;
+}
+inline void frontend_set_audio_pause(uint32_t bits, bool on) {
+    if (frontend_hooks.set_audio_pause)
+        frontend_hooks.set_audio_pause(bits, on);
+}

@@ -1,0 +1,3 @@
+#include "Gui/gui_hooks.h"
+
+gui_hooks_t gui_hooks;

@@ -1,0 +1,114 @@
+#include "Program/program_entry.h"
+
+#include <cstdio>
+
+#include "App/application.h"
+#include "Core/entity.h"
+#include "Core/entity_metaobject.h"
+#include "Core/memfile.h"
+#include "Core/package.h"
+#include "Core/scene_loader.h"
+#include "Core/settings_file.h"
+#include "Core/text_database.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Platform/System/instance_guard.h"
+#include "Platform/System/process.h"
+#include "Program/command_line.h"
+#include "Program/layer_links.h"
+#include "Program/logos.h"
+#include "Program/main_loop.h"
+#include "Program/main_window.h"
+#include "Program/online_startup.h"
+#include "Program/power_guard.h"
+#include "Program/profile_services.h"
+
+platform::instance_guard_t* instance_guard = nullptr;
+
+namespace {
+
+// Start-up values from the command line, then the settings file; returns whether the language was
+// fixed by "/default:language". The product's platform credentials are taken from the settings
+// before the settings object goes away.
+bool read_startup_values(const std::string& command_line, platform_credentials_t& credentials) {
+    std::vector<std::string> arguments{platform::module_file_name()};
+    for (std::string& token : split_command_line(command_line))
+        arguments.push_back(std::move(token));
+    bool default_language = apply_command_line({arguments.begin() + 1, arguments.end()});
+    settings_file_t settings;
+    if (settings.load(settings_file_name)) {
+        apply_settings_overrides(settings);
+        credentials = read_platform_credentials(settings);
+    }
+    return default_language;
+}
+
+} // namespace
+
+int WinMain(const std::string& command_line) {
+    link_layers();
+    platform_credentials_t credentials;
+    const bool default_language = read_startup_values(command_line, credentials);
+    force_link_factories();
+
+    platform::instance_guard_result guard = platform::create_instance_guard(product_name);
+    if (!guard.guard || guard.already_exists) {
+        platform::show_message_box("Kelo Drav VN Application is already running.", "WARNING");
+        return 1;
+    }
+    instance_guard = guard.guard;
+
+    start_online_platform(credentials);
+    credentials = {};
+
+    platform::window_t* window = create_main_window();
+    if (!window)
+        return 1;
+
+    power_guard_begin();
+
+    memfile_init();
+    memfile_load(memfile_name);
+
+    application = new application_t();
+    application->init(window, window, false);
+
+    // Loading the document fills the global game data; the tree itself is not kept.
+    if (entity_t* root = load_scene("scenes/global_data"))
+        destroy_tree(root);
+    // The game data's defaults stay when its document is missing: never a null object.
+    ensure_global_data();
+
+    const int32_t language = query_game_language(default_language);
+    kdr_global_data->language_index = language;
+    text_database.load(text_language_stems[language]);
+
+    package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
+    package_load("gui_texttyper.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
+    application->logo_scene = load_scene("scenes/gui_loading_logos_zkw");
+    run_logos(*application);
+
+    kdr_global_data->start_new_game(-1, -1, -1);
+    application->set_scene_list({"scenes/guiscene_mainmenu"}, false);
+    startup_profile_services(1);
+
+    platform::show_window(window, platform::show_command::default_show);
+    platform::update_window(window);
+
+    run_main_loop(*application);
+
+    // A script host that could not start ended the run before it began.
+    const int exit_code = application->script_host.startup_error.empty() ? 0 : 1;
+    application->shutdown();
+    // The stand-ins are headless: the run's figures are all it shows.
+    std::printf("%s\n", format_run_summary(application->summary).c_str());
+    std::fflush(stdout);
+    shutdown_profile_services(true);
+    delete application;
+    application = nullptr;
+    platform::unregister_window_class(product_name);
+    shutdown_online_platform();
+    power_guard_end();
+    platform::close_instance_guard(instance_guard);
+    instance_guard = nullptr;
+    return exit_code;
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Core/text_database.h"
+#include "Core/timer.h"
+#include "Frontend/frontend_manager.h"
+#include "Frontend/leaderboard.h"
+#include "Frontend/profile_callback.h"
+#include "Frontend/profile_data.h"
+#include "Frontend/profile_system.h"
+#include "Game/World/GlobalData/presence.h"
+#include "Game/World/GlobalData/string_buffer.h"
+#include "Platform/Online/call_names.h"
+#include "Platform/Online/calls.h"
+#include "Platform/System/clock.h"
+#include "Program/online_startup.h"
+#include "Program/profile_services.h"
+
+namespace {
+
+class ProfileServices : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        Leaderboard_Destroy();
+        ProfileSystem_Destroy();
+        frontend_manager = cUI{};
+        text_database.clear();
+        shutdown_online_platform();
+        platform::online::reset_service();
+        platform_signed_in = 0;
+    }
+};
+
+namespace online = platform::online;
+
+// Notes the frontend step at which the leaderboard definitions arrive.
+struct definitions_probe final
+    : online::self_registering_listener_t<online::leaderboards_retrieve_listener_t,
+                                          online::listener_type::leaderboards_retrieve> {
+    uint32_t step = 0;
+    void on_leaderboards_retrieve_success() override { step = frontend_call_step; }
+    void on_leaderboards_retrieve_failure(online::failure_reason) override {}
+};
+
+TEST_F(ProfileServices, StartUpInOrderWithTheGamesConfiguration) {
+    // Signed in, the leaderboards ask for their definitions and wait for them while they initialise.
+    platform::manual_clock clock;
+    platform::scoped_clock use(clock);
+    online::create_instance()->init({});
+    platform_signed_in = 1;
+    definitions_probe probe;
+    const uint32_t before = frontend_call_step;
+    startup_profile_services(1);
+    ASSERT_NE(profile_system, nullptr);
+    ASSERT_NE(leaderboard_service, nullptr);
+    // Create the profile system (and the leaderboards), start the one, initialise the other, configure,
+    // initialise.
+    const uint32_t steps[] = {profile_system->created_step, profile_system->started_step, probe.step,
+                              profile_system->configured_step, profile_system->initialised_step};
+    const uint32_t expected[] = {before + 1, before + 2, before + 2, before + 3, before + 4};
+    for (size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(steps[i], expected[i]) << i;
+    ASSERT_FALSE(online::call_log().empty());
+    EXPECT_EQ(online::call_log().front().name, online::call::request_leaderboards);
+
+    const cProfileSystemConfig& c = profile_system->config;
+    EXPECT_EQ(c.flags, 0xB1u);
+    EXPECT_EQ(c.clock, &get_time_ms);
+    EXPECT_EQ(c.achievement_count, 12);
+    EXPECT_STREQ(c.profile_name, "KeloDravVN");
+    EXPECT_EQ(c.option_d, 0u);
+    EXPECT_EQ(c.callback, &profile_system_callback);
+    EXPECT_EQ(c.option_b, 1); // not selected: the system's default stays
+    EXPECT_STREQ(c.user_name_override, "");
+}
+
+TEST_F(ProfileServices, ShutDownWithAndWithoutTheFrontend) {
+    for (bool close : {false, true}) {
+        frontend_manager = cUI{};
+        startup_profile_services(0);
+        shutdown_profile_services(close);
+        EXPECT_EQ(frontend_manager.shutdown_calls, close ? 1 : 0) << close;
+        EXPECT_EQ(profile_system, nullptr) << close;
+        EXPECT_EQ(leaderboard_service, nullptr) << close;
+    }
+    shutdown_profile_services(false); // nothing left to destroy
+    EXPECT_EQ(profile_system, nullptr);
+}
+
+TEST_F(ProfileServices, TheGamesCallback) {
+    cProfileSystemCallback& callback = profile_system_callback;
+    std::unique_ptr<iPlayerProfileData> data(callback.CreateProfileData());
+    const auto* game_data = dynamic_cast<cPlayerProfileData*>(data.get());
+    ASSERT_NE(game_data, nullptr);
+    EXPECT_EQ(game_data->settings.options, 0x1BA00u);
+    EXPECT_TRUE(game_data->unlock_state.TestBit(6)); // pilot 0
+
+    const cProfileEventData event{1, 1, 7};
+    callback.OnEvent(13, 0, &event);
+    EXPECT_EQ(frontend_manager.profile_event_calls, 1);
+    EXPECT_EQ(frontend_manager.last_profile_event, 13);
+    EXPECT_EQ(frontend_manager.last_profile_event_user, 0);
+    ASSERT_TRUE(frontend_manager.last_profile_event_had_data);
+    EXPECT_EQ(frontend_manager.last_profile_event_data.value, 7);
+    callback.OnEvent(17, -1, nullptr);
+    EXPECT_EQ(frontend_manager.last_profile_event_user, -1);
+    EXPECT_FALSE(frontend_manager.last_profile_event_had_data);
+
+    // Presence: success whatever the text, the third and fourth arguments unread.
+    text_database.tables[0][stringhash("presence:story").value] = "{{STAGE}}";
+    text_database.tables[0][stringhash("stage:ii:short").value] = "II";
+    string_buffer_t out;
+    const presence_context_t stage{cProfileSystem::presence_context_ids[11], 2};
+    EXPECT_TRUE(callback.BuildPresence(out, 3, 123, -9, 1, &stage));
+    EXPECT_STREQ(out.c_str(), "II");
+    EXPECT_TRUE(callback.BuildPresence(out, 8, 0, 0, 0, nullptr));
+    EXPECT_STREQ(out.c_str(), "-INTERNAL ERROR-");
+    EXPECT_TRUE(callback.BuildPresence(out, 3, 0, 0, 0, nullptr));
+    EXPECT_STREQ(out.c_str(), "!!CTX/STAGE: MISSING!!");
+
+    EXPECT_FALSE(callback.QueryPair(1, 2));
+    EXPECT_FALSE(callback.QueryFirst());
+    EXPECT_TRUE(callback.QuerySecond());
+    EXPECT_TRUE(callback.QueryOne(3));
+
+    // The interface's own answers.
+    cProfileSystemCallback plain;
+    EXPECT_EQ(plain.CreateProfileData(), nullptr);
+    EXPECT_FALSE(plain.BuildPresence(out, 3, 0, 0, 0, nullptr));
+    EXPECT_FALSE(plain.QuerySecond());
+    EXPECT_FALSE(plain.QueryOne(3));
+}
+
+} // namespace
