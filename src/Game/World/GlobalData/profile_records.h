@@ -1,8 +1,14 @@
 #pragma once
-// A player's saved settings, saved run and unlocks: plain game data that the game reads and writes, and
-// that the frontend's profile data holds for each user. Temporary: only the settings record, the saved
-// run's resumable byte, the unlock bits and the stored credits exist.
+// A player's saved settings, saved run and unlocks (unlock_state.h), and where the game finds the active
+// user's records with the progress block and run tracker: plain game data that the game reads and
+// writes, and that the frontend's profile data holds for each user. Temporary: only the settings
+// record, the saved run's resumable byte, the unlock bits and the stored credits exist.
 #include <cstdint>
+
+#include "Game/World/GlobalData/unlock_state.h"
+
+struct kdr_progress_data_t;
+class kdr_run_tracker_t;
 
 // The settings record; `options` is the option word (control presets, vibration, camera shake, filter,
 // internal resolution, two views, wire texture, ...).
@@ -21,19 +27,6 @@ struct cProfileSettings {
 };
 static_assert(sizeof(cProfileSettings) == 12);
 
-// The unlock record: 64 unlock bits and the stored credits, which story runs add to their continues.
-// By default pilot 0, planes 0, 3 and 5 and every gunner are unlocked.
-struct cUnlockState {
-    uint32_t bits[2] = {1u << 6 | 1u << 13 | 1u << 16 | 1u << 18 | 1u << 22 | 1u << 23 | 1u << 24, 0};
-    uint16_t credits = 0;
-
-    uint16_t GetCredits() const { return credits; }
-    // Boss n (0 to 12) at bit n + 25; other numbers change nothing.
-    void UnlockBoss(int32_t n);
-    bool IsBossUnlocked(int32_t n) const;
-    bool TestBit(uint32_t bit) const { return bit < 64 && (bits[bit / 32] >> (bit % 32)) & 1u; }
-};
-
 // The run the story menu can continue. Temporary: only its first byte, whether it can.
 struct cSavedRun {
     uint8_t valid = 0;
@@ -41,11 +34,13 @@ struct cSavedRun {
 
 // The active user's records. The frontend's profile system writes it when a user becomes active (or
 // goes); a null pointer reads as the static default record. Temporary: no profile data is loaded yet,
-// so nothing sets it.
+// so only tests set it. A sign-out deletes the records: readers take them afresh at each use.
 struct active_profile_records_t {
     cProfileSettings* settings = nullptr;
     cUnlockState* unlock_state = nullptr;
     cSavedRun* saved_run = nullptr;
+    kdr_progress_data_t* progress = nullptr; // read by progress_data()
+    kdr_run_tracker_t* run_tracker = nullptr; // read by run_tracker()
 };
 extern active_profile_records_t active_profile_records;
 
@@ -55,3 +50,7 @@ cProfileSettings* GetActiveSettings();
 cUnlockState* GetActiveUnlockState();
 // The active user's saved run, or the static zeroed record (never null).
 cSavedRun* GetActiveSavedRun();
+// The active user's last chosen challenge := i; nothing without active profile data.
+void SetActiveLastChallenge(int32_t i);
+// Asks the active user's profile to save, at once or a second later; nothing without an active user.
+void RequestActiveProfileSave(bool now);
