@@ -3,7 +3,9 @@
 #include "App/application_hooks.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/leaderboard.h"
+#include "Frontend/profile_data.h"
 #include "Frontend/profile_system.h"
+#include "Game/frontend_link.h"
 #include "Gui/gui_hooks.h"
 
 namespace {
@@ -25,4 +27,21 @@ void link_frontend() {
     application_hooks.update_frontend = [] { frontend_manager.Update(); };
     application_hooks.destroy_screens = [] { frontend_manager.DestroyScreens(); };
     application_hooks.create_screens = [] { frontend_manager.CreateScreens(); };
+    frontend_hooks.broadcast_event = [](stringhash id, const char* param, int32_t value) {
+        frontend_manager.BroadcastEvent(id, param, value);
+    };
+    frontend_hooks.has_active_profile = [] { return GetActiveProfile() != nullptr; };
+    frontend_hooks.profile_has_achievement = [](int32_t n) {
+        const cPlayerProfile* profile = GetActiveProfile();
+        return profile && profile->HasAchievement(n);
+    };
+    frontend_hooks.unlock_achievement = [](int32_t n) {
+        if (cPlayerProfile* profile = GetActiveProfile())
+            profile->UnlockAchievement(n);
+    };
+    frontend_hooks.request_profile_save = request_active_profile_save;
+    frontend_hooks.set_last_challenge = [](int32_t index) {
+        if (cPlayerProfileData* data = GetActiveProfileData())
+            data->SetLastChallenge(index);
+    };
 }

@@ -30,3 +30,10 @@ void cUI::PlayMenuSound(int32_t sound) {
     ++menu_sound_calls;
     last_menu_sound = sound;
 }
+
+void cUI::BroadcastEvent(stringhash id, const char* param, int32_t value) {
+    ++broadcasts.calls;
+    broadcasts.id = id;
+    broadcasts.param = param ? param : "";
+    broadcasts.value = value;
+}

@@ -3,9 +3,11 @@
 // program entry and the application call exists yet; these bodies are temporary until the frontend
 // is built, and the call counters let the callers' order be checked until then.
 #include <cstdint>
+#include <string>
 
 #include "Frontend/profile_system.h"
 #include "Gui/frontend_state.h"
+#include "Json/stringhash.h"
 
 class gui_scene_t;
 
@@ -39,6 +41,15 @@ public:
     // The kind of input device used last: 0 a pad, 1 the mouse, 2 the keyboard (or touch). The ship's
     // rumble and the button prompts follow it.
     int32_t GetLastInputDevice() const { return last_input_device; }
+    // OnEvent (id, param, value) on every registered screen. Temporary: no screens yet; the event is
+    // recorded.
+    void BroadcastEvent(stringhash id, const char* param, int32_t value);
+    struct broadcast_record_t {
+        int calls = 0;
+        stringhash id;
+        std::string param;
+        int32_t value = 0;
+    } broadcasts;
 
     int start_calls = 0;
     int update_calls = 0;

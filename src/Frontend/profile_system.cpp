@@ -52,6 +52,29 @@ void cProfileSystem::Configure(const cProfileSystemConfig& r) {
         copy_text(config.user_name_override, r.user_name_override);
 }
 
+bool cPlayerProfile::HasAchievement(int32_t n) const {
+    return n >= 0 && uint32_t(n) / 32 < achievements.size() && (achievements[uint32_t(n) / 32] >> (n % 32)) & 1u;
+}
+
+void cPlayerProfile::UnlockAchievement(int32_t n) {
+    if (n < 0 || HasAchievement(n))
+        return;
+    if (uint32_t(n) / 32 >= achievements.size())
+        achievements.resize(uint32_t(n) / 32 + 1, 0);
+    achievements[uint32_t(n) / 32] |= 1u << (n % 32);
+    unlocked_achievements.push_back(n);
+}
+
+bool cPlayerProfile::RequestSave(bool now) {
+    if (now) {
+        save_timer = 0.0f;
+        save_now = 1;
+    } else if (save_timer < 0.0f) {
+        save_timer = 1.0f;
+    }
+    return true;
+}
+
 cPlayerProfile* cProfileSystem::SetActiveUser(int32_t index, int32_t pad) {
     if (index != 0) { // the platform has one user
         active_user = -1;
@@ -108,4 +131,9 @@ cPlayerProfile* GetActiveProfile() {
     if (!profile_system || profile_system->active_user < 0)
         return nullptr;
     return &profile_system->user;
+}
+
+void request_active_profile_save(bool now) {
+    if (cPlayerProfile* profile = GetActiveProfile())
+        profile->RequestSave(now);
 }

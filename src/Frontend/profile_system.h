@@ -5,6 +5,7 @@
 // start-up. Temporary: the users, events and platform traffic are not built yet; Start, Init and the
 // start-up functions note the step at which they ran so that their callers' order can be checked.
 #include <cstdint>
+#include <vector>
 
 #include "Game/World/GlobalData/presence.h"
 
@@ -66,8 +67,20 @@ struct cProfileSystemConfig {
 // One player's profile; the pad index is the pad the player uses (-1 none).
 class cPlayerProfile {
 public:
+    // Bit n of the platform-achievement set; a bit beyond the set is not held.
+    bool HasAchievement(int32_t n) const;
+    // Sets bit n (0 or more) of the set, which grows to hold it, unless it is set. Temporary: the
+    // platform's unlock and the event come with the profile system; the unlock is recorded.
+    void UnlockAchievement(int32_t n);
+    // Asks for a save: now, at the next step; otherwise a second later unless one is pending. True.
+    bool RequestSave(bool now);
+
     int32_t user_index = 0;
     int32_t pad_index = -1;
+    std::vector<uint32_t> achievements; // platform achievements held: bit n of word n / 32
+    float save_timer = -1.0f; // seconds until the pending save; -1 none
+    uint8_t save_now = 0;
+    std::vector<int32_t> unlocked_achievements; // temporary: the unlocks in order
 };
 
 class cProfileSystem {
@@ -118,3 +131,5 @@ bool ProfileSystem_SetAppActive(bool inactive);
 bool ProfileSystem_Update();
 // The active user's profile; null without a profile system or an active user.
 cPlayerProfile* GetActiveProfile();
+// The active user's profile saves (now, or a second later); nothing without an active user.
+void request_active_profile_save(bool now);
