@@ -29,7 +29,6 @@ constexpr int32_t no_pilot = 7;
 // The order in which challenges unlock one another, by challenge id.
 constexpr int32_t challenge_order[] = {0, 6, 7, 13, 2, 5, 3, 9, 11, 1, 4, 14, 10, 8, 12};
 
-constexpr uint32_t stage_bit_plane_types = 0;
 constexpr uint32_t stage_bit_normal_narration = 3;
 constexpr uint32_t stage_bit_difficulty_0 = 4;
 constexpr uint32_t stage_bit_difficulty_1 = 5;
