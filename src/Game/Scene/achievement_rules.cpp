@@ -229,7 +229,8 @@ void kdr_achievement_rule_t::grant_rewards() const {
 
 const kdr_achievement_group_t& achievement_group(int32_t g) {
     tables_filled();
-    return groups[g >= 0 && g < achievement_group_count ? g : achievement_group_count - 1];
+    static constexpr kdr_achievement_group_t none{};
+    return g >= 0 && g < achievement_group_count ? groups[g] : none;
 }
 
 const kdr_achievement_rule_t& achievement_rule(int32_t id) {

@@ -64,9 +64,9 @@ struct kdr_achievement_group_t {
 constexpr int32_t achievement_group_count = 12;
 constexpr int32_t achievement_rule_count = 75;
 
-// Row g (0 to 11) = platform achievement g; rows 0 to 9 are groups 1 to 10.
+// Row g (0 to 11) = platform achievement g; rows 0 to 9 are groups 1 to 10. Another g: an empty row.
 const kdr_achievement_group_t& achievement_group(int32_t g);
-// Rule 0 to 74 by id.
+// Rule 0 to 74 by id; another id: an end row.
 const kdr_achievement_rule_t& achievement_rule(int32_t id);
 
 // Evaluates every row the active profile does not hold against the block: met rules are rewarded and

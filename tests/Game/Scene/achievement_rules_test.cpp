@@ -193,6 +193,10 @@ TEST_F(ProgressTest, TheRuleTableInItsSavedOrder) {
         EXPECT_EQ(row.rules, nullptr);
         EXPECT_EQ(row.promotion_flag, 41);
     }
+    EXPECT_EQ(achievement_group(12).rules, nullptr);
+    EXPECT_EQ(achievement_group(-1).title_key, nullptr);
+    EXPECT_EQ(achievement_rule(75).id, -1);
+    EXPECT_EQ(achievement_rule(-1).kind, rule_kind_end);
     // The only rule reward: plane 4 for the story with the alternative narration.
     for (int32_t i = 0; i < achievement_rule_count; ++i) {
         const kdr_achievement_rule_t& rule = achievement_rule(i);
