@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Frontend/frontend_manager.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_system.h"
 #include "Game/Scene/achievement_rules.h"
@@ -9,6 +8,7 @@
 #include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
+#include "frontend_fixture.h"
 
 namespace {
 
@@ -75,13 +75,13 @@ TEST_F(ProfileProgress, TheActiveUsersBlockRunTrackerAndAchievements) {
     EXPECT_NE(&run_tracker(), &data.run_tracker);
 }
 
-TEST_F(ProfileProgress, ASelectedChronomeIsBroadcastToTheScreens) {
-    frontend_manager.broadcasts = {};
+TEST_F(FrontendTest, ASelectedChronomeIsBroadcastToTheScreens) {
+    start();
+    probe_screen_t* screen = probe("chronome_screen");
+    kdr_global_data->arcade_mode_player_plane_index = 0;
     select_chronome(make_chronome_index(2, 1, 4));
-    EXPECT_EQ(frontend_manager.broadcasts.calls, 1);
-    EXPECT_EQ(frontend_manager.broadcasts.id, stringhash("UIMessage/Chronome/Changed"));
-    EXPECT_EQ(frontend_manager.broadcasts.param, "");
-    EXPECT_EQ(globals->arcade_mode_player_plane_index, 5);
+    EXPECT_EQ(screen->events, std::vector<uint32_t>{stringhash("UIMessage/Chronome/Changed").value});
+    EXPECT_EQ(kdr_global_data->arcade_mode_player_plane_index, 5);
 }
 
 } // namespace
