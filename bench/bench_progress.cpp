@@ -24,9 +24,8 @@ void BM_ProgressFrame(benchmark::State& state) {
     kdr_global_data_t& g = ensure_global_data();
     g.game_mode = 0;
     ProfileSystem_Create();
-    profile_system->SetActiveUser(0, -1);
-    cPlayerProfileData data;
-    SetActiveProfileData(&data);
+    profile_system->SetActiveUser(0, -1)->SetData(new cPlayerProfileData);
+    cPlayerProfileData& data = *GetActiveProfileData();
     const kdr_progress_data_t start = data.progress;
 
     double total = 0, baseline_total = 0;
@@ -46,7 +45,6 @@ void BM_ProgressFrame(benchmark::State& state) {
     }
     report_beside(state, "changes", total, "reads", baseline_total);
 
-    SetActiveProfileData(nullptr);
     ProfileSystem_Destroy();
     delete kdr_global_data;
     kdr_global_data = nullptr;

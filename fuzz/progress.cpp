@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* profile_data = new cPlayerProfileData;
     profile_data->progress.read_bytes(data);
     profile_data->run_tracker.read_bytes(data + block);
-    SetActiveProfileData(profile_data);
+    profile->SetData(profile_data); // the profile owns it
     stage_tracker() = kdr_stage_tracker_t{};
 
     reader_t in{data + block + tracker + 2, size - block - tracker - 2};
@@ -118,8 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcmp(&unlocks, &profile_data->unlock_state, sizeof unlocks) != 0 || after.guard_byte() != 0)
         __builtin_trap();
 
-    SetActiveProfileData(nullptr);
-    delete profile_data;
     ProfileSystem_Destroy();
     delete kdr_global_data;
     kdr_global_data = nullptr;

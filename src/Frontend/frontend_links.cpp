@@ -3,7 +3,6 @@
 #include "App/application_hooks.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/leaderboard.h"
-#include "Frontend/profile_data.h"
 #include "Frontend/profile_system.h"
 #include "Game/frontend_link.h"
 #include "Gui/gui_hooks.h"
@@ -51,8 +50,5 @@ void link_frontend() {
             profile->UnlockAchievement(n);
     };
     frontend_hooks.request_profile_save = request_active_profile_save;
-    frontend_hooks.set_last_challenge = [](int32_t index) {
-        if (cPlayerProfileData* data = GetActiveProfileData())
-            data->SetLastChallenge(index);
-    };
+    frontend_hooks.get_state = [] { return frontend_manager.GetState(); };
 }

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "Frontend/profile_image.h"
 #include "Game/Scene/achievement_rules.h"
 #include "Game/Scene/progress_data.h"
 #include "Game/Scene/progress_trackers.h"
@@ -66,17 +67,19 @@ void append_progress(std::string& out, const kdr_progress_data_t& p) {
 } // namespace
 
 void append_progress_text(std::string& out, const uint8_t* image, size_t length) {
-    using namespace profile_progress_text;
-    if (length >= progress_offset + kdr_progress_data_t::byte_count) {
+    namespace pi = profile_image;
+    static_assert(pi::progress_size == kdr_progress_data_t::byte_count &&
+                  pi::run_tracker_size == kdr_run_tracker_t::byte_count);
+    if (length >= pi::progress_offset + pi::progress_size) {
         kdr_progress_data_t progress;
-        progress.read_bytes(image + progress_offset);
-        appendf(out, "progress block (byte %zu)\n", progress_offset);
+        progress.read_bytes(image + pi::progress_offset);
+        appendf(out, "progress block (byte %zu)\n", pi::progress_offset);
         append_progress(out, progress);
     }
-    if (length >= run_tracker_end) {
+    if (length >= pi::run_tracker_offset + pi::run_tracker_size) {
         kdr_run_tracker_t tracker;
-        tracker.read_bytes(image + run_tracker_offset);
+        tracker.read_bytes(image + pi::run_tracker_offset);
         appendf(out, "run tracker (byte %zu)\n  continue used %u, clean stage streak %u, special used %u\n",
-                run_tracker_offset, tracker.continue_used, tracker.clean_stage_streak, tracker.special_used);
+                pi::run_tracker_offset, tracker.continue_used, tracker.clean_stage_streak, tracker.special_used);
     }
 }

@@ -7,8 +7,4 @@
 #include <cstdint>
 #include <string>
 
-namespace profile_progress_text {
-constexpr size_t progress_offset = 20, run_tracker_offset = 176, run_tracker_end = 188;
-}
-
 void append_progress_text(std::string& out, const uint8_t* image, size_t length);

@@ -2,10 +2,45 @@
 
 #include <cstring>
 
+#include "Frontend/profile_data.h"
 #include "Gui/input.h"
 
 cProfileSystem* profile_system = nullptr;
 uint32_t frontend_call_step = 0;
+
+cPlayerProfile::cPlayerProfile() = default;
+
+cPlayerProfile::~cPlayerProfile() = default;
+
+void cPlayerProfile::SetData(iPlayerProfileData* d) {
+    data.reset(d);
+    if (d)
+        d->owner = this;
+    PublishActiveProfileRecords();
+}
+
+bool cPlayerProfile::HasAchievement(int32_t n) const {
+    return n >= 0 && uint32_t(n) / 32 < achievements.size() && (achievements[uint32_t(n) / 32] >> (n % 32)) & 1u;
+}
+
+void cPlayerProfile::UnlockAchievement(int32_t n) {
+    if (n < 0 || HasAchievement(n))
+        return;
+    if (uint32_t(n) / 32 >= achievements.size())
+        achievements.resize(uint32_t(n) / 32 + 1, 0);
+    achievements[uint32_t(n) / 32] |= 1u << (n % 32);
+    unlocked_achievements.push_back(n);
+}
+
+bool cPlayerProfile::RequestSave(bool now) {
+    if (now) {
+        save_timer = 0.0f;
+        save_now = 1;
+    } else if (save_timer < 0.0f) {
+        save_timer = 1.0f;
+    }
+    return true;
+}
 
 cProfileSystem::cProfileSystem() : created_step(++frontend_call_step) { config.option_b = 1; }
 
@@ -52,38 +87,17 @@ void cProfileSystem::Configure(const cProfileSystemConfig& r) {
         copy_text(config.user_name_override, r.user_name_override);
 }
 
-bool cPlayerProfile::HasAchievement(int32_t n) const {
-    return n >= 0 && uint32_t(n) / 32 < achievements.size() && (achievements[uint32_t(n) / 32] >> (n % 32)) & 1u;
-}
-
-void cPlayerProfile::UnlockAchievement(int32_t n) {
-    if (n < 0 || HasAchievement(n))
-        return;
-    if (uint32_t(n) / 32 >= achievements.size())
-        achievements.resize(uint32_t(n) / 32 + 1, 0);
-    achievements[uint32_t(n) / 32] |= 1u << (n % 32);
-    unlocked_achievements.push_back(n);
-}
-
-bool cPlayerProfile::RequestSave(bool now) {
-    if (now) {
-        save_timer = 0.0f;
-        save_now = 1;
-    } else if (save_timer < 0.0f) {
-        save_timer = 1.0f;
-    }
-    return true;
-}
-
 cPlayerProfile* cProfileSystem::SetActiveUser(int32_t index, int32_t pad) {
     if (index != 0) { // the platform has one user
         active_user = -1;
         active_user_pad = -1;
+        PublishActiveProfileRecords();
         return nullptr;
     }
     active_user = index;
     user.pad_index = pad;
     active_user_pad = pad;
+    PublishActiveProfileRecords();
     return &user;
 }
 
@@ -107,6 +121,7 @@ bool ProfileSystem_Destroy() {
     delete profile_system;
     profile_system = nullptr;
     active_user_pad = -1;
+    PublishActiveProfileRecords();
     return true;
 }
 
@@ -134,6 +149,7 @@ cPlayerProfile* GetActiveProfile() {
 }
 
 void request_active_profile_save(bool now) {
-    if (cPlayerProfile* profile = GetActiveProfile())
+    cPlayerProfile* profile = GetActiveProfile();
+    if (profile && profile->data)
         profile->RequestSave(now);
 }

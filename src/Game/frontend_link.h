@@ -29,8 +29,8 @@ struct frontend_hooks_t {
     void (*unlock_achievement)(int32_t n) = nullptr;
     // Asks the active user's profile to save, at once (now) or a second later.
     void (*request_profile_save)(bool now) = nullptr;
-    // The active profile data's last chosen challenge := index; nothing without profile data.
-    void (*set_last_challenge)(int32_t index) = nullptr;
+    // The frontend's current state (7 while the game screen runs).
+    int32_t (*get_state)() = nullptr;
 };
 extern frontend_hooks_t frontend_hooks;
 
@@ -58,3 +58,5 @@ inline void frontend_unlock_achievement(int32_t n) {
     if (frontend_hooks.unlock_achievement)
         frontend_hooks.unlock_achievement(n);
 }
+// 0 (no state) while the hook is unset.
+inline int32_t frontend_get_state() { return frontend_hooks.get_state ? frontend_hooks.get_state() : 0; }

@@ -19,33 +19,31 @@ protected:
         ASSERT_TRUE(ProfileSystem_Create());
         globals = &ensure_global_data();
         globals->game_mode = 0; // an arcade run: the story prologue records nothing
+        profile_system->user.SetData(data);
     }
     void TearDown() override {
-        SetActiveProfileData(nullptr);
         ProfileSystem_Destroy();
         delete kdr_global_data;
         kdr_global_data = nullptr;
     }
     kdr_global_data_t* globals = nullptr;
-    cPlayerProfileData data;
+    cPlayerProfileData* data = new cPlayerProfileData; // the profile owns it
 };
 
 TEST_F(ProfileProgress, TheActiveUsersBlockRunTrackerAndAchievements) {
-    SetActiveProfileData(&data);
-    EXPECT_EQ(GetActiveProfileData(), &data);
-    EXPECT_EQ(&progress_data(), &data.progress);
-    EXPECT_EQ(&run_tracker(), &data.run_tracker);
-    EXPECT_EQ(GetActiveUnlockState(), &data.unlock_state);
-
     // No active user: the block records, nothing is granted.
-    data.progress.words[5] = 200;
-    data.progress.words[6] = 3;
-    data.progress.words[7] = 5;
-    progress_data().set_flag(9);
-    EXPECT_FALSE(progress_data().test_flag(41));
+    data->progress.words[5] = 200;
+    data->progress.words[6] = 3;
+    data->progress.words[7] = 5;
+    data->progress.set_flag(9);
+    EXPECT_FALSE(data->progress.test_flag(41));
 
     cPlayerProfile* profile = profile_system->SetActiveUser(0, -1);
     ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(GetActiveProfileData(), data);
+    EXPECT_EQ(&progress_data(), &data->progress);
+    EXPECT_EQ(&run_tracker(), &data->run_tracker);
+    EXPECT_EQ(GetActiveUnlockState(), &data->unlock_state);
     evaluate_achievements(progress_data());
     EXPECT_TRUE(profile->HasAchievement(0));
     EXPECT_FALSE(profile->HasAchievement(1));
@@ -53,26 +51,27 @@ TEST_F(ProfileProgress, TheActiveUsersBlockRunTrackerAndAchievements) {
     EXPECT_EQ(profile->unlocked_achievements, std::vector<int32_t>{0});
     EXPECT_FLOAT_EQ(profile->save_timer, 1.0f) << "a deferred save";
     EXPECT_EQ(profile->save_now, 0);
-    EXPECT_TRUE(data.progress.test_flag(121));
-    EXPECT_TRUE(data.progress.test_flag(45)) << "group 2's promotion holds in the same pass";
+    EXPECT_TRUE(data->progress.test_flag(121));
+    EXPECT_TRUE(data->progress.test_flag(45)) << "group 2's promotion holds in the same pass";
 
     // A row granted elsewhere (the continue screen's row 10).
     progress_data().grant_achievement(10);
     EXPECT_TRUE(profile->HasAchievement(10));
-    EXPECT_TRUE(data.progress.test_flag(131));
+    EXPECT_TRUE(data->progress.test_flag(131));
 
-    // A finished challenge remembers the next one in the profile data.
+    // A finished challenge remembers the next one in the profile data and queues its notice.
     globals->game_mode = 0;
     globals->challenge_flag = true;
     globals->arcade_stage = 0;
     run_tracker().begin_stage();
     run_tracker().on_stage_complete();
-    EXPECT_EQ(data.last_challenge, 1);
-    EXPECT_TRUE(data.unlock_state.TestBit(43));
+    EXPECT_EQ(data->selections.challenge, 1);
+    EXPECT_TRUE(data->unlock_state.TestBit(43));
+    EXPECT_EQ(data->unlock_notices.Items(), (std::vector<cUnlockNotice>{{cUnlockNotice::challenge, 1}}));
 
-    SetActiveProfileData(nullptr);
-    EXPECT_NE(&progress_data(), &data.progress);
-    EXPECT_NE(&run_tracker(), &data.run_tracker);
+    profile_system->SetActiveUser(-1, -1);
+    EXPECT_NE(&progress_data(), &data->progress);
+    EXPECT_NE(&run_tracker(), &data->run_tracker);
 }
 
 TEST_F(FrontendTest, ASelectedChronomeIsBroadcastToTheScreens) {

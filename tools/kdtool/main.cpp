@@ -35,6 +35,8 @@ const command_t commands[] = {
     {"sub", "sub IN.sub                print a subtitle file's dialogs and their lines: times, side, portrait, texts",
      cmd_sub},
     {"progress", "progress IMAGE            print a profile image's progress block and run tracker", cmd_progress},
+    {"profile", "profile IN                print a profile image's settings, progress, saved run, unlocks and save time",
+     cmd_profile},
 };
 
 int usage() {

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Frontend/profile_image.h"
 #include "Frontend/profile_progress_text.h"
 #include "commands.h"
 #include "file_io.h"
@@ -12,7 +13,8 @@ int cmd_progress(const kdtool_args& args) {
     std::string bytes, why;
     if (!kdtool_read_file(args[0], bytes, &why))
         return kdtool_fail("progress: " + args[0] + ": " + why);
-    if (bytes.size() < profile_progress_text::run_tracker_end)
+    namespace pi = profile_image;
+    if (bytes.size() < pi::run_tracker_offset + pi::run_tracker_size)
         return kdtool_fail("progress: " + args[0] + ": ends at byte " + std::to_string(bytes.size()) +
                            "; a profile image holds the progress block at byte 20 and the run tracker at 176 to 188");
     std::string text;

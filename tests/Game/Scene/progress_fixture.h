@@ -1,8 +1,9 @@
 #pragma once
 // The progress tests' world: the global game data as an arcade run, a stage scene as the current stage,
-// the profile records of one user (settings, unlocks, saved run, progress block, run tracker) published
-// as the active ones, and a stand-in for the frontend's active profile behind the game's hooks: its
-// platform-achievement bits, the unlocks and save requests it was asked for, and the broadcasts.
+// the profile records of one user (settings, unlocks, saved run, progress block, run tracker, unlock
+// notices, menu selections) published as the active ones, and a stand-in for the frontend's active
+// profile behind the game's hooks: its platform-achievement bits, the unlocks and save requests it was
+// asked for, and the broadcasts.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,7 +23,6 @@ struct fake_profile_t {
     std::vector<int32_t> unlocked;
     std::vector<bool> saves; // the `now` of each request
     std::vector<std::string> broadcasts;
-    std::vector<int32_t> last_challenges;
 
     static inline fake_profile_t* current = nullptr;
 };
@@ -55,10 +55,6 @@ protected:
             if (has_profile())
                 fake_profile_t::current->saves.push_back(now);
         };
-        frontend_hooks.set_last_challenge = [](int32_t i) {
-            if (has_profile())
-                fake_profile_t::current->last_challenges.push_back(i);
-        };
         frontend_hooks.broadcast_event = [](stringhash id, const char* param, int32_t value) {
             if (fake_profile_t::current)
                 fake_profile_t::current->broadcasts.push_back(std::to_string(id.value) + "/" + param + "/" +
@@ -84,8 +80,9 @@ protected:
 
     // The user's records as the active ones (or none: the static fallbacks).
     void publish(bool on) {
-        active_profile_records = on ? active_profile_records_t{&settings, &unlocks, &saved_run, &progress, &tracker}
-                                    : active_profile_records_t{};
+        active_profile_records = {&settings, &unlocks, &saved_run, &progress, &tracker, &notices, &selections};
+        if (!on)
+            active_profile_records = {};
     }
 
     void story_prologue() {
@@ -103,6 +100,8 @@ protected:
     cSavedRun saved_run;
     kdr_progress_data_t progress;
     kdr_run_tracker_t tracker;
+    cUnlockNoticeList notices;
+    cProfileSelections selections;
     fake_profile_t profile;
     frontend_hooks_t hooks_before;
 };

@@ -348,7 +348,7 @@ TEST_F(ProgressTest, StagePilotAndChallengeUnlocksByTheRunsMode) {
     for (const auto& row : rows) {
         const std::string at = "row " + std::to_string(&row - rows);
         unlocks = cUnlockState{};
-        profile.last_challenges.clear();
+        selections = cProfileSelections{};
         globals->game_mode = row.game_mode;
         globals->challenge_flag = row.challenge;
         globals->score_attack_flag = row.challenge;
@@ -365,9 +365,7 @@ TEST_F(ProgressTest, StagePilotAndChallengeUnlocksByTheRunsMode) {
             expected.UnlockChallenge(row.challenge_unlocked);
         EXPECT_EQ(unlocks.bits[0], expected.bits[0]) << at;
         EXPECT_EQ(unlocks.bits[1], expected.bits[1]) << at;
-        EXPECT_EQ(profile.last_challenges,
-                  row.challenge_unlocked >= 0 ? std::vector<int32_t>{row.challenge_unlocked} : std::vector<int32_t>{})
-            << at;
+        EXPECT_EQ(selections.challenge, row.challenge_unlocked) << at;
     }
 }
 
@@ -462,7 +460,7 @@ TEST_F(ProgressTest, StageStart) {
     EXPECT_FLOAT_EQ(st.no_hit_timer, 0.0f);
     EXPECT_EQ(st.top_rank_seconds.armed, 0);
     EXPECT_EQ(st.current_boss, 6);
-    EXPECT_TRUE(unlocks.IsBossUnlocked(6));
+    EXPECT_TRUE(unlocks.IsBossAvailable(6));
 
     // Story mode: no chronome; a loadout without a plane records none.
     globals->boss_index = -1;
