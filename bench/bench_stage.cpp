@@ -16,6 +16,7 @@
 
 #include "App/application.h"
 #include "Core/binary_stream.h"
+#include "Core/deferred_deletion.h"
 #include "Core/scene_loader.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
@@ -222,6 +223,7 @@ void BM_StageStep(benchmark::State& state) {
     state.counters["alloc_bytes"] = double(allocated);
 
     stage->deactivate();
+    destroy_queued_trees(); // the hp bars the enemies' stop let go
     destroy_tree(root);
     destroy_tree(plain);
     delete kdr_global_data;

@@ -6,6 +6,7 @@
 
 #include "App/application_hooks.h"
 #include "App/scene_report.h"
+#include "Core/deferred_deletion.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/job_system.h"
@@ -123,7 +124,8 @@ bool application_t::update() {
     if (application_hooks.update_services)
         application_hooks.update_services();
 
-    if (state == 1) {
+    const bool stepping = state == 1;
+    if (stepping) {
         if (pending_scene_index != no_switch) {
             switch_scenes(false);
             if (quit_requested.load())
@@ -135,22 +137,28 @@ bool application_t::update() {
         frame_stopwatch.reset();
         step = 1.0f / 60.0f;
         game_time += step;
-        if (root_scene)
-            root_scene->update_tree();
     }
-
-    if (application_hooks.update_frontend)
-        application_hooks.update_frontend();
+    {
+        // The frame's entity code: what it asks to delete goes once all of it has returned.
+        entity_update_scope_t scope;
+        if (stepping && root_scene)
+            root_scene->update_tree();
+        if (application_hooks.update_frontend)
+            application_hooks.update_frontend();
+    }
 
     const bool keep_running = state != 0;
     state = 1;
     return keep_running;
 }
 
+// What a scene's stop asked to delete (a stage's clones) goes before the tree it came from, which its
+// deletion may still name.
 void application_t::destroy_scene_trees() {
     for (uint32_t i = 0; i < scene_count; ++i) {
         if (scenes[i]) {
             scenes[i]->deactivate();
+            destroy_queued_trees();
             destroy_tree(scenes[i]);
             scenes[i] = nullptr;
         }
@@ -166,6 +174,7 @@ void application_t::destroy_overlay_trees() {
     for (entity_t** owned : {&loading_overlay, &logo_scene}) {
         if (*owned) {
             (*owned)->deactivate();
+            destroy_queued_trees();
             destroy_tree(*owned);
             *owned = nullptr;
         }

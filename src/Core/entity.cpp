@@ -10,7 +10,7 @@ entity_t::entity_t() { id = entity_id_map_register(this); }
 // with the original's active bit, activate() would return at once and the copy would never register
 // where its class registers on activation.
 entity_t::entity_t(const entity_t& o)
-    : flags(o.flags & ~entity_flag_active), world_version(o.world_version),
+    : flags(o.flags & ~(entity_flag_active | entity_flag_doomed)), world_version(o.world_version),
       local_matrix(o.local_matrix), world_matrix(o.world_matrix), name(o.name), excluded(o.excluded),
       excluded_on_vita(o.excluded_on_vita), activate_at_startup(o.activate_at_startup),
       keep_me_alive(o.keep_me_alive), initial_local_matrix(o.initial_local_matrix) {
@@ -184,7 +184,7 @@ std::vector<entity_t*> entity_t::find_all_by_class(uint32_t index) {
 // ---- activation, update, messages
 
 void entity_t::activate(bool force) {
-    if (flags & entity_flag_active)
+    if (flags & (entity_flag_active | entity_flag_doomed))
         return;
     if (excluded)
         return;

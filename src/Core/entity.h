@@ -24,14 +24,16 @@ constexpr uint32_t entity_flag_stop_requested = 1u << 3;
 // Bit 5, the game layer's mark of an entity made at run time (a clone the stage spawned, and every
 // entity of its subtree).
 constexpr uint32_t entity_flag_spawned = 1u << 5;
+// Asked to go: queued for deletion at the next safe point (deferred_deletion.h); never activated again.
+constexpr uint32_t entity_flag_doomed = 1u << 6;
 
 class entity_t {
 public:
     entity_t();
     // Member-wise copy for the factories' copy operation, outside any tree and without the name
     // index. The copy takes an id of its own: sharing the original's id would let either one's
-    // destruction erase the other's id-map entry. It starts inactive, whatever the original is:
-    // it is in no world or list yet, and activation is what puts it there.
+    // destruction erase the other's id-map entry. It starts inactive and not queued for deletion,
+    // whatever the original is: it is in no world or list yet, and activation is what puts it there.
     entity_t(const entity_t& other);
     entity_t& operator=(const entity_t&) = delete;
 
@@ -70,6 +72,9 @@ public:
     void remove_child(entity_t* child);
     // Deletes every child subtree depth first, then this entity; does not unlink this entity.
     void destroy_tree();
+    // Asks this subtree to go while code of it may still be on the stack (deferred_deletion.cpp): it
+    // stops now and is deleted at the next safe point.
+    void queue_destroy_tree();
 
     // Pre-order walks bounded by root; the root's own siblings are never visited.
     entity_t* next_in_tree(const entity_t* root) const;

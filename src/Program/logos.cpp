@@ -1,6 +1,7 @@
 #include "Program/logos.h"
 
 #include "App/application.h"
+#include "Core/deferred_deletion.h"
 #include "Core/entity.h"
 #include "Core/package.h"
 #include "Core/process_flags.h"
@@ -19,6 +20,7 @@ void loading_tick(void* context) {
         input->poll();
     if (app.loading_overlay) {
         app.post_color = {1, 1, 1, 1};
+        entity_update_scope_t scope;
         app.loading_overlay->update_tree();
     }
     loading_tick_active = 1;

@@ -1,6 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "Core/deferred_deletion.h"
 #include "application_fixture.h"
+
+// "goes" asks itself to go from its own update; "taker" asks its next sibling to go as it deactivates.
+// Each notes, as it is deleted, whether the entity of `scene_id` (its scene) was still there.
+class app_deletion_probe_t : public entity_t {
+    KD_ENTITY_CLASS(app_deletion_probe_t)
+public:
+    ~app_deletion_probe_t() override { deletions.push_back({name, entity_id_map_lookup(scene_id) != nullptr}); }
+    void update() override {
+        if (name == stringhash("goes"))
+            queue_destroy_tree();
+        ++updates; // after the request: it is still there
+    }
+    void on_deactivated() override {
+        if (name == stringhash("taker"))
+            ::queue_destroy_tree(next_sibling);
+    }
+    int updates = 0;
+    static inline uint32_t scene_id = 0;
+    static inline std::vector<std::pair<stringhash, bool>> deletions; // {name, its scene was there}
+};
+KD_ENTITY_FACTORY(app_deletion_probe_t, entity_t, "Icons\\object.png") {}
 
 namespace {
 
@@ -39,6 +64,30 @@ TEST_F(Application, StateZeroSkipsSwitchAndTreeButNotTheFrontend) {
     EXPECT_EQ(p->updates, 1);
     EXPECT_EQ(app->game_time, time);
     EXPECT_EQ(frontend_calls.update, frontend_updates + 1);
+}
+
+TEST_F(Application, WhatTheFramesCodeAsksToDeleteGoesAsTheUpdateReturns) {
+    app->set_scene_list({write_scene("a", R"({"scene_t": {"name": "a", "child": {
+        "app_deletion_probe_t": {"name": "goes"}, "app_switch_probe_t": {"name": "p"}}}})")}, false);
+    app_deletion_probe_t::deletions.clear();
+    ASSERT_TRUE(app->update());
+    EXPECT_EQ(app_deletion_probe_t::deletions.size(), 1u);
+    EXPECT_EQ(queued_tree_count(), 0u);
+    EXPECT_EQ(app->root_scene->find_by_name("goes"), nullptr);
+    EXPECT_EQ(probe_of(app->root_scene)->updates, 1); // the walk went on past it
+}
+
+TEST_F(Application, WhatAScenesStopQueuesGoesBeforeTheSceneItCameFrom) {
+    app->set_scene_list({write_scene("a", R"({"scene_t": {"name": "a", "child": {
+        "app_deletion_probe_t": {"name": "taker"}, "app_deletion_probe_t": {"name": "taken"}}}})")}, false);
+    ASSERT_TRUE(app->update());
+    app_deletion_probe_t::scene_id = app->root_scene->id;
+    app_deletion_probe_t::deletions.clear();
+    app->set_scene_list({probe_scene("b")}, false);
+    ASSERT_TRUE(app->update());
+    const std::vector<std::pair<stringhash, bool>> expected = {{stringhash("taken"), true}, {stringhash("taker"), true}};
+    EXPECT_EQ(app_deletion_probe_t::deletions, expected);
+    EXPECT_EQ(queued_tree_count(), 0u);
 }
 
 struct list_case {

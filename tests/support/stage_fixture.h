@@ -3,15 +3,16 @@
 // the view settings the camera writes), and a stage scene built from text JSON whose first two children
 // are the ships "player0" and "player1", listed as players 0 and 1, followed by the children the test
 // gives, and optionally a HUD scene. The stage is the current stage; the current stage and camera and
-// the application are put back to none at the end. With a script module, the application's script host
-// starts before the stage is built, so the stage's script entities find their functions; it is shut
-// down at the end.
+// the application are put back to none at the end, once what was queued for deletion is deleted. With a
+// script module, the application's script host starts before the stage is built, so the stage's script
+// entities find their functions; it is shut down at the end.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "App/application.h"
+#include "Core/deferred_deletion.h"
 #include "Core/entity.h"
 #include "Core/random.h"
 #include "Core/scene_loader.h"
@@ -66,6 +67,8 @@ public:
         current_stage = stage;
     }
     ~stage_fixture_t() {
+        // What the test asked to go outside an update (a stop's clones) goes before the stage it names.
+        destroy_queued_trees();
         if (stage)
             destroy_tree(stage);
         current_stage = nullptr;

@@ -36,7 +36,8 @@ class kelodrav_scene_t : public scene_t, public game_clock_t {
 public:
     kelodrav_scene_t() = default;
     kelodrav_scene_t(const kelodrav_scene_t&) = default;
-    // The run-time clones go first, while the lists they take themselves out of still stand.
+    // The run-time clones go first, those queued for deletion included, while the lists they take
+    // themselves out of still stand.
     ~kelodrav_scene_t() override;
 
     // Player 0 and player 1 (null when absent); ships of this stage's tree.
@@ -222,15 +223,16 @@ public:
     // ---- the stage clock, run-time clones and the HUD scene (stage_upkeep.cpp)
 
     // The least frame of a stage: its own step (the clock), the tree, the sphere-sensor pass, the bullet
-    // controller, then the upkeep of the run-time clones; nothing while inactive or paused.
+    // controller, then the upkeep of the run-time clones; nothing while inactive or paused. What its
+    // code asks to delete is deleted as it returns, unless an outer update runs.
     void update_tree() override;
     // The clock: stage_time += scaled_dt.
     void update() override;
     // The clock starts from 0, no clone is left from an earlier play, the drop prototypes are found,
     // the triggers' and the ships' sides begin and the HUD scene activates.
     void on_activated() override;
-    // Every clone goes (the active ones are deactivated first, then all are deleted); the HUD scene
-    // deactivates.
+    // Every clone goes: the active ones are deactivated first, then all leave the lists and are deleted
+    // at the next safe point (the stop may come from a clone's own code). The HUD scene deactivates.
     void on_deactivated() override;
 
     // A clone of the prototype's subtree whose initial local matrix is the transform, queued to be
@@ -241,11 +243,13 @@ public:
     // Once per frame after the tree: queued clones are activated (or deleted when the entity they
     // follow is inactive), the listed ones updated, the stopped ones whose subtree has finished
     // deactivated, and every inactive one deleted. While rewinding, what they queued is dropped.
+    // Deletions wait until the upkeep (or the stage update it runs in) returns.
     void update_spawned();
 
     float stage_time = 0.0f; // the sum of the scaled frame times since the stage began
     spawned_list_t pending_spawns; // clones made this frame
     spawned_list_t spawned;        // the live run-time clones, in the order they were listed
+    uint32_t spawn_epoch = 0;      // counts the stage's starts and stops, each of which empties both lists
 
     // ---- Stage machinery: script timers and a listener on the stage's sounds (script_timers.cpp)
 

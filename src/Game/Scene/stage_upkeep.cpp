@@ -1,4 +1,5 @@
 // The stage's least frame and the upkeep of the clones it spawns at run time.
+#include "Core/deferred_deletion.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/Machinery/sphere_sensor.h"
@@ -24,8 +25,8 @@ bool subtree_finished(entity_t* root) {
     return true;
 }
 
-// An entity made at run time that has been deactivated: it is deleted in this upkeep, or (a part of a
-// live clone) left behind by what followed it at the next.
+// An entity made at run time that has been deactivated: it is deleted after this upkeep, or (a part of
+// a live clone) left behind by what followed it at the next.
 bool is_stopped_clone(const entity_t* e) { return !e->is_active() && (e->flags & entity_flag_spawned); }
 
 // The entity stays where it is in the world and follows nothing any more.
@@ -41,6 +42,8 @@ void detach_in_place(entity_t* e) {
 void kelodrav_scene_t::update_tree() {
     if ((flags & (entity_flag_active | entity_flag_paused)) != entity_flag_active)
         return;
+    // What the frame's code asks to delete goes once that code has returned.
+    entity_update_scope_t scope;
     entity_t::update_tree();
     kdr_sphere_sensor_t::test_all_pairs();
     if (kdr_bullet_controller_t* bullets = get_bullet_controller(); bullets && bullets->is_active())
@@ -49,6 +52,9 @@ void kelodrav_scene_t::update_tree() {
 }
 
 kelodrav_scene_t::~kelodrav_scene_t() {
+    // Clones it let go outside an update (its start drops those spawned while it stood) are still
+    // queued; they go first, while what they name of the stage stands.
+    destroy_queued_trees();
     pending_spawns.destroy_all();
     spawned.destroy_all();
 }
@@ -58,8 +64,9 @@ void kelodrav_scene_t::update() { stage_time += scaled_dt; }
 void kelodrav_scene_t::on_activated() {
     scene_t::on_activated();
     stage_time = 0.0f;
-    spawned.destroy_all();
-    pending_spawns.destroy_all();
+    ++spawn_epoch;
+    spawned.queue_all();
+    pending_spawns.queue_all();
     spawned.entries.reserve(spawned_room);
     pending_spawns.entries.reserve(pending_room);
     find_powerup_prototypes();
@@ -69,11 +76,14 @@ void kelodrav_scene_t::on_activated() {
         hud->activate(false);
 }
 
+// The stop may come from a clone's own code (its message, its activation or deactivation): the clones
+// stop now and are deleted once that code has returned.
 void kelodrav_scene_t::on_deactivated() {
+    ++spawn_epoch;
     for (size_t i = 0; i < spawned.entries.size(); ++i)
         spawned.entries[i].entity->deactivate();
-    spawned.destroy_all();
-    pending_spawns.destroy_all();
+    spawned.queue_all();
+    pending_spawns.queue_all();
     if (entity_t* hud = hud_scene.get())
         hud->deactivate();
     scene_t::on_deactivated();
@@ -95,25 +105,33 @@ uint32_t kelodrav_scene_t::spawn_clone_id(uint32_t& id, const entity_t* prototyp
     return id;
 }
 
-// Each step that runs entity code stops the upkeep when that code stopped the stage: the stage's stop
-// has then deleted every clone of both lists.
+// Each step that runs entity code ends the upkeep when that code stopped the stage (or stopped and
+// started it again): the stop has then emptied both lists, and what they held is deleted after the
+// upkeep returns, so the clone whose code ran is still there when that code returns.
 void kelodrav_scene_t::update_spawned() {
-    // 1. Queued clones, including those that activating one of them queues.
-    for (size_t i = 0; i < pending_spawns.entries.size(); ++i) {
+    entity_update_scope_t scope;
+    const uint32_t epoch = spawn_epoch;
+    auto interrupted = [this, epoch] { return !is_active() || spawn_epoch != epoch; };
+
+    // 1. The clones queued before the upkeep began. What their activation queues waits for the next
+    // upkeep: a clone that queues its own kind as it activates (a cloner inside its own prototype)
+    // would otherwise never let this loop end.
+    const size_t queued = pending_spawns.entries.size();
+    for (size_t i = 0; i < queued; ++i) {
         const spawned_entity_t s = pending_spawns.entries[i];
         entity_t* e = s.entity;
         if (e->parent && !e->parent->is_active()) {
-            ::destroy_tree(e);
+            ::queue_destroy_tree(e);
             continue;
         }
         e->activate_now(false);
-        if (!is_active())
+        if (interrupted())
             return;
         for (entity_t* x = e; x; x = x->next_in_tree(e))
             x->flags |= entity_flag_spawned;
         spawned.entries.push_back(s);
     }
-    pending_spawns.entries.clear();
+    pending_spawns.entries.erase(pending_spawns.entries.begin(), pending_spawns.entries.begin() + ptrdiff_t(queued));
 
     // 2. The listed clones' frames. A clone follows what it names as its parent without being its child,
     // so its world matrices are made again from it; once that is a clone that has stopped, it stays put.
@@ -127,7 +145,7 @@ void kelodrav_scene_t::update_spawned() {
                 detach_in_place(e);
         }
         e->update_tree();
-        if (!is_active())
+        if (interrupted())
             return;
     }
 
@@ -137,7 +155,7 @@ void kelodrav_scene_t::update_spawned() {
         entity_t* e = spawned.entries[i].entity;
         if (e->is_active() && (e->flags & entity_flag_stop_requested) && subtree_finished(e)) {
             e->deactivate();
-            if (!is_active())
+            if (interrupted())
                 return;
         }
         any_inactive |= !e->is_active();
@@ -151,18 +169,18 @@ void kelodrav_scene_t::update_spawned() {
         std::erase_if(pending_spawns.entries, [](const spawned_entity_t& s) {
             if (!s.entity->parent || !is_stopped_clone(s.entity->parent))
                 return false;
-            ::destroy_tree(s.entity);
+            ::queue_destroy_tree(s.entity);
             return true;
         });
         std::erase_if(spawned.entries, [](const spawned_entity_t& s) {
             if (s.entity->is_active())
                 return false;
-            ::destroy_tree(s.entity);
+            ::queue_destroy_tree(s.entity);
             return true;
         });
     }
 
     // 4. Nothing is spawned while the world replays its snapshots.
     if (rewinding)
-        pending_spawns.destroy_all();
+        pending_spawns.queue_all();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/property_types.h"
 #include "support/matrix_expect.h"
@@ -19,27 +20,71 @@ public:
         entity_t* effect = current_stage->spawn_clone(current_stage->find_by_name("effect"), float4x4::identity_matrix());
         effect->parent = first_child;
     }
-    void on_deactivated() override { ++deactivated_total; }
+    // Stops the stage from its own activation or deactivation when told (once: the stop deactivates it
+    // again while its first deactivation runs).
+    // Spawns a clone of the stage's "chain" as it activates, when told, while the budget lasts.
+    void on_activated() override {
+        if (stop_stage_on_activate && current_stage)
+            current_stage->handle_message(name_hash("deactivate"), nullptr);
+        if (spawn_chain_on_activate && chain_budget > 0 && current_stage) {
+            --chain_budget;
+            current_stage->spawn_clone(current_stage->find_by_name("chain"), float4x4::identity_matrix());
+        }
+    }
+    void on_deactivated() override {
+        ++deactivated_total;
+        if (stop_stage_on_deactivate && !stopped_stage && current_stage) {
+            stopped_stage = true;
+            current_stage->handle_message(name_hash("deactivate"), nullptr);
+        }
+    }
     bool is_finished() override { return finished != 0; }
 
     static inline int deactivated_total = 0;
+    static inline int chain_budget = 0;
     int updates = 0;
+    bool stopped_stage = false;
     uint8_t finished = 1;
     uint8_t spawn_each_update = 0;
+    uint8_t stop_stage_on_activate = 0;
+    uint8_t stop_stage_on_deactivate = 0;
+    uint8_t spawn_chain_on_activate = 0;
 };
 KD_ENTITY_FACTORY(upkeep_probe_t, entity_t, nullptr) {
     add_bool_property(this, "finished", &upkeep_probe_t::finished);
     add_bool_property(this, "spawn_each_update", &upkeep_probe_t::spawn_each_update);
+    add_bool_property(this, "stop_stage_on_activate", &upkeep_probe_t::stop_stage_on_activate);
+    add_bool_property(this, "stop_stage_on_deactivate", &upkeep_probe_t::stop_stage_on_deactivate);
+    add_bool_property(this, "spawn_chain_on_activate", &upkeep_probe_t::spawn_chain_on_activate);
 }
 
 namespace {
 
 // Prototypes kept inactive in the stage: "effect" (a probe with a probe child), "busy" (one whose child
-// has not finished) and "spawner" (spawns an effect that follows its child every update).
+// has not finished), "spawner" (spawns an effect that follows its child every update), and two that queue
+// a clone of themselves as they activate: "chain" (a probe) and "self_cloner" (holds a cloner of itself
+// that never stops); and clones that
+// stop the stage from their own code: at their first update a message trigger ("stopper"), a range
+// trigger around the first ship ("range_stopper") and a collider that player fire hits ("hit_stopper");
+// two overlapping sensors ("sensor_stopper") at the stage's sensor pass; and a probe's child as it is
+// activated ("activation_stopper") or deactivated ("deactivation_stopper").
 constexpr const char* prototypes = R"("folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
     "upkeep_probe_t": {"name": "effect", "child": {"upkeep_probe_t": {"name": "spark"}}},
     "upkeep_probe_t": {"name": "busy", "child": {"upkeep_probe_t": {"name": "smoke", "finished": false}}},
-    "upkeep_probe_t": {"name": "spawner", "spawn_each_update": true, "child": {"upkeep_probe_t": {"name": "nozzle"}}}}})";
+    "upkeep_probe_t": {"name": "spawner", "spawn_each_update": true, "child": {"upkeep_probe_t": {"name": "nozzle"}}},
+    "upkeep_probe_t": {"name": "chain", "spawn_chain_on_activate": true},
+    "folder_t": {"name": "self_cloner", "child": {"cloner_t": {"prototype_names": ["self_cloner"], "lifetime": -1}}},
+    "kdr_message_trigger_t": {"name": "stopper", "trigger_on_activate": true, "receivers": ["scene_entity", "stage"],
+                              "message": "deactivate"},
+    "kdr_message_range_trigger_t": {"name": "range_stopper", "in.receivers": ["scene_entity", "stage"],
+                                    "in.message": "deactivate"},
+    "kdr_sphere_collider_t": {"name": "hit_stopper", "kellebulletmessage": true, "message": "deactivate",
+                              "receivers": ["stage", "stage"], "spheres": [{"center": [0, 0, 0], "radius": 1}]},
+    "kdr_sphere_sensor_t": {"name": "sensor_stopper", "receiver": "stage", "message": "deactivate", "radius": 1},
+    "upkeep_probe_t": {"name": "activation_stopper", "child": {"upkeep_probe_t": {"stop_stage_on_activate": true},
+                                                               "upkeep_probe_t": {}}},
+    "upkeep_probe_t": {"name": "deactivation_stopper", "child": {"upkeep_probe_t": {"stop_stage_on_deactivate": true},
+                                                                 "upkeep_probe_t": {}}}}})";
 
 class StageUpkeep : public ::testing::Test {
 protected:
@@ -100,6 +145,31 @@ TEST_F(StageUpkeep, AQueuedCloneIsActivatedMarkedAndListedAtTheUpkeep) {
     fixture->update(2);
     EXPECT_EQ(clone->updates, 3);
     EXPECT_TRUE(alive(id)); // not stopped: it stays
+}
+
+TEST_F(StageUpkeep, AnUpkeepActivatesOnlyTheClonesQueuedBeforeItBegan) {
+    // What an activation queues waits for the next upkeep, so a clone that queues its own kind as it
+    // activates adds one clone a frame instead of looping. The probe's budget ends a loop of old.
+    upkeep_probe_t::chain_budget = 100;
+    spawn("chain");
+    for (size_t frame = 1; frame <= 3; ++frame) {
+        fixture->update();
+        EXPECT_EQ(stage->spawned.entries.size(), frame);
+        EXPECT_EQ(stage->pending_spawns.entries.size(), 1u);
+    }
+    upkeep_probe_t::chain_budget = 0;
+    stage->deactivate();
+    destroy_queued_trees();
+
+    fixture->activate();
+    stage->spawn_clone(prototype("self_cloner"), float4x4::identity_matrix());
+    for (size_t frame = 1; frame <= 3; ++frame) {
+        fixture->update();
+        EXPECT_EQ(stage->spawned.entries.size(), frame);
+        ASSERT_EQ(stage->pending_spawns.entries.size(), 1u);
+        // Each follows the cloner of the one before it.
+        EXPECT_EQ(stage->pending_spawns.entries[0].entity->parent, stage->spawned.entries[frame - 1].entity->first_child);
+    }
 }
 
 TEST_F(StageUpkeep, AQueuedCloneFollowingAnInactiveEntityIsDeletedUnseen) {
@@ -208,12 +278,68 @@ TEST_F(StageUpkeep, TheStopDeactivatesTheActiveClonesAndDeletesEveryOne) {
     EXPECT_FALSE(alive(queued_id));
     EXPECT_TRUE(stage->spawned.entries.empty());
     EXPECT_TRUE(stage->pending_spawns.entries.empty());
+    EXPECT_EQ(queued_tree_count(), 2u); // deleted at the next safe point
+    destroy_queued_trees();
 
     // A stage deleted while it plays takes its clones with it (the leak check sees any left).
     fixture->activate();
     spawn("effect");
     stage->update_spawned();
     spawn("busy");
+}
+
+TEST_F(StageUpkeep, AStageDeletedWithItsClonesStillQueuedDeletesThemFirst) {
+    // A clone spawned while the stage stood is dropped by its next start, outside any update: it waits,
+    // queued, and its collider names the stage as it goes.
+    stage->deactivate();
+    stage->spawn_clone(prototype("hit_stopper"), float4x4::identity_matrix());
+    fixture->activate();
+    EXPECT_EQ(queued_tree_count(), 1u);
+    destroy_tree(stage);
+    fixture->stage = nullptr;
+    EXPECT_EQ(queued_tree_count(), 0u);
+}
+
+TEST_F(StageUpkeep, ACloneThatStopsTheStageFromItsOwnCodeGoesOnlyAfterThatCodeReturns) {
+    // Sensors meet in the playfield: a camera maps the world's z = 0 plane onto it one to one.
+    kelodrav_camera_t camera;
+    camera.set_virtual3d_to_world(float4x4::identity_matrix());
+    camera.vanishing_point = {};
+    camera.focus_distance = 9.0f;
+    camera.tan_half_fov = 0.5f;
+    application->view = matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -9, 1});
+    stage->fire_damage_probe = [](const float3&, float) { return 1.0f; };
+    fixture->hold_ships(); // the first ship stays at the origin, inside every clone placed there
+
+    const struct {
+        const char* prototype;
+        int clones;
+        bool stop_requested; // the clone winds down, so the upkeep deactivates it
+    } cases[] = {{"stopper", 1, false},           {"range_stopper", 1, false},       {"hit_stopper", 1, false},
+                 {"sensor_stopper", 2, false},    {"activation_stopper", 1, false}, {"deactivation_stopper", 1, true}};
+    const float4x4 wide = matrix_rows({10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prototype);
+        current_camera = &camera;
+        fixture->activate();
+        ASSERT_TRUE(stage->is_active());
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < c.clones; ++i) {
+            entity_t* clone = stage->spawn_clone(prototype(c.prototype), wide);
+            ids.push_back(clone->id);
+            if (c.stop_requested)
+                clone->flags |= entity_flag_stop_requested;
+        }
+        for (int frame = 0; frame < 3 && stage->is_active(); ++frame)
+            fixture->update();
+        EXPECT_FALSE(stage->is_active()); // the stop holds at once
+        EXPECT_EQ(queued_tree_count(), 0u); // deleted as the stage's update returned
+        for (uint32_t id : ids)
+            EXPECT_FALSE(alive(id));
+        EXPECT_TRUE(stage->spawned.entries.empty());
+        EXPECT_TRUE(stage->pending_spawns.entries.empty());
+    }
+    current_camera = nullptr;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Core/deferred_deletion.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Enemies/enemy_wave.h"
@@ -243,13 +244,10 @@ void kelodrav_enemy_t::on_deactivated() {
         current_stage->unregister_enemy(this);
 }
 
+// The enemy may go from anywhere in the frame: the bar stops and leaves the HUD now, and is deleted at
+// the next safe point.
 void kelodrav_enemy_t::destroy_hp_bar() {
-    if (entity_t* bar = hp_bar.get()) {
-        bar->deactivate();
-        if (bar->parent)
-            bar->parent->remove_child(bar);
-        ::destroy_tree(bar);
-    }
+    ::queue_destroy_tree(hp_bar.get());
     hp_bar = {};
 }
 

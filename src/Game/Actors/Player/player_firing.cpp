@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "App/application.h"
+#include "Core/deferred_deletion.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Bullets/rank_system.h"
@@ -440,12 +441,9 @@ void kelodrav_player_t::create_shield_bar() {
     }
 }
 
+// The shield may go from anywhere in the frame: the bar stops and leaves the HUD now, and is deleted at
+// the next safe point.
 void kelodrav_player_t::destroy_shield_bar() {
-    if (entity_t* bar = shield_bar.get()) {
-        bar->deactivate();
-        if (bar->parent)
-            bar->parent->remove_child(bar);
-        ::destroy_tree(bar);
-    }
+    ::queue_destroy_tree(shield_bar.get());
     shield_bar = {};
 }

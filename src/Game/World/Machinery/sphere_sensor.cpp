@@ -115,12 +115,15 @@ void kdr_sphere_sensor_t::test_all_pairs() {
     sensors.assign(registry().begin(), registry().end());
     pass_running = true;
     const size_t n = sensors.size();
+    // A sensor takes part until its deactivation: one that a message of the pass deactivated, or asked
+    // to go, sends nothing more.
+    auto taking_part = [&sensors](size_t k) { return sensors[k] && sensors[k]->is_active(); };
     for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 1; j < n && sensors[i]; ++j) {
-            if (!sensors[j] || !sensors[i]->overlaps(*sensors[j]))
+        for (size_t j = i + 1; j < n && taking_part(i); ++j) {
+            if (!taking_part(j) || !sensors[i]->overlaps(*sensors[j]))
                 continue;
             sensors[i]->send();
-            if (sensors[j])
+            if (taking_part(j))
                 sensors[j]->send();
         }
     pass_running = false;

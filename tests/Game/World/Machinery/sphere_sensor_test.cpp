@@ -131,6 +131,17 @@ TEST_F(SphereSensors, EachOverlappingPairSendsInRegistryOrder) {
     EXPECT_EQ(sensor_probe_t::log, (sends_t{{"probe_c", "hit_c"}, {"probe_b", "hit_b"}}));
 }
 
+TEST_F(SphereSensors, ASensorDeactivatedByAMessageOfThePassSendsNoMoreInIt) {
+    make(R"("kdr_sphere_sensor_t": {"name": "a", "message": "deactivate", "receiver": "c"}, )" + sensor("b", "probe_b") +
+         ", " + sensor("c", "probe_c"));
+    place("a", 0);
+    place("b", 0.5f);
+    place("c", 1);
+    fixture->update(); // a meets b first and switches c off: c's pairs send nothing
+    EXPECT_EQ(sensor_probe_t::log, (sends_t{{"probe_b", "hit_b"}}));
+    EXPECT_FALSE(sensor_named("c")->is_active());
+}
+
 TEST_F(SphereSensors, TheRadiusIsNeverScaledButTheCentreIs) {
     make(R"("folder_t": {"name": "big", "child": {)" + sensor("a", "probe_a") + "}}, " + sensor("b", "probe_b"));
     fixture->find<entity_t>("big")->set_local_matrix(at(0, 0, 0, 2));

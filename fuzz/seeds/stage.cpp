@@ -1,0 +1,103 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "seeds/document_seeds.h"
+
+namespace {
+
+// A camera whose track runs along +x, 50 units back and unturned.
+constexpr const char* camera = R"("kelodrav_camera_t": {"name": "camera", "vel": 10,
+    "path": {"keys": [{"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}], "closed": false},
+    "camera_keys": {"keys": [{"pos": [50, 0, 0], "time": 0, "rot": [0, 0, 0]},
+                             {"pos": [50, 0, 0], "time": 100, "rot": [0, 0, 0]}], "closed": false}})";
+
+// A stage with the two ships and the camera before the children, and the harness's controls.
+const char* stage_text(const std::string& controls, const std::string& children) {
+    static std::string text;
+    text = R"({"kelodrav_scene_t": {"name": "stage", )" + controls + R"(, "child": {
+        "kelodrav_player_t": {"name": "player0"}, "kelodrav_player_t": {"name": "player1"}, )" +
+           camera + ", " + children + "}}}";
+    return text.c_str();
+}
+
+} // namespace
+
+KD_FUZZ_SEEDS(stage) {
+    // The content's own documents, each played as the only child of a stage.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(KD_CONTENT_SOURCE_DIR "/memfile/scenes", ec)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        add_bson_seed(sink, ("content_" + entry.path().stem().string() + ".bson").c_str(), text.c_str());
+    }
+
+    // Clones that stop the stage from their own code: at their first update, as they meet, as they are
+    // hit, as they activate; and a cloner whose clone follows it.
+    add_bson_seed(sink, "clones_stop_the_stage.bson", stage_text(R"("fuzz_frames": 12, "fuzz_hits": 1, "fuzz_messages": [
+            {"spawn": "stopper"}, {}, {"message": "activate", "to": "scene_entity"}, {"spawn": "range_stopper"}, {},
+            {"message": "activate", "to": "scene_entity"}, {"spawn": "sensor"}, {"spawn": "sensor"}, {},
+            {"message": "activate", "to": "scene_entity"}, {"spawn": "hit", "follow": "player0"}, {"spawn": "cloner"}])",
+        R"("folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
+            "kdr_message_trigger_t": {"name": "stopper", "trigger_on_activate": true,
+                                      "receivers": ["scene_entity", "stopper"], "message": "deactivate"},
+            "kdr_message_range_trigger_t": {"name": "range_stopper", "initial_local_matrix": {"p": [0, 0, 0],
+                "r": [0, 0, 0], "s": [1000, 1000, 1000]}, "in.receivers": ["scene_entity"], "in.message": "deactivate"},
+            "kdr_sphere_sensor_t": {"name": "sensor", "receiver": "stage", "message": "deactivate", "radius": 5},
+            "kdr_sphere_collider_t": {"name": "hit", "kellebulletmessage": true, "message": "deactivate",
+                                      "receivers": ["stage"], "spheres": [{"center": [0, 0, 0], "radius": 3}]},
+            "cloner_t": {"name": "cloner", "prototype_names": ["stopper"], "lifetime": 0.05,
+                         "release_parent_on_deactivate": true}}})"));
+
+    // Enemies with colliders and hit spheres, a bullet controller with kinds and patterns fired by
+    // emitters, drops and a watcher of the enemies' deaths.
+    add_bson_seed(sink, "enemies_and_bullets.bson", stage_text(R"("fuzz_frames": 24, "fuzz_hits": 3, "fuzz_messages": [
+            {}, {"message": "trigger", "to": "dead_watch"}, {"spawn": "powerup_time"}, {}, {"message": "pause"},
+            {"message": "resume"}, {"message": "deactivate", "to": "e1"}, {"rewind": true}, {"spawn": "e0"},
+            {"rewind": false}, {"message": "activate", "to": "e1"}])",
+        R"("kdr_bullet_controller_t": {"name": "bullets", "child": {
+            "kdr_bullet_descriptor_t": {"name": "d0", "kepernyo_szeletol_nem_megijedo": true},
+            "kdr_bullet_descriptor_t": {"name": "d1", "damage": 5, "hp": 3}}},
+        "folder_t": {"name": "patterns", "child": {
+            "kdr_bullet_action_container_t": {"name": "ring", "repeat_count": 8, "child": {
+                "kdr_bullet_fire_t": {"bullet_index": 1}, "kdr_bullet_wait_t": {"wait_tick_min": 2, "wait_tick_max": 4},
+                "kdr_bullet_change_dir_t": {}, "kdr_bullet_accel_t": {}}}}},
+        "kdr_powerup_t": {"name": "powerup_time", "activate_at_startup": false, "chance": 100},
+        "enemy_wave_t": {"name": "wave", "child": {
+            "kelodrav_enemy_t": {"name": "e0", "hp": 3, "score": 100, "child": {
+                "kdr_sphere_collider_t": {"spheres": [{"center": [0, 0, 0], "radius": 2}], "vulnerability_multiplier": 1},
+                "kdr_bullet_emitter_t": {"name": "gun", "bullet_pattern": "ring", "time": 0.1}}},
+            "kelodrav_enemy_t": {"name": "e1", "hp": 1e30, "child": {
+                "kdr_box_collider_t": {"extent": [1, 2, 3], "damage": 1, "message": "stop", "receivers": ["e0"]}}}}},
+        "kdr_on_enemy_dead_t": {"name": "dead_watch", "message": "deactivate", "message_recipients": ["wave"]})"));
+
+    // Triggers and machinery along the camera's path: messages, activation, checkpoints, doors, rotators,
+    // delays and sensors that meet.
+    add_bson_seed(sink, "triggers_and_machinery.bson", stage_text(R"("fuzz_frames": 32, "fuzz_messages": [
+            {"message": "trigger", "to": "later"}, {}, {"message": "trigger", "to": "later", "delay": 0.05}])",
+        R"("kdr_message_trigger_t": {"name": "early", "path_time": 0.01, "receivers": ["box", "scene_entity"],
+                                  "message": "pause"},
+        "kdr_message_trigger_t": {"name": "later", "path_time": 5, "receivers": ["scene_entity"], "message": "resume"},
+        "kdr_activate_trigger_t": {"name": "switch", "path_time": 0.02, "m_activate": ["rotor"], "m_deactivate": ["box"]},
+        "kdr_checkpoint_t": {"name": "cp", "path_time": 0.03, "player_time": 30},
+        "delayer_t": {"name": "wait", "delay": 0.1, "activate_children": true, "child": {
+            "kdr_rotate_t": {"name": "rotor", "axis": [0, 1, 0], "rotspeed": 90, "child": {"folder_t": {"name": "box"}}}}},
+        "kdr_door_t": {"name": "door", "spawn_time": 0.05},
+        "kdr_sphere_sensor_t": {"name": "s0", "receiver": "box", "message": "deactivate", "radius": 2},
+        "kdr_sphere_sensor_t": {"name": "s1", "receiver": "s0", "message": "deactivate", "radius": 2})"));
+
+    // A cloner inside its own prototype: each upkeep activates one more, never looping.
+    add_bson_seed(sink, "cloner_of_its_own_prototype.bson", stage_text(R"("fuzz_frames": 6, "fuzz_messages": [
+            {"spawn": "self_cloner"}, {"spawn": "self_cloner"}])",
+        R"("folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
+            "folder_t": {"name": "self_cloner", "child": {
+                "cloner_t": {"prototype_names": ["self_cloner"], "lifetime": -1}}}}})"));
+
+    // A bare tree that is no stage, and a stage without ships or camera.
+    add_bson_seed(sink, "plain_root.bson", R"({"folder_t": {"name": "root", "fuzz_frames": 3, "child": {
+        "kdr_trigger_t": {"trigger_on_activate": true}, "entity_t": {"name": "x"}}}})");
+    add_bson_seed(sink, "empty_stage.bson", R"({"kelodrav_scene_t": {"fuzz_frames": 2}})");
+}

@@ -1,0 +1,243 @@
+// Stage documents: a .bson document built into an entity tree with every class of the game, played as a
+// stage for a few frames and deleted. A root of class kelodrav_scene_t is the stage; any other root is
+// played as the only child of an empty stage of the harness. Its first two ships (exact class) are
+// players 0 and 1; without a camera of its own the stage gets one of the harness's. Each frame updates
+// the stage (the tree, the sensor pass, the bullets and the clone upkeep), then sends that frame's
+// message of the document, which may also spawn a clone; the stage's hit services answer as the
+// document asks. Then the stage stops, starts again for one frame and is deleted while it plays.
+// The root's property object may steer the run: "fuzz_frames" (0 to 32, default 8), "fuzz_hits" (every
+// n-th hit query of the stage answers yes, with 1 of damage) and "fuzz_messages", an array of objects
+// with "message" (to every entity of the stage, or to the ones named "to"; "scene_entity" names the
+// stage), "spawn" (a clone of the entity of that name, following the one named "follow"), "rewind"
+// and further parameters passed as they are.
+// After the stop: nothing of the stage is left in its registries, the sensor pass or its list of live
+// clones; after every update, nothing is left queued for deletion; after the deletion, nothing of it is
+// in the render world.
+// To keep every input quick the harness builds documents of at most 512 objects and ends a run early
+// once 4,096 clones are alive or queued.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/application.h"
+#include "Core/deferred_deletion.h"
+#include "Core/entity.h"
+#include "Core/entity_metaobject.h"
+#include "Core/property_types.h"
+#include "Core/random.h"
+#include "Core/scene_loader.h"
+#include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Game/World/Machinery/sphere_sensor.h"
+#include "Json/json_bson.h"
+#include "Render/camera_state.h"
+#include "fuzz_target.h"
+
+namespace {
+
+constexpr int max_frames = 32;
+constexpr size_t max_objects = 512;
+constexpr size_t max_clones = 4096;
+
+// Objects of the document, counted before anything is built (every entity is one).
+size_t objects_in(const json_object_t& object, int depth = 0) {
+    if (depth > 64)
+        return max_objects + 1;
+    size_t n = 1;
+    for (const json_member_t& m : object.members) {
+        if (const json_object_t* o = m.value.object())
+            n += objects_in(*o, depth + 1);
+        else if (const json_array_t* a = m.value.array())
+            for (const json_value_t& v : a->elements)
+                if (const json_object_t* e = v.object())
+                    n += objects_in(*e, depth + 1);
+        if (n > max_objects)
+            return n;
+    }
+    return n;
+}
+
+// A camera that maps the world's z = 0 plane onto the playfield, as the sensor tests place it.
+void place_camera(kelodrav_camera_t& camera) {
+    camera.set_virtual3d_to_world(float4x4::identity_matrix());
+    camera.vanishing_point = {};
+    camera.focus_distance = 9.0f;
+    camera.tan_half_fov = 0.5f;
+}
+
+struct harness_t {
+    harness_t() {
+        entity_id_map_reserve_zero();
+        link_class_tree();
+    }
+    kelodrav_camera_t camera;
+};
+
+void answer_hits(kelodrav_scene_t& stage, int32_t hits) {
+    if (hits <= 0)
+        return;
+    auto asked = std::make_shared<uint32_t>(0);
+    auto hit = [hits, asked] { return ++*asked % uint32_t(hits) == 0; };
+    stage.damage_probe = [hit](const float3&, float, float) { return hit(); };
+    stage.fire_damage_probe = [hit](const float3&, float) { return hit() ? 1.0f : 0.0f; };
+    stage.box_fire_probe = [hit](const float4x4&, const float3&) { return hit() ? 1.0f : 0.0f; };
+    stage.fire_circle_probe = [hit](const float2&, float, int32_t& player, int32_t& flags) {
+        player = 0;
+        flags = 0;
+        return hit() ? 1.0f : 0.0f;
+    };
+    stage.touch_probe = [hit](const kelodrav_scene_t::touch_call_t&, int32_t& player) {
+        player = 0;
+        return hit();
+    };
+}
+
+const std::string* text_of(const json_object_t& o, const char* key) {
+    const json_value_t* v = o.find(stringhash(key));
+    return v ? v->string() : nullptr;
+}
+
+// The frame's message of the document: a clone, the rewind flag, and the message to its receivers.
+void send(kelodrav_scene_t& stage, const json_object_t& params) {
+    if (const std::string* name = text_of(params, "spawn")) {
+        if (entity_t* clone = stage.spawn_clone(stage.find_by_name(name->c_str()), float4x4::identity_matrix()))
+            if (const std::string* follow = text_of(params, "follow"))
+                clone->parent = stage.find_by_name(follow->c_str());
+    }
+    if (const json_value_t* v = params.find(name_hash("rewind"))) {
+        uint8_t on = 0;
+        if (read_bool_value(*v, on))
+            stage.set_rewinding(on != 0);
+    }
+    const std::string* message = text_of(params, "message");
+    if (!message)
+        return;
+    const stringhash name = hash_string(*message);
+    const std::string* to = text_of(params, "to");
+    std::vector<entity_ref_t<entity_t>> receivers;
+    if (to && *to == "scene_entity")
+        receivers.emplace_back(&stage);
+    else
+        for (entity_t* e = &stage; e; e = e->next_in_tree(&stage))
+            if (!to || e->name == hash_string(*to))
+                receivers.emplace_back(e);
+    // Held by id: a message may delete what a later one was meant for.
+    for (const entity_ref_t<entity_t>& r : receivers)
+        if (entity_t* e = r.get()) {
+            json_object_t copy(params);
+            e->handle_message(name, &copy);
+        }
+}
+
+// Clones spawned while the stage stood wait, inactive, for its next start.
+void check_stopped(const kelodrav_scene_t& stage) {
+    if (!stage.colliders.empty() || !stage.mesh_colliders.empty() || !stage.enemies.empty() ||
+        kdr_sphere_sensor_t::registered_count() != 0 || !stage.spawned.entries.empty())
+        __builtin_trap();
+    for (const spawned_entity_t& s : stage.pending_spawns.entries)
+        if (s.entity->is_active())
+            __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static harness_t h;
+    auto doc = json_read_bson(data, size);
+    if (!doc || doc->members.empty() || objects_in(*doc) > max_objects)
+        return 0;
+
+    auto app = std::make_unique<application_t>();
+    application = app.get();
+    app->gui_width = 1280.0f;
+    app->gui_height = 720.0f;
+    app->view.m[3][2] = -9.0f; // 9 units before the harness camera's plane
+    current_stage = nullptr;
+    current_camera = nullptr;
+    stage_swapped = false;
+    random_seed = 1;
+    qor3d::reset_camera_state();
+    delete kdr_global_data;
+    kdr_global_data = nullptr;
+    ensure_global_data();
+
+    entity_t* root = create_from_document(*doc);
+    if (!root) {
+        application = nullptr;
+        return 0;
+    }
+    kelodrav_scene_t* stage;
+    if (root->is_kind_of(kelodrav_scene_t::static_class_index())) {
+        stage = static_cast<kelodrav_scene_t*>(root);
+    } else {
+        stage = static_cast<kelodrav_scene_t*>(kelodrav_scene_t::get_factory()->create());
+        stage->name = stringhash("stage");
+        stage->post_load();
+        stage->add_child(root);
+    }
+    current_stage = stage;
+
+    const json_object_t* controls = doc->members.front().value.object();
+    int32_t frames = 8, hits = 0;
+    const json_array_t* messages = nullptr;
+    if (controls) {
+        if (const json_value_t* v = controls->find(name_hash("fuzz_frames")))
+            read_int_value(*v, frames);
+        if (const json_value_t* v = controls->find(name_hash("fuzz_hits")))
+            read_int_value(*v, hits);
+        if (const json_value_t* v = controls->find(name_hash("fuzz_messages")))
+            messages = v->array();
+    }
+    frames = std::clamp(frames, 0, max_frames);
+    answer_hits(*stage, hits);
+
+    int32_t players = 0;
+    for (entity_t* e = stage; e && players < 2; e = e->next_in_tree(stage))
+        if (e->class_index() == kelodrav_player_t::static_class_index()) {
+            stage->players[players] = static_cast<kelodrav_player_t*>(e);
+            stage->players[players]->player_index = players;
+            ++players;
+        }
+    stage->player_count = players;
+
+    stage->activate(false);
+    if (!current_camera) {
+        place_camera(h.camera);
+        current_camera = &h.camera;
+    }
+    for (int f = 0; f < frames; ++f) {
+        stage->update_tree();
+        if (messages && size_t(f) < messages->size())
+            if (const json_object_t* p = messages->elements[size_t(f)].object()) {
+                entity_update_scope_t scope;
+                send(*stage, *p);
+            }
+        if (queued_tree_count() != 0)
+            __builtin_trap(); // every update's end is a safe point
+        if (stage->spawned.entries.size() + stage->pending_spawns.entries.size() > max_clones)
+            break;
+    }
+
+    stage->deactivate();
+    check_stopped(*stage);
+    destroy_queued_trees();
+    stage->set_rewinding(false);
+    stage->activate(false);
+    stage->update_tree();
+    destroy_tree(stage); // deleted while it plays: everything leaves
+    destroy_queued_trees();
+    if (kdr_sphere_sensor_t::registered_count() != 0 || !app->render_world.objects.empty() ||
+        !app->render_world.models.empty())
+        __builtin_trap();
+
+    current_stage = nullptr;
+    current_camera = nullptr;
+    delete kdr_global_data;
+    kdr_global_data = nullptr;
+    app.reset();
+    application = nullptr;
+    return 0;
+}
