@@ -7,6 +7,7 @@
 #include "Game/Scene/achievement_rules.h"
 #include "Game/Scene/chronome.h"
 #include "Game/Scene/game_modes.h"
+#include "Game/World/GlobalData/image_bytes.h"
 #include "Game/World/GlobalData/profile_records.h"
 
 namespace {
@@ -146,7 +147,7 @@ bool kdr_progress_data_t::any_stage_with_all_plane_types() const {
 
 void kdr_progress_data_t::read_bytes(const uint8_t* bytes) {
     for (uint32_t i = 0; i < word_count; ++i, bytes += 4)
-        words[i] = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+        words[i] = image_load_u32(bytes);
 }
 
 kdr_progress_data_t& progress_data() {

@@ -8,6 +8,7 @@
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_data.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/image_bytes.h"
 #include "Game/World/GlobalData/profile_records.h"
 
 namespace {
@@ -325,7 +326,7 @@ void kdr_run_tracker_t::on_campaign_complete() {
 
 void kdr_run_tracker_t::read_bytes(const uint8_t* bytes) {
     continue_used = bytes[0];
-    clean_stage_streak = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24;
+    clean_stage_streak = image_load_u32(bytes + 4);
     special_used = bytes[8];
 }
 
