@@ -37,6 +37,18 @@ void link_frontend() {
     application_hooks.destroy_screens = [] { frontend_manager.DestroyScreens(); };
     application_hooks.create_screens = [] { frontend_manager.CreateScreens(); };
     application_hooks.user_active = [] { return frontend_manager.IsUserActive(); };
+    frontend_hooks.broadcast_event = [](stringhash id, const char* param, int32_t value) {
+        frontend_manager.BroadcastEvent(id, param, value);
+    };
+    frontend_hooks.has_active_profile = [] { return GetActiveProfile() != nullptr; };
+    frontend_hooks.profile_has_achievement = [](int32_t n) {
+        const cPlayerProfile* profile = GetActiveProfile();
+        return profile && profile->HasAchievement(n);
+    };
+    frontend_hooks.unlock_achievement = [](int32_t n) {
+        if (cPlayerProfile* profile = GetActiveProfile())
+            profile->UnlockAchievement(n);
+    };
     frontend_hooks.request_profile_save = request_active_profile_save;
     frontend_hooks.get_state = [] { return frontend_manager.GetState(); };
 }

@@ -13,21 +13,14 @@ namespace pi = profile_image;
 namespace {
 
 // The progress block's words and the run tracker's fields, field by field.
-void read_progress(kdr_progress_data_t& p, const uint8_t* b) {
-    for (uint32_t i = 0; i < kdr_progress_data_t::word_count; ++i)
-        p.words[i] = image_load_u32(b + 4 * i);
-}
-
 void write_progress(const kdr_progress_data_t& p, uint8_t* b) {
     for (uint32_t i = 0; i < kdr_progress_data_t::word_count; ++i)
         image_store_u32(b + 4 * i, p.words[i]);
 }
 
 void read_run_tracker(kdr_run_tracker_t& t, uint8_t (&padding)[6], const uint8_t* b) {
-    t.continue_used = b[0];
+    t.read_bytes(b);
     std::memcpy(padding, b + 1, 3);
-    t.clean_stage_streak = image_load_u32(b + 4);
-    t.special_used = b[8];
     std::memcpy(padding + 3, b + 9, 3);
 }
 
@@ -115,7 +108,7 @@ bool cPlayerProfileData::Parse(const uint8_t* b, size_t length) {
     else
         settings.SetDefaults();
     if (holds(pi::progress_offset, pi::progress_size))
-        read_progress(progress, b + pi::progress_offset);
+        progress.read_bytes(b + pi::progress_offset);
     else
         progress = kdr_progress_data_t{};
     if (holds(pi::run_tracker_offset, pi::run_tracker_size)) {

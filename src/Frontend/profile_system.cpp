@@ -19,6 +19,19 @@ void cPlayerProfile::SetData(iPlayerProfileData* d) {
     PublishActiveProfileRecords();
 }
 
+bool cPlayerProfile::HasAchievement(int32_t n) const {
+    return n >= 0 && uint32_t(n) / 32 < achievements.size() && (achievements[uint32_t(n) / 32] >> (n % 32)) & 1u;
+}
+
+void cPlayerProfile::UnlockAchievement(int32_t n) {
+    if (n < 0 || HasAchievement(n))
+        return;
+    if (uint32_t(n) / 32 >= achievements.size())
+        achievements.resize(uint32_t(n) / 32 + 1, 0);
+    achievements[uint32_t(n) / 32] |= 1u << (n % 32);
+    unlocked_achievements.push_back(n);
+}
+
 bool cPlayerProfile::RequestSave(bool now) {
     if (now) {
         save_timer = 0.0f;

@@ -6,6 +6,7 @@
 // start-up functions note the step at which they ran so that their callers' order can be checked.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Game/World/GlobalData/presence.h"
 
@@ -75,14 +76,22 @@ public:
     // Takes the data object (null: none), deleting the one it held, and becomes its owner; the active
     // profile record follows.
     void SetData(iPlayerProfileData* data);
+
+    // Bit n of the platform-achievement set; a bit beyond the set is not held.
+    bool HasAchievement(int32_t n) const;
+    // Sets bit n (0 or more) of the set, which grows to hold it, unless it is set. Temporary: the
+    // platform's unlock and the event come with the profile system; the unlock is recorded.
+    void UnlockAchievement(int32_t n);
     // Asks for a save: now, at the next step; otherwise a second later unless one is pending. True.
     bool RequestSave(bool now);
 
     int32_t user_index = 0;
     int32_t pad_index = -1;
     std::unique_ptr<iPlayerProfileData> data;
+    std::vector<uint32_t> achievements; // platform achievements held: bit n of word n / 32
     float save_timer = -1.0f; // seconds until the pending save; -1 none
     uint8_t save_now = 0;
+    std::vector<int32_t> unlocked_achievements; // temporary: the unlocks in order
 };
 
 class cProfileSystem {

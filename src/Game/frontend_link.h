@@ -1,6 +1,7 @@
 #pragma once
-// What the game asks of the frontend manager above it. The frontend fills these when the program links
-// it at start-up; unset, each does nothing (no screen opens, no audio pause bit is handed out). What the
+// What the game asks of the frontend manager and the profile system above it. The frontend fills these
+// when the program links it at start-up; unset, each does nothing or answers false (no screen opens, no
+// audio pause bit is handed out, there is no active profile). What the
 // game reads of the frontend manager (the lost focus, the audio pause mask, the last input device) is
 // the manager's record, frontend_state (Gui/frontend_state.h).
 #include <cstdint>
@@ -17,6 +18,15 @@ struct frontend_hooks_t {
     uint32_t (*alloc_audio_pause_bit)(bool also_music) = nullptr;
     // Sets (on) or clears the bits in the audio pause mask and pauses the game's channel groups by it.
     void (*set_audio_pause)(uint32_t bits, bool on) = nullptr;
+    // OnEvent (id, param, value) on every registered screen, in registry order.
+    void (*broadcast_event)(stringhash id, const char* param, int32_t value) = nullptr;
+
+    // The active profile: there is a profile system with an active user and its profile object.
+    bool (*has_active_profile)() = nullptr;
+    // The active profile holds platform achievement n (a bit beyond its set is not held); false without one.
+    bool (*profile_has_achievement)(int32_t n) = nullptr;
+    // Platform achievement n unlocked for the active profile: its bit, the platform's unlock, the event.
+    void (*unlock_achievement)(int32_t n) = nullptr;
     // Asks the active user's profile to save, at once (now) or a second later.
     void (*request_profile_save)(bool now) = nullptr;
     // The frontend's current state (7 while the game screen runs).
@@ -35,6 +45,18 @@ inline uint32_t frontend_alloc_audio_pause_bit(bool also_music) {
 inline void frontend_set_audio_pause(uint32_t bits, bool on) {
     if (frontend_hooks.set_audio_pause)
         frontend_hooks.set_audio_pause(bits, on);
+}
+inline void frontend_broadcast_event(stringhash id, const char* param, int32_t value) {
+    if (frontend_hooks.broadcast_event)
+        frontend_hooks.broadcast_event(id, param, value);
+}
+inline bool frontend_has_active_profile() { return frontend_hooks.has_active_profile && frontend_hooks.has_active_profile(); }
+inline bool frontend_profile_has_achievement(int32_t n) {
+    return frontend_hooks.profile_has_achievement && frontend_hooks.profile_has_achievement(n);
+}
+inline void frontend_unlock_achievement(int32_t n) {
+    if (frontend_hooks.unlock_achievement)
+        frontend_hooks.unlock_achievement(n);
 }
 // 0 (no state) while the hook is unset.
 inline int32_t frontend_get_state() { return frontend_hooks.get_state ? frontend_hooks.get_state() : 0; }

@@ -19,9 +19,11 @@ void expect_same(entity_id_table_t& table, const std::unordered_map<uint32_t, en
         ASSERT_NE(at, nullptr) << id;
         EXPECT_EQ(*at, e) << id;
     }
-    for (uint32_t id : gone)
-        if (!model.count(id))
+    for (uint32_t id : gone) {
+        if (!model.count(id)) {
             EXPECT_EQ(table.find(id), nullptr) << id;
+        }
+    }
 }
 
 TEST(EntityIdTable, DeletingConsecutiveIdsOldestFirstKeepsTheRest) {

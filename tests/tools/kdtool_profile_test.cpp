@@ -54,7 +54,8 @@ TEST(KdtoolProfile, PrintsEveryBlock) {
     expect_line(r.out, "    bit 11 vibration off, bit 12 screen shake on, bit 13 enemy health bars on");
     expect_line(r.out, "    bit 17 original voice-over off, bit 18 7:3 picture on, bit 19 on");
     expect_line(r.out, "  music volume 75, effect volume 60, voice volume 60");
-    expect_line(r.out, "  0x00000005 0x00000000 0x00000000 0x00000000 0x00000000 0x00000000 0x00000000 0x00000000");
+    // The progress block as `progress` prints it: word 0 = 5 holds flags 0 and 2.
+    expect_line(r.out, "progress block (byte 20)\n  flag 0\n  flag 2");
     expect_line(r.out, "  continue used 0, clean stage streak 3, special used 0");
     expect_line(r.out, "  valid 1, first stage 0, current stage 3, difficulty 2, multi mode 1");
     expect_line(r.out, "  continues at run start 0, continues -1, score 12345");

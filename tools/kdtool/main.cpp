@@ -34,6 +34,7 @@ const command_t commands[] = {
      cmd_font},
     {"sub", "sub IN.sub                print a subtitle file's dialogs and their lines: times, side, portrait, texts",
      cmd_sub},
+    {"progress", "progress IMAGE            print a profile image's progress block and run tracker", cmd_progress},
     {"profile", "profile IN                print a profile image's settings, progress, saved run, unlocks and save time",
      cmd_profile},
 };

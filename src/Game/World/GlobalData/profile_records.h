@@ -1,8 +1,8 @@
 #pragma once
 // The active player's records as the game reads them: settings, unlocks, the saved run, the progress
-// block and run tracker, the unlock notices and the menu selections. The frontend's profile system holds them in each user's profile
-// data and publishes the active user's here; readers reach them through the accessors, which fall back
-// to static default records while there is none.
+// block and run tracker, the unlock notices and the menu selections. The frontend's profile system
+// holds them in each user's profile data and publishes the active user's here; readers reach them
+// through the accessors, which fall back to static default records while there is none.
 #include <cstdint>
 
 #include "Game/World/GlobalData/profile_settings.h"
@@ -22,7 +22,8 @@ struct cProfileSelections {
 };
 
 // The active user's records. The frontend's profile system writes it when a user with profile data
-// becomes active (or goes, or its data does); a null pointer reads as the static default record.
+// becomes active (or goes, or its data does); a null pointer reads as the static default record. A
+// sign-out deletes the records: readers take them afresh at each use.
 struct active_profile_records_t {
     cProfileSettings* settings = nullptr;
     cUnlockState* unlock_state = nullptr;
