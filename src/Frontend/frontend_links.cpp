@@ -4,6 +4,7 @@
 #include "Frontend/frontend_manager.h"
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_system.h"
+#include "Game/frontend_link.h"
 #include "Gui/gui_hooks.h"
 
 namespace {
@@ -25,4 +26,7 @@ void link_frontend() {
     application_hooks.update_frontend = [] { frontend_manager.Update(); };
     application_hooks.destroy_screens = [] { frontend_manager.DestroyScreens(); };
     application_hooks.create_screens = [] { frontend_manager.CreateScreens(); };
+    frontend_hooks.push_screen = [](stringhash name, bool replace) { frontend_manager.PushScreen(name, replace); };
+    frontend_hooks.alloc_audio_pause_bit = [](bool music) { return frontend_manager.AllocAudioPauseBit(music); };
+    frontend_hooks.set_audio_pause = [](uint32_t bits, bool on) { frontend_manager.SetAudioPause(bits, on); };
 }

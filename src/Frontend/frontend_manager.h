@@ -6,6 +6,7 @@
 
 #include "Frontend/profile_system.h"
 #include "Gui/frontend_state.h"
+#include "Json/stringhash.h"
 
 class gui_scene_t;
 
@@ -39,6 +40,23 @@ public:
     // The kind of input device used last: 0 a pad, 1 the mouse, 2 the keyboard (or touch). The ship's
     // rumble and the button prompts follow it.
     int32_t GetLastInputDevice() const { return last_input_device; }
+
+    // Opens the screen of that name on the stack, over the top one or in its place. Temporary: no
+    // screens exist yet, so the last request is recorded.
+    void PushScreen(stringhash name, bool replace_top);
+    // The lowest bit not yet handed out, marked as handed out (and as pausing the music as well when
+    // also_music is set); 0 when all 32 are taken.
+    uint32_t AllocAudioPauseBit(bool also_music);
+    // Sets or clears the bits in the audio pause mask, unless the mask already agrees; then "local_music"
+    // pauses while a music-pausing bit is set, "effect" and "voice" while any bit is, and all three are
+    // un-muted, the last two at pitch 1.
+    void SetAudioPause(uint32_t bits, bool on);
+
+    uint32_t allocated_pause_bits = 0;
+    uint32_t music_pause_bits = 0;
+    int push_screen_calls = 0;
+    uint32_t last_pushed_screen = 0;
+    bool last_push_replaced_top = false;
 
     int start_calls = 0;
     int update_calls = 0;

@@ -3,6 +3,8 @@
 // nothing). Temporary: only the handlers that the stage scripts call exist yet, and they count the calls.
 #include <cstdint>
 
+#include "Gui/Widgets/texttyper.h"
+
 class cUIGameScreen {
 public:
     cUIGameScreen();
@@ -23,6 +25,13 @@ public:
         last_powerup_value = value;
     }
 
+    // A co-op pad was lost (or the game must pause): the in-game menu opens. Temporary: counted.
+    void OpenIngameMenu() { ++ingame_menu_calls; }
+
+    // The HUD's typewriter, which the stage configures and fills with its start texts.
+    texttyper_t typer;
+
+    int ingame_menu_calls = 0;
     int stage_completed_calls = 0;
     int32_t route_selector_param = -1;
     int32_t shown_instruction = -1;

@@ -13,12 +13,18 @@ public:
     void set_boss(int32_t index);
     // A pilot ability or a sub-weapon was used: in this stage, and in the boss fight when one runs.
     void note_special_weapon_use();
+    // The clock ran out and the stored time extension refilled it.
+    void extend_used() { time_extension_used = 1; }
+    // The stage's boss was destroyed. Temporary: counted until the progress rules exist.
+    void on_boss_destroyed() { ++bosses_destroyed; }
 
     uint8_t special_used = 0;
     uint8_t capsule_active = 0; // a pilot ability runs now
     int32_t current_boss = no_boss;
     uint8_t boss_special_used = 0;
     uint8_t token_missed = 0; // a score pick-up left the screen uncollected this stage
+    uint8_t time_extension_used = 0;
+    int32_t bosses_destroyed = 0;
 };
 
 class kdr_run_tracker_t {

@@ -48,7 +48,7 @@ void kdr_rotate_t::update() {
     float3 a = axis.x * w.axis(0) + axis.y * w.axis(1) + axis.z * w.axis(2);
     a /= length(a);
     // Unadjusted, the rotation keeps the player's pace: one step factor per sixtieth of a second.
-    const float step_factor = stage ? stage->player_time_scale : 1.0f;
+    const float step_factor = stage ? stage->replay_speed : 1.0f;
     const float angle = adjusted_speed ? run.current_speed * scaled_dt : run.current_speed * step_factor / 60.0f;
     w.rotate(a, angle);
     parent->set_world_matrix(w);

@@ -94,7 +94,7 @@ TEST_F(EnemyPresentation, RotorsTurnARadianASecondOfScaledTimeAboutTheirOwnY) {
     load_model("models/rotors", {{"rotor1", 0, {1, 2, 3}}, {"rotor2"}});
     for (float scale : {1.0f, 0.5f}) {
         make(R"("kelodrav_enemy_t": {"name": "e", "object": "models/rotors"})");
-        stage->enemy_time_scale = scale;
+        stage->time_scale = scale;
         E* e = find("e");
         // rotor2 lies on its side: its Y is along -x, twice as long.
         float4x4& tilted = e->model.nodes[2].local_matrix;

@@ -149,9 +149,9 @@ TEST_F(BeamLaser, GrowthFollowsThePlayersOrTheWorldsStep) {
                                                (player ? "true" : "false"));
         ASSERT_NE(laser, nullptr);
         aim(laser, {0, 500, 0}); // well away from everything
-        stage->enemy_time_scale = 1.0f / 3.0f;
+        stage->time_scale = 1.0f / 3.0f;
         stage->scaled_dt = 1.0f / 180.0f;
-        stage->player_time_scale = 1.0f;
+        stage->replay_speed = 1.0f;
         laser->update();
         laser->update();
         EXPECT_NEAR(laser->beam_length, player ? 2.0f : 2.0f / 3.0f, 1e-5f) << player;

@@ -209,7 +209,7 @@ TEST_F(Gunners, TheFrameThatEmptiesThePoolEndsTheAbilityAndCountsIt) {
     EXPECT_EQ(data().gunner_pool, 0.0f);
     EXPECT_EQ(ability()->gunner_state, 0);
     EXPECT_EQ(progress_data().counter(1), 1u);
-    EXPECT_EQ(stage->enemy_time_scale, 1.0f) << "its end ran";
+    EXPECT_EQ(stage->time_scale, 1.0f) << "its end ran";
     frame_held(true); // held on: the empty pool starts nothing
     EXPECT_EQ(ability()->gunner_state, 0);
 }
@@ -235,10 +235,10 @@ TEST_F(Gunners, TheKeyboardHoldsAsWellAndOnlyPlayerZerosAbilityInAShipRuns) {
 TEST_F(Gunners, ADeactivatedAbilityRunsNoEndAndStartsIdleAgain) {
     make_with("kdr_slow_down_gunner_t", R"("game_speed": 0.25)");
     frame_held(true);
-    ASSERT_EQ(stage->enemy_time_scale, 0.25f);
+    ASSERT_EQ(stage->time_scale, 0.25f);
     ability()->deactivate();
     frame_held(true);
-    EXPECT_EQ(stage->enemy_time_scale, 0.25f);
+    EXPECT_EQ(stage->time_scale, 0.25f);
     EXPECT_EQ(ability()->gunner_state, 1);
     ability()->activate_now(false);
     EXPECT_EQ(ability()->gunner_state, 0);
@@ -277,15 +277,15 @@ TEST_F(Gunners, TheRewindRaisesTheStagesFlagKeepsVoicesQuietAndRunsItsScreenEffe
 TEST_F(Gunners, TheSlowDownWritesItsGameSpeedEveryHeldFrameAndOneOnRelease) {
     make_with("kdr_slow_down_gunner_t");
     frame_held(true);
-    EXPECT_EQ(stage->enemy_time_scale, 0.33333334f);
+    EXPECT_EQ(stage->time_scale, 0.33333334f);
     EXPECT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].name, stringhash("power"));
     EXPECT_EQ(plays[0].position, float3(0, 0, 0));
-    stage->enemy_time_scale = 0.9f;
+    stage->time_scale = 0.9f;
     frame_held(true);
-    EXPECT_EQ(stage->enemy_time_scale, 0.33333334f);
+    EXPECT_EQ(stage->time_scale, 0.33333334f);
     frame_held(false);
-    EXPECT_EQ(stage->enemy_time_scale, 1.0f);
+    EXPECT_EQ(stage->time_scale, 1.0f);
 }
 
 class ReflectionShield : public Gunners {

@@ -93,14 +93,14 @@ TEST_F(PlayerFlight, NoInputWithoutPlayAndInputKeptWhileRewinding) {
     // Rewinding: the input stays, the velocity keeps smoothing, but the position eases toward the
     // rewind target by (f - 1) / 4 of the way.
     stage->rewinding = true;
-    stage->player_time_scale = 3.0f;
+    stage->replay_speed = 3.0f;
     s->playfield_pos = {0.0f, 0.0f};
     s->rewind_target = {0.4f, -0.2f};
     frame_with({}, {key_left});
     EXPECT_EQ(s->input_vector.x, 1.0f);
     EXPECT_NEAR(s->playfield_pos.x, 0.2f, 1e-6f);
     EXPECT_NEAR(s->playfield_pos.y, -0.1f, 1e-6f);
-    stage->player_time_scale = 1.0f; // every frame restores a snapshot: the ship stands
+    stage->replay_speed = 1.0f; // every frame restores a snapshot: the ship stands
     frame_with({}, {});
     EXPECT_NEAR(s->playfield_pos.x, 0.2f, 1e-6f);
 
@@ -389,7 +389,7 @@ TEST_F(PlayerFlight, HitFlashRotorsAndTheObjectMarker) {
     fly(R"("child": {"folder_t": {"name": "spinner"}})");
     s->hit_flash = 1.0f;
     s->rotor_speed = 2.0f;
-    stage->enemy_time_scale = 0.5f;
+    stage->time_scale = 0.5f;
     frame_with({}, {});
     EXPECT_NEAR(s->hit_flash, 0.95f, 1e-6f);
     EXPECT_EQ(*s->material_overrides.value(ship_material_overrides_t::object_marker), float4(1, 0, 0, s->hit_flash));
@@ -441,7 +441,7 @@ TEST_F(PlayerFlight, TheBlinkIsATriangleOfATenthOfASecondAtAnyTimeScale) {
     for (float scale : {1.0f, 1.0f / 3.0f}) {
         SCOPED_TRACE(scale);
         fly("", R"("folder_t": {"name": "effect"})");
-        stage->enemy_time_scale = scale;
+        stage->time_scale = scale;
         stage->scaled_dt = step * scale;
         stage->stage_time = -stage->scaled_dt; // the stage advances its clock first: the ship sees 0
         s->invulnerability_left = 1.0f;
@@ -457,11 +457,11 @@ TEST_F(PlayerFlight, TheBlinkIsATriangleOfATenthOfASecondAtAnyTimeScale) {
     frame_with({}, {});
     EXPECT_NEAR(s->blink_flash, 0.46f, 1e-6f);
     s->invulnerability_effect = {};
-    stage->enemy_time_scale = 0.0f;
+    stage->time_scale = 0.0f;
     frame_with({}, {});
     EXPECT_NEAR(s->blink_flash, 0.42f, 1e-6f);
     // Invulnerability runs out in step time and takes its effect along.
-    stage->enemy_time_scale = 1.0f;
+    stage->time_scale = 1.0f;
     s->invulnerability_left = 0.5f * step;
     s->invulnerability_effect = entity_ref_t<entity_t>(effect);
     frame_with({}, {});

@@ -220,7 +220,7 @@ TEST_F(Camera, TriggersBlendTheChannelsTheyName) {
 
     // The blend runs on the stage's time scale.
     camera->apply_camera_trigger(trigger(-9999, 2, -9999, -9999, 1));
-    fixture->stage->enemy_time_scale = 0.5f;
+    fixture->stage->time_scale = 0.5f;
     fixture->update(61);
     EXPECT_NEAR(camera->state.vertical_size_multiplier, 1.5f, 1e-4f);
 }
@@ -254,7 +254,7 @@ TEST_F(Camera, TheEndOfTheRunSlowsTheCamera) {
     }
 
     // Without a stage nothing slows and the world runs at its own pace.
-    fixture->stage->enemy_time_scale = 0.25f;
+    fixture->stage->time_scale = 0.25f;
     camera->on_activated();
     current_stage = nullptr;
     fixture->player(0)->playfield_pos = {1, 1};

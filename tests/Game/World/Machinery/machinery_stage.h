@@ -62,8 +62,8 @@ protected:
     }
     // The world's time scale; the scaled frame time follows it from 1/64 s.
     void set_time_scale(float scale, float player_scale = 1.0f) {
-        stage->enemy_time_scale = scale;
-        stage->player_time_scale = player_scale;
+        stage->time_scale = scale;
+        stage->replay_speed = player_scale;
         stage->scaled_dt = dt * scale;
         fixture->app->step = dt;
     }
