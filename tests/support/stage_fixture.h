@@ -1,7 +1,8 @@
 #pragma once
 // A stage being played, for the tests of the world and the actors: an application (the fixed step and
 // the view settings the camera writes), and a stage scene built from text JSON whose first two children
-// are the ships "player0" and "player1", listed as players 0 and 1, followed by the children the test
+// are the ships "player0" and "player1", listed as players 0 and 1 (also after activate(), whatever
+// ships the stage's begin chose by the game mode), followed by the children the test
 // gives, and optionally a HUD scene. The stage is the current stage; the current stage and camera and
 // the application are put back to none at the end, once what was queued for deletion is deleted. With a
 // script module, the application's script host starts before the stage is built, so the stage's script
@@ -19,6 +20,7 @@
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_scene.h"
 
 class stage_fixture_t {
@@ -58,12 +60,7 @@ public:
         if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index()))
             return;
         stage = static_cast<kelodrav_scene_t*>(root);
-        for (int i = 0; i < 2; ++i) {
-            entity_t* ship = stage->find_by_name(i == 0 ? "player0" : "player1");
-            stage->players[i] = static_cast<kelodrav_player_t*>(ship);
-            stage->players[i]->player_index = i;
-        }
-        stage->player_count = 2;
+        list_players();
         current_stage = stage;
     }
     ~stage_fixture_t() {
@@ -73,6 +70,10 @@ public:
             destroy_tree(stage);
         current_stage = nullptr;
         current_camera = nullptr;
+        if (owns_global_data) {
+            delete kdr_global_data;
+            kdr_global_data = nullptr;
+        }
         app->script_host.shutdown();
         app.reset();
         application = nullptr;
@@ -128,8 +129,43 @@ public:
         return hud;
     }
 
-    // Activates the stage's tree (children in order).
-    void activate() { stage->activate(false); }
+    // Activates the stage's tree (children in order); the two ships stay players 0 and 1 whatever the
+    // game mode chose.
+    void activate() {
+        stage->activate(false);
+        list_players();
+    }
+    void list_players() {
+        for (int i = 0; i < 2; ++i) {
+            auto* ship = static_cast<kelodrav_player_t*>(stage->find_by_name(i == 0 ? "player0" : "player1"));
+            stage->players[i] = ship;
+            if (ship)
+                ship->player_index = i;
+        }
+        stage->player_count = 2;
+    }
+    // The application's step: the stage's own step makes its scaled frame time from it each frame (this
+    // much at a time scale of 1, without a camera or with one at its factor 1).
+    void set_frame_time(float dt) {
+        app->step = dt;
+        stage->scaled_dt = dt;
+    }
+
+    // The world's time scale as the stage's own step makes it each frame: the first camera's factor, or
+    // without a camera the global game data's speed multiplier (made for this fixture when missing).
+    void set_time_scale(float scale) {
+        stage->time_scale = scale;
+        if (kelodrav_camera_t* camera = first_camera_of(stage)) {
+            camera->game_speed = scale;
+            return;
+        }
+        if (!kdr_global_data) {
+            ensure_global_data().game_mode = 0;
+            owns_global_data = true;
+        }
+        kdr_global_data->gamespeed_multiplier = scale;
+    }
+
     // Updates of the stage's tree, one per frame.
     void update(int frames = 1) {
         for (int i = 0; i < frames; ++i)
@@ -138,6 +174,7 @@ public:
 
     std::unique_ptr<application_t> app;
     kelodrav_scene_t* stage = nullptr;
+    bool owns_global_data = false;
 
 private:
     static std::string& compiler_messages() {

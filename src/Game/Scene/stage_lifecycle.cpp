@@ -116,11 +116,12 @@ void kelodrav_scene_t::on_activated() {
     piano_ready = true;
 
     // 3: the ships by mode. A stage document holds up to four: single or co-op player 0, co-op player 1,
-    // versus player 0, versus player 1. Missing ones stay null.
+    // versus player 0, versus player 1. Missing ones stay null and are not counted; outside two-player
+    // play the second slot is not touched.
     kelodrav_player_t* ships[4] = {};
     collect_ships(this, ships);
     players[0] = ships[0];
-    players[1] = nullptr;
+    const bool two_players = is_coop_mode() || is_versus_mode();
     if (is_coop_mode()) {
         players[1] = ships[1];
         set_pending(players[1], true);
@@ -132,7 +133,7 @@ void kelodrav_scene_t::on_activated() {
         set_pending(players[1], true);
     }
     player_count = 0;
-    for (int32_t i = 0; i < 2; ++i)
+    for (int32_t i = 0; i < (two_players ? 2 : 1); ++i)
         if (players[i]) {
             players[i]->player_index = i;
             ++player_count;

@@ -2,6 +2,7 @@
 // step, the clock and the time scale.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,7 +110,7 @@ protected:
 
 TEST_F(StageScene, AddTimeHoldsTheClockBelowAHundredAndLogsEachChange) {
     make();
-    fixture->activate();
+    stage->activate(false);
     struct {
         float before, amount, after;
     } const cases[] = {{96.0f, 5.0f, 99.99f}, {99.99f, 0.01f, 99.99f}, {50.0f, -5.0f, 45.0f}};
@@ -126,7 +127,7 @@ TEST_F(StageScene, AddTimeHoldsTheClockBelowAHundredAndLogsEachChange) {
 
 TEST_F(StageScene, TheClockRunsOutOnceRefilledByTheExtensionThenEndsTheRunAndAsksForTheContinueScreen) {
     make(stage_fixture_t::bullet_controller());
-    fixture->activate();
+    stage->activate(false);
     data().extra_time = 30.0f;
     stage_tracker().time_extension_used = 0;
     stage->time_left = 0.01f;
@@ -146,7 +147,7 @@ TEST_F(StageScene, TheClockRunsOutOnceRefilledByTheExtensionThenEndsTheRunAndAsk
 
 TEST_F(StageScene, AKilledPlayerEndsTheRunAtTheNextUpdateAndTheContinueScreenIsAskedFromThe121stUntilTheGameIsHeld) {
     make();
-    fixture->activate();
+    stage->activate(false);
     stage->time_left = 50.0f;
     stage->killed_player = 1; // as "kill_player(int)" leaves it
     stage->play_active = false;
@@ -198,7 +199,7 @@ TEST_F(StageScene, TheClockByPlayNoDamageStateThePianoAndTheKillMessage) {
     };
     for (const auto& c : cases) {
         make();
-        fixture->activate();
+        stage->activate(false);
         stage->play_active = c.play;
         stage->no_damage_state = c.no_damage;
         stage->clock_frozen = c.frozen;
@@ -217,7 +218,7 @@ TEST_F(StageScene, TheClockByPlayNoDamageStateThePianoAndTheKillMessage) {
 
 TEST_F(StageScene, PlayOffAndGameOverCancelTheBulletsEveryFrame) {
     make(stage_fixture_t::bullet_controller());
-    fixture->activate();
+    stage->activate(false);
     kdr_bullet_controller_t* bullets = stage->get_bullet_controller();
     ASSERT_NE(bullets, nullptr);
     auto& pool = bullets->pools[kdr_bullet_controller_t::enemy_pool].bullets;
@@ -234,7 +235,7 @@ TEST_F(StageScene, PlayOffAndGameOverCancelTheBulletsEveryFrame) {
 
 TEST_F(StageScene, TheTimeChangeRingLetsEntriesGoOutOfOrderAndKeepsTheNewest64) {
     make();
-    fixture->activate();
+    stage->activate(false);
     stage->time_left = 50.0f;
     stage->add_time(1.0f);
     stage->time_changes[0].shown = 0.5f; // the older entry goes first
@@ -286,7 +287,7 @@ TEST_F(StageScene, TheTimeScaleByCameraSlowDownVersusAndRewind) {
         make(R"("kdr_slow_down_gunner_t": {"name": "slow"})" + camera, 0, c.multi_mode);
         data().gamespeed_multiplier = c.multiplier;
         data().load_save_params.frame_per_load = c.frame_per_load;
-        fixture->activate();
+        stage->activate(false);
         // Player 0 (the first ship, or the third in versus) holds its slow-down when the case says so.
         kelodrav_player_t* ship = stage->players[0] ? stage->players[0] : find<kelodrav_player_t>("player0");
         stage->players[0] = ship;
@@ -322,7 +323,7 @@ constexpr const char* order_children = R"("order_probe_t": {"name": "tree", "lab
 TEST_F(StageScene, TheFrameRunsTheOwnStepTheTreeTheServicesTheClonesThenTheHudAndOnlyTheHudWhileHeld) {
     make(order_children);
     fixture->set_hud(R"({"gui_scene_t": {"name": "hud", "child": {"order_probe_t": {"label": "hud"}}}})");
-    fixture->activate();
+    stage->activate(false);
     stage->spawn_clone(stage->find_by_name("effect"), float4x4::identity_matrix());
     order_probe_t::trace().clear();
     fixture->update();
@@ -342,17 +343,27 @@ TEST_F(StageScene, TheFrameRunsTheOwnStepTheTreeTheServicesTheClonesThenTheHudAn
 }
 
 TEST_F(StageScene, ResumeChangesNothingOfTheFrame) {
-    make(order_children);
-    fixture->activate();
-    stage->handle_message(stringhash("resume"), nullptr);
+    make(std::string(order_children) + ", " + stage_fixture_t::bullet_controller());
+    stage->activate(false);
+    kdr_bullet_controller_t* bullets = stage->get_bullet_controller();
+    ASSERT_NE(bullets, nullptr);
+    for (entity_t* e = stage; e; e = e->next_in_tree(stage))
+        e->handle_message(stringhash("resume"), nullptr);
+    kdr_bullet_t b;
+    b.speed = 0.05f;
+    b.damage = 1.0f;
+    bullets->pools[kdr_bullet_controller_t::enemy_pool].bullets.assign(1, b);
     order_probe_t::trace().clear();
     fixture->update();
     EXPECT_EQ(order_probe_t::trace(), (std::vector<std::string>{"update tree"})) << "one step, not two";
+    const auto& moved = bullets->pools[kdr_bullet_controller_t::enemy_pool].bullets;
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_NEAR(std::hypot(moved[0].pos.x, moved[0].pos.y), 0.05f, 1e-4f) << "the pools stepped once";
 }
 
 TEST_F(StageScene, ASwapAsksForTheSecondSceneAndReturnsAOneSceneListOnlyClearsTheFlag) {
     make(order_children);
-    fixture->activate();
+    stage->activate(false);
     for (int32_t names : {2, 1}) {
         fixture->app->scene_name_count = names;
         fixture->app->pending_scene_index = application_t::no_switch;
@@ -372,7 +383,7 @@ TEST_F(StageScene, ASwapAsksForTheSecondSceneAndReturnsAOneSceneListOnlyClearsTh
 
 TEST_F(StageScene, AStageStartRestartBeginsTheFirstSceneAgainOrReloadsTheListAfterASwap) {
     make(order_children);
-    fixture->activate();
+    stage->activate(false);
     application_t& app = *fixture->app;
     app.scenes[0] = stage;
     app.scene_count = 1;
@@ -405,7 +416,7 @@ TEST_F(StageScene, AStageStartRestartBeginsTheFirstSceneAgainOrReloadsTheListAft
 TEST_F(StageScene, ACheckpointRestartTriggersItsChildrenAgainAndPlacesTheCamera) {
     make(R"("kelodrav_camera_t": {"name": "camera"},
             "kdr_checkpoint_t": {"name": "cp", "path_time": 5, "child": {"order_probe_t": {"name": "cp_child"}}})");
-    fixture->activate();
+    stage->activate(false);
     ASSERT_EQ(stage->checkpoint_count, 1);
     const uint16_t restarts = data().restart_count;
     stage->last_checkpoint = 0;
@@ -430,19 +441,20 @@ TEST_F(StageScene, BeginChoosesTheShipsByModeAndStartsTheClock) {
     struct {
         int32_t multi_mode;
         const char* p0;
-        const char* p1;
+        const char* p1; // the second slot
         int32_t count;
-    } const cases[] = {{0, "player0", nullptr, 1}, {1, "player0", "player1", 2}, {2, "player2", "player3", 2}};
+    } const cases[] = {{0, "player0", "player1", 1}, {1, "player0", "player1", 2}, {2, "player2", "player3", 2}};
     for (const auto& c : cases) {
         make(R"("kelodrav_player_t": {"name": "player2", "activate_at_startup": false},
                 "kelodrav_player_t": {"name": "player3", "activate_at_startup": false})",
              0, c.multi_mode);
         stage->time_to_complete = 5.0f;
-        fixture->activate();
+        stage->activate(false);
         EXPECT_EQ(stage->players[0], find<kelodrav_player_t>(c.p0)) << c.multi_mode;
-        EXPECT_EQ(stage->players[1], c.p1 ? find<kelodrav_player_t>(c.p1) : nullptr) << c.multi_mode;
+        // Outside two-player play the second slot keeps what it held (here the fixture's second ship).
+        EXPECT_EQ(stage->players[1], find<kelodrav_player_t>(c.p1)) << c.multi_mode;
         EXPECT_EQ(stage->player_count, c.count);
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < c.count; ++i)
             if (stage->players[i]) {
                 EXPECT_EQ(stage->players[i]->player_index, i);
                 EXPECT_TRUE(stage->players[i]->is_active()) << c.multi_mode << " " << i;
@@ -461,7 +473,7 @@ TEST_F(StageScene, StoryModeStartsWithoutControlAndTypesTheStartText) {
     cUIGameScreen screen;
     fixture->set_hud(R"({"gui_scene_t": {"name": "hud"}})");
     fixture->app->root_scene = stage;
-    fixture->activate();
+    stage->activate(false);
     EXPECT_FALSE(stage->play_active);
     EXPECT_EQ(screen.typer.lines.size(), 4u);
     EXPECT_EQ(screen.typer.color, float4(1, 1, 1, 1));
@@ -489,7 +501,7 @@ TEST_F(StageScene, TheStartCheckpointByModeAndTheSwapPoint) {
         data().start_checkpoint = c.start;
         stage_swapped = c.arrived;
         stage_swap_arrived = c.arrived ? 1 : 0;
-        fixture->activate();
+        stage->activate(false);
         for (const char* name : {"c0", "c1"})
             EXPECT_EQ(find<order_probe_t>(name)->triggers, c.triggered && std::string(name) == c.triggered ? 1 : 0)
                 << c.game_mode << " " << c.start << " " << name;
@@ -502,7 +514,7 @@ TEST_F(StageScene, TheStartCheckpointByModeAndTheSwapPoint) {
 
 TEST_F(StageScene, AVersusStageEndsOnItsTwentiethUpdateAndAsksForTheContinueScreenThen) {
     make("", 0, 2);
-    fixture->activate();
+    stage->activate(false);
     fixture->update(19);
     EXPECT_EQ(stage->game_over, 0);
     EXPECT_TRUE(frontend.pushes().empty());
@@ -513,7 +525,7 @@ TEST_F(StageScene, AVersusStageEndsOnItsTwentiethUpdateAndAsksForTheContinueScre
 
 TEST_F(StageScene, TheSwapFadeRisesAtTheSwapPointAndFallsAFadeTimeAfterTheSwap) {
     make(R"("kelodrav_camera_t": {"name": "camera"})", 1);
-    fixture->activate();
+    stage->activate(false);
     kelodrav_camera_t* camera = current_camera;
     ASSERT_NE(camera, nullptr);
     stage->swap_path_time = 50.0f;
@@ -544,7 +556,7 @@ TEST_F(StageScene, TheEffectsTurnUnderwaterOnceWhenPlayer0GoesBelowTheWaterLevel
         "folder_t": {"name": "explosion_player"}, "folder_t": {"name": "bullet_explosion_underwater"},
         "folder_t": {"name": "bullet_hit_underwater"}}})");
     stage->water_level = 0.0f;
-    fixture->activate();
+    stage->activate(false);
     fixture->hold_ships();
     EXPECT_EQ(stage->explosion_prototype(), stage->find_by_name("bullet_explosion"));
     stage->players[0]->world_pos.y = 1.0f;
@@ -565,7 +577,7 @@ TEST_F(StageScene, ALostPadInTwoPlayerPlayOpensTheIngameMenu) {
     for (int32_t multi : {0, 1, 2}) {
         make("", 0, multi);
         cUIGameScreen screen;
-        fixture->activate();
+        stage->activate(false);
         stage->update(); // no input object: every pad reads disconnected
         EXPECT_EQ(screen.ingame_menu_calls, multi == 0 ? 0 : 1) << multi;
     }
@@ -585,7 +597,7 @@ static int script_global(const char* name) {
 
 TEST_F(StageScene, ScriptTimersAreFoundOnceByDeclarationOrNameAndFollowTheScaledTime) {
     make(R"("folder_t": {"name": "owner"})", 0, 0, timer_script);
-    fixture->activate();
+    stage->activate(false);
     entity_t* owner = stage->find_by_name("owner");
     stage->add_script_timer(owner, "void tick(int)", 0.0f);
     stage->add_script_timer(owner, "tick", 0.0f);
@@ -609,7 +621,7 @@ TEST_F(StageScene, ScriptTimersAreFoundOnceByDeclarationOrNameAndFollowTheScaled
 
 TEST_F(StageScene, ControllerVibrationTakesIntOrFloatParameters) {
     make();
-    fixture->activate();
+    stage->activate(false);
     json_object_t params;
     params.members.resize(2);
     params.members[0].key = stringhash("time");
@@ -623,7 +635,7 @@ TEST_F(StageScene, ControllerVibrationTakesIntOrFloatParameters) {
 
 TEST_F(StageScene, ADeletedCurrentStageLeavesNoneCurrent) {
     make();
-    fixture->activate();
+    stage->activate(false);
     ASSERT_EQ(current_stage, stage);
     destroy_tree(stage);
     fixture->stage = nullptr;
@@ -635,7 +647,7 @@ TEST_F(StageScene, ADeletedCurrentStageLeavesNoneCurrent) {
 TEST_F(StageScene, StopLetsEveryCloneGoAndResetsTheGroups) {
     ASSERT_TRUE(sound_system_init(nullptr));
     make(order_children);
-    fixture->activate();
+    stage->activate(false);
     stage->spawn_clone(stage->find_by_name("effect"), float4x4::identity_matrix());
     fixture->update();
     const uint32_t listed = stage->spawned.entries[0].entity->id;
