@@ -1,8 +1,8 @@
 #pragma once
 // A stage being played, for the tests of the world and the actors: an application (the fixed step and
 // the view settings the camera writes), and a stage scene built from text JSON whose first two children
-// are the ships "player0" and "player1", listed as players 0 and 1 (also after activate(), whatever
-// ships the stage's begin chose by the game mode), followed by the children the test
+// are the ships "player0" and "player1", listed as players 0 and 1 (activate() keeps the players as
+// listed, whatever ships the stage's begin chose by the game mode), followed by the children the test
 // gives, and optionally a HUD scene. The stage is the current stage; the current stage and camera and
 // the application are put back to none at the end, once what was queued for deletion is deleted. With a
 // script module, the application's script host starts before the stage is built, so the stage's script
@@ -129,11 +129,18 @@ public:
         return hud;
     }
 
-    // Activates the stage's tree (children in order); the two ships stay players 0 and 1 whatever the
-    // game mode chose.
+    // Activates the stage's tree (children in order); the players stay as listed before, whatever ships
+    // the stage's begin chose by the game mode.
     void activate() {
+        kelodrav_player_t* const listed[2] = {stage->players[0], stage->players[1]};
+        const int32_t count = stage->player_count;
         stage->activate(false);
-        list_players();
+        for (int i = 0; i < 2; ++i) {
+            stage->players[i] = listed[i];
+            if (listed[i])
+                listed[i]->player_index = i;
+        }
+        stage->player_count = count;
     }
     void list_players() {
         for (int i = 0; i < 2; ++i) {
@@ -164,6 +171,23 @@ public:
             owns_global_data = true;
         }
         kdr_global_data->gamespeed_multiplier = scale;
+    }
+
+    // One world update as the stage runs it while it rewinds (a snapshot has been applied, so nothing of
+    // the frame's driver runs but the world), at a replay pace of `replay` frames a step: the snapshot
+    // store's countdown is set to give it.
+    void rewind_update(int32_t replay = 1) {
+        if (replay > 1 && !kdr_global_data) {
+            ensure_global_data().game_mode = 0;
+            owns_global_data = true;
+        }
+        if (kdr_global_data)
+            kdr_global_data->load_save_params.frame_per_load = replay;
+        snapshot_ring.load_countdown = (replay - 2 + replay) % replay;
+        stage->rewinding = true;
+        entity_update_scope_t scope;
+        stage->entity_t::update_tree();
+        stage->update_spawned();
     }
 
     // Updates of the stage's tree, one per frame.

@@ -244,7 +244,7 @@ TEST_F(Gunners, ADeactivatedAbilityRunsNoEndAndStartsIdleAgain) {
     EXPECT_EQ(ability()->gunner_state, 0);
 }
 
-TEST_F(Gunners, TheRewindRaisesTheStagesFlagKeepsVoicesQuietAndRunsItsScreenEffectTwice) {
+TEST_F(Gunners, TheRewindRaisesTheRewindRequestKeepsVoicesQuietAndRunsItsScreenEffectTwice) {
     ASSERT_TRUE(sound_system_init(nullptr));
     make_with("kdr_rewind_gunner_t");
     auto* post = fixture->find<update_probe_t>("rewind_post");
@@ -252,7 +252,7 @@ TEST_F(Gunners, TheRewindRaisesTheStagesFlagKeepsVoicesQuietAndRunsItsScreenEffe
     frame_held(false);
     const int idle_updates = post->updates;
     frame_held(true);
-    EXPECT_TRUE(stage->rewinding);
+    EXPECT_TRUE(stage->snapshot_driver.rewinding_requested());
     EXPECT_EQ(sound_groups.voice->stop_count(), stops + 1);
     EXPECT_EQ(post->updates, idle_updates + 2) << "its own update and one more";
     frame_held(true);
@@ -260,7 +260,7 @@ TEST_F(Gunners, TheRewindRaisesTheStagesFlagKeepsVoicesQuietAndRunsItsScreenEffe
     EXPECT_EQ(sound_groups.voice->stop_count(), stops + 3) << "again every held frame";
     EXPECT_EQ(post->updates, idle_updates + 6);
     frame_held(false);
-    EXPECT_FALSE(stage->rewinding);
+    EXPECT_FALSE(stage->snapshot_driver.rewinding_requested());
     EXPECT_EQ(sound_groups.voice->stop_count(), stops + 3);
     EXPECT_EQ(post->updates, idle_updates + 7);
     EXPECT_EQ(data().rank, 3.0f * 16.0f);
@@ -270,7 +270,7 @@ TEST_F(Gunners, TheRewindRaisesTheStagesFlagKeepsVoicesQuietAndRunsItsScreenEffe
     stage->remove_child(post);
     destroy_tree(post);
     frame_held(true);
-    EXPECT_TRUE(stage->rewinding);
+    EXPECT_TRUE(stage->snapshot_driver.rewinding_requested());
     EXPECT_EQ(static_cast<kdr_rewind_gunner_t*>(ability())->rewind_post.get(), nullptr);
 }
 

@@ -33,8 +33,12 @@ protected:
         keys(down);
         input->poll();
         input->mouse.cursor_dx = mouse_dx;
-        stage->update_tree();
+        if (rewind_replay)
+            fixture->rewind_update(rewind_replay);
+        else
+            stage->update_tree();
     }
+    int32_t rewind_replay = 0; // the frames are rewinding ones at this replay pace
 
     kelodrav_player_t* s = nullptr;
 };
@@ -92,18 +96,18 @@ TEST_F(PlayerFlight, NoInputWithoutPlayAndInputKeptWhileRewinding) {
 
     // Rewinding: the input stays, the velocity keeps smoothing, but the position eases toward the
     // rewind target by (f - 1) / 4 of the way.
-    stage->rewinding = true;
-    stage->replay_speed = 3.0f;
+    rewind_replay = 3;
     s->playfield_pos = {0.0f, 0.0f};
     s->rewind_target = {0.4f, -0.2f};
     frame_with({}, {key_left});
     EXPECT_EQ(s->input_vector.x, 1.0f);
     EXPECT_NEAR(s->playfield_pos.x, 0.2f, 1e-6f);
     EXPECT_NEAR(s->playfield_pos.y, -0.1f, 1e-6f);
-    stage->replay_speed = 1.0f; // every frame restores a snapshot: the ship stands
+    rewind_replay = 1; // every frame restores a snapshot: the ship stands
     frame_with({}, {});
     EXPECT_NEAR(s->playfield_pos.x, 0.2f, 1e-6f);
 
+    rewind_replay = 0;
     stage->rewinding = false;
     stage->play_active = false;
     frame_with({dpad_right}, {});
@@ -494,7 +498,7 @@ TEST_F(PlayerFlight, RumbleOnlyForThePadWhenAllowed) {
         frontend.last_input_device = r.device;
         GetActiveSettings()->options = r.setting ? 0x1BA00u : 0x1BA00u & ~(1u << 11);
         stage->visszajatszas = r.replay;
-        stage->rewinding = r.rewinding;
+        rewind_replay = r.rewinding ? 1 : 0;
         stage->time_left = r.time_left;
         if (r.request > 0.0f)
             s->vibrate(0.5f, r.request);
