@@ -2,7 +2,8 @@
 // A stage being played, for the tests of the world and the actors: an application (the fixed step and
 // the view settings the camera writes), and a stage scene built from text JSON whose first two children
 // are the ships "player0" and "player1", listed as players 0 and 1 (activate() keeps the players as
-// listed, whatever ships the stage's begin chose by the game mode), followed by the children the test
+// listed and the play switch as set, whatever the stage's begin chose by the game mode), followed by the
+// children the test
 // gives, and optionally a HUD scene. The stage is the current stage; the current stage and camera and
 // the application are put back to none at the end, once what was queued for deletion is deleted. With a
 // script module, the application's script host starts before the stage is built, so the stage's script
@@ -130,11 +131,14 @@ public:
     }
 
     // Activates the stage's tree (children in order); the players stay as listed before, whatever ships
-    // the stage's begin chose by the game mode.
+    // the stage's begin chose by the game mode, and so does the play switch (story mode's begin turns
+    // play off until a player-control trigger fires).
     void activate() {
         kelodrav_player_t* const listed[2] = {stage->players[0], stage->players[1]};
         const int32_t count = stage->player_count;
+        const bool play = stage->play_active;
         stage->activate(false);
+        stage->play_active = play;
         for (int i = 0; i < 2; ++i) {
             stage->players[i] = listed[i];
             if (listed[i])
