@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/application_hooks.h"
+#include "App/scene_report.h"
 #include "Core/scene.h"
 #include "Frontend/frontend_manager.h"
 #include "Game/frontend_link.h"
@@ -32,11 +33,11 @@ TEST(LayerLinks, EveryHookIsSetAtStartUp) {
         EXPECT_NE(application_hooks.create_screens, nullptr);
         EXPECT_NE(application_hooks.settings_options, nullptr);
         EXPECT_EQ(frontend_state, &frontend_manager);
+        EXPECT_NE(frontend_hooks.push_screen, nullptr);
+        EXPECT_NE(frontend_hooks.alloc_audio_pause_bit, nullptr);
+        EXPECT_NE(frontend_hooks.set_audio_pause, nullptr);
+        EXPECT_NE(scene_report_members, nullptr);
     }
-    // The frontend manager has no screen stack or audio pause bits yet: the game's calls stay unset.
-    EXPECT_EQ(frontend_hooks.push_screen, nullptr);
-    EXPECT_EQ(frontend_hooks.alloc_audio_pause_bit, nullptr);
-    EXPECT_EQ(frontend_hooks.set_audio_pause, nullptr);
 }
 
 } // namespace
