@@ -180,8 +180,10 @@ TEST_F(PlayerFiring, NoFireWhileRewindingOrWithThePrimaryWeaponOff) {
     EXPECT_EQ(shots(), 0);
     EXPECT_TRUE(guns_on().empty());
     stage->primary_weapon_enabled = true;
-    stage->set_rewinding(true);
-    frame_with(true);
+    pad({pad_primary});
+    keys({});
+    input->poll();
+    fixture->rewind_update();
     EXPECT_EQ(shots(), 0);
     EXPECT_TRUE(guns_on().empty());
 }

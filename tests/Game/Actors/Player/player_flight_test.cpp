@@ -194,7 +194,7 @@ TEST_F(PlayerFlight, MoveToEndsExactlyOnItsTargetOverTheSteering) {
     // The move counts scaled stage time.
     s->move_start = s->playfield_pos;
     s->move_duration = s->move_time_left = 0.25f;
-    stage->scaled_dt = step / 3.0f;
+    fixture->set_time_scale(1.0f / 3.0f);
     frame_with({}, {});
     EXPECT_NEAR(s->move_time_left, 0.25f - step / 3.0f, 1e-7f);
 }
@@ -393,7 +393,7 @@ TEST_F(PlayerFlight, HitFlashRotorsAndTheObjectMarker) {
     fly(R"("child": {"folder_t": {"name": "spinner"}})");
     s->hit_flash = 1.0f;
     s->rotor_speed = 2.0f;
-    stage->time_scale = 0.5f;
+    fixture->set_time_scale(0.5f);
     frame_with({}, {});
     EXPECT_NEAR(s->hit_flash, 0.95f, 1e-6f);
     EXPECT_EQ(*s->material_overrides.value(ship_material_overrides_t::object_marker), float4(1, 0, 0, s->hit_flash));
@@ -445,7 +445,7 @@ TEST_F(PlayerFlight, TheBlinkIsATriangleOfATenthOfASecondAtAnyTimeScale) {
     for (float scale : {1.0f, 1.0f / 3.0f}) {
         SCOPED_TRACE(scale);
         fly("", R"("folder_t": {"name": "effect"})");
-        stage->time_scale = scale;
+        fixture->set_time_scale(scale);
         stage->scaled_dt = step * scale;
         stage->stage_time = -stage->scaled_dt; // the stage advances its clock first: the ship sees 0
         s->invulnerability_left = 1.0f;
@@ -461,11 +461,11 @@ TEST_F(PlayerFlight, TheBlinkIsATriangleOfATenthOfASecondAtAnyTimeScale) {
     frame_with({}, {});
     EXPECT_NEAR(s->blink_flash, 0.46f, 1e-6f);
     s->invulnerability_effect = {};
-    stage->time_scale = 0.0f;
+    fixture->set_time_scale(0.0f);
     frame_with({}, {});
     EXPECT_NEAR(s->blink_flash, 0.42f, 1e-6f);
     // Invulnerability runs out in step time and takes its effect along.
-    stage->time_scale = 1.0f;
+    fixture->set_time_scale(1.0f);
     s->invulnerability_left = 0.5f * step;
     s->invulnerability_effect = entity_ref_t<entity_t>(effect);
     frame_with({}, {});
