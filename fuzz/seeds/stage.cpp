@@ -110,6 +110,13 @@ KD_FUZZ_SEEDS(stage) {
     for (const auto& r : runs)
         add_bson_seed(sink, r.name, stage_text(r.controls, flow));
 
+    // A cloner inside its own prototype: each upkeep activates one more, never looping.
+    add_bson_seed(sink, "cloner_of_its_own_prototype.bson", stage_text(R"("fuzz_frames": 6, "fuzz_messages": [
+            {"spawn": "self_cloner"}, {"spawn": "self_cloner"}])",
+        R"("folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
+            "folder_t": {"name": "self_cloner", "child": {
+                "cloner_t": {"prototype_names": ["self_cloner"], "lifetime": -1}}}}})"));
+
     // A bare tree that is no stage, and a stage without ships or camera.
     add_bson_seed(sink, "plain_root.bson", R"({"folder_t": {"name": "root", "fuzz_frames": 3, "child": {
         "kdr_trigger_t": {"trigger_on_activate": true}, "entity_t": {"name": "x"}}}})");

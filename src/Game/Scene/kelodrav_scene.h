@@ -357,8 +357,9 @@ public:
     entity_t* spawn_clone(const entity_t* prototype, const float4x4& transform);
     // The same; the clone's id, also written to `id`.
     uint32_t spawn_clone_id(uint32_t& id, const entity_t* prototype, const float4x4& transform);
-    // Once per frame after the tree: queued clones are activated (or deleted when the entity they
-    // follow is inactive), the listed ones updated, the stopped ones whose subtree has finished
+    // Once per frame after the tree: the clones queued before it began are activated (or deleted when
+    // the entity they follow is inactive; what their activation queues waits for the next upkeep), the
+    // listed ones updated, the stopped ones whose subtree has finished
     // deactivated, and every inactive one deleted. While rewinding, what they queued is dropped.
     // Deletions wait until the upkeep (or the stage update it runs in) returns.
     void update_spawned();

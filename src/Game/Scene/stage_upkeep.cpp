@@ -93,8 +93,11 @@ void kelodrav_scene_t::update_spawned() {
     const uint32_t epoch = spawn_epoch;
     auto interrupted = [this, epoch] { return !is_active() || spawn_epoch != epoch; };
 
-    // 1. Queued clones, including those that activating one of them queues.
-    for (size_t i = 0; i < pending_spawns.entries.size(); ++i) {
+    // 1. The clones queued before the upkeep began. What their activation queues waits for the next
+    // upkeep: a clone that queues its own kind as it activates (a cloner inside its own prototype)
+    // would otherwise never let this loop end.
+    const size_t queued = pending_spawns.entries.size();
+    for (size_t i = 0; i < queued; ++i) {
         const spawned_entity_t s = pending_spawns.entries[i];
         entity_t* e = s.entity;
         if (e->parent && !e->parent->is_active()) {
@@ -108,7 +111,7 @@ void kelodrav_scene_t::update_spawned() {
             x->flags |= entity_flag_spawned;
         spawned.entries.push_back(s);
     }
-    pending_spawns.entries.clear();
+    pending_spawns.entries.erase(pending_spawns.entries.begin(), pending_spawns.entries.begin() + ptrdiff_t(queued));
 
     // 2. The listed clones' frames. A clone follows what it names as its parent without being its child,
     // so its world matrices are made again from it; once that is a clone that has stopped, it stays put.

@@ -23,9 +23,14 @@ public:
     }
     // Stops the stage from its own activation or deactivation when told (once: the stop deactivates it
     // again while its first deactivation runs).
+    // Spawns a clone of the stage's "chain" as it activates, when told, while the budget lasts.
     void on_activated() override {
         if (stop_stage_on_activate && current_stage)
             current_stage->handle_message(name_hash("deactivate"), nullptr);
+        if (spawn_chain_on_activate && chain_budget > 0 && current_stage) {
+            --chain_budget;
+            current_stage->spawn_clone(current_stage->find_by_name("chain"), float4x4::identity_matrix());
+        }
     }
     void on_deactivated() override {
         ++deactivated_total;
@@ -37,24 +42,29 @@ public:
     bool is_finished() override { return finished != 0; }
 
     static inline int deactivated_total = 0;
+    static inline int chain_budget = 0;
     int updates = 0;
     bool stopped_stage = false;
     uint8_t finished = 1;
     uint8_t spawn_each_update = 0;
     uint8_t stop_stage_on_activate = 0;
     uint8_t stop_stage_on_deactivate = 0;
+    uint8_t spawn_chain_on_activate = 0;
 };
 KD_ENTITY_FACTORY(upkeep_probe_t, entity_t, nullptr) {
     add_bool_property(this, "finished", &upkeep_probe_t::finished);
     add_bool_property(this, "spawn_each_update", &upkeep_probe_t::spawn_each_update);
     add_bool_property(this, "stop_stage_on_activate", &upkeep_probe_t::stop_stage_on_activate);
     add_bool_property(this, "stop_stage_on_deactivate", &upkeep_probe_t::stop_stage_on_deactivate);
+    add_bool_property(this, "spawn_chain_on_activate", &upkeep_probe_t::spawn_chain_on_activate);
 }
 
 namespace {
 
 // Prototypes kept inactive in the stage: "effect" (a probe with a probe child), "busy" (one whose child
-// has not finished) and "spawner" (spawns an effect that follows its child every update); and clones that
+// has not finished), "spawner" (spawns an effect that follows its child every update), and two that queue
+// a clone of themselves as they activate: "chain" (a probe) and "self_cloner" (holds a cloner of itself
+// that never stops); and clones that
 // stop the stage from their own code: at their first update a message trigger ("stopper"), a range
 // trigger around the first ship ("range_stopper") and a collider that player fire hits ("hit_stopper");
 // two overlapping sensors ("sensor_stopper") at the stage's sensor pass; and a probe's child as it is
@@ -63,6 +73,8 @@ constexpr const char* prototypes = R"("folder_t": {"name": "prototypes", "activa
     "upkeep_probe_t": {"name": "effect", "child": {"upkeep_probe_t": {"name": "spark"}}},
     "upkeep_probe_t": {"name": "busy", "child": {"upkeep_probe_t": {"name": "smoke", "finished": false}}},
     "upkeep_probe_t": {"name": "spawner", "spawn_each_update": true, "child": {"upkeep_probe_t": {"name": "nozzle"}}},
+    "upkeep_probe_t": {"name": "chain", "spawn_chain_on_activate": true},
+    "folder_t": {"name": "self_cloner", "child": {"cloner_t": {"prototype_names": ["self_cloner"], "lifetime": -1}}},
     "kdr_message_trigger_t": {"name": "stopper", "trigger_on_activate": true, "receivers": ["scene_entity", "stage"],
                               "message": "deactivate"},
     "kdr_message_range_trigger_t": {"name": "range_stopper", "in.receivers": ["scene_entity", "stage"],
@@ -136,6 +148,31 @@ TEST_F(StageUpkeep, AQueuedCloneIsActivatedMarkedAndListedAtTheUpkeep) {
     fixture->update(2);
     EXPECT_EQ(clone->updates, 3);
     EXPECT_TRUE(alive(id)); // not stopped: it stays
+}
+
+TEST_F(StageUpkeep, AnUpkeepActivatesOnlyTheClonesQueuedBeforeItBegan) {
+    // What an activation queues waits for the next upkeep, so a clone that queues its own kind as it
+    // activates adds one clone a frame instead of looping. The probe's budget ends a loop of old.
+    upkeep_probe_t::chain_budget = 100;
+    spawn("chain");
+    for (size_t frame = 1; frame <= 3; ++frame) {
+        fixture->update();
+        EXPECT_EQ(stage->spawned.entries.size(), frame);
+        EXPECT_EQ(stage->pending_spawns.entries.size(), 1u);
+    }
+    upkeep_probe_t::chain_budget = 0;
+    stage->deactivate();
+    destroy_queued_trees();
+
+    fixture->activate();
+    stage->spawn_clone(prototype("self_cloner"), float4x4::identity_matrix());
+    for (size_t frame = 1; frame <= 3; ++frame) {
+        fixture->update();
+        EXPECT_EQ(stage->spawned.entries.size(), frame);
+        ASSERT_EQ(stage->pending_spawns.entries.size(), 1u);
+        // Each follows the cloner of the one before it.
+        EXPECT_EQ(stage->pending_spawns.entries[0].entity->parent, stage->spawned.entries[frame - 1].entity->first_child);
+    }
 }
 
 TEST_F(StageUpkeep, AQueuedCloneFollowingAnInactiveEntityIsDeletedUnseen) {
