@@ -210,6 +210,7 @@ TEST_F(Camera, TriggersBlendTheChannelsTheyName) {
     fixture->update();
     EXPECT_EQ(camera->state.speed, 300.0f);
     EXPECT_EQ(camera->game_speed, 3.0f);
+    camera->game_speed = 1.0f; // the stage's time scale follows it: back to the world's own pace
     camera->apply_camera_trigger(trigger(100, -9999, -9999, -9999, 1));
     fixture->update(30);
     EXPECT_GT(camera->state.speed, 200.0f);

@@ -55,9 +55,16 @@ protected:
         camera = new kelodrav_camera_t();
         camera->flags |= entity_flag_paused;
         fixture->stage->add_child(camera);
-        fixture->set_frame_time(dt);
         fixture->activate();
         camera->state = {};
+        // The stage begins with a frame of 1/60 s: the movers start again at the test's frame time, so the
+        // update their activation runs takes it.
+        fixture->set_frame_time(dt);
+        for (entity_t* e = fixture->stage; e; e = e->next_in_tree(fixture->stage))
+            if (e->is_kind_of(kdr_path_mover_t::static_class_index()) && e->is_active()) {
+                e->deactivate();
+                e->activate_now(false);
+            }
     }
     void TearDown() override { fixture.reset(); }
     kdr_path_mover_t* mover(const char* name = "mover") const { return fixture->find<kdr_path_mover_t>(name); }
