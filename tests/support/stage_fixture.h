@@ -135,14 +135,21 @@ public:
     // play off until a player-control trigger fires).
     void activate() {
         kelodrav_player_t* const listed[2] = {stage->players[0], stage->players[1]};
+        bool armed[2] = {};
+        for (int i = 0; i < 2; ++i)
+            armed[i] = listed[i] && listed[i]->activate_at_startup;
         const int32_t count = stage->player_count;
         const bool play = stage->play_active;
         stage->activate(false);
         stage->play_active = play;
         for (int i = 0; i < 2; ++i) {
             stage->players[i] = listed[i];
-            if (listed[i])
-                listed[i]->player_index = i;
+            if (!listed[i])
+                continue;
+            listed[i]->player_index = i;
+            // Versus play starts the third and fourth ships of a stage instead: the listed ones start.
+            if (armed[i] && !listed[i]->is_active())
+                listed[i]->activate_now(false);
         }
         stage->player_count = count;
     }
@@ -162,14 +169,10 @@ public:
         stage->scaled_dt = dt;
     }
 
-    // The world's time scale as the stage's own step makes it each frame: the first camera's factor, or
-    // without a camera the global game data's speed multiplier (made for this fixture when missing).
+    // The world's time scale as the stage's own step makes it each frame (with a camera at its factor 1):
+    // the global game data's speed multiplier (the data made for this fixture when missing).
     void set_time_scale(float scale) {
         stage->time_scale = scale;
-        if (kelodrav_camera_t* camera = first_camera_of(stage)) {
-            camera->game_speed = scale;
-            return;
-        }
         if (!kdr_global_data) {
             ensure_global_data().game_mode = 0;
             owns_global_data = true;

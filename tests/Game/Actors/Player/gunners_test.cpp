@@ -171,11 +171,12 @@ TEST_F(Gunners, AnAbilityEndsOnReleaseOutOfPlayOrEnergyAndOnlyARewindOrThePianoO
         {"switched off (only starting asks)", "kdr_slow_down_gunner_t",
          [](kelodrav_scene_t& s) { s.gunner_enabled = false; }, false},
         {"clock run out", "kdr_slow_down_gunner_t", [](kelodrav_scene_t& s) { s.game_over = 1; }, true},
+        // The piano's freeze stops play in the stage's own step, which ends any ability.
         {"clock run out, the piano freeze", "kdr_slow_down_gunner_t",
-         [](kelodrav_scene_t& s) { s.game_over = 1, s.clock_frozen = true; }, false},
+         [](kelodrav_scene_t& s) { s.game_over = 1, s.clock_frozen = true; }, true},
         {"clock run out, a rewind", "kdr_rewind_gunner_t", [](kelodrav_scene_t& s) { s.game_over = 1; }, false},
         {"clock run out, a rewind, the piano freeze", "kdr_rewind_gunner_t",
-         [](kelodrav_scene_t& s) { s.game_over = 1, s.clock_frozen = true; }, false},
+         [](kelodrav_scene_t& s) { s.game_over = 1, s.clock_frozen = true; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +193,7 @@ TEST_F(Gunners, AnAbilityEndsOnReleaseOutOfPlayOrEnergyAndOnlyARewindOrThePianoO
         EXPECT_EQ(stage_tracker().capsule_active, c.ends ? 0 : 1);
         EXPECT_EQ(progress_data().counter(1), 0u) << "the pool was not emptied";
         stage->game_over = 0;
+        stage->clock_frozen = false;
         stage->set_rewinding(false);
     }
 }

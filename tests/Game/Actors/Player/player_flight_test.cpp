@@ -271,7 +271,7 @@ TEST_F(PlayerFlight, GeometryPushesTheShipOutAndTheLeftEdgeCrushes) {
     frame_with({}, {});
     EXPECT_NEAR(s->world_pos.x, -10.0f, 1e-3f) << "pushed out to touching";
     EXPECT_NEAR(s->playfield_pos.x, -0.2f, 1e-5f) << "the inverse of the placement";
-    EXPECT_EQ(stage->time_left, 50.0f);
+    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f) << "only the frame's clock";
     ASSERT_EQ(stage->hit_player_calls.size(), 1u);
     EXPECT_EQ(stage->hit_player_calls[0].damage, 1.0f) << "easy";
     EXPECT_FALSE(stage->hit_player_calls[0].crash);
@@ -292,7 +292,7 @@ TEST_F(PlayerFlight, GeometryPushesTheShipOutAndTheLeftEdgeCrushes) {
     s->playfield_pos = {63.0f / 50.0f, 0.0f};
     frame_with({}, {});
     EXPECT_NEAR(s->playfield_pos.x, reach_x, 1e-5f);
-    EXPECT_EQ(stage->time_left, 50.0f);
+    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f) << "only the frame's clock";
 }
 
 TEST_F(PlayerFlight, CollisionDamageOnlyAtNoInvulnerabilityInPlayNeverTheCoopSecond) {
