@@ -61,6 +61,9 @@ public:
         if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index()))
             return;
         stage = static_cast<kelodrav_scene_t*>(root);
+        // The ocean has the stage's gain already: its first frame regenerates nothing, and so draws
+        // nothing from the shared generator.
+        app->ocean.gain = stage->ocean_amplitude;
         list_players();
         current_stage = stage;
     }

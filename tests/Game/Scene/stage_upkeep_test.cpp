@@ -307,13 +307,13 @@ TEST_F(StageUpkeep, ACloneThatStopsTheStageFromItsOwnCodeGoesOnlyAfterThatCodeRe
     // Sensors meet in the playfield: the stage's camera maps the world's z = 0 plane onto it one to one,
     // and stands.
     auto* camera = new kelodrav_camera_t();
+    camera->activate_at_startup = 0; // never started: it stands where it is placed
     stage->add_child(camera);
     auto place_camera = [camera] {
         camera->set_virtual3d_to_world(float4x4::identity_matrix());
         camera->vanishing_point = {};
         camera->focus_distance = 9.0f;
         camera->tan_half_fov = 0.5f;
-        camera->flags |= entity_flag_paused;
     };
     application->view = matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -9, 1});
     stage->fire_damage_probe = [](const float3&, float) { return 1.0f; };

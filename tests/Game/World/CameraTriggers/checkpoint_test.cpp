@@ -236,7 +236,7 @@ TEST_F(SegmentComplete, TheDrainsStepCountFollowsTheFrameTimeAtItsStart) {
     };
     for (const row_t& r : rows) {
         make_tally(r.properties);
-        stage->scaled_dt = r.scaled_dt;
+        fixture->set_frame_time(r.scaled_dt);
         stage->time_left = 10;
         seg->fire();
         int frames = 0;
@@ -279,7 +279,7 @@ TEST_F(SegmentComplete, AFrameOfNoTimeAtTheDrainsStartDrainsAtOnce) {
     // The steps were fixed with the frame time of that update; set up again with none.
     seg->state = kdr_segment_complete_t::fade_in;
     seg->timer = 1;
-    stage->scaled_dt = 0;
+    fixture->set_frame_time(0.0f);
     update();
     ASSERT_EQ(seg->state, kdr_segment_complete_t::drain);
     EXPECT_EQ(seg->time_per_step, 2.0f);
@@ -292,6 +292,7 @@ TEST_F(SegmentComplete, WithoutTheHudTheTallyStillRuns) {
     data().score_multipliers.multiplier_type = 0;
     make(R"("kdr_segment_complete_t": {"name": "seg", "duration": 0, "fade_time": 0, "duration2": 0})");
     auto* s = find<kdr_segment_complete_t>("seg");
+    stage->no_damage_state = 2; // the clock stands while the segment's time is tallied
     stage->time_left = 1;
     s->fire();
     update(5);

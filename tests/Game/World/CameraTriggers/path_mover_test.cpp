@@ -45,15 +45,15 @@ std::unique_ptr<json_object_t> params(const char* text) {
     return p;
 }
 
-// A stage holding what the test gives, and its camera, which stands (paused) at the path time the test
-// sets (0 at first).
+// A stage holding what the test gives, and its camera, never started, which stands at the path time the
+// test sets (0 at first).
 class PathMover : public ::testing::Test {
 protected:
     void make(const std::string& children, float dt = 0.5f) {
         fixture.reset(); // an earlier stage puts the globals back to none as it goes: before the new one
         fixture = std::make_unique<stage_fixture_t>(children);
         camera = new kelodrav_camera_t();
-        camera->flags |= entity_flag_paused;
+        camera->activate_at_startup = 0;
         fixture->stage->add_child(camera);
         fixture->activate();
         camera->state = {};

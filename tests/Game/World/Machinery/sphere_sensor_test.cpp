@@ -46,16 +46,16 @@ protected:
         fixture.reset(); // an earlier stage puts the globals back to none as it goes: before the new one
         fixture = std::make_unique<stage_fixture_t>(R"("sensor_probe_t": {"name": "probe_a"},
             "sensor_probe_t": {"name": "probe_b"}, "sensor_probe_t": {"name": "probe_c"}, )" + sensors);
-        // The stage's camera, which stands (paused) where it is placed once the stage has begun.
+        // The stage's camera, never started: it stands where it is placed.
         camera = new kelodrav_camera_t();
-        camera->flags |= entity_flag_paused;
+        camera->activate_at_startup = 0;
         fixture->stage->add_child(camera);
-        application->view = at(0, 0, -9); // looking along +z from 9 units before the plane
-        fixture->activate();
         camera->set_virtual3d_to_world(float4x4::identity_matrix());
         camera->vanishing_point = {};
         camera->focus_distance = 9.0f;
         camera->tan_half_fov = 0.5f;
+        application->view = at(0, 0, -9); // looking along +z from 9 units before the plane
+        fixture->activate();
         sensor_probe_t::log.clear();
     }
     void TearDown() override {
