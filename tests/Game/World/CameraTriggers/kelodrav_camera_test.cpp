@@ -211,7 +211,8 @@ TEST_F(Camera, TriggersBlendTheChannelsTheyName) {
     EXPECT_EQ(camera->state.speed, 300.0f);
     EXPECT_EQ(camera->game_speed, 3.0f);
     // The stage's time scale follows the game speed: back to the world's own pace for what follows.
-    camera->game_speed = camera->state.blend_target[camera_game_speed] = camera->state.blend_start[camera_game_speed] = 1.0f;
+    camera->game_speed = 1.0f;
+    camera->state.blend_target[camera_game_speed] = camera->state.blend_start[camera_game_speed] = 1.0f;
     camera->apply_camera_trigger(trigger(100, -9999, -9999, -9999, 1));
     fixture->update(30);
     EXPECT_GT(camera->state.speed, 200.0f);
