@@ -4,6 +4,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/World/CameraTriggers/path_mover.h"
@@ -55,16 +56,21 @@ protected:
         camera = new kelodrav_camera_t();
         camera->activate_at_startup = 0;
         fixture->stage->add_child(camera);
+        // The stage begins with a frame of 1/60 s: the movers start once it has begun, at the test's frame
+        // time, so the update their activation runs takes it.
+        std::vector<entity_t*> movers;
+        for (entity_t* e = fixture->stage; e; e = e->next_in_tree(fixture->stage))
+            if (e->is_kind_of(kdr_path_mover_t::static_class_index()) && e->activate_at_startup) {
+                e->activate_at_startup = 0;
+                movers.push_back(e);
+            }
         fixture->activate();
         camera->state = {};
-        // The stage begins with a frame of 1/60 s: the movers start again at the test's frame time, so the
-        // update their activation runs takes it.
         fixture->set_frame_time(dt);
-        for (entity_t* e = fixture->stage; e; e = e->next_in_tree(fixture->stage))
-            if (e->is_kind_of(kdr_path_mover_t::static_class_index()) && e->is_active()) {
-                e->deactivate();
-                e->activate_now(false);
-            }
+        for (entity_t* e : movers) {
+            e->activate_at_startup = 1;
+            e->activate_now(false);
+        }
     }
     void TearDown() override { fixture.reset(); }
     kdr_path_mover_t* mover(const char* name = "mover") const { return fixture->find<kdr_path_mover_t>(name); }
