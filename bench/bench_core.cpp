@@ -1,9 +1,10 @@
-// The run-time name hash and the 4x4 product.
+// The run-time name hash, the 4x4 product and the entity id table.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "Core/Math/matrix.h"
+#include "Core/entity_id_table.h"
 #include "Json/stringhash.h"
 
 static void BM_HashName32(benchmark::State& state) {
@@ -24,3 +25,17 @@ static void BM_MatrixMul(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MatrixMul);
+
+// Clones are made in one block and deleted oldest first, as when a stage stops.
+static void BM_EntityIdsDeletedOldestFirst(benchmark::State& state) {
+    const auto n = uint32_t(state.range(0));
+    for (auto _ : state) {
+        entity_id_table_t table;
+        for (uint32_t id = 1; id <= n; ++id)
+            table.assign(id, nullptr);
+        for (uint32_t id = 1; id <= n; ++id)
+            table.erase(id);
+        benchmark::DoNotOptimize(table.find(1));
+    }
+}
+BENCHMARK(BM_EntityIdsDeletedOldestFirst)->Arg(4096)->Arg(65536);

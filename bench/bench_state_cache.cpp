@@ -65,7 +65,8 @@ public:
             v.constant_ranges = {{block, 4, 12}};
             v.first_register = 4;
             v.register_count = 12;
-            v.input_mask = 1u | uint64_t(1) << 20; // position, texture coordinate 0
+            v.input_mask = qorrender::shader_input_flag(platform::gpu_declusage::position, 0) |
+                           qorrender::shader_input_flag(platform::gpu_declusage::texcoord, 0);
             v.signature_id = 0;
             vertex[pair] = std::make_unique<qorrender::vertex_shader_t>();
             vertex[pair]->variants.fill(v);

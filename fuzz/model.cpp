@@ -11,6 +11,7 @@
 
 #include "Core/binary_stream.h"
 #include "Core/startup_values.h"
+#include "Core/utility.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_system.h"
@@ -73,7 +74,7 @@ struct fuzz_scene_t {
         code_layout.vertex = false;
         code_layout.inputs.clear();
         for (uint16_t s = 0; s < 3; ++s) // the samplers the bindings below fill
-            code_layout.constants.push_back({"s" + std::to_string(s), platform::register_set::sampler, s, 1,
+            code_layout.constants.push_back({format_to_temp("s%u", unsigned(s)), platform::register_set::sampler, s, 1,
                                              platform::parameter_class::object, platform::parameter_type::sampler2d,
                                              1, 1, 1, {}});
         const std::vector<uint8_t> ps = platform::shader_code_write(code_layout);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/text_database.h"
+#include "Core/utility.h"
 #include "Gui/font.h"
 #include "Gui/gui_text_layout.h"
 #include "fuzz_target.h"
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     text_database.clear();
     for (size_t t = 1; t < parts.size() && t <= 4; ++t)
-        text_database.tables[0][stringhash(("T" + std::to_string(t - 1)).c_str()).value] = parts[t];
+        text_database.tables[0][stringhash(format_to_temp("T%zu", t - 1)).value] = parts[t];
 
     gui_text_layout_t layout;
     layout.build(parts[0].c_str(), in);

@@ -69,9 +69,10 @@ KD_FUZZ_SEEDS(font) {
     sink.add("raw0_empty.dat", font_file_write(empty));
     sink.add("raw0_cut.dat", std::vector<uint8_t>(raw.begin(), raw.begin() + 100));
     sink.add("raw0_header_cut.dat", std::vector<uint8_t>(raw.begin(), raw.begin() + 26));
-    std::vector<uint8_t> lying = raw;
-    for (int i = 24; i < 28; ++i)
-        lying[size_t(i)] = 0xFF;
+    // The glyph count (bytes 24 to 27) claims every glyph there could be.
+    std::vector<uint8_t> lying(raw.begin(), raw.begin() + 24);
+    lying.insert(lying.end(), 4, 0xFF);
+    lying.insert(lying.end(), raw.begin() + 28, raw.end());
     sink.add("raw0_count_ffffffff.dat", lying);
 
     const std::vector<uint8_t> spr = font_file_write(spr0());

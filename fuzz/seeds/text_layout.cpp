@@ -20,7 +20,7 @@ std::string seed(uint8_t flags, int8_t box_quarter, uint8_t size_align, const st
 }
 
 constexpr uint8_t bold = 4 | 8, per_char = 32, remap = 64, columns = 128;
-constexpr uint8_t size2 = 8, left = 0, right = 1 << 5, centred = 2 << 5, justified = 3 << 5;
+constexpr uint8_t size2 = 8, right = 1 << 5, centred = 2 << 5, justified = 3 << 5; // alignment 0 is left
 
 } // namespace
 

@@ -17,6 +17,9 @@ struct application_hooks_t {
     void (*create_screens)() = nullptr;
     // The active player's settings option word (the frame reads the wire-texture bit).
     uint32_t (*settings_options)() = nullptr;
+    // A user is at the controls: the frontend's dialog or focused screen takes input and the mouse
+    // moved within the idle time. The GUI overlay fades the mouse cursor in while it holds.
+    bool (*user_active)() = nullptr;
 };
 extern application_hooks_t application_hooks;
 

@@ -502,7 +502,7 @@ void application_t::draw_overlay() {
     draw_touch_pointers(opaque);
 
     constexpr float fade_step = 1.0f / 15.0f;
-    if (frontend_state && frontend_state->user_active) {
+    if (application_hooks.user_active && application_hooks.user_active()) {
         if (cursor_alpha <= 0.0f && input) {
             input->mouse.cursor_x = int32_t(gui_width / 2.0f);
             input->mouse.cursor_y = int32_t(gui_height / 2.0f);

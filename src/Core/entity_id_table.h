@@ -2,14 +2,17 @@
 // The process-wide table from entity id to entity, read inline by every entity reference.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class entity_t;
 
 // Open addressing with linear probing over a power-of-two table, at most half full. Ids are given
 // out in sequence, so the id itself spreads them: a lookup is usually one slot, with no node to chase
-// (entity references are resolved many times a frame). Removal shifts the following run back, so no
-// tombstones build up over a long run of clones made and deleted.
+// (entity references are resolved many times a frame). Entries of a run keep the order of their home
+// slots (an entry further from home goes first), so removal shifts back only the entries that are
+// away from home: no tombstones build up over a long run of clones made and deleted, and deleting a
+// block of consecutive ids, each in its own home slot, touches one slot each.
 class entity_id_table_t {
 public:
     entity_t** find(uint32_t id) {
@@ -45,15 +48,10 @@ public:
             if (slots_[hole].id == id)
                 break;
         }
-        // Move back every entry of the run after the hole that may sit there (its home slot is not
-        // cyclically between the hole and its own place).
-        for (size_t i = (hole + 1) & mask(); slots_[i].used; i = (i + 1) & mask()) {
-            const size_t home = slots_[i].id & mask();
-            const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
-            if (!stays) {
-                slots_[hole] = slots_[i];
-                hole = i;
-            }
+        // Entries after the hole that are away from home move back one; the first one at home ends it.
+        for (size_t i = (hole + 1) & mask(); slots_[i].used && distance(i) != 0; i = (i + 1) & mask()) {
+            slots_[hole] = slots_[i];
+            hole = i;
         }
         slots_[hole] = slot_t{};
         --count_;
@@ -70,11 +68,24 @@ private:
 
     size_t mask() const { return slots_.size() - 1; }
 
+    // How far the entry in slot i sits past its home slot.
+    size_t distance(size_t i) const { return (i - (slots_[i].id & mask())) & mask(); }
+
+    // An entry takes the place of the first one nearer its home than it is to its own, which then
+    // moves on in its place.
     void place(uint32_t id, entity_t* e) {
-        size_t i = id & mask();
-        while (slots_[i].used)
-            i = (i + 1) & mask();
-        slots_[i] = slot_t{id, true, e};
+        slot_t moving{id, true, e};
+        size_t d = 0;
+        for (size_t i = id & mask();; i = (i + 1) & mask(), ++d) {
+            if (!slots_[i].used) {
+                slots_[i] = moving;
+                return;
+            }
+            if (const size_t resident = distance(i); resident < d) {
+                std::swap(slots_[i], moving);
+                d = resident;
+            }
+        }
     }
 
     void grow() {

@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "Core/property_types.h"
+#include "Core/scene_loader.h"
 #include "Core/string_utils.h"
 
 namespace {
@@ -143,6 +146,48 @@ bool read_enum_value(const json_value_t& v, int32_t& out) {
         return false;
     out = truncate(v.kind() == json_kind_float ? v.as_float() : float(v.as_int()));
     return true;
+}
+
+namespace {
+
+// The load whose unknown label was reported; a read outside any build is a load of its own.
+thread_local uint64_t label_reported_load = 0;
+
+void report_unknown_label(const std::string& text, label_hint_t labels) {
+    const uint64_t load = scene_build_serial();
+    if (load != 0 && load == label_reported_load)
+        return;
+    label_reported_load = load;
+    // The document's text is shown cut short and with its control bytes masked.
+    std::string shown = text.substr(0, 64);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    std::string known;
+    for (size_t i = 0; labels && labels[i]; ++i)
+        known += std::string(i ? ", " : "") + labels[i];
+    std::fprintf(stderr, "scene: enum label \"%s\" is none of (%s); the value keeps its default, as does any "
+                         "later unknown label of this load\n",
+                 shown.c_str(), known.c_str());
+}
+
+} // namespace
+
+void enum_property_t::read(entity_t* object, const json_value_t* value) const {
+    if (!value)
+        return;
+    const std::string* text = value->string();
+    if (!text) {
+        read_enum_value(*value, member(object));
+        return;
+    }
+    const label_hint_t labels = static_cast<label_hint_t>(hint);
+    for (int32_t i = 0; labels && labels[i]; ++i)
+        if (*text == labels[i]) {
+            member(object) = i;
+            return;
+        }
+    report_unknown_label(*text, labels);
 }
 
 bool read_sphere_array_value(const json_value_t& v, prop_array_t<sphere_t>& out) {

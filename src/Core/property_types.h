@@ -128,7 +128,6 @@ using float4_property_t = rule_property_t<float4, read_float4_value>;
 using float4x4_property_t = rule_property_t<float4x4, read_float4x4_value>;
 using bool_property_t = rule_property_t<uint8_t, read_bool_value>;
 using color4f_property_t = rule_property_t<color4f, read_float4_value>;
-using enum_property_t = rule_property_t<int32_t, read_enum_value>;
 using sphere_array_property_t = rule_property_t<prop_array_t<sphere_t>, read_sphere_array_value>;
 using int_array_property_t = rule_property_t<prop_array_t<int32_t>, read_int_array_value>;
 using int2_array_property_t = rule_property_t<prop_array_t<int2>, read_int2_array_value>;
@@ -151,6 +150,15 @@ public:
         if (value)
             read_stringhash_value(*value, member(object), hint != nullptr);
     }
+};
+
+// An enum member takes a number by the enum rule, or one of its labels (the hint) as the label's index.
+// A text that is none of its labels leaves the member as it is, with one line on stderr for the first
+// such text of a load.
+class enum_property_t : public member_property_t<int32_t> {
+public:
+    using member_property_t::member_property_t;
+    void read(entity_t* object, const json_value_t* value) const override;
 };
 
 // A one-byte member read by the int rule: only its low byte is stored, so the bytes beside it keep

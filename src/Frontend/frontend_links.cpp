@@ -21,12 +21,22 @@ void link_frontend() {
     gui_hooks.scene_loaded = [](gui_scene_t* scene) { frontend_manager.OnSceneLoaded(scene); };
     gui_hooks.scene_unloaded = [](gui_scene_t* scene) { frontend_manager.OnSceneUnloaded(scene); };
     gui_hooks.play_menu_sound = [](int32_t sound) { frontend_manager.PlayMenuSound(sound); };
+    gui_hooks.dialog_result = [](stringhash result, const std::string& id, int32_t value) {
+        frontend_manager.OnDialogResult(result, id, value);
+    };
+    frontend_hooks.push_screen = [](stringhash name, bool replace_top) {
+        frontend_manager.PushScreenByHash(name, replace_top);
+    };
+    frontend_hooks.alloc_audio_pause_bit = [](bool also_music) {
+        return frontend_manager.AllocAudioPauseBit(also_music);
+    };
+    frontend_hooks.set_audio_pause = [](uint32_t bits, bool on) { frontend_manager.SetAudioPause(bits, on); };
     application_hooks.update_services = update_services;
     application_hooks.start_frontend = [] { frontend_manager.Start(); };
     application_hooks.update_frontend = [] { frontend_manager.Update(); };
     application_hooks.destroy_screens = [] { frontend_manager.DestroyScreens(); };
     application_hooks.create_screens = [] { frontend_manager.CreateScreens(); };
-    frontend_hooks.push_screen = [](stringhash name, bool replace) { frontend_manager.PushScreen(name, replace); };
-    frontend_hooks.alloc_audio_pause_bit = [](bool music) { return frontend_manager.AllocAudioPauseBit(music); };
-    frontend_hooks.set_audio_pause = [](uint32_t bits, bool on) { frontend_manager.SetAudioPause(bits, on); };
+    application_hooks.user_active = [] { return frontend_manager.IsUserActive(); };
+    frontend_hooks.request_profile_save = request_active_profile_save;
+    frontend_hooks.get_state = [] { return frontend_manager.GetState(); };
 }

@@ -1,78 +1,216 @@
 #pragma once
-// The frontend manager: one object with static storage that owns the menu screens. Only what the
-// program entry and the application call exists yet; these bodies are temporary until the frontend
-// is built, and the call counters let the callers' order be checked until then.
+// The frontend manager: the one object, with static storage, that owns every frontend screen and the
+// one dialog. It creates the screens once in a fixed registry, opens them on its stack or among its
+// overlays, routes each update's input to exactly one screen, steps them all, fades the side covers and
+// the menu music of the frontend GUI scene, plays the menu sounds and keeps the audio pause mask with
+// which screens and widgets hold the game. The application drives it (Start after each scene-list
+// switch, Update at the end of every update, IsUserActive for the cursor, OnFocusChanged), the GUI
+// scenes attach and detach themselves, and the screens call it directly; the layers below reach it
+// through what they declare (frontend_state, gui_hooks, frontend_hooks), which link_frontend fills.
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "Core/entity.h"
 #include "Frontend/profile_system.h"
 #include "Gui/frontend_state.h"
 #include "Json/stringhash.h"
+#include "Platform/Audio/audio_handles.h"
 
+class cUIScreen;
+class cUIDialog;
 class gui_scene_t;
+class gui_elem_t;
+class sound_entity_t;
 
-// The manager holds what the layers below it read of it (focus_lost, user_active, credits_active,
-// last_input_device, audio_pause_mask) as its base.
+// What the layers below read of the manager (focus_lost, last_input_device, the audio
+// pause mask, the attached GUI scene, the cover and layout margins) is its base record.
 class cUI : public frontend_state_t {
 public:
-    // The window lost (true) or regained (false) activation, or the profile system paused.
-    void OnFocusChanged(bool inactive);
-    // Closes every screen at program end.
+    // The frontend's states.
+    enum State : int32_t {
+        None = 0,
+        StartScreen = 1,
+        AttractText = 2,
+        MainMenu = 3,
+        StartingStage = 4,
+        ChapterText = 5,
+        MonologueText = 6,
+        InGame = 7,
+        PostStageText = 8,
+        Evaluation = 9,
+        ChallengeComplete = 10,
+        Unlock = 11,
+        ReturningToMenu = 12,
+        Exit = 14,
+    };
+    // Notices the start screen shows (3 none) and the menus the main menu reopens (2 none).
+    static constexpr int32_t no_notice = 3;
+    static constexpr int32_t no_redirect = 2;
+    static constexpr float cover_step = 1.0f / 15.0f;
+    static constexpr float music_step = 1.0f / 120.0f;
+    static constexpr float music_full = 0.5f;
+
+    cUI();
+    ~cUI();
+    // A fresh manager in place of this one (tests); the screens of this one go.
+    cUI(cUI&&) noexcept;
+    cUI& operator=(cUI&&) noexcept;
+
+    // ---- lifecycle and the application's hooks
+    // The dialog and the registry's screens in their order, each parked; then the manager's own pause
+    // bit, the lowest clear one after the screens'. Screens left from before go first.
+    void CreateScreens();
+    // Deletes the dialog and every screen; empties the registry, stack and overlays; zeroes the pause
+    // words and the state.
+    void DestroyScreens();
+    // Once, while the state is 0 and a GUI scene without disable_gui is attached: creates the screens,
+    // binds the scene's nodes and requests StartScreen (InGame for an in-game scene).
+    void Start();
+    // The per-update work: dialogs that must show, the state machine, the last input device, input to
+    // the dialog or the focused top screen, every screen's step, covers, music, pad vibration.
+    void Update();
+    // Closes and forgets everything (program end); only once the frontend has a state.
     void Shutdown();
+    // A GUI scene became current, or is going away: the screens open on it rebind or let go.
+    void OnSceneLoaded(gui_scene_t* scene);
+    void OnSceneUnloaded(gui_scene_t* scene);
+    // Finds the covers, the menu music, the three menu sound nodes and the nine menu sounds.
+    void BindSceneNodes();
+    void ClearSceneNodes();
+    // The dialog, or the focused top screen, takes input and the mouse moved within the idle time.
+    bool IsUserActive() const;
+    // The window lost (true) or regained (false) activation, or the profile system paused; from state 1.
+    void OnFocusChanged(bool inactive);
+    // The kind of input device used last: 0 a pad, 1 the mouse, 2 the keyboard (or touch).
+    int32_t GetLastInputDevice() const { return last_input_device; }
+    bool IsInputAccepted() const;
+    // A screen's step (transition; Update while open; UpdateFocused while focused) and its input.
+    void UpdateScreen(cUIScreen* screen);
+    void SendInput(cUIScreen* screen);
+
+    // ---- registry, stack and overlays
+    cUIScreen* FindScreen(const char* name) const;
+    cUIScreen* FindScreenByHash(stringhash hash) const;
+    // Opens the registered screen of that name; an unknown name does nothing.
+    void PushScreen(const char* name, bool replace_top);
+    void PushScreenByHash(stringhash hash, bool replace_top);
+    // A stack screen opens on top (cascading 40 to the right of a given_x top, else at the left
+    // cover's width), the one below losing focus; a screen without the stack flag joins the overlays.
+    void OpenScreen(cUIScreen* screen, bool replace_top);
+    // "Back" from the top stack screen; nothing on an empty stack. In MainMenu with two screens it
+    // asks for the start screen instead.
+    void PopScreen();
+    // A stack screen closes where it stands (focus moves only when it was the top); an overlay closes
+    // and leaves the overlay list. A screen in neither does nothing.
+    void CloseScreen(cUIScreen* screen);
+    void CloseScreenByName(const char* name);
+    void CloseScreenByHash(stringhash hash);
+    void CloseAllScreens(bool release_gui);
+    void PopToRoot();
+    void TrimStackToRoot();
+    cUIScreen* TopScreen() const { return stack.empty() ? nullptr : stack.back(); }
+    // OnEvent on every registered screen in registry order.
+    void BroadcastEvent(stringhash id, const char* param, int32_t value);
+    // The element of that name in the attached scene; null without one.
+    entity_t* FindGuiNode(const char* name) const;
+
+    // ---- menu sounds, music and the audio pause mask
+    // 1 confirm, 2 move, 3 refused: the scene's node, else the sound; 4 the six start-game sounds.
+    void PlayMenuSound(int32_t kind);
+    void SetMenuMusicWanted(bool on) { music_wanted = on; }
+    void RestartMenuMusic();
+    void UpdateMusicFade();
+    // Sets or clears bits of the mask unless they are already so, then pauses "local_music" while a
+    // music-pausing bit is set and "effect" and "voice" while any bit is, un-muted at pitch 1.
+    void SetAudioPause(uint32_t bits, bool on);
+    void PauseGameAudio(bool on) { SetAudioPause(own_pause_bit, on); }
+    void ToggleAudioPause(uint32_t bits) { SetAudioPause(bits, (audio_pause_mask & bits) == 0); }
+    // The lowest bit not handed out yet, 0 when all 32 are.
+    uint32_t AllocAudioPauseBit(bool also_music);
+    void FreeAudioPauseBit(uint32_t bits);
+
+    // ---- the dialog
+    // Opens the dialog over the top screen, or replaces the open one (its owner gets "Broken").
+    void ShowDialog(int32_t type, const std::string& label, const std::string& text, const std::string& id,
+                    int32_t value);
+    // Takes an open dialog down; its owner gets "Broken".
+    void CloseDialog();
+    // Closes the dialog and gives the focus back to the top screen (none on an empty stack).
+    void DismissDialog();
+    // Every answer of the dialog.
+    void OnDialogResult(stringhash result, const std::string& id, int32_t value);
+    void PassDialogResultToTop(stringhash result, const std::string& id, int32_t value);
+    bool IsDialogOpen() const;
+    bool DialogHasFocus() const;
+
+    // ---- states. Temporary: the requested state becomes the current one without entering it.
+    void RequestState(int32_t state, int32_t follow_up);
+    int32_t GetState() const { return current_state; }
+    void UpdateStateMachine();
+
     // A profile event the profile system reports through the game's callback: the event number, the
     // user (-1 none) and its data or null. Temporary: the event and user are recorded.
     void OnProfileEvent(int32_t event, int32_t user, const cProfileEventData* data);
-    // Once the frontend has no state yet and its GUI scene is loaded, requests the first state.
-    void Start();
-    // The per-update work of the menus; runs at the end of every update.
-    void Update();
-    void CreateScreens();
-    void DestroyScreens();
-    // A GUI scene became current, or is going away.
-    void OnSceneLoaded(gui_scene_t* scene);
-    void OnSceneUnloaded(gui_scene_t* scene);
-    // Menu sound n: 1 the confirm click, 2 the scroll click, 3 access denied, 4 the start-game set.
-    // Temporary: the number is recorded until the frontend's GUI scene and its sounds exist.
-    void PlayMenuSound(int32_t sound);
-    // A user is at the controls: the dialog or the focused screen takes input and the idle time-out
-    // has not passed. The GUI overlay fades the mouse cursor in while it holds. Temporary: reads
-    // user_active, which nothing but tests sets until the screens exist.
-    bool IsUserActive() const { return user_active; }
-    // The kind of input device used last: 0 a pad, 1 the mouse, 2 the keyboard (or touch). The ship's
-    // rumble and the button prompts follow it.
-    int32_t GetLastInputDevice() const { return last_input_device; }
 
-    // Opens the screen of that name on the stack, over the top one or in its place. Temporary: no
-    // screens exist yet, so the last request is recorded.
-    void PushScreen(stringhash name, bool replace_top);
-    // The lowest bit not yet handed out, marked as handed out (and as pausing the music as well when
-    // also_music is set); 0 when all 32 are taken.
-    uint32_t AllocAudioPauseBit(bool also_music);
-    // Sets or clears the bits in the audio pause mask, unless the mask already agrees; then "local_music"
-    // pauses while a music-pausing bit is set, "effect" and "voice" while any bit is, and all three are
-    // un-muted, the last two at pitch 1.
-    void SetAudioPause(uint32_t bits, bool on);
-
+    // Every screen, in creation order; owns them. The dialog is apart.
+    std::vector<std::unique_ptr<cUIScreen>> registry;
+    std::string user_name;
+    int32_t current_state = None;
+    int32_t requested_state = None;
+    int32_t follow_up_state = None;
+    int32_t pending_notice = no_notice; // 0 sign-in changed, 2 online state changed
+    int32_t main_menu_redirect = no_redirect; // 0 the challenge menu, 1 the versus menu
+    std::vector<cUIScreen*> stack;    // open stack screens, bottom first
+    std::vector<cUIScreen*> overlays; // open screens without the stack flag
+    std::unique_ptr<cUIDialog> dialog;
+    bool signed_out_pending = false;
+    bool resign_dialog_shown = false;
+    entity_ref_t<sound_entity_t> menu_music;
+    bool music_wanted = true;
+    bool music_fade_enabled = false;
+    float music_volume = 0.0f; // 0 to 0.5; the node plays at twice that
+    entity_ref_t<sound_entity_t> move_sound_node;    // "menu_click"
+    entity_ref_t<sound_entity_t> confirm_sound_node; // "menu_click_2"
+    entity_ref_t<sound_entity_t> refused_sound_node; // "menu_failure"
+    platform::audio_sound_t move_sound;
+    platform::audio_sound_t confirm_sound;
+    platform::audio_sound_t refused_sound;
+    platform::audio_sound_t start_game_sounds[6]; // c, l, lfe, ls, r, rs
+    entity_ref_t<gui_elem_t> left_cover;
+    float left_cover_fade = 0.0f;
+    float left_cover_width = 0.0f;
+    entity_ref_t<gui_elem_t> right_cover;
+    float right_cover_fade = 0.0f;
     uint32_t allocated_pause_bits = 0;
-    uint32_t music_pause_bits = 0;
-    int push_screen_calls = 0;
-    uint32_t last_pushed_screen = 0;
-    bool last_push_replaced_top = false;
+    uint32_t music_pause_bits = 0; // allocated bits that also pause "local_music"
+    uint32_t own_pause_bit = 0;
+    int32_t save_error_user = -1;
+    uint64_t last_mouse_activity = 0; // milliseconds
 
-    int start_calls = 0;
-    int update_calls = 0;
-    int create_screens_calls = 0;
-    int destroy_screens_calls = 0;
-    int scene_loaded_calls = 0;
-    int scene_unloaded_calls = 0;
-    int menu_sound_calls = 0;
-    int32_t last_menu_sound = 0;
-    int shutdown_calls = 0;
+    // Temporary, until the profile events are answered.
     int profile_event_calls = 0;
     int32_t last_profile_event = -1;
     int32_t last_profile_event_user = -1;
     bool last_profile_event_had_data = false;
     cProfileEventData last_profile_event_data;
+
+private:
+    // Set while ShowDialog reports the replaced dialog's "Broken": the dialog stays open.
+    bool replacing_dialog_ = false;
+
+    void UpdateLastInputDevice();
+    void UpdateCovers();
+    void StopVibration();
 };
 
 extern cUI frontend_manager;
 
+// The growth of the manager's screen arrays: a full one gets room for four more besides the next
+// entry; they never shrink, so opening and closing screens allocates nothing once they have grown.
+template <class T>
+void frontend_make_room(std::vector<T>& v) {
+    if (v.size() == v.capacity())
+        v.reserve(v.size() + 1 + 4);
+}

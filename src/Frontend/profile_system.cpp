@@ -2,10 +2,32 @@
 
 #include <cstring>
 
+#include "Frontend/profile_data.h"
 #include "Gui/input.h"
 
 cProfileSystem* profile_system = nullptr;
 uint32_t frontend_call_step = 0;
+
+cPlayerProfile::cPlayerProfile() = default;
+
+cPlayerProfile::~cPlayerProfile() = default;
+
+void cPlayerProfile::SetData(iPlayerProfileData* d) {
+    data.reset(d);
+    if (d)
+        d->owner = this;
+    PublishActiveProfileRecords();
+}
+
+bool cPlayerProfile::RequestSave(bool now) {
+    if (now) {
+        save_timer = 0.0f;
+        save_now = 1;
+    } else if (save_timer < 0.0f) {
+        save_timer = 1.0f;
+    }
+    return true;
+}
 
 cProfileSystem::cProfileSystem() : created_step(++frontend_call_step) { config.option_b = 1; }
 
@@ -56,11 +78,13 @@ cPlayerProfile* cProfileSystem::SetActiveUser(int32_t index, int32_t pad) {
     if (index != 0) { // the platform has one user
         active_user = -1;
         active_user_pad = -1;
+        PublishActiveProfileRecords();
         return nullptr;
     }
     active_user = index;
     user.pad_index = pad;
     active_user_pad = pad;
+    PublishActiveProfileRecords();
     return &user;
 }
 
@@ -84,6 +108,7 @@ bool ProfileSystem_Destroy() {
     delete profile_system;
     profile_system = nullptr;
     active_user_pad = -1;
+    PublishActiveProfileRecords();
     return true;
 }
 
@@ -108,4 +133,10 @@ cPlayerProfile* GetActiveProfile() {
     if (!profile_system || profile_system->active_user < 0)
         return nullptr;
     return &profile_system->user;
+}
+
+void request_active_profile_save(bool now) {
+    cPlayerProfile* profile = GetActiveProfile();
+    if (profile && profile->data)
+        profile->RequestSave(now);
 }

@@ -5,6 +5,7 @@
 // start-up. Temporary: the users, events and platform traffic are not built yet; Start, Init and the
 // start-up functions note the step at which they ran so that their callers' order can be checked.
 #include <cstdint>
+#include <memory>
 
 #include "Game/World/GlobalData/presence.h"
 
@@ -63,11 +64,25 @@ struct cProfileSystemConfig {
     char user_name_override[20] = {};
 };
 
-// One player's profile; the pad index is the pad the player uses (-1 none).
+// One player's profile; the pad index is the pad the player uses (-1 none). It owns the user's data.
 class cPlayerProfile {
 public:
+    cPlayerProfile();
+    ~cPlayerProfile();
+    cPlayerProfile(const cPlayerProfile&) = delete;
+    cPlayerProfile& operator=(const cPlayerProfile&) = delete;
+
+    // Takes the data object (null: none), deleting the one it held, and becomes its owner; the active
+    // profile record follows.
+    void SetData(iPlayerProfileData* data);
+    // Asks for a save: now, at the next step; otherwise a second later unless one is pending. True.
+    bool RequestSave(bool now);
+
     int32_t user_index = 0;
     int32_t pad_index = -1;
+    std::unique_ptr<iPlayerProfileData> data;
+    float save_timer = -1.0f; // seconds until the pending save; -1 none
+    uint8_t save_now = 0;
 };
 
 class cProfileSystem {
@@ -118,3 +133,5 @@ bool ProfileSystem_SetAppActive(bool inactive);
 bool ProfileSystem_Update();
 // The active user's profile; null without a profile system or an active user.
 cPlayerProfile* GetActiveProfile();
+// The active user's profile saves (now, or a second later); nothing without an active user with data.
+void request_active_profile_save(bool now);

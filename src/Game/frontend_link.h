@@ -17,6 +17,10 @@ struct frontend_hooks_t {
     uint32_t (*alloc_audio_pause_bit)(bool also_music) = nullptr;
     // Sets (on) or clears the bits in the audio pause mask and pauses the game's channel groups by it.
     void (*set_audio_pause)(uint32_t bits, bool on) = nullptr;
+    // Asks the active user's profile to save, at once (now) or a second later.
+    void (*request_profile_save)(bool now) = nullptr;
+    // The frontend's current state (7 while the game screen runs).
+    int32_t (*get_state)() = nullptr;
 };
 extern frontend_hooks_t frontend_hooks;
 
@@ -32,3 +36,5 @@ inline void frontend_set_audio_pause(uint32_t bits, bool on) {
     if (frontend_hooks.set_audio_pause)
         frontend_hooks.set_audio_pause(bits, on);
 }
+// 0 (no state) while the hook is unset.
+inline int32_t frontend_get_state() { return frontend_hooks.get_state ? frontend_hooks.get_state() : 0; }

@@ -1,6 +1,9 @@
 #pragma once
 // What the GUI asks of the layers above it. The program sets them at start-up; unset, each does nothing.
 #include <cstdint>
+#include <string>
+
+#include "Json/stringhash.h"
 
 class gui_scene_t;
 
@@ -14,5 +17,8 @@ struct gui_hooks_t {
     // Menu sound n: 1 the confirm click, 2 the scroll click, 3 access denied, 4 the start-game set
     // (the frontend manager).
     void (*play_menu_sound)(int32_t sound) = nullptr;
+    // The dialog's answer (the hash of "UIDialog/OK" ...) with the id and value its owner opened it
+    // with (the frontend manager closes it and hands the answer on).
+    void (*dialog_result)(stringhash result, const std::string& id, int32_t value) = nullptr;
 };
 extern gui_hooks_t gui_hooks;

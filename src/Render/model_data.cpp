@@ -74,6 +74,8 @@ void model_data_t::assign(const model_data_t& other) {
     if (&other == this)
         return;
     nodes = other.nodes;
+    for (model_node_t& n : nodes)
+        n.overrides = nullptr; // lent to the original's nodes, not to these
     bounds = other.bounds;
     model = other.model;
     object_marker = other.object_marker;

@@ -37,7 +37,12 @@ constexpr uint32_t node_hidden_bit = 0x80000000u;
 uint32_t default_node_layer_mask();
 
 struct model_node_t {
-    const shader_constant_overrides_t* overrides = nullptr; // not owned
+    // Lent, not owned, by what sets constants while the node draws, and never dangling: a ship lends
+    // its list to its own model's nodes and its panels' (its children, which go before it); the other
+    // lenders (render and time constants, enemies) hold theirs in a constant_override_owner_t, which
+    // takes it back from the nodes when its holder goes or lends it to another model. A copy of a
+    // model starts without any: its own lenders fill them.
+    const shader_constant_overrides_t* overrides = nullptr;
     std::shared_ptr<qor3d::mesh_t> mesh;                    // shared with the loaded model
     stringhash name;
     float4x4 local_matrix = float4x4::identity_matrix();
@@ -61,8 +66,8 @@ using model_render_list_t = std::vector<model_data_t*>;
 class model_data_t {
 public:
     model_data_t() = default;
-    // Copies take nodes (sharing their meshes), bounds, model hash, object marker, animations and
-    // layer mask, never the render-list registration.
+    // Copies take nodes (sharing their meshes, without the constants lent to the original's nodes),
+    // bounds, model hash, object marker, animations and layer mask, never the render-list registration.
     model_data_t(const model_data_t& other) { assign(other); }
     model_data_t& operator=(const model_data_t& other) {
         assign(other);

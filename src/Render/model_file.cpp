@@ -105,7 +105,7 @@ public:
         return true;
     }
     bool u32(uint32_t& v, const std::string& what) {
-        uint8_t b[4];
+        uint8_t b[4] = {};
         if (!bytes(b, 4, what))
             return false;
         v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;

@@ -12,6 +12,7 @@
 #include "Render/block_setters.h"
 #include "Render/device.h"
 #include "Render/shader_constants.h"
+#include "Render/vertex_streams.h"
 
 namespace qor3d {
 namespace {
@@ -194,11 +195,8 @@ uint32_t vertex_shader_variant_load(qorrender::vertex_shader_variant_t& variant,
     uint32_t count = platform::shader_max_input_semantics;
     if (platform::gpu_failed(platform::get_shader_input_semantics(code, size, semantics, &count)))
         count = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t bit = uint64_t(semantics[i].usage) * 4 + semantics[i].usage_index;
-        if (bit < 64) // no declaration element could feed a higher one
-            variant.input_mask |= uint64_t(1) << bit;
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        variant.input_mask |= qorrender::shader_input_flag(semantics[i].usage, semantics[i].usage_index);
     variant.signature_id = input_signature_id(variant.input_mask);
     return flags;
 }

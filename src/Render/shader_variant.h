@@ -50,7 +50,7 @@ struct pixel_shader_variant_t : shader_variant_t {
 
 struct vertex_shader_variant_t : shader_variant_t {
     gpu_ref<platform::gpu_vertex_shader_t> shader;
-    // Bit usage x 4 + usage index for every input the shader reads.
+    // The shader_input_flag of every input the shader reads (vertex_streams.h).
     uint64_t input_mask = 0;
     // The index of the input mask among the distinct masks seen; -1 for none. Its low byte keeps
     // vertex declarations apart per input signature.

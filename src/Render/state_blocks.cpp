@@ -1,6 +1,7 @@
 #include "Render/state_blocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <string>
@@ -319,7 +320,9 @@ using qorrender::samplerstate_block_t;
 namespace rs = platform::gpu_rs;
 namespace samp = platform::gpu_samp;
 
-enum class field_kind { keyword, number };
+// A float field holds the bits of a float, the word its device state takes (a depth bias of 0.5 is
+// 0x3F000000, not 0).
+enum class field_kind { keyword, number, float_number };
 
 template <class Block>
 struct field_t {
@@ -332,6 +335,7 @@ using rs_field = field_t<renderstate_block_t>;
 using ss_field = field_t<samplerstate_block_t>;
 constexpr field_kind kw = field_kind::keyword;
 constexpr field_kind num = field_kind::number;
+constexpr field_kind flt = field_kind::float_number;
 
 const rs_field renderstate_fields[] = {
     {name_hash("RS_COLORWRITEENABLE"), kw, &renderstate_block_t::color_write_enable},
@@ -341,8 +345,8 @@ const rs_field renderstate_fields[] = {
     {name_hash("RS_ZENABLE"), kw, &renderstate_block_t::z_enable},
     {name_hash("RS_ZWRITEENABLE"), kw, &renderstate_block_t::z_write_enable},
     {name_hash("RS_ZFUNC"), kw, &renderstate_block_t::z_func},
-    {name_hash("RS_SLOPESCALEDEPTHBIAS"), num, &renderstate_block_t::slope_scale_depth_bias},
-    {name_hash("RS_DEPTHBIAS"), num, &renderstate_block_t::depth_bias},
+    {name_hash("RS_SLOPESCALEDEPTHBIAS"), flt, &renderstate_block_t::slope_scale_depth_bias},
+    {name_hash("RS_DEPTHBIAS"), flt, &renderstate_block_t::depth_bias},
     {name_hash("RS_STENCILENABLE"), kw, &renderstate_block_t::stencil_enable},
     {name_hash("RS_STENCILFAIL"), kw, &renderstate_block_t::stencil_fail},
     {name_hash("RS_STENCILZFAIL"), kw, &renderstate_block_t::stencil_zfail},
@@ -375,7 +379,7 @@ const ss_field samplerstate_fields[] = {
     {name_hash("SAMP_MAGFILTER"), kw, &samplerstate_block_t::mag_filter},
     {name_hash("SAMP_MINFILTER"), kw, &samplerstate_block_t::min_filter},
     {name_hash("SAMP_MIPFILTER"), kw, &samplerstate_block_t::mip_filter},
-    {name_hash("SAMP_MIPMAPLODBIAS"), num, &samplerstate_block_t::mipmap_lod_bias},
+    {name_hash("SAMP_MIPMAPLODBIAS"), flt, &samplerstate_block_t::mipmap_lod_bias},
     {name_hash("SAMP_MAXMIPLEVEL"), num, &samplerstate_block_t::max_mip_level},
     {name_hash("SAMP_MAXANISOTROPY"), num, &samplerstate_block_t::max_anisotropy},
     {name_hash("SAMP_SRGBTEXTURE"), num, &samplerstate_block_t::srgb_texture},
@@ -448,6 +452,12 @@ std::optional<uint32_t> field_value(field_kind kind, const json_value_t& value) 
             return std::nullopt;
         const std::optional<int32_t> keyword = qorrender::find_keyword(hash_string(*text));
         return keyword ? std::optional<uint32_t>(uint32_t(*keyword)) : std::nullopt;
+    }
+    if (kind == field_kind::float_number) {
+        if (value.kind() != json_kind_float && value.kind() != json_kind_int)
+            return std::nullopt;
+        const float f = value.as_float();
+        return std::isfinite(f) ? std::optional<uint32_t>(std::bit_cast<uint32_t>(f)) : std::nullopt;
     }
     if (value.kind() == json_kind_float)
         return qorrender::number_field_value(value.as_float());

@@ -42,8 +42,8 @@ struct renderstate_block_t {
     uint32_t z_enable = 0;
     uint32_t z_write_enable = 1;
     uint32_t z_func = 4; // less or equal
-    uint32_t slope_scale_depth_bias = 0;
-    uint32_t depth_bias = 0;
+    uint32_t slope_scale_depth_bias = 0; // float bits, as the device takes it
+    uint32_t depth_bias = 0;             // float bits
     uint32_t stencil_enable = 0;
     uint32_t stencil_fail = 1; // keep
     uint32_t stencil_zfail = 1;
@@ -80,7 +80,7 @@ struct samplerstate_block_t {
     uint32_t mag_filter = 2; // linear
     uint32_t min_filter = 2;
     uint32_t mip_filter = 1; // point
-    uint32_t mipmap_lod_bias = 0;
+    uint32_t mipmap_lod_bias = 0; // float bits
     uint32_t max_mip_level = 0;
     uint32_t max_anisotropy = 1;
     uint32_t srgb_texture = 0;

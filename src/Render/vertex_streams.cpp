@@ -18,7 +18,7 @@ namespace {
 
 const platform::gpu_index_buffer_t* bound_indices = nullptr;
 
-// A built declaration and the inputs (bit usage x 4 + usage index) its elements supply.
+// A built declaration and the inputs (their shader_input_flag) its elements supply.
 struct declaration_t {
     platform::gpu_vertex_declaration_t* declaration = nullptr;
     uint64_t supplied = 0;
@@ -65,9 +65,10 @@ declaration_t build_declaration(uint64_t key, uint32_t element_count, uint64_t i
             continue;
         const uint8_t decl_usage = decl_usages[usage];
         const uint32_t index = usage_index[usage];
-        if (stream >= 0 && (input_mask >> (decl_usage * 4u + index)) & 1) {
+        const uint64_t input = shader_input_flag(decl_usage, index);
+        if (stream >= 0 && (input_mask & input)) {
             elements[n++] = {uint16_t(stream), uint16_t(offset), decl_types[code & 15], 0, decl_usage, uint8_t(index)};
-            out.supplied |= uint64_t(1) << (decl_usage * 4u + index);
+            out.supplied |= input;
             ++usage_index[usage];
         }
         offset += vertex_element_size(code);
@@ -79,6 +80,15 @@ declaration_t build_declaration(uint64_t key, uint32_t element_count, uint64_t i
 }
 
 } // namespace
+
+uint64_t shader_input_flag(uint32_t usage, uint32_t usage_index) {
+    if (usage_index >= 8)
+        return 0;
+    for (uint32_t code = 0; code < 8; ++code)
+        if (decl_usages[code] == usage)
+            return uint64_t(1) << (code * 8 + usage_index);
+    return 0;
+}
 
 void reset_vertex_streams() {
     vertex_streams.layout_key &= uint64_t(0xFF) << 56;

@@ -33,9 +33,16 @@ void set_index_buffer(const indexbuffer_t* ib);
 // Forgets which index buffer is bound (the state cache's reset).
 void forget_index_buffer();
 
-// The declaration for the current key, for a vertex shader whose inputs are `input_mask`: bit
-// usage x 4 + usage index for each input it reads. Elements it does not read are left out but
-// still take their bytes. True when the streams supply every input the shader reads; a draw that
+// The flag of a vertex shader's input mask for an input of that declaration usage and usage index:
+// eight bits for each usage an element code can carry, in the codes' order (position, blend weight,
+// blend indices, normal, texture coordinate, tangent, binormal, colour), one per index 0 to 7, so no
+// index lands on another usage. 0 for an input that no declaration element can supply: another usage,
+// or an index past 7 (a layout holds at most seven codes).
+uint64_t shader_input_flag(uint32_t usage, uint32_t usage_index);
+
+// The declaration for the current key, for a vertex shader whose inputs are `input_mask` (the
+// shader_input_flag of each input it reads). Elements it does not read are left out but still take
+// their bytes. True when the streams supply every input the shader reads; a draw that
 // reads an input no element supplies is left undefined by the device.
 bool commit_vertex_declaration(uint64_t input_mask);
 // Releases every cached declaration (device shutdown).

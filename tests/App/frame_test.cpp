@@ -366,9 +366,11 @@ private:
     application_hooks_t saved_hooks_;
 
 protected:
-    // The frontend manager's record and the active player's option word, as the layers above give them.
+    // The frontend manager's record, the active player's option word and whether a user is at the
+    // controls, as the layers above give them.
     frontend_state_t frontend_;
     static inline uint32_t settings_options_ = 0;
+    static inline bool user_active_ = false;
 };
 
 // ---- the passes
@@ -813,7 +815,8 @@ TEST_F(Frame, CursorFadesInWhileAUserIsActiveAndOut) {
     create_input(window, false);
     input->mouse.cursor_x = 10;
     input->mouse.cursor_y = 20;
-    frontend_.user_active = true;
+    application_hooks.user_active = [] { return user_active_; };
+    user_active_ = true;
     for (int i = 1; i <= 16; ++i) {
         ASSERT_TRUE(render());
         EXPECT_FLOAT_EQ(app->cursor_alpha, std::min(1.0f, float(i) / 15.0f)) << i;
@@ -823,7 +826,7 @@ TEST_F(Frame, CursorFadesInWhileAUserIsActiveAndOut) {
     EXPECT_EQ(input->mouse.cursor_x, 640);
     EXPECT_EQ(input->mouse.cursor_y, 360);
     input->mouse.cursor_x = 5;
-    frontend_.user_active = false;
+    user_active_ = false;
     for (int i = 1; i <= 16; ++i)
         ASSERT_TRUE(render());
     EXPECT_EQ(app->cursor_alpha, 0.0f);

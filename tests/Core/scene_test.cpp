@@ -50,8 +50,11 @@ std::string shape(entity_t* e) {
     std::string s = label(e);
     if (e->first_child) {
         s += "{";
-        for (entity_t* c = e->first_child; c; c = c->next_sibling)
-            s += (c == e->first_child ? "" : " ") + shape(c);
+        for (entity_t* c = e->first_child; c; c = c->next_sibling) {
+            if (c != e->first_child)
+                s += ' ';
+            s += shape(c);
+        }
         s += "}";
     }
     return s;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "App/application_hooks.h"
+#include "Core/scene_loader.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/profile_system.h"
+#include "Game/frontend_link.h"
 #include "Gui/frontend_state.h"
 #include "Gui/gui_hooks.h"
+#include "Gui/gui_scene.h"
 #include "Gui/input.h"
 
 namespace {
@@ -14,28 +17,36 @@ namespace {
 TEST(FrontendLinks, TheLayersBelowReachTheFrontendManager) {
     frontend_manager = cUI{};
     ASSERT_EQ(frontend_state, &frontend_manager);
-    frontend_manager.OnFocusChanged(true);
-    frontend_manager.user_active = true;
+    frontend_manager.focus_lost = true;
     frontend_manager.last_input_device = 0;
     EXPECT_TRUE(frontend_state->focus_lost);
-    EXPECT_TRUE(frontend_state->user_active);
     EXPECT_EQ(frontend_state->last_input_device, 0);
 
-    gui_hooks.scene_loaded(nullptr);
-    gui_hooks.scene_unloaded(nullptr);
+    if (entity_id_map_next_id() == 0)
+        entity_id_map_reserve_zero();
+    entity_t* scene = create_from_text(R"({"gui_scene_t": {}})");
+    ASSERT_NE(scene, nullptr);
+    gui_hooks.scene_loaded(static_cast<gui_scene_t*>(scene));
+    EXPECT_EQ(frontend_state->attached_scene.get(), scene);
+    gui_hooks.scene_unloaded(static_cast<gui_scene_t*>(scene));
+    EXPECT_EQ(frontend_state->attached_scene.get(), nullptr);
+    destroy_tree(scene);
     gui_hooks.play_menu_sound(3);
-    EXPECT_EQ(frontend_manager.scene_loaded_calls, 1);
-    EXPECT_EQ(frontend_manager.scene_unloaded_calls, 1);
-    EXPECT_EQ(frontend_manager.last_menu_sound, 3);
 
-    application_hooks.start_frontend();
-    application_hooks.update_frontend();
-    application_hooks.destroy_screens();
     application_hooks.create_screens();
-    EXPECT_EQ(frontend_manager.start_calls, 1);
-    EXPECT_EQ(frontend_manager.update_calls, 1);
-    EXPECT_EQ(frontend_manager.destroy_screens_calls, 1);
-    EXPECT_EQ(frontend_manager.create_screens_calls, 1);
+    EXPECT_EQ(frontend_manager.registry.size(), 42u);
+    frontend_hooks.push_screen(stringhash("main_menu"), false);
+    EXPECT_EQ(frontend_manager.TopScreen(), frontend_manager.FindScreen("main_menu"));
+    gui_hooks.dialog_result(stringhash("UIDialog/OK"), "id", 0);
+    EXPECT_EQ(frontend_hooks.alloc_audio_pause_bit(true), 2u); // the manager's own bit is 1
+    frontend_hooks.set_audio_pause(2, true);
+    EXPECT_EQ(frontend_state->audio_pause_mask, 2u);
+    application_hooks.start_frontend(); // no scene: nothing
+    application_hooks.update_frontend();
+    EXPECT_EQ(frontend_manager.current_state, cUI::None);
+    application_hooks.destroy_screens();
+    EXPECT_TRUE(frontend_manager.registry.empty());
+    EXPECT_FALSE(application_hooks.user_active());
 
     ASSERT_TRUE(ProfileSystem_Create());
     application_hooks.update_services();

@@ -89,9 +89,9 @@ TEST(ProfileData, BossUnlocksAndTheSavedRun) {
     EXPECT_EQ(u.bits[1], 0u);
     u.UnlockBoss(0);
     u.UnlockBoss(12);
-    EXPECT_TRUE(u.IsBossUnlocked(0) && u.TestBit(25));
-    EXPECT_TRUE(u.IsBossUnlocked(12) && u.TestBit(37));
-    EXPECT_FALSE(u.IsBossUnlocked(5));
+    EXPECT_TRUE(u.IsBossAvailable(0) && u.TestBit(25));
+    EXPECT_TRUE(u.IsBossAvailable(12) && u.TestBit(37));
+    EXPECT_FALSE(u.IsBossAvailable(5));
     EXPECT_FALSE(u.TestBit(64));
 
     EXPECT_EQ(GetActiveSavedRun()->valid, 0);

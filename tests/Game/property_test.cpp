@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/property_types.h"
+#include "Core/scene_loader.h"
 #include "Core/utility.h"
 #include "Game/World/CameraTriggers/natural_spline_property.h"
 #include "Json/json_text.h"
@@ -171,6 +173,8 @@ TEST(PropertyRead, RulesByType) {
         {"i", "1e20", "-2147483648"}, // out of range, as the x86 conversion gives
         {"e", "2.7", "2"},
         {"e", "1", "1"},
+        {"e", R"("ON")", "1"}, // a label: its index
+        {"e", R"("OFF")", "0"},
         {"i2", "[2.9, -2.9, 5]", "2 -2"},
         {"f2", "[1, 2.5]", "1 2.5"},
         {"f3", "[1, 2.5, -3]", "1 2.5 -3"},
@@ -256,6 +260,26 @@ TEST(PropertyRead, BadValuesLeaveTheMember) {
         auto doc = parse(std::string("{\"") + r.member + "\": " + r.value + "}");
         apply_properties(props_t::get_factory(), &p, doc.get());
         EXPECT_EQ(describe(p, r.member), before) << r.member << " := " << r.value;
+    }
+}
+
+// A text that is none of an enum's labels keeps the default, with one line on stderr per load however
+// many such texts the load holds.
+TEST(PropertyRead, AnUnknownEnumLabelKeepsTheDefaultWithOneLinePerLoad) {
+    const std::string document = R"({"props_t": {"e": "on", "child": {"props_t": {"e": "ON"},
+        "props_t": {"e": "MAYBE"}, "props_t": {"e": "OFF"}}}})";
+    for (int load = 0; load < 2; ++load) {
+        testing::internal::CaptureStderr();
+        entity_t* root = create_from_text(document);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(root, nullptr);
+        std::vector<int32_t> read;
+        for (entity_t* e = root; e; e = e->next_in_tree(root))
+            read.push_back(static_cast<props_t*>(e)->e);
+        EXPECT_EQ(read, (std::vector<int32_t>{42, 1, 42, 0}));
+        EXPECT_EQ(log, "scene: enum label \"on\" is none of (OFF, ON); the value keeps its default, as does any "
+                       "later unknown label of this load\n");
+        destroy_tree(root);
     }
 }
 

@@ -26,16 +26,18 @@ TEST(LayerLinks, EveryHookIsSetAtStartUp) {
         EXPECT_NE(gui_hooks.scene_loaded, nullptr);
         EXPECT_NE(gui_hooks.scene_unloaded, nullptr);
         EXPECT_NE(gui_hooks.play_menu_sound, nullptr);
+        EXPECT_NE(gui_hooks.dialog_result, nullptr);
         EXPECT_NE(application_hooks.update_services, nullptr);
         EXPECT_NE(application_hooks.start_frontend, nullptr);
         EXPECT_NE(application_hooks.update_frontend, nullptr);
         EXPECT_NE(application_hooks.destroy_screens, nullptr);
         EXPECT_NE(application_hooks.create_screens, nullptr);
         EXPECT_NE(application_hooks.settings_options, nullptr);
-        EXPECT_EQ(frontend_state, &frontend_manager);
+        EXPECT_NE(application_hooks.user_active, nullptr);
         EXPECT_NE(frontend_hooks.push_screen, nullptr);
         EXPECT_NE(frontend_hooks.alloc_audio_pause_bit, nullptr);
         EXPECT_NE(frontend_hooks.set_audio_pause, nullptr);
+        EXPECT_EQ(frontend_state, &frontend_manager);
         EXPECT_NE(scene_report_members, nullptr);
     }
 }

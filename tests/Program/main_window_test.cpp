@@ -23,6 +23,7 @@ protected:
         app_inactive.store(false);
         ProfileSystem_Destroy();
         frontend_manager.focus_lost = false;
+        frontend_manager.current_state = cUI::None;
     }
 };
 
@@ -110,6 +111,8 @@ TEST_F(MainWindow, ActivationPausesAndResumesTheSoundWhenItExists) {
 TEST_F(MainWindow, DeactivationMinimisesAndTellsTheServicesOnlyWithAnApplication) {
     platform::window_t* w = create_main_window();
     ProfileSystem_Create();
+    // The frontend has started: it takes focus changes.
+    frontend_manager.current_state = cUI::StartScreen;
 
     platform::post_message(w, platform::window_message::activate_app, 0);
     // No application object yet: the services are not told.

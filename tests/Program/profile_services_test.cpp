@@ -81,12 +81,17 @@ TEST_F(ProfileServices, StartUpInOrderWithTheGamesConfiguration) {
 TEST_F(ProfileServices, ShutDownWithAndWithoutTheFrontend) {
     for (bool close : {false, true}) {
         frontend_manager = cUI{};
+        frontend_manager.CreateScreens();
+        frontend_manager.current_state = cUI::StartScreen;
         startup_profile_services(0);
         shutdown_profile_services(close);
-        EXPECT_EQ(frontend_manager.shutdown_calls, close ? 1 : 0) << close;
+        // The frontend's shutdown closes and deletes its screens.
+        EXPECT_EQ(frontend_manager.registry.empty(), close) << close;
+        EXPECT_EQ(frontend_manager.current_state, close ? cUI::None : cUI::StartScreen) << close;
         EXPECT_EQ(profile_system, nullptr) << close;
         EXPECT_EQ(leaderboard_service, nullptr) << close;
     }
+    frontend_manager = cUI{};
     shutdown_profile_services(false); // nothing left to destroy
     EXPECT_EQ(profile_system, nullptr);
 }

@@ -133,7 +133,7 @@ TEST_F(DeviceBuffers, QuadIndicesMakeTwoTrianglesOfEachQuad) {
 
 // ---- streams and declarations
 
-constexpr uint64_t bit(uint8_t usage, uint8_t index) { return uint64_t(1) << (usage * 4 + index); }
+uint64_t bit(uint8_t usage, uint8_t index) { return qorrender::shader_input_flag(usage, index); }
 
 std::vector<gpu::gpu_vertex_element_t> bound_declaration() {
     const gpu::gpu_vertex_declaration_t* d = qorrender::device()->state().declaration;
@@ -185,6 +185,21 @@ TEST_F(DeviceBuffers, UsageIndicesCountPerUsage) {
                                           {0, 12, dt::float1, du::texcoord, 0},
                                           {0, 16, dt::float2, du::texcoord, 1},
                                           {0, 32, dt::ubyte4n, du::color, 0}});
+}
+
+// A shader reading five texture coordinates gets them, and not the tangent beside them.
+TEST_F(DeviceBuffers, AFifthTextureCoordinateIsNoTangent) {
+    vertexbuffer_t vb(4, 0x53424242424203); // position, 5 texture coordinates, tangent
+    qorrender::reset_vertex_streams();
+    qorrender::set_vertex_stream(vb);
+    uint64_t inputs = bit(du::position, 0);
+    for (uint8_t i = 0; i < 5; ++i)
+        inputs |= bit(du::texcoord, i);
+    qorrender::commit_vertex_declaration(inputs);
+    expect_elements(bound_declaration(),
+                    {{0, 0, dt::float3, du::position, 0}, {0, 12, dt::float2, du::texcoord, 0},
+                     {0, 20, dt::float2, du::texcoord, 1}, {0, 28, dt::float2, du::texcoord, 2},
+                     {0, 36, dt::float2, du::texcoord, 3}, {0, 44, dt::float2, du::texcoord, 4}});
 }
 
 TEST_F(DeviceBuffers, EachStreamStartsItsOwnOffsetsAndADynamicStreamBindsTheSharedBuffer) {

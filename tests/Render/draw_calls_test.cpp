@@ -330,7 +330,8 @@ TEST_F(Draws, AnInputNoStreamSuppliesSkipsTheDraw) {
     const std::vector<uint8_t> code = platform::shader_code_write(layout);
     qorrender::vertex_shader_variant_t v;
     ASSERT_EQ(gpu().create_vertex_shader(code.data(), code.size(), v.shader.put()), platform::gpu_ok);
-    v.input_mask = 1u | uint64_t(1) << (platform::gpu_declusage::normal * 4);
+    v.input_mask = qorrender::shader_input_flag(platform::gpu_declusage::position, 0) |
+                   qorrender::shader_input_flag(platform::gpu_declusage::normal, 0);
     v.signature_id = 1;
     auto lit = vertex_shader_of(v);
     select_everything();

@@ -6,6 +6,7 @@
 
 #include "Core/binary_stream.h"
 #include "Core/package.h"
+#include "Core/utility.h"
 #include "Json/json_text.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Render/layers.h"
@@ -30,7 +31,7 @@ protected:
         StateLayerTest::SetUp();
         qor3d::clear_layer_ids();
         for (int i = 2; i <= 33; ++i)
-            ASSERT_EQ(qor3d::layer_id(hash_string("L" + std::to_string(i))), i);
+            ASSERT_EQ(qor3d::layer_id(stringhash(format_to_temp("L%d", i))), i);
 
         source("lit.hlsl", lit_source);
         for (uint32_t n = 0; n < 4; ++n)
@@ -406,7 +407,7 @@ TEST_F(Materials, DamagedDocumentsGiveWholeOrClearedPasses) {
         qor3d::clear_materials();
         qor3d::clear_layer_ids();
         for (int i = 2; i <= 33; ++i)
-            qor3d::layer_id(hash_string("L" + std::to_string(i)));
+            qor3d::layer_id(stringhash(format_to_temp("L%d", i)));
         const qor3d::material_t* m = load("mutated.mtl", d);
         const bool parses = json_parse_text(d) != nullptr;
         ASSERT_EQ(m != nullptr, parses);

@@ -382,7 +382,7 @@ TEST_F(ShaderCache, VariantCountsOutsideOneToSixtyFourAreClamped) {
 TEST_F(ShaderCache, InputSemanticsMakeTheMaskAndEqualMasksShareASignature) {
     const std::vector<shader_layout_input_t> inputs = {
         {gpu_declusage::position, 0, 0}, {gpu_declusage::normal, 0, 1},  {gpu_declusage::texcoord, 1, 2},
-        {gpu_declusage::color, 3, 3},    {gpu_declusage::sample, 11, 4}, {gpu_declusage::sample, 12, 5}, // bit 64
+        {gpu_declusage::color, 3, 3},    {gpu_declusage::sample, 11, 4}, {gpu_declusage::sample, 12, 5},
     };
     on_disk(true, "a", 0, code(true, {float_constant("sc_sig_a", 0, 1)}, inputs));
     on_disk(true, "b", 0, code(true, {float_constant("sc_sig_b", 3, 1)}, inputs));
@@ -391,16 +391,44 @@ TEST_F(ShaderCache, InputSemanticsMakeTheMaskAndEqualMasksShareASignature) {
     ASSERT_NE(qor3d::vertex_shader_variant_load(a, source_text, "a", 0), 0u);
     ASSERT_NE(qor3d::vertex_shader_variant_load(b, source_text, "b", 0), 0u);
     ASSERT_NE(qor3d::vertex_shader_variant_load(c, source_text, "c", 0), 0u);
-    EXPECT_EQ(a.input_mask, uint64_t(1) | uint64_t(1) << 12 | uint64_t(1) << 21 | uint64_t(1) << 43 | uint64_t(1) << 63);
+    // Eight bits a usage in the element codes' order, one an index; a sample has no code.
+    EXPECT_EQ(a.input_mask, uint64_t(1) | uint64_t(1) << 24 | uint64_t(1) << 33 | uint64_t(1) << 59);
     EXPECT_EQ(b.input_mask, a.input_mask);
     EXPECT_EQ(b.signature_id, a.signature_id);
-    EXPECT_EQ(c.input_mask, 0x11u);
+    EXPECT_EQ(c.input_mask, 0x101u);
     EXPECT_NE(c.signature_id, a.signature_id);
     EXPECT_GE(a.signature_id, 0);
     EXPECT_LT(uint32_t(std::max(a.signature_id, c.signature_id)), qor3d::input_signature_count());
     const uint32_t count = qor3d::input_signature_count();
     EXPECT_EQ(qor3d::input_signature_id(a.input_mask), a.signature_id);
     EXPECT_EQ(qor3d::input_signature_count(), count) << "a known mask adds nothing";
+}
+
+// Indices up to 7 keep to their usage: texture coordinate 4 is not tangent 0, nor colour 4 fog 0. An
+// input that no element can supply (an index past 7, a usage without an element code) has no bit.
+TEST_F(ShaderCache, AnInputIndexOfFourOrMoreKeepsToItsUsage) {
+    const struct {
+        const char* entry;
+        std::vector<shader_layout_input_t> inputs;
+        uint64_t mask;
+    } rows[] = {
+        {"t4", {{gpu_declusage::texcoord, 4, 0}}, uint64_t(1) << 36},
+        {"g0", {{gpu_declusage::tangent, 0, 0}}, uint64_t(1) << 40},
+        {"t7", {{gpu_declusage::texcoord, 7, 0}}, uint64_t(1) << 39},
+        {"c4", {{gpu_declusage::color, 4, 0}}, uint64_t(1) << 60},
+        {"f0", {{gpu_declusage::fog, 0, 0}, {gpu_declusage::texcoord, 8, 1}, {gpu_declusage::psize, 0, 2}}, 0},
+    };
+    std::vector<int32_t> signatures;
+    for (const auto& r : rows) {
+        on_disk(true, r.entry, 0, code(true, {}, r.inputs));
+        qorrender::vertex_shader_variant_t v;
+        ASSERT_NE(qor3d::vertex_shader_variant_load(v, source_text, r.entry, 0), 0u) << r.entry;
+        EXPECT_EQ(v.input_mask, r.mask) << r.entry;
+        signatures.push_back(v.signature_id);
+    }
+    for (size_t i = 0; i < signatures.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(signatures[i], signatures[j]) << rows[i].entry << " " << rows[j].entry;
 }
 
 TEST_F(ShaderCache, CodeTheDeviceRefusesGivesNoShader) {

@@ -193,10 +193,13 @@ TEST_F(StateBlocks, RenderStateDocumentsSetTheirFieldsAndLeaveTheRest) {
              b.blend_factor = 0xFF0000FF, b.stencil_mask = 0xFFFFFFFF, b.stencil_write_mask = 16777217,
              b.stencil_ref = 0x7FFFFFFF;
          }},
-        // fields that the setter leaves to the frame are still read
+        // fields that the setter leaves to the frame are still read; the depth biases as the float bits
+        // their device states take
         {R"({"RS_COLORWRITEENABLE": "COLORWRITEENABLE_ALLBUTALPHA", "RS_SLOPESCALEDEPTHBIAS": 1.5,
             "RS_DEPTHBIAS": -2})",
-         [](renderstate_block_t& b) { b.color_write_enable = 7, b.slope_scale_depth_bias = 1, b.depth_bias = 0xFFFFFFFE; }},
+         [](renderstate_block_t& b) { b.color_write_enable = 7, b.slope_scale_depth_bias = 0x3FC00000, b.depth_bias = 0xC0000000; }},
+        {R"({"RS_SLOPESCALEDEPTHBIAS": 0.25, "RS_DEPTHBIAS": 0.0001, "RS_DEPTHBIAS": "BLEND_ONE"})",
+         [](renderstate_block_t& b) { b.slope_scale_depth_bias = 0x3E800000, b.depth_bias = 0x38D1B717; }},
         // a value outside the state's enumeration, which the device would refuse, keeps the field
         {R"({"RS_ALPHATESTENABLE": "TRUE", "RS_STENCILFUNC": "UNDEFINED"})",
          [](renderstate_block_t& b) { b.alpha_to_coverage = 1; }},
@@ -230,7 +233,7 @@ TEST_F(StateBlocks, SamplerStateDocumentsSetTheirFields) {
         "SAMP_ELEMENTINDEX": 2})");
     const samplerstate_block_t* block = qor3d::find_samplerstate_block(h);
     ASSERT_NE(block, nullptr);
-    const samplerstate_block_t expected{3, 2, 4, 16711935, 1, 3, 0, 0xFFFFFFFF, 3, 4, 1};
+    const samplerstate_block_t expected{3, 2, 4, 16711935, 1, 3, 0, 0xBF800000, 3, 4, 1}; // the bias as float bits
     EXPECT_EQ(*block, expected);
     // Values outside their enumerations keep the fields; an anisotropy past the device's is lowered.
     const stringhash odd = load_ssb("odd.ssb", R"({"SAMP_ADDRESSU": 42, "SAMP_ADDRESSV": "TADDRESS_MIRRORONCE",

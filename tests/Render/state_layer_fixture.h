@@ -86,7 +86,9 @@ protected:
     }
 
     // Position and one texture coordinate (reads position and texture coordinate 0).
-    static constexpr uint64_t position_and_texcoord = 1u | uint64_t(1) << 20;
+    static inline const uint64_t position_and_texcoord =
+        qorrender::shader_input_flag(platform::gpu_declusage::position, 0) |
+        qorrender::shader_input_flag(platform::gpu_declusage::texcoord, 0);
 
     std::vector<device_call_record_t> calls;
 };

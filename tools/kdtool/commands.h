@@ -19,6 +19,7 @@ int cmd_model(const kdtool_args& args);
 int cmd_mp3(const kdtool_args& args);
 int cmd_font(const kdtool_args& args);
 int cmd_sub(const kdtool_args& args);
+int cmd_profile(const kdtool_args& args);
 
 // memfile and pack: every file below DIR as one entry of a package file; `command` names the
 // command in error messages.

@@ -34,6 +34,8 @@ const command_t commands[] = {
      cmd_font},
     {"sub", "sub IN.sub                print a subtitle file's dialogs and their lines: times, side, portrait, texts",
      cmd_sub},
+    {"profile", "profile IN                print a profile image's settings, progress, saved run, unlocks and save time",
+     cmd_profile},
 };
 
 int usage() {

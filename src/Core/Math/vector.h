@@ -5,11 +5,19 @@
 
 struct int2 {
     int32_t x = 0, y = 0;
+
+    constexpr int2() = default;
+    constexpr int2(int32_t x_, int32_t y_) : x(x_), y(y_) {}
+
     friend constexpr bool operator==(const int2&, const int2&) = default;
 };
 
 struct float2 {
     float x = 0, y = 0;
+
+    constexpr float2() = default;
+    constexpr float2(float x_, float y_) : x(x_), y(y_) {}
+
     friend constexpr bool operator==(const float2&, const float2&) = default;
 };
 

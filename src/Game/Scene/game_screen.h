@@ -1,14 +1,16 @@
 #pragma once
 // The in-game HUD screen, reached through game_screen while it exists (null otherwise: callers then do
-// nothing). Temporary: only the handlers that the stage scripts call exist yet, and they count the calls.
+// nothing). The frontend manager makes it with its other screens. Temporary: only the handlers that the
+// stage scripts and the manager call exist yet, and they count the calls.
 #include <cstdint>
 
 #include "Gui/Widgets/texttyper.h"
+#include "Gui/Widgets/ui_screen.h"
 
-class cUIGameScreen {
+class cUIGameScreen : public cUIScreen {
 public:
     cUIGameScreen();
-    ~cUIGameScreen();
+    ~cUIGameScreen() override;
     cUIGameScreen(const cUIGameScreen&) = delete;
     cUIGameScreen& operator=(const cUIGameScreen&) = delete;
 
@@ -25,14 +27,14 @@ public:
         last_powerup_value = value;
     }
 
-    // A co-op pad was lost (or the game must pause): the in-game menu opens. Temporary: counted.
+    // The stage is held and the in-game menu opens over it (the window lost focus, a save failed).
     void OpenIngameMenu() { ++ingame_menu_calls; }
 
     // The HUD's typewriter, which the stage configures and fills with its start texts.
     texttyper_t typer;
 
-    int ingame_menu_calls = 0;
     int stage_completed_calls = 0;
+    int ingame_menu_calls = 0;
     int32_t route_selector_param = -1;
     int32_t shown_instruction = -1;
     int32_t faked_instruction = -1;

@@ -354,6 +354,13 @@ public:
 
     // A clone of the prototype's subtree whose initial local matrix is the transform, queued to be
     // activated and listed by the next upkeep; the stage owns it from now on.
+    //
+    // The spawner may make the clone follow an entity without being its child (a cannon's smoke, an
+    // enemy's muzzle flash, a cloner's clone): its `parent` points at the spawner (or the spawner's
+    // parent), which is active as it spawns. That pointer never outlives what it names: what a clone
+    // follows is either an entity of the stage's tree, which goes only with the stage, after the
+    // stage's clones, or a part of another clone, which only this upkeep deletes, after letting every
+    // follower of it go in place.
     entity_t* spawn_clone(const entity_t* prototype, const float4x4& transform);
     // The same; the clone's id, also written to `id`.
     uint32_t spawn_clone_id(uint32_t& id, const entity_t* prototype, const float4x4& transform);

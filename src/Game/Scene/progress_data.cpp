@@ -1,6 +1,7 @@
 #include "Game/Scene/progress_data.h"
 
 #include "Game/Scene/game_modes.h"
+#include "Game/World/GlobalData/profile_records.h"
 
 void kdr_progress_data_t::set_flag(uint32_t n) {
     if (is_story_prologue() || n >= flag_count)
@@ -26,8 +27,7 @@ void kdr_progress_data_t::set_pilot_bit(int32_t index) {
     words[35] |= 1u << index;
 }
 
-// Temporary: no profile data is loaded yet, so the static block is every reader's.
 kdr_progress_data_t& progress_data() {
-    static kdr_progress_data_t block;
-    return block;
+    static kdr_progress_data_t fallback;
+    return active_profile_records.progress ? *active_profile_records.progress : fallback;
 }

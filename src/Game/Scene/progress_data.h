@@ -2,8 +2,7 @@
 // The progress block: the lifetime record of what a player has done, kept in the player's profile and
 // read by the achievement rules. Temporary: only the flag bits, the counters, the per-stage words and the
 // play-time words that the run logic, the stage scripts and the enemies use exist yet, with no
-// achievement evaluation behind them, and there is never an active profile's block: every reader gets
-// the static block.
+// achievement evaluation behind them.
 #include <cstdint>
 
 struct kdr_progress_data_t {

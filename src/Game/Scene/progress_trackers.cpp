@@ -36,8 +36,7 @@ kdr_stage_tracker_t& stage_tracker() {
     return tracker;
 }
 
-// Temporary: no profile data is loaded yet, so the static tracker is every reader's.
 kdr_run_tracker_t& run_tracker() {
-    static kdr_run_tracker_t tracker;
-    return tracker;
+    static kdr_run_tracker_t fallback;
+    return active_profile_records.run_tracker ? *active_profile_records.run_tracker : fallback;
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t capacity = kdr_tracer_ring_t::capacity;
-
 // Nodes a single point may lay: far more than the ring holds, so the count never wraps, and small
 // enough that count arithmetic on it cannot overflow.
 constexpr int64_t max_laid_nodes = int64_t(1) << 40;

@@ -1,51 +1,36 @@
 #pragma once
-// A player's saved settings, saved run and unlocks: plain game data that the game reads and writes, and
-// that the frontend's profile data holds for each user. Temporary: only the settings record, the saved
-// run's resumable byte, the unlock bits and the stored credits exist.
+// The active player's records as the game reads them: settings, unlocks, the saved run, the progress
+// block and run tracker, the unlock notices and the menu selections. The frontend's profile system holds them in each user's profile
+// data and publishes the active user's here; readers reach them through the accessors, which fall back
+// to static default records while there is none.
 #include <cstdint>
 
-// The settings record; `options` is the option word (control presets, vibration, camera shake, filter,
-// internal resolution, two views, wire texture, ...).
-struct cProfileSettings {
-    uint32_t options = 0x1BA00;
-    uint8_t music_volume = 60;
-    uint8_t sfx_volume = 60;
-    uint8_t voice_volume = 60;
-    uint8_t brightness = 50;
-    uint8_t brightness_3d = 50;
-    uint8_t mouse_sensitivity = 128;
-    uint8_t padding[2] = {};
+#include "Game/World/GlobalData/profile_settings.h"
+#include "Game/World/GlobalData/saved_run.h"
+#include "Game/World/GlobalData/unlock_state.h"
 
-    // The stored byte (0 to 255) mapped into the global game data's mouse_sensitivity range.
-    float GetMouseSensitivity() const;
-};
-static_assert(sizeof(cProfileSettings) == 12);
+struct kdr_progress_data_t;
+class kdr_run_tracker_t;
 
-// The unlock record: 64 unlock bits and the stored credits, which story runs add to their continues.
-// By default pilot 0, planes 0, 3 and 5 and every gunner are unlocked.
-struct cUnlockState {
-    uint32_t bits[2] = {1u << 6 | 1u << 13 | 1u << 16 | 1u << 18 | 1u << 22 | 1u << 23 | 1u << 24, 0};
-    uint16_t credits = 0;
+// The last chapter, boss and challenge chosen in the menus (-1 none); never saved.
+struct cProfileSelections {
+    int32_t chapter = -1;
+    int32_t boss = -1;
+    int32_t challenge = -1;
 
-    uint16_t GetCredits() const { return credits; }
-    // Boss n (0 to 12) at bit n + 25; other numbers change nothing.
-    void UnlockBoss(int32_t n);
-    bool IsBossUnlocked(int32_t n) const;
-    bool TestBit(uint32_t bit) const { return bit < 64 && (bits[bit / 32] >> (bit % 32)) & 1u; }
+    bool operator==(const cProfileSelections&) const = default;
 };
 
-// The run the story menu can continue. Temporary: only its first byte, whether it can.
-struct cSavedRun {
-    uint8_t valid = 0;
-};
-
-// The active user's records. The frontend's profile system writes it when a user becomes active (or
-// goes); a null pointer reads as the static default record. Temporary: no profile data is loaded yet,
-// so nothing sets it.
+// The active user's records. The frontend's profile system writes it when a user with profile data
+// becomes active (or goes, or its data does); a null pointer reads as the static default record.
 struct active_profile_records_t {
     cProfileSettings* settings = nullptr;
     cUnlockState* unlock_state = nullptr;
     cSavedRun* saved_run = nullptr;
+    kdr_progress_data_t* progress = nullptr; // read by progress_data()
+    kdr_run_tracker_t* run_tracker = nullptr; // read by run_tracker()
+    cUnlockNoticeList* unlock_notices = nullptr;
+    cProfileSelections* selections = nullptr;
 };
 extern active_profile_records_t active_profile_records;
 
@@ -55,3 +40,9 @@ cProfileSettings* GetActiveSettings();
 cUnlockState* GetActiveUnlockState();
 // The active user's saved run, or the static zeroed record (never null).
 cSavedRun* GetActiveSavedRun();
+// Unlock notices are waiting in the active user's list for the unlock screen.
+bool AreUnlockNoticesWaiting();
+// The active user's last chosen challenge := i; nothing without active profile data.
+void SetActiveLastChallenge(int32_t i);
+// Asks the active user's profile to save, at once or a second later; nothing without an active user.
+void RequestActiveProfileSave(bool now);

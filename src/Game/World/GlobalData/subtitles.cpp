@@ -260,7 +260,7 @@ void kdr_subtitle_manager_t::update() {
 
 // ---- kdr_subtitle_trigger_t
 
-KD_ENTITY_FACTORY(kdr_subtitle_trigger_t, entity_t, nullptr) {
+KD_ENTITY_FACTORY(kdr_subtitle_trigger_t, kdr_trigger_t, nullptr) {
     add_stringhash_property(this, "dialog_name", &kdr_subtitle_trigger_t::dialog_name);
 }
 

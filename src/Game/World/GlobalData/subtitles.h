@@ -17,6 +17,7 @@
 
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
+#include "Game/World/CameraTriggers/trigger.h"
 #include "Json/json_value.h"
 
 class gui_elem_t;
@@ -99,13 +100,13 @@ public:
     std::string subtitle_file;
 };
 
-// Starts its dialog on the subtitle manager it sits below. Temporary: a plain entity until the trigger
-// base lands, whose firing will call fire().
-class kdr_subtitle_trigger_t : public entity_t {
+// Starts its dialog on the subtitle manager it sits below when it fires, under the rules of every
+// trigger (path time, player plane, "trigger" message, delay, game-mode filter).
+class kdr_subtitle_trigger_t : public kdr_trigger_t {
     KD_ENTITY_CLASS(kdr_subtitle_trigger_t)
 public:
     // When the parent is a subtitle manager (or derives from one): its start_dialog with this trigger.
-    void fire();
+    void fire() override;
 
     // Reflected.
     stringhash dialog_name;

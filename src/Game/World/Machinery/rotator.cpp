@@ -28,6 +28,7 @@ void kdr_rotate_t::on_activated() {
     run.current_speed = run.blend_start_speed = run.target_speed = rotspeed;
     run.blend_timer = 1.0f;
     run.blend_time = 1.0f;
+    last_axis = float3(0.0f, 0.0f, 0.0f);
 }
 
 void kdr_rotate_t::update() {
@@ -46,10 +47,17 @@ void kdr_rotate_t::update() {
         return;
     float4x4 w = parent->get_world_matrix();
     float3 a = axis.x * w.axis(0) + axis.y * w.axis(1) + axis.z * w.axis(2);
-    a /= length(a);
+    const float n = length(a);
+    if (n > 0.0f && std::isfinite(n))
+        last_axis = a / n;
+    else if (last_axis == float3(0.0f, 0.0f, 0.0f))
+        return;
+    a = last_axis;
     // Unadjusted, the rotation keeps the player's pace: one step factor per sixtieth of a second.
     const float step_factor = stage ? stage->replay_speed : 1.0f;
     const float angle = adjusted_speed ? run.current_speed * scaled_dt : run.current_speed * step_factor / 60.0f;
+    if (!std::isfinite(angle))
+        return; // a speed that is no number turns nothing
     w.rotate(a, angle);
     parent->set_world_matrix(w);
 
@@ -77,6 +85,8 @@ int kdr_rotate_t::handle_message(const stringhash& message, message_params_t* pa
             else
                 given = false;
             if (given) {
+                if (!std::isfinite(blend_time))
+                    blend_time = 0.0f;
                 run.blend_start_speed = run.current_speed;
                 run.blend_time = blend_time;
                 run.target_speed = target;

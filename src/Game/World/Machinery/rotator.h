@@ -28,8 +28,9 @@ public:
     void update() override;
     // "change speed": "blend time" (seconds) with "target speed" (degrees per second), else "speed add"
     // (degrees per second added to the target), else "speed mul" (factor of the target), each an int or
-    // a float. Without "blend time", or without any of the three, the speed is left alone. Every
-    // message then goes to the entity's own handling.
+    // a float. Without "blend time", or without any of the three, the speed is left alone. A blend
+    // time that is no finite number switches at the next update. Every message then goes to the
+    // entity's own handling.
     int handle_message(const stringhash& message, message_params_t* params) override;
 
     // Reflected.
@@ -39,4 +40,8 @@ public:
     uint8_t instant_adjust_model_parent = 0; // while rewinding, a model parent takes its new pose at once
 
     kdr_rotate_run_t run;
+    // The world axis of the last turn. An axis that has no length in the parent's frame (none given,
+    // or the parent squashed flat along it) turns about this one, as movers keep their last direction;
+    // before any, the parent is left as it is.
+    float3 last_axis{0.0f, 0.0f, 0.0f};
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Core/random.h"
+#include "Core/utility.h"
 #include "Game/Actors/Bullets/bullet_actions.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Render/particles.h"
@@ -67,7 +68,7 @@ TEST(BulletContainer, RunsItsRoundsScaledByTheRankLevelModulo65536) {
     for (size_t i = 0; i < std::size(rows); ++i) {
         s.set_rank_level(rows[i].level);
         kdr_bullet_t r = s.record();
-        const std::string c = "c" + std::to_string(i), p = "p" + std::to_string(i);
+        const std::string c = format_to_temp("c%zu", i), p = format_to_temp("p%zu", i);
         s.start(r, c.c_str());
         // Nothing blocks: as many rounds a step as its share of steps allows, the last step finishing.
         int steps = 1;

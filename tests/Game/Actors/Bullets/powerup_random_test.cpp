@@ -79,12 +79,15 @@ TEST_F(PowerupRandom, RandomPropertiesAndStagesFor600FramesStayClean) {
     for (int f = 0; f < 600; ++f) {
         SCOPED_TRACE(f);
         if (f % 20 == 0) {
-            // New pick-ups with random members at random points.
-            const std::string members = R"("type": )" + std::to_string(r.integer()) + R"(, "value": )" +
-                                        std::to_string(r.integer()) + R"(, "rank_point": )" +
-                                        std::to_string(r.integer()) + R"(, "static_powerup": )" +
-                                        (r.chance(4) ? "true" : "false") + R"(, "collide": )" +
-                                        (r.chance(2) ? "true" : "false") + R"(, "sound_name": "s")";
+            // New pick-ups with random members at random points. Draws are statements of their own, as
+            // the operands of + and a call's arguments have no order (compilers differ), and keep the
+            // order the test was tuned with.
+            const bool collides = r.chance(2), is_static = r.chance(4);
+            const int32_t rank_point = r.integer(), value = r.integer(), type = r.integer();
+            const std::string members = R"("type": )" + std::to_string(type) + R"(, "value": )" +
+                                        std::to_string(value) + R"(, "rank_point": )" + std::to_string(rank_point) +
+                                        R"(, "static_powerup": )" + (is_static ? "true" : "false") +
+                                        R"(, "collide": )" + (collides ? "true" : "false") + R"(, "sound_name": "s")";
             kdr_powerup_t* p = add(members, {r.uniform(-80, 80), r.uniform(-40, 40), r.uniform(-20, 20)});
             ASSERT_NE(p, nullptr);
             p->speed = r.value(200.0f);
@@ -106,8 +109,11 @@ TEST_F(PowerupRandom, RandomPropertiesAndStagesFor600FramesStayClean) {
                 p->activate_now(false);
             }
         }
-        if (r.chance(30))
-            place_ship(r.pick(2), {r.value(60.0f), r.value(30.0f), r.uniform(-5, 5)}, r.value(8.0f));
+        if (r.chance(30)) {
+            const float radius = r.value(8.0f);
+            const float3 at{r.value(60.0f), r.value(30.0f), r.uniform(-5, 5)};
+            place_ship(r.pick(2), at, radius);
+        }
         if (r.chance(40))
             fixture->find<entity_t>(colliders[r.pick(3)])->set_local_matrix([&] {
                 float4x4 m = float4x4::identity_matrix();

@@ -164,6 +164,43 @@ TEST_F(Cannon, DeathShowsTheDamageAndLeavesSmokeThatFollows) {
     }
 }
 
+// The smoke follows its cannon by pointer without being its child. A cannon that is part of a run-time
+// clone goes before its smoke when the clone goes: the stage's upkeep lets the smoke go in place first,
+// so nothing follows a deleted cannon.
+TEST_F(Cannon, SmokeOutlivesACannonThatGoesWithItsClone) {
+    load_model("models/cannon", {{"x"}});
+    make(R"("folder_t": {"name": "smoke", "activate_at_startup": false},
+            "folder_t": {"name": "battery", "activate_at_startup": false, "child": {
+                "kdr_cannon_t": {"name": "c", "object": "models/cannon", "manual": true, "autostart": true,
+                                 "smoke_particle": "smoke", "smoke_particle_pos": [1, 2, 3]}}})");
+    float4x4 at = float4x4::identity_matrix();
+    at.translation() = {10, 0, 0};
+    entity_t* battery = stage->spawn_clone(find<entity_t>("battery"), at);
+    stage->update_spawned();
+    ASSERT_TRUE(battery->is_active());
+    C* cannon = static_cast<C*>(battery->first_child);
+    cannon->apply_damage(100.0f, false, E::cause_fire, 0);
+    cannon->update();
+    const std::vector<entity_t*> s = smoke();
+    ASSERT_EQ(s.size(), 1u);
+    entity_t* follower = s[0];
+    EXPECT_EQ(follower->parent, cannon);
+    follower->flags &= ~entity_flag_stop_requested; // still smoking when its cannon goes
+    stage->update_spawned();
+    ASSERT_TRUE(follower->is_active());
+    const float3 where = follower->get_world_matrix().translation();
+    EXPECT_EQ(where.x, 11.0f);
+
+    const uint32_t battery_id = battery->id, cannon_id = cannon->id, smoke_id = follower->id;
+    battery->deactivate(); // the clone stops: its upkeep deletes it, cannon and all
+    update(3);
+    EXPECT_EQ(entity_id_map_lookup(battery_id), nullptr);
+    EXPECT_EQ(entity_id_map_lookup(cannon_id), nullptr);
+    ASSERT_EQ(entity_id_map_lookup(smoke_id), follower);
+    EXPECT_EQ(follower->parent, nullptr);
+    EXPECT_EQ(follower->get_world_matrix().translation(), where);
+}
+
 TEST_F(Cannon, WithoutDamagedGeometryItDisappearsOnlyWhenAskedTo) {
     load_model("models/cannon", {{"x"}});
     for (bool disappear : {true, false}) {

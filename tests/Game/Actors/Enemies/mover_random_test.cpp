@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/application.h"
+#include "Core/utility.h"
 #include "Game/Actors/Enemies/homing_mine.h"
 #include "Game/Actors/Enemies/spline_enemy.h"
 #include "Game/Actors/Player/kelodrav_player.h"
@@ -125,7 +126,7 @@ TEST_F(MoverRandom, RandomPropertiesCamerasOceanAndTimeScalesFor600FramesStayCle
             for (int i = 0; i < 2; ++i)
                 player(i)->world_pos = r.chance(3) ? r.point() : float3{r.uniform(-40, 40), 0, r.uniform(-40, 40)};
             if (r.chance(10)) {
-                auto* e = find(("m" + std::to_string(r.pick(6))).c_str());
+                auto* e = find(format_to_temp("m%d", int(r.pick(6))));
                 switch (r.pick(4)) {
                 case 0: e->handle_message(name_hash("kill"), nullptr); break;
                 case 1: e->handle_message(name_hash("stop"), nullptr); break;

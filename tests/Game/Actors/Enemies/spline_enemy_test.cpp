@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr float dt = 1.0f / 60.0f;
-
 // From (0, 0, 0) to (100, 0, 0) in one time unit, unturned.
 constexpr const char* straight_spline = R"("natural_spline": {"keys": [
     {"pos": [0, 0, 0], "time": 0, "rot": [0, 0, 0]}, {"pos": [100, 0, 0], "time": 1, "rot": [0, 0, 0]}],

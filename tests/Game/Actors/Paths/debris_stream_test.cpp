@@ -13,6 +13,7 @@
 #include "Core/binary_stream.h"
 #include "Core/random.h"
 #include "Core/scene_loader.h"
+#include "Core/utility.h"
 #include "Game/Actors/Paths/debris_stream.h"
 #include "Game/Actors/Paths/path_entity.h"
 #include "Render/mesh.h"
@@ -40,7 +41,7 @@ void load_debris_model(const std::string& name, int geometric, int plain = 2, fl
     int geometric_left = geometric, plain_left = plain;
     for (int i = 0; geometric_left + plain_left > 0; ++i) {
         model_file_node_t node;
-        node.name = "n" + std::to_string(i);
+        node.name = format_to_temp("n%d", i);
         node.parent = 0;
         // Plain nodes in between, so the geometric ones are not simply the first.
         if (plain_left > 0 && (i % 3 == 1 || geometric_left == 0)) {

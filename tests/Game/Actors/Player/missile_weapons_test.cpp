@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "Core/utility.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Core/random.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
@@ -42,7 +43,7 @@ protected:
                 "folder_t": {"name": "explosion_missile_01", "activate_at_startup": false})" +
                  enemies + (children.empty() ? "" : ", " + children));
     }
-    kelodrav_enemy_t* enemy(int i) const { return fixture->find<kelodrav_enemy_t>(("e" + std::to_string(i)).c_str()); }
+    kelodrav_enemy_t* enemy(int i) const { return fixture->find<kelodrav_enemy_t>(format_to_temp("e%d", i)); }
     // The clones of that class queued or listed by the stage, in order.
     template <class T>
     std::vector<T*> clones() const {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "Core/utility.h"
 #include "Game/World/CameraTriggers/checkpoint.h"
 #include "Game/World/CameraTriggers/segment_complete.h"
 #include "Game/World/CameraTriggers/stage_flow_triggers.h"
@@ -77,8 +78,11 @@ TEST_F(Checkpoint, RegistrationInActivationOrderFilteredOnesLeftOut) {
 
 TEST_F(Checkpoint, ANinthIsRefusedButItsFireStillRefillsAndSnapshots) {
     std::string children;
-    for (int i = 0; i < 9; ++i)
-        children += (i ? ", " : "") + checkpoint("c" + std::to_string(i), i == 8 ? R"(, "path_time": 5)" : "");
+    for (int i = 0; i < 9; ++i) {
+        if (i)
+            children += ", ";
+        children += checkpoint(format_to_temp("c%d", i), i == 8 ? R"(, "path_time": 5)" : "");
+    }
     make(children);
     EXPECT_EQ(stage->checkpoint_count, 8);
     auto* ninth = find<kdr_checkpoint_t>("c8");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/utility.h"
 #include "Game/World/CameraTriggers/camera_trigger.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/CameraTriggers/yaw_pitch_roll.h"
@@ -63,7 +64,7 @@ TEST(YawPitchRoll, IsARotationWithZAlongTheViewingDirection) {
     const float4x4 r = yaw_pitch_roll_matrix(0.7f, -0.4f, 1.9f);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(length(r.axis(i)), 1.0f, 1e-6f);
-        EXPECT_NEAR(dot(r.axis(i), r.axis((i + 1) % 3)), 0.0f, 1e-6f);
+        EXPECT_NEAR(dot(r.axis(i), r.axis(i == 2 ? 0 : i + 1)), 0.0f, 1e-6f);
     }
     expect_near(cross(r.axis(0), r.axis(1)), r.axis(2), 1e-6f, "X x Y = Z");
     expect_near(yaw_pitch_roll_matrix(0.7f, -0.4f, 0.0f).axis(2), {std::sin(0.7f) * std::cos(0.4f), -std::sin(0.4f),
@@ -339,7 +340,7 @@ TEST_F(Camera, DoubledKeySpacingKeepsTheWorldSpeed) {
     auto spaced = [&](const char* name, int k) {
         std::string s = keys;
         for (int i = 1; i <= 4; ++i)
-            s.replace(s.find("%" + std::to_string(i)), 2, std::to_string(i * k));
+            s.replace(s.find(format_to_temp("%%%d", i)), 2, std::to_string(i * k));
         return std::string(R"("kelodrav_camera_t": {"name": ")") + name + R"(", "vel": 20, "path": {"keys": [)" + s +
                R"(], "closed": false}})";
     };

@@ -293,7 +293,7 @@ TEST(KeyframePick, PrevNextAndTheSmoothedWeight) {
 }
 
 std::string keyframe(const char* cls, const std::string& name, float time, const std::string& more = "") {
-    return "\"" + std::string(cls) + R"(": {"name": ")" + name + R"(", "path_time": )" + std::to_string(time) + more +
+    return std::string("\"") + cls + R"(": {"name": ")" + name + R"(", "path_time": )" + std::to_string(time) + more +
            "}";
 }
 

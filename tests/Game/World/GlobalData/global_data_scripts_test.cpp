@@ -122,12 +122,12 @@ TEST_F(GlobalDataScripts, UnlockBossByItsExactName) {
     run_string("boss", "kolobok");
     run_string("boss", "Kolobok ");
     EXPECT_EQ(stage_tracker().current_boss, kdr_stage_tracker_t::no_boss);
-    EXPECT_FALSE(GetActiveUnlockState()->IsBossUnlocked(0));
+    EXPECT_FALSE(GetActiveUnlockState()->IsBossAvailable(0));
     stage_tracker().boss_special_used = 1;
     run_string("boss", "Kolobok");
     EXPECT_EQ(stage_tracker().current_boss, 0);
     EXPECT_EQ(stage_tracker().boss_special_used, 0);
-    EXPECT_TRUE(GetActiveUnlockState()->IsBossUnlocked(0));
+    EXPECT_TRUE(GetActiveUnlockState()->IsBossAvailable(0));
     run_string("boss", "Siriad");
     EXPECT_EQ(stage_tracker().current_boss, 12);
     EXPECT_TRUE(GetActiveUnlockState()->TestBit(37));

@@ -8,7 +8,8 @@ TEST_F(GlobalDataTest, WithoutADocumentTheDefaultsStand) {
     EXPECT_EQ(load_scene("scenes/no_such_global_data"), nullptr);
     kdr_global_data_t& g = ensure_global_data();
     EXPECT_EQ(&g, kdr_global_data);
-    EXPECT_EQ(static_cast<const kdr_global_data_fields_t&>(g), kdr_global_data_fields_t{});
+    const kdr_global_data_fields_t defaults;
+    EXPECT_EQ(static_cast<const kdr_global_data_fields_t&>(g), defaults);
     EXPECT_EQ(g.game_options.size(), 11u);
     EXPECT_EQ(&ensure_global_data(), &g); // made once
 }

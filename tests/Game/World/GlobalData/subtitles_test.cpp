@@ -188,10 +188,13 @@ protected:
         RenderTest::TearDown();
     }
 
-    void make(const std::string& hud_text = hud, const std::string& file = "subtitles/Stage1.sub") {
+    // `trigger`: further members of the trigger below the manager.
+    void make(const std::string& hud_text = hud, const std::string& file = "subtitles/Stage1.sub",
+              const std::string& trigger = "") {
         fixture.reset(); // an earlier stage puts the globals back to none as it goes: before the new one
         fixture = std::make_unique<stage_fixture_t>(R"("kdr_subtitle_manager_t": {"name": "subtitles",
-            "subtitle_file": ")" + file + R"(", "child": {"kdr_subtitle_trigger_t": {"name": "trigger"}}},
+            "subtitle_file": ")" + file + R"(", "child": {"kdr_subtitle_trigger_t": {"name": "trigger")" + trigger +
+                                                    R"(}}},
             "kdr_subtitle_trigger_t": {"name": "stray", "dialog_name": "intro"})");
         fixture->set_hud(hud_text);
         fixture->activate();
@@ -356,6 +359,30 @@ TEST_F(SubtitleManager, EffectsAndMusicEaseDownWhileALineShowsAndBackAfter) {
     fixture->update();
     EXPECT_EQ(effects_volume(), 1.0f);
     EXPECT_EQ(music_volume(), 1.0f);
+}
+
+// The trigger fires as every trigger does: here at its first update, or when sent "trigger"; one that
+// is not of the mode being played switches off and starts nothing.
+TEST_F(SubtitleManager, ATriggerStartsItsDialogWhenItFires) {
+    make(hud, "subtitles/Stage1.sub", R"(, "dialog_name": "left", "trigger_on_activate": true)");
+    EXPECT_EQ(manager->current_dialog, -1);
+    fixture->update();
+    EXPECT_EQ(manager->current_dialog, 1);
+    EXPECT_FALSE(fixture->find<kdr_subtitle_trigger_t>("trigger")->is_active()); // done, it switches off
+
+    make(hud, "subtitles/Stage1.sub", R"(, "dialog_name": "intro")");
+    fixture->update(3);
+    EXPECT_EQ(manager->current_dialog, -1); // no camera has passed it
+    fixture->find<kdr_subtitle_trigger_t>("trigger")->handle_message(stringhash("trigger"), nullptr);
+    EXPECT_EQ(manager->current_dialog, 0);
+
+    ensure_global_data().game_mode = 0; // arcade: a story trigger is not of this run
+    make(hud, "subtitles/Stage1.sub", R"(, "dialog_name": "intro", "type": 0, "trigger_on_activate": true)");
+    kdr_subtitle_trigger_t* story = fixture->find<kdr_subtitle_trigger_t>("trigger");
+    EXPECT_FALSE(story->is_active());
+    story->handle_message(stringhash("trigger"), nullptr);
+    fixture->update();
+    EXPECT_EQ(manager->current_dialog, -1);
 }
 
 TEST_F(SubtitleManager, WithoutItsHudElementsOrManagerNothingShows) {

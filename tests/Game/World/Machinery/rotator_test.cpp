@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Game/World/Machinery/rotator.h"
@@ -122,6 +123,43 @@ TEST_F(Rotator, BlendTimeZeroSwitchesAtTheNextUpdate) {
     EXPECT_EQ(rotator->run.current_speed, pi / 2);
     update();
     EXPECT_NEAR(rotator->run.current_speed, -pi, 1e-6f);
+}
+
+// An axis without length (none given, or a parent squashed flat along it) keeps the last one that had
+// one; with none yet the parent stays as it is. A blend time that is no number ends the blend at once.
+TEST_F(Rotator, AnAxisWithoutLengthOrABlendTimeThatIsNoNumberWritesNoNaN) {
+    const auto finite = [](const float4x4& m) {
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                if (!std::isfinite(m.m[i][j]))
+                    return false;
+        return true;
+    };
+    make_rotator(R"("rotspeed": 90, "axis": [0, 0, 0])");
+    update(10);
+    expect_pose(start, 0.0f);
+
+    make_rotator(R"("rotspeed": 90)");
+    const float3 world_axis = start.axis(0);
+    update(32);
+    float4x4 flat = parent->local_matrix; // squashed to nothing along its x, the rotator's axis
+    flat.axis(0) = float3(0, 0, 0);
+    parent->set_local_matrix(flat);
+    update(32);
+    EXPECT_TRUE(finite(parent->get_world_matrix()));
+    float4x4 expected = flat;
+    expected.rotate(world_axis, pi / 4); // the half second after the squash, about the last axis
+    expect_pose(expected);
+
+    make_rotator(R"("rotspeed": 90)");
+    message_params_t params;
+    params.get_or_add(stringhash("blend time")).set_float(std::numeric_limits<float>::quiet_NaN());
+    params.get_or_add(stringhash("target speed")).set_float(180.0f);
+    rotator->handle_message(stringhash("change speed"), &params);
+    update();
+    EXPECT_EQ(rotator->run.current_speed, pi);
+    EXPECT_EQ(rotator->run.blend_time, 0.0f);
+    EXPECT_TRUE(finite(parent->get_world_matrix()));
 }
 
 TEST_F(Rotator, AModelParentTakesItsPoseAtOnceOnlyWhileRewinding) {

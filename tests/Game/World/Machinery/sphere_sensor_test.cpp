@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "App/script_host.h"
+#include "Core/utility.h"
 #include "Game/World/Machinery/sphere_sensor.h"
 #include "support/matrix_expect.h"
 #include "support/stage_fixture.h"
@@ -168,8 +169,11 @@ TEST_F(SphereSensors, ADeletedReceiverIsSkipped) {
 
 TEST_F(SphereSensors, TwoHundredSensorsAllTakePart) {
     std::string sensors;
-    for (int i = 0; i < 200; ++i)
-        sensors += (i ? ", " : "") + sensor("s" + std::to_string(i), "probe_a");
+    for (int i = 0; i < 200; ++i) {
+        if (i)
+            sensors += ", ";
+        sensors += sensor(format_to_temp("s%d", i), "probe_a");
+    }
     make(sensors);
     EXPECT_EQ(kdr_sphere_sensor_t::registered_count(), 200u);
     fixture->update();

@@ -86,6 +86,26 @@ TEST_F(RenderConstants, TheFirstRenderConstantOnANodeWinsAndEachTakesBackOnlyIts
     EXPECT_EQ(overrides(0), nullptr);
 }
 
+// A copy of a model starts without the original's lists: its own constants lend theirs, and it never
+// reads the original's once that is gone.
+TEST_F(RenderConstants, ACopyOfTheModelLendsItsOwnAndOutlivesTheOriginal) {
+    make(R"("kdr_render_constant_t": {"name": "on_hull", "node": "hull", "constname": "tint",
+            "value": [1, 2, 3, 4], "activate_at_startup": false})");
+    find<entity_t>("on_hull")->activate_now(false);
+    ASSERT_NE(overrides(0), nullptr);
+    std::unique_ptr<entity_t, tree_deleter> copy(ship->clone_tree());
+    model_t& copied = *static_cast<model_t*>(copy.get());
+    ASSERT_EQ(copied.model.nodes.size(), 3u);
+    for (const model_node_t& n : copied.model.nodes)
+        EXPECT_EQ(n.overrides, nullptr);
+
+    root.reset(); // the original and its constant go first
+    copy->first_child->activate_now(true);
+    EXPECT_EQ(value_of(copied.model.nodes[0].overrides, "tint"), float4(1, 2, 3, 4));
+    EXPECT_EQ(copied.model.nodes[1].overrides, nullptr);
+    copy.reset();
+}
+
 TEST_F(RenderConstants, ATimeConstantRunsWithGameTimeAndWraps) {
     make(R"("kdr_time_constant_t": {"name": "scroll", "constname": "uv_scroll", "multiplier": [1, 0, 0, 0],
             "modulo": [2, 1, 1, 1], "offset": [0, -0.5, 3.5, -2.25], "activate_at_startup": false},

@@ -1,0 +1,207 @@
+// The frontend manager's update beside the GUI overlay draw of the same scene.
+//
+// BM_FrontendUpdate: a frontend GUI scene with the roots of the 42 registered screens and the dialog
+// (each a panel, a title picture and a help line of two pictures), both side covers and the menu
+// music, on the headless device. The manager starts on it with every screen and the dialog made;
+// three menus slide on the stack over the start screen (popped and pushed again every 15 updates, so
+// their slides reverse half-way and never end), the dialog is open and the saving overlay fades in.
+// Per iteration: cUI::Update (input to the dialog, every screen stepped, covers, music), then, timed
+// apart in the same iteration, the overlay pass of the scene (application_t::draw_overlay).
+// "update_us" is the update, "draw_us" the draw, "x_draw" the update over the draw, "pct_of_frame"
+// the update's share of a 16.7 ms frame (budget: 0.1 ms, 0.6 %), "alloc_bytes" what 100 more
+// updates allocate (budget: 0).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/application.h"
+#include "Core/binary_stream.h"
+#include "Core/entity.h"
+#include "Core/scene_loader.h"
+#include "Frontend/frontend_manager.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Gui/Widgets/ui_dialog.h"
+#include "Gui/Widgets/ui_screen.h"
+#include "Gui/gui_scene.h"
+#include "Gui/input.h"
+#include "Platform/Gpu/dds_format.h"
+#include "Platform/Gpu/gpu_device.h"
+#include "Platform/Input/input_devices.h"
+#include "Platform/Window/window.h"
+#include "Render/resources.h"
+#include "support/allocation_counter.h"
+#include "support/bench_device.h"
+#include "support/bench_entries.h"
+#include "support/bench_report.h"
+
+namespace {
+
+constexpr int reverse_every = 15;
+const char* const menus[] = {"main_menu", "play_menu", "story_menu"};
+
+void load_texture(const char* name) {
+    platform::dds_image_t image;
+    image.width = image.height = 16;
+    const std::vector<uint8_t> bytes = platform::dds_write(image);
+    binary_stream_t stream;
+    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
+    stringhash h(name);
+    qor3d::load_texture(h, stream, 0);
+}
+
+std::string picture(const char* name, int x, int y, int w, int h) {
+    return std::string(R"("gui_texture_t": {"name": ")") + name + R"(", "texture_name": "textures/bench/frontend", "pos": [)" +
+           std::to_string(x) + ", " + std::to_string(y) + R"(, 0], "width": )" + std::to_string(w) + R"(, "height": )" +
+           std::to_string(h) + "}";
+}
+
+std::string screen_root(const std::string& name, const std::string& more = "") {
+    return R"("gui_elem_t": {"name": ")" + name + R"(", "child": {)" + picture("panel", 0, 40, 700, 400) + ", " +
+           picture("label", 0, 0, 300, 30) + R"(, "gui_elem_t": {"name": "helpline", "pos": [0, 470, 0], "child": {)" +
+           picture("button", 0, 0, 28, 28) + ", " + picture("button", 40, 0, 28, 28) + "}}" + more + "}}";
+}
+
+// The device, the GUI material, the application publishing the 1280 x 720 GUI, the input object, the
+// game data and the frontend scene, active and attached; the manager started on it.
+class bench_frontend_t {
+    bench_device_t device_{true}; // first member: made first and released last
+
+public:
+    bench_frontend_t() {
+        ok = device_.ok;
+        if (!ok)
+            return;
+        app = std::make_unique<application_t>();
+        application = app.get();
+        app->cinematic = false;
+        app->gui_width = 1280;
+        app->gui_height = 720;
+        kdr_global_data = &data;
+        current_locale = &data;
+        load_gui_materials({"guitexture.mtl"});
+        load_texture("textures/bench/frontend");
+        platform::reset_input_devices();
+        platform::register_window_class({"bench frontend", platform::default_window_procedure});
+        create_input(platform::create_window({"bench frontend", "bench", 0, 0, 0, 1280, 720}), false);
+
+        frontend_manager = cUI{};
+        frontend_manager.CreateScreens();
+        std::string roots = screen_root("dialog_box", R"(, "gui_text_t": {"name": "title"},
+            "gui_textformatter_t": {"name": "message"}, )" + picture("yes_button", 100, 300, 100, 40) + ", " +
+                                                          picture("no_button", 400, 300, 100, 40) + ", " +
+                                                          picture("ok_centered_button", 250, 300, 100, 40));
+        for (const auto& s : frontend_manager.registry)
+            roots += ", " + screen_root(s->name);
+        frontend_manager.DestroyScreens();
+        scene = create_from_text(R"({"gui_scene_t": {"child": {)" + roots + ", " +
+                                 picture("left_cover", 0, 0, 200, 720) + ", " + picture("right_cover", 1180, 0, 100, 720) +
+                                 R"(, "sound_entity_t": {"name": "menu_music"}}}})");
+        if (!scene) {
+            ok = false;
+            return;
+        }
+        scene->activate(false);
+        frontend_manager.Start();
+        frontend_manager.Update();
+        ok = frontend_manager.registry.size() == 42 && frontend_manager.current_state == cUI::StartScreen &&
+             frontend_manager.left_cover.get();
+    }
+    ~bench_frontend_t() {
+        frontend_manager.Shutdown();
+        frontend_manager = cUI{};
+        destroy_tree(scene);
+        destroy_input();
+        platform::reset_input_devices();
+        kdr_global_data = nullptr;
+        current_locale = nullptr;
+        app.reset();
+        application = nullptr;
+    }
+
+    // Three menus on the stack over the start screen, the dialog and the saving overlay open.
+    void open_screens() {
+        frontend_manager.PushScreen("start_screen", false);
+        for (const char* m : menus)
+            frontend_manager.PushScreen(m, false);
+        frontend_manager.ShowDialog(2, "dialog:bench:label", "<k/dialog:bench:text>", "bench", 0);
+        frontend_manager.PushScreen("saving_screen", false);
+    }
+
+    // One update; every 15 the menus go back or come again, reversing their slides half-way.
+    void update() {
+        if (++updates % reverse_every == 0) {
+            if ((updates / reverse_every) % 2)
+                for (int i = 0; i < 3; ++i)
+                    frontend_manager.PopScreen();
+            else
+                for (const char* m : menus)
+                    frontend_manager.PushScreen(m, false);
+        }
+        // The mouse moves a little every update.
+        input->mouse.previous = input->mouse.current;
+        input->mouse.current.x = (updates & 1) ? 1 : -1;
+        frontend_manager.Update();
+    }
+
+    bool ok = false;
+    int updates = 0;
+    std::unique_ptr<application_t> app;
+    kdr_global_data_t data;
+    entity_t* scene = nullptr;
+};
+
+void BM_FrontendUpdate(benchmark::State& state) {
+    bench_frontend_t f;
+    if (!f.ok) {
+        state.SkipWithError("no device or frontend scene");
+        return;
+    }
+    f.open_screens();
+    // Warm: every screen bound and every array grown.
+    for (int i = 0; i < 4 * reverse_every; ++i)
+        f.update();
+    int sliding = 0;
+    for (const char* m : menus)
+        sliding += frontend_manager.FindScreen(m)->transition_running ? 1 : 0;
+    if (sliding != 3 || !frontend_manager.IsDialogOpen() || frontend_manager.overlays.size() != 1) {
+        state.SkipWithError("the screens are not where the bench puts them");
+        return;
+    }
+    platform::gpu_device_t& d = *qorrender::device();
+
+    double update_total = 0, draw_total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        f.update();
+        const double update = seconds_since(start);
+
+        qorrender::begin_frame();
+        start = std::chrono::steady_clock::now();
+        f.app->draw_overlay();
+        const double draw = seconds_since(start);
+        qorrender::end_frame(true);
+
+        update_total += update;
+        draw_total += draw;
+        state.SetIterationTime(update);
+    }
+
+    size_t allocated = 0;
+    {
+        allocation_counter_t counter;
+        for (int i = 0; i < 100; ++i)
+            f.update();
+        allocated = counter.bytes();
+    }
+    report_beside(state, "update", update_total, "draw", draw_total);
+    state.counters["alloc_bytes"] = double(allocated);
+    state.counters["screens"] = double(frontend_manager.registry.size() + 1);
+    if (d.counters().refused != 0 || d.counters().misuses != 0)
+        state.SkipWithError("the device refused a call");
+}
+BENCHMARK(BM_FrontendUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace

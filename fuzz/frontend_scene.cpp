@@ -1,0 +1,224 @@
+// Frontend GUI documents: a .bson document whose root is a GUI scene (the screens' roots, the dialog's
+// elements, the covers, the menu music and sound nodes present or not) built and activated, so that it
+// attaches itself to the frontend manager, which starts on it; then driven by the root's "fuzz_ops", an
+// array of integers (at most 256), each an operation in its low four bits and an argument above them:
+// pushes (in place of the top or not), pops, closes, dialogs of every type, closing and dismissing the
+// dialog, input (keys, pad buttons, clicks at a place), updates, focus changes, the scene unloaded and
+// loaded again or deleted under the bound screens, the stack trimmed or closed, menu sounds and music,
+// audio pause bits, and elements of the scene deleted while bound. After the run the manager shuts down
+// and must hold nothing: no screen, no stack or overlay entry, no dialog, no bound node.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/binary_stream.h"
+#include "Core/entity.h"
+#include "Core/entity_metaobject.h"
+#include "Core/property_types.h"
+#include "Core/scene_loader.h"
+#include "Frontend/frontend_manager.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Gui/Widgets/ui_dialog.h"
+#include "Gui/Widgets/ui_screen.h"
+#include "Gui/gui_scene.h"
+#include "Gui/input.h"
+#include "Json/json_bson.h"
+#include "Platform/Audio/audio_system.h"
+#include "Platform/Audio/mp3_writer.h"
+#include "Platform/Window/window.h"
+#include "Sound/sound.h"
+#include "fuzz_target.h"
+
+namespace {
+
+constexpr size_t max_ops = 256;
+constexpr int max_updates_per_op = 8;
+
+// What lives for the whole run: ids, classes, the sound system with the menu sounds, the input
+// object and the global game data.
+struct frontend_world_t {
+    frontend_world_t() {
+        entity_id_map_reserve_zero();
+        link_class_tree();
+        platform::audio_output_config().drivers.clear();
+        platform::audio_output_config().drivers.push_back({48000, platform::audio_speaker_mode::five_one, 2});
+        sound_system_init(nullptr);
+        const std::vector<uint8_t> bytes = platform::mp3_write_silence(20, 48000, 1);
+        for (const char* name : {"sounds/menu_click", "sounds/menu_click_2", "sounds/menu_access_denied",
+                                 "sounds/menu_start_game_surround_c", "sounds/menu_start_game_surround_rs",
+                                 "sounds/fuzz"}) {
+            binary_stream_t stream;
+            stream.open_memory(bytes.data(), uint32_t(bytes.size()));
+            sound_load_from_package(stringhash(name), stream, 1);
+        }
+        platform::register_window_class({"kd_fuzz_frontend", platform::default_window_procedure});
+        create_input(platform::create_window({"kd_fuzz_frontend", "fuzz", 0, 0, 0, 1280, 720}), false);
+        kdr_global_data = &global;
+        current_locale = &global;
+    }
+    kdr_global_data_t global;
+};
+
+// The input of the next update from the argument's bits; this update's becomes the previous.
+void feed_input(uint32_t arg) {
+    pad_state_t& pad = *get_pad(-1);
+    pad.previous_buttons = pad.buttons;
+    std::copy(std::begin(input->keyboard.keys), std::end(input->keyboard.keys), std::begin(input->keyboard.previous_keys));
+    input->mouse.previous = input->mouse.current;
+    pad.buttons = uint16_t(((arg & 1) ? 1u << 12 : 0) | ((arg & 2) ? 1u << 13 : 0));
+    pad.connected = (arg & 3) != 0;
+    input->keyboard.keys[28] = (arg & 4) ? 0x80 : 0;  // Enter
+    input->keyboard.keys[1] = (arg & 8) ? 0x80 : 0;   // Esc
+    input->keyboard.keys[57] = (arg & 16) ? 0x80 : 0; // Space
+    input->mouse.current.buttons[0] = (arg & 32) ? 1 : 0;
+    input->mouse.current.buttons[1] = (arg & 64) ? 1 : 0;
+    input->mouse.current.x = (arg & 128) ? 1 : 0;
+    input->mouse.cursor_x = int32_t((arg >> 8) % 1280);
+    input->mouse.cursor_y = int32_t((arg >> 8) / 1280 % 720);
+}
+
+// The nth entity of the tree below the scene (not the scene itself), or null.
+entity_t* nth_entity(entity_t* scene, uint32_t n) {
+    uint32_t count = 0;
+    for (entity_t* e = scene->next_in_tree(scene); e; e = e->next_in_tree(scene))
+        ++count;
+    if (count == 0)
+        return nullptr;
+    n %= count;
+    for (entity_t* e = scene->next_in_tree(scene); e; e = e->next_in_tree(scene))
+        if (n-- == 0)
+            return e;
+    return nullptr;
+}
+
+void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
+    cUI& ui = frontend_manager;
+    const size_t screens = ui.registry.size();
+    cUIScreen* named = screens ? ui.registry[arg % screens].get() : nullptr;
+    switch (op) {
+    case 0:
+        if (named)
+            ui.PushScreen(named->name.c_str(), (arg / 64) & 1);
+        break;
+    case 1:
+        ui.PopScreen();
+        break;
+    case 2:
+        ui.CloseScreen(named);
+        break;
+    case 3:
+        ui.ShowDialog(int32_t(arg % 6), "dialog:fuzz:label", "<k/dialog:fuzz:text>", "fuzz", int32_t(arg));
+        break;
+    case 4:
+        ui.CloseDialog();
+        break;
+    case 5:
+        ui.DismissDialog();
+        break;
+    case 6:
+        feed_input(arg);
+        ui.Update();
+        break;
+    case 7:
+        for (int i = 0, n = int(arg % max_updates_per_op) + 1; i < n; ++i)
+            ui.Update();
+        break;
+    case 8:
+        ui.OnFocusChanged(arg & 1);
+        break;
+    case 9:
+        if (!scene)
+            break;
+        if (arg % 3 == 0) {
+            scene->deactivate();
+        } else if (arg % 3 == 1) {
+            scene->activate(false);
+        } else {
+            // Deleted under whatever is bound to it.
+            destroy_tree(scene);
+            scene = nullptr;
+        }
+        break;
+    case 10:
+        ui.PopToRoot();
+        break;
+    case 11:
+        ui.TrimStackToRoot();
+        break;
+    case 12:
+        ui.CloseAllScreens(arg & 1);
+        break;
+    case 13:
+        if (arg % 8 == 6)
+            ui.RestartMenuMusic();
+        else if (arg % 8 == 7)
+            ui.SetMenuMusicWanted(arg & 8);
+        else
+            ui.PlayMenuSound(int32_t(arg % 8));
+        break;
+    case 14:
+        if (arg & 1)
+            ui.AllocAudioPauseBit(arg & 2);
+        else
+            ui.SetAudioPause(1u << ((arg >> 2) % 32), arg & 2);
+        break;
+    case 15:
+        if (scene)
+            if (entity_t* e = nth_entity(scene, arg)) {
+                e->parent->remove_child(e);
+                destroy_tree(e);
+            }
+        break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static frontend_world_t world;
+    auto doc = json_read_bson(data, size);
+    if (!doc)
+        return 0;
+    entity_t* root = create_from_document(*doc);
+    if (!root)
+        return 0;
+    if (!root->is_kind_of(gui_scene_t::static_class_index())) {
+        destroy_tree(root);
+        return 0;
+    }
+    gui_scene_t* scene = static_cast<gui_scene_t*>(root);
+
+    std::vector<int32_t> ops;
+    if (const json_object_t* controls = doc->members.front().value.object())
+        if (const json_value_t* v = controls->find(name_hash("fuzz_ops")))
+            if (const json_array_t* a = v->array())
+                for (size_t i = 0; i < a->elements.size() && i < max_ops; ++i) {
+                    int32_t op = 0;
+                    read_int_value(a->elements[i], op);
+                    ops.push_back(op);
+                }
+
+    frontend_manager = cUI{};
+    feed_input(0);
+    scene->activate(false);
+    frontend_manager.Start();
+    frontend_manager.Update();
+    for (int32_t v : ops)
+        run_op(scene, uint32_t(v) & 15, uint32_t(v) >> 4);
+
+    frontend_manager.Shutdown();
+    cUI& ui = frontend_manager;
+    if (ui.current_state != cUI::None)
+        __builtin_trap();
+    if (!ui.registry.empty() || ui.dialog || !ui.stack.empty() || !ui.overlays.empty())
+        __builtin_trap();
+    if (ui.left_cover.id() || ui.right_cover.id() || ui.menu_music.id() || ui.move_sound_node.id() ||
+        ui.confirm_sound_node.id() || ui.refused_sound_node.id())
+        __builtin_trap();
+    if (scene)
+        destroy_tree(scene);
+    frontend_manager = cUI{};
+    sound_stop_all();
+    return 0;
+}

@@ -1,0 +1,64 @@
+// The one dialog's plumbing: opening it over the top screen (or in place of an open one, whose owner
+// hears "Broken"), taking it down, and handing its answer to the screen on top of the stack.
+#include "Frontend/frontend_manager.h"
+#include "Gui/Widgets/ui_dialog.h"
+
+bool cUI::IsDialogOpen() const { return dialog && dialog->IsOpen(); }
+
+bool cUI::DialogHasFocus() const { return dialog && dialog->HasFocus(); }
+
+void cUI::ShowDialog(int32_t type, const std::string& label, const std::string& text, const std::string& id,
+                     int32_t value) {
+    if (!dialog)
+        return;
+    if (!dialog->IsOpen()) {
+        if (cUIScreen* top = TopScreen())
+            top->LoseFocus();
+        dialog->Open(0);
+    } else {
+        // The old owner hears that its dialog went; the dialog stays up for the new request.
+        replacing_dialog_ = true;
+        dialog->ReportBroken();
+        replacing_dialog_ = false;
+    }
+    dialog->Show(type, label, text, id, value);
+    if (!dialog->HasFocus())
+        dialog->GiveFocus();
+}
+
+void cUI::CloseDialog() {
+    if (IsDialogOpen())
+        dialog->ReportBroken();
+}
+
+void cUI::DismissDialog() {
+    if (dialog) {
+        dialog->LoseFocus();
+        dialog->Close();
+    }
+    if (cUIScreen* top = TopScreen())
+        top->GiveFocus();
+}
+
+void cUI::OnDialogResult(stringhash result, const std::string& id, int32_t value) {
+    // The id belongs to the dialog, which forgets it when it closes.
+    const std::string owner_id = id;
+    if (replacing_dialog_) {
+        PassDialogResultToTop(result, owner_id, value);
+        return;
+    }
+    // With nobody to answer, the dialog stays up.
+    if (stack.empty())
+        return;
+    if (dialog) {
+        dialog->LoseFocus();
+        dialog->Close();
+    }
+    stack.back()->GiveFocus();
+    PassDialogResultToTop(result, owner_id, value);
+}
+
+void cUI::PassDialogResultToTop(stringhash result, const std::string& id, int32_t value) {
+    if (cUIScreen* top = TopScreen())
+        top->OnDialogResult(result, id, value);
+}
