@@ -401,7 +401,7 @@ public:
 
     // ---- The ships' side of the stage (ship_stage.cpp): what the player ships read and write of it
 
-    // Reflected (registered by register_ship_stage_properties).
+    // Reflected.
     int32_t versus_hp = 10;          // lives of each ship in versus play
     uint8_t dual_axis_control = 0;   // both ships aim with the right stick
     float water_level = -999.0f;     // a ship below this height flies under water
