@@ -248,8 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     destroy_queued_trees();
     stage->set_rewinding(false);
     stage_swap_arrived = 0;
-    stage->activate(false);
-    update();
+    stage->activate(false); // outside an update: what its begin lets go waits for the flush below
+    stage->update_tree();
     app->scenes[0] = nullptr;
     app->scene_count = 0;
     app->root_scene = nullptr;
