@@ -1,4 +1,4 @@
-// A full stage step with a crowd of enemies.
+// A full stage step with a crowd of enemies; the stage scene's own step; a large stage's begin.
 //
 // BM_StageStep: one step of the stage ("stage_us": its update of the entity tree, the sensor pass and what
 // else the stage drives after the tree; budget 1 ms, 6 % of a 16.7 ms frame: "pct_of_frame") over 1,000
@@ -8,6 +8,14 @@
 // between steps, outside the timing, and what the stage's services recorded is cleared there too. In the
 // same iterations the tree update of 1,000 plain entities ("plain_us"); "x_plain" is the stage step over
 // that baseline. After the timed loop, 100 more steps are counted for allocations ("alloc_bytes", 0).
+//
+// BM_StageOwnStep: the stage scene's own step ("own_us": clock, time scale, 100 pending script timers,
+// the attract record, render settings, 16 caustics frames, keyframe triggers of five classes, the swap
+// fade and a full ring of 64 clock changes; budget 0.05 ms, 0.3 % of the frame) beside the tree update
+// of 1,000 plain entities ("plain_us") in the same iterations; "alloc_bytes" over 100 more steps (0).
+//
+// BM_StageBegin: the begin of a stage of 5,000 entities ("begin_us": stop and begin again, the ships, the
+// prototypes, the keyframes, sounds and caustics looked up; reported).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +35,8 @@
 #include "Render/camera_state.h"
 #include "Render/model_file.h"
 #include "Render/resources.h"
+#include "Core/job_system.h"
+#include "Platform/Gpu/dds_format.h"
 #include "support/allocation_counter.h"
 #include "support/bench_camera.h"
 #include "support/bench_device.h"
@@ -121,6 +131,32 @@ std::vector<kdr_bullet_t> spread(uint32_t seed) {
     return out;
 }
 
+// Times the step beside the plain tree's update in the same iterations, each prepared outside the
+// timing; then counts what 100 more prepared steps allocate.
+template <class Prepare, class Step>
+void time_beside_plain(benchmark::State& state, const char* name, entity_t* plain, Prepare prepare, Step step) {
+    double total = 0, plain_total = 0;
+    for (auto _ : state) {
+        prepare();
+        auto start = std::chrono::steady_clock::now();
+        step();
+        const double seconds = seconds_since(start);
+
+        start = std::chrono::steady_clock::now();
+        plain->update_tree();
+        plain_total += seconds_since(start);
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    allocation_counter_t counter;
+    for (int f = 0; f < 100; ++f) {
+        prepare();
+        step();
+    }
+    report_beside(state, name, total, "plain", plain_total);
+    state.counters["alloc_bytes"] = double(counter.bytes());
+}
+
 // What the stage's services recorded goes, their room stays.
 void clear_records(kelodrav_scene_t& s) {
     s.fire_circle_queries.clear();
@@ -189,38 +225,15 @@ void BM_StageStep(benchmark::State& state) {
         clear_records(*stage);
     }
 
-    double stage_total = 0, plain_total = 0;
-    for (auto _ : state) {
-        enemy_pool = enemy_start;
-        player_pool = player_start;
-        clear_records(*stage);
-
-        auto start = std::chrono::steady_clock::now();
-        stage->update_tree();
-        const double stage_seconds = seconds_since(start);
-
-        start = std::chrono::steady_clock::now();
-        plain->update_tree();
-        const double plain_seconds = seconds_since(start);
-
-        stage_total += stage_seconds;
-        plain_total += plain_seconds;
-        state.SetIterationTime(stage_seconds);
-    }
-
-    size_t allocated = 0;
-    {
-        allocation_counter_t counter;
-        for (int f = 0; f < 100; ++f) {
+    time_beside_plain(
+        state, "stage", plain,
+        [&] {
+            enemy_pool = enemy_start;
+            player_pool = player_start;
             clear_records(*stage);
-            stage->update_tree();
-        }
-        allocated = counter.bytes();
-    }
-
+        },
+        [&] { stage->update_tree(); });
     state.counters["enemies_registered"] = double(stage->enemies.size());
-    report_beside(state, "stage", stage_total, "plain", plain_total);
-    state.counters["alloc_bytes"] = double(allocated);
 
     stage->deactivate();
     destroy_queued_trees(); // the hp bars the enemies' stop let go
@@ -236,5 +249,154 @@ void BM_StageStep(benchmark::State& state) {
     application = nullptr;
 }
 BENCHMARK(BM_StageStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+
+// ---- the own step
+
+std::string own_step_document() {
+    std::string doc = R"({"kelodrav_scene_t": {"name": "stage", "caustics_filename": "bench/caustics", "child": {
+    "kelodrav_player_t": {"name": "player0"}, )" BENCH_FIXED_CAMERA;
+    const char* const kinds[] = {"kdr_fog_trigger_t", "kdr_light_trigger_t", "kdr_bloom_trigger_t",
+                                 "kdr_mirrorlevel_trigger_t", "kdr_shadow_trigger_t"};
+    for (const char* kind : kinds)
+        for (int i = 0; i < 4; ++i)
+            doc += std::string(", \"") + kind + R"(": {"path_time": )" + std::to_string(i * 3) + "}";
+    return doc + "}}}";
+}
+
+const char* const timer_module = "void bench_timer(int owner) {}";
+
+void load_caustics() {
+    platform::dds_image_t image;
+    image.width = image.height = 4;
+    const std::vector<uint8_t> bytes = platform::dds_write(image);
+    for (int i = 0; i < 16; ++i) {
+        binary_stream_t stream;
+        stream.open_memory(bytes.data(), uint32_t(bytes.size()));
+        stringhash h(("bench/caustics" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str());
+        qor3d::load_texture(h, stream, 1);
+    }
+}
+
+void fill_ring(kelodrav_scene_t& s) {
+    s.time_changes_first = 0;
+    s.time_changes_end = kelodrav_scene_t::time_change_slots;
+    for (auto& c : s.time_changes)
+        c = {1.0f, 1.0f};
+}
+
+void BM_StageOwnStep(benchmark::State& state) {
+    bench_device_t device(true);
+    if (!device.ok) {
+        state.SkipWithError("no device");
+        return;
+    }
+    current_stage = nullptr;
+    current_camera = nullptr;
+    auto app = std::make_unique<application_t>();
+    application = app.get();
+    entity_id_map_reserve_zero();
+    if (!app->script_host.init() || !app->script_host.build_module_from({{"bench", timer_module}})) {
+        state.SkipWithError("no script module");
+        app.reset();
+        application = nullptr;
+        return;
+    }
+    kdr_global_data_t& data = ensure_global_data();
+    data.game_mode = 0;
+    load_caustics();
+
+    entity_t* root = create_from_text(own_step_document());
+    entity_t* plain = create_from_text(R"({"folder_t": {"name": "plain"}})");
+    if (!root || !plain || !root->is_kind_of(kelodrav_scene_t::static_class_index())) {
+        state.SkipWithError("the documents did not load");
+        destroy_tree(root);
+        destroy_tree(plain);
+        return;
+    }
+    for (int i = 0; i < plain_count; ++i)
+        plain->add_child(new entity_t());
+    plain->activate(true);
+    auto* stage = static_cast<kelodrav_scene_t*>(root);
+    stage->activate(false);
+    stage->players[0]->flags |= entity_flag_paused;
+    for (int i = 0; i < 100; ++i)
+        stage->add_script_timer(stage, "void bench_timer(int)", 1e9f);
+    if (stage->script_timers.size() != 100 || stage->caustics_textures.size() != 16 ||
+        stage->keyframe_triggers.size() != 5) {
+        state.SkipWithError("the stage lacks its timers, caustics or keyframes");
+    }
+    for (int f = 0; f < 30; ++f) {
+        fill_ring(*stage);
+        stage->update();
+    }
+
+    time_beside_plain(state, "own", plain, [&] { fill_ring(*stage); }, [&] { stage->update(); });
+
+    stage->deactivate();
+    destroy_queued_trees();
+    destroy_tree(root);
+    destroy_tree(plain);
+    delete kdr_global_data;
+    kdr_global_data = nullptr;
+    app->script_host.shutdown();
+    app.reset();
+    application = nullptr;
+    current_stage = nullptr;
+    current_camera = nullptr;
+}
+BENCHMARK(BM_StageOwnStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- a large stage's begin
+
+void BM_StageBegin(benchmark::State& state) {
+    current_stage = nullptr;
+    current_camera = nullptr;
+    auto app = std::make_unique<application_t>();
+    application = app.get();
+    ensure_global_data().game_mode = 0;
+    std::string doc = R"({"kelodrav_scene_t": {"name": "stage", "child": {"kelodrav_player_t": {"name": "p0"}, )"
+        BENCH_FIXED_CAMERA;
+    for (int i = 0; i < 100; ++i) {
+        doc += R"(, "folder_t": {"name": "group", "child": {)";
+        for (int j = 0; j < 49; ++j)
+            doc += std::string(j ? ", " : "") + R"("entity_t": {"name": "e"})";
+        doc += "}}";
+    }
+    doc += "}}}";
+    entity_t* root = create_from_text(doc);
+    if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index())) {
+        state.SkipWithError("the document did not load");
+        destroy_tree(root);
+        return;
+    }
+    auto* stage = static_cast<kelodrav_scene_t*>(root);
+    int32_t entities = 0;
+    for (entity_t* e = stage; e; e = e->next_in_tree(stage))
+        ++entities;
+    stage->activate(false);
+    double total = 0;
+    for (auto _ : state) {
+        stage->deactivate();
+        destroy_queued_trees();
+        const auto start = std::chrono::steady_clock::now();
+        stage->activate(false);
+        const double seconds = seconds_since(start);
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["entities"] = double(entities);
+    state.counters["begin_us"] = total / double(state.iterations()) * 1e6;
+    stage->deactivate();
+    destroy_queued_trees();
+    destroy_tree(root);
+    delete kdr_global_data;
+    kdr_global_data = nullptr;
+    app.reset();
+    application = nullptr;
+    current_stage = nullptr;
+    current_camera = nullptr;
+}
+BENCHMARK(BM_StageBegin)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

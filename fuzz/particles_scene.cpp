@@ -292,8 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kelodrav_scene_t* stage = root->is_kind_of(kelodrav_scene_t::static_class_index())
                                       ? static_cast<kelodrav_scene_t*>(root)
                                       : &w.stage;
-        stage->enemy_time_scale = enemy;
-        stage->player_time_scale = player;
+        stage->time_scale = enemy;
+        stage->replay_speed = player;
         uint32_t asked = 0;
         if (hits > 0)
             stage->damage_probe = [hits, asked](const float3&, float, float) mutable { return ++asked % uint32_t(hits) == 0; };

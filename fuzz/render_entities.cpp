@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const json_value_t* v = controls->find(name_hash("fuzz_frames")))
             read_int_value(*v, frames);
         if (const json_value_t* v = controls->find(name_hash("fuzz_stage"));
-            v && read_float_value(*v, w.stage.enemy_time_scale))
+            v && read_float_value(*v, w.stage.time_scale))
             current_stage = &w.stage;
         if (const json_value_t* v = controls->find(name_hash("fuzz_force")))
             read_bool_value(*v, force);

@@ -1,18 +1,20 @@
 // Stage documents: a .bson document built into an entity tree with every class of the game, played as a
 // stage for a few frames and deleted. A root of class kelodrav_scene_t is the stage; any other root is
-// played as the only child of an empty stage of the harness. Its first two ships (exact class) are
-// players 0 and 1; without a camera of its own the stage gets one of the harness's. Each frame updates
-// the stage (the tree, the sensor pass, the bullets and the clone upkeep), then sends that frame's
-// message of the document, which may also spawn a clone; the stage's hit services answer as the
-// document asks. Then the stage stops, starts again for one frame and is deleted while it plays.
+// played as the only child of an empty stage of the harness. The stage chooses its ships by the game
+// mode. Each frame updates the stage (its own step and clock, the tree, the sensor pass, the bullets
+// and the clone upkeep, the HUD), then sends that frame's message of the document, which may also spawn
+// a clone; the stage's hit services answer as the document asks. Then the stage restarts from its last
+// checkpoint and from its start, swaps to a second scene of its list, stops, starts again for one frame
+// and is deleted while it plays.
 // The root's property object may steer the run: "fuzz_frames" (0 to 32, default 8), "fuzz_hits" (every
-// n-th hit query of the stage answers yes, with 1 of damage) and "fuzz_messages", an array of objects
-// with "message" (to every entity of the stage, or to the ones named "to"; "scene_entity" names the
-// stage), "spawn" (a clone of the entity of that name, following the one named "follow"), "rewind"
-// and further parameters passed as they are.
+// n-th hit query of the stage answers yes, with 1 of damage), "fuzz_mode" (bit 0 story mode, the rest
+// the multi mode: 0 single, 1 co-op, 2 versus; default arcade single), "fuzz_time" (the clock at begin)
+// and "fuzz_messages", an array of objects with "message" (to every entity of the stage, or to the ones
+// named "to"; "scene_entity" names the stage), "spawn" (a clone of the entity of that name, following
+// the one named "follow"), "rewind" and further parameters passed as they are.
 // After the stop: nothing of the stage is left in its registries, the sensor pass or its list of live
-// clones; after every update, nothing is left queued for deletion; after the deletion, nothing of it is
-// in the render world.
+// clones, and no stage is current; after every update, nothing is left queued for deletion; after the
+// deletion, nothing of it is in the render world.
 // To keep every input quick the harness builds documents of at most 512 objects and ends a run early
 // once 4,096 clones are alive or queued.
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "App/application.h"
+#include "App/application_hooks.h"
 #include "Core/deferred_deletion.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
@@ -60,20 +63,11 @@ size_t objects_in(const json_object_t& object, int depth = 0) {
     return n;
 }
 
-// A camera that maps the world's z = 0 plane onto the playfield, as the sensor tests place it.
-void place_camera(kelodrav_camera_t& camera) {
-    camera.set_virtual3d_to_world(float4x4::identity_matrix());
-    camera.vanishing_point = {};
-    camera.focus_distance = 9.0f;
-    camera.tan_half_fov = 0.5f;
-}
-
 struct harness_t {
     harness_t() {
         entity_id_map_reserve_zero();
         link_class_tree();
     }
-    kelodrav_camera_t camera;
 };
 
 void answer_hits(kelodrav_scene_t& stage, int32_t hits) {
@@ -135,7 +129,7 @@ void send(kelodrav_scene_t& stage, const json_object_t& params) {
 // Clones spawned while the stage stood wait, inactive, for its next start.
 void check_stopped(const kelodrav_scene_t& stage) {
     if (!stage.colliders.empty() || !stage.mesh_colliders.empty() || !stage.enemies.empty() ||
-        kdr_sphere_sensor_t::registered_count() != 0 || !stage.spawned.entries.empty())
+        kdr_sphere_sensor_t::registered_count() != 0 || !stage.spawned.entries.empty() || current_stage)
         __builtin_trap();
     for (const spawned_entity_t& s : stage.pending_spawns.entries)
         if (s.entity->is_active())
@@ -145,7 +139,8 @@ void check_stopped(const kelodrav_scene_t& stage) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static harness_t h;
+    static harness_t harness;
+    (void)harness;
     auto doc = json_read_bson(data, size);
     if (!doc || doc->members.empty() || objects_in(*doc) > max_objects)
         return 0;
@@ -158,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     current_stage = nullptr;
     current_camera = nullptr;
     stage_swapped = false;
+    stage_swap_arrived = 0;
+    versus_frame_counter = 0;
     random_seed = 1;
     qor3d::reset_camera_state();
     delete kdr_global_data;
@@ -181,33 +178,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     current_stage = stage;
 
     const json_object_t* controls = doc->members.front().value.object();
-    int32_t frames = 8, hits = 0;
+    int32_t frames = 8, hits = 0, mode = 0;
+    float time = -1.0f;
     const json_array_t* messages = nullptr;
     if (controls) {
         if (const json_value_t* v = controls->find(name_hash("fuzz_frames")))
             read_int_value(*v, frames);
         if (const json_value_t* v = controls->find(name_hash("fuzz_hits")))
             read_int_value(*v, hits);
+        if (const json_value_t* v = controls->find(name_hash("fuzz_mode")))
+            read_int_value(*v, mode);
+        if (const json_value_t* v = controls->find(name_hash("fuzz_time")))
+            read_float_value(*v, time);
         if (const json_value_t* v = controls->find(name_hash("fuzz_messages")))
             messages = v->array();
     }
     frames = std::clamp(frames, 0, max_frames);
     answer_hits(*stage, hits);
-
-    int32_t players = 0;
-    for (entity_t* e = stage; e && players < 2; e = e->next_in_tree(stage))
-        if (e->class_index() == kelodrav_player_t::static_class_index()) {
-            stage->players[players] = static_cast<kelodrav_player_t*>(e);
-            stage->players[players]->player_index = players;
-            ++players;
-        }
-    stage->player_count = players;
+    kdr_global_data->game_mode = mode & 1;
+    kdr_global_data->multi_mode = (mode >> 1) % 3;
+    if (time >= 0.0f)
+        stage->time_to_complete = time;
+    // The application's list: this stage, and a second scene for the swap.
+    app->scenes[0] = stage;
+    app->scene_count = 1;
+    app->root_scene = stage;
 
     stage->activate(false);
-    if (!current_camera) {
-        place_camera(h.camera);
-        current_camera = &h.camera;
-    }
+    auto update = [&] {
+        stage->update_tree();
+        if (queued_tree_count() != 0)
+            __builtin_trap(); // every update's end is a safe point
+    };
     for (int f = 0; f < frames; ++f) {
         stage->update_tree();
         if (messages && size_t(f) < messages->size())
@@ -221,12 +223,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
     }
 
+    // Restarts from the last checkpoint and from the start; then a swap asks for the second scene and
+    // leaves the frame at once.
+    if (stage->is_active()) {
+        stage->restart_requested = stage->restart_from_checkpoint = true;
+        update();
+        stage->restart_requested = true;
+        update();
+    }
+    if (stage->is_active()) {
+        app->scene_name_count = 2;
+        stage->stage_swap_pending = true;
+        const float before = stage->stage_time;
+        update();
+        if (!stage_swapped || app->pending_scene_index != 1 || stage->stage_time != before)
+            __builtin_trap();
+        app->scene_name_count = 0;
+        app->pending_scene_index = application_t::no_switch;
+        stage_swapped = false;
+    }
+
     stage->deactivate();
     check_stopped(*stage);
     destroy_queued_trees();
     stage->set_rewinding(false);
-    stage->activate(false);
+    stage_swap_arrived = 0;
+    stage->activate(false); // outside an update: what its begin lets go waits for the flush below
     stage->update_tree();
+    app->scenes[0] = nullptr;
+    app->scene_count = 0;
+    app->root_scene = nullptr;
     destroy_tree(stage); // deleted while it plays: everything leaves
     destroy_queued_trees();
     if (kdr_sphere_sensor_t::registered_count() != 0 || !app->render_world.objects.empty() ||

@@ -89,6 +89,27 @@ KD_FUZZ_SEEDS(stage) {
         "kdr_sphere_sensor_t": {"name": "s0", "receiver": "box", "message": "deactivate", "radius": 2},
         "kdr_sphere_sensor_t": {"name": "s1", "receiver": "s0", "message": "deactivate", "radius": 2})"));
 
+    // The run's end by the clock, by "kill_player" and by the versus frame rule, in each mode, with
+    // checkpoints to restart from, a stage swap point and effects that turn underwater.
+    const std::string flow = R"("kdr_checkpoint_t": {"name": "cp0", "path_time": 0.01, "player_time": 0.1, "child": {
+            "kdr_stage_swap_trigger_t": {"name": "swap", "path_time": 0.02}}},
+        "kdr_checkpoint_t": {"name": "cp1", "path_time": 0.04},
+        "kdr_slow_down_gunner_t": {"name": "slow"},
+        "folder_t": {"name": "effects", "activate_at_startup": false, "child": {
+            "folder_t": {"name": "bullet_explosion"}, "folder_t": {"name": "bullet_hit_underwater"}}})";
+    const struct {
+        const char* name;
+        const char* controls;
+    } runs[] = {
+        {"clock_runs_out.bson", R"("fuzz_frames": 32, "fuzz_time": 0.1, "water_level": 1000)"},
+        {"story_coop.bson", R"("fuzz_frames": 16, "fuzz_mode": 3, "fuzz_messages": [{"message": "kill_player",
+            "to": "scene_entity"}, {"message": "controller vibration", "to": "scene_entity", "time": 2, "strength": 0.5}])"},
+        {"versus.bson", R"("fuzz_frames": 24, "fuzz_mode": 4, "visszajatszas": true, "fuzz_messages": [
+            {"message": "achievement_boss_destroyed", "to": "scene_entity"}, {"rewind": true}])"},
+    };
+    for (const auto& r : runs)
+        add_bson_seed(sink, r.name, stage_text(r.controls, flow));
+
     // A cloner inside its own prototype: each upkeep activates one more, never looping.
     add_bson_seed(sink, "cloner_of_its_own_prototype.bson", stage_text(R"("fuzz_frames": 6, "fuzz_messages": [
             {"spawn": "self_cloner"}, {"spawn": "self_cloner"}])",

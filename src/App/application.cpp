@@ -26,7 +26,7 @@
 application_t* application = nullptr;
 application_hooks_t application_hooks;
 uint8_t frontend_stage_starting = 0;
-uint8_t stage_swap_marker = 0;
+uint8_t stage_swap_arrived = 0;
 
 application_t::application_t() {
     render_state = this;

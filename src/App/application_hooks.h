@@ -27,4 +27,4 @@ extern application_hooks_t application_hooks;
 extern uint8_t frontend_stage_starting;
 // Set when a stage swaps to the second scene of its list; the newly loaded scene reads it while it
 // activates, and the scene switch clears it after each loaded scene.
-extern uint8_t stage_swap_marker;
+extern uint8_t stage_swap_arrived;

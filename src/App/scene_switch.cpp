@@ -52,7 +52,7 @@ void application_t::switch_scenes(bool notify_frontend) {
             if (!quit_requested.load() && scene)
                 scene->activate(notify_frontend);
         }
-        stage_swap_marker = 0;
+        stage_swap_arrived = 0;
     }
     // Only the first stays active; the others wait, loaded, for the stage to switch to them.
     for (uint32_t i = 1; i < scene_count; ++i)

@@ -6,7 +6,7 @@
 
 class entity_t;
 
-// The clock of the stage being played. The stage holds it as its base (stage->enemy_time_scale reads
+// The clock of the stage being played. The stage holds it as its base (stage->time_scale reads
 // as before) and points game_clock at itself while it is the current stage; the stage's slow-down and
 // rewind write it. Outside a stage game_clock is null: every time scale reads 1, particles step 1/60 s.
 struct game_clock_t {
@@ -16,8 +16,8 @@ struct game_clock_t {
     // A record that goes while game_clock points at it takes the pointer with it.
     ~game_clock_t();
 
-    float enemy_time_scale = 1.0f; // the world's time scale; lowered while the pilot's slow-down runs
-    float player_time_scale = 1.0f;
+    float time_scale = 1.0f;   // the world's time scale; lowered while the pilot's slow-down runs
+    float replay_speed = 1.0f; // 1, or while the stage rewinds the frames each step replays
 };
 extern const game_clock_t* game_clock;
 

@@ -71,7 +71,7 @@ bool advance_fade(E& e, model_data_t& m, float dt, bool& posed) {
 
 float model_animation_step() {
     const float step = render_state ? render_state->step : fixed_step;
-    return step * (game_clock ? game_clock->enemy_time_scale : 1.0f);
+    return step * (game_clock ? game_clock->time_scale : 1.0f);
 }
 
 // ---- model_t

@@ -322,15 +322,15 @@ particle_system_t::~particle_system_t() {
 float particle_system_t::time_scale() const {
     if (!game_clock)
         return 1.0f;
-    return particle_desc.player_particle ? game_clock->player_time_scale : game_clock->enemy_time_scale;
+    return particle_desc.player_particle ? game_clock->replay_speed : game_clock->time_scale;
 }
 
 float particle_system_t::time_step() const {
     if (!game_clock)
         return fixed_step;
     if (particle_desc.player_particle)
-        return game_clock->player_time_scale / 60.0f;
-    return (render_state ? render_state->step : fixed_step) * game_clock->enemy_time_scale;
+        return game_clock->replay_speed / 60.0f;
+    return (render_state ? render_state->step : fixed_step) * game_clock->time_scale;
 }
 
 void particle_system_t::post_load() {

@@ -98,7 +98,7 @@ protected:
         quit_requested.store(false);
         startup_values = {};
         logos_running = loading_tick_active = skip_next_render = 0;
-        frontend_stage_starting = stage_swap_marker = 0;
+        frontend_stage_starting = stage_swap_arrived = 0;
         frontend_state = nullptr;
         frontend_calls = {};
         active_user_pad = -1;

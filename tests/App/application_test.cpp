@@ -154,7 +154,7 @@ TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
     app->caustics_texture.bind(kept);
     logos_running = 1;
     frontend_stage_starting = 1;
-    stage_swap_marker = 1;
+    stage_swap_arrived = 1;
     entity_t* overlay = create_from_text(R"({"scene_t": {"child": {"app_switch_probe_t": {"name": "p"}}}})");
     app->loading_overlay = overlay;
 
@@ -171,7 +171,7 @@ TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
     EXPECT_EQ(app->caustics_texture.get(), nullptr);
     EXPECT_EQ(logos_running, 0);
     EXPECT_EQ(frontend_stage_starting, 0);
-    EXPECT_EQ(stage_swap_marker, 0);
+    EXPECT_EQ(stage_swap_arrived, 0);
     EXPECT_EQ(cursor_setup_done, 1);
     // The overlay was shown and taken down again.
     app_switch_probe_t* p = probe_of(overlay);

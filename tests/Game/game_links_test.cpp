@@ -28,10 +28,10 @@ TEST(GameLinks, TheStageBeingPlayedAnswersTheRenderer) {
     set_current_stage(stage);
     EXPECT_EQ(current_stage, stage);
     ASSERT_EQ(game_clock, stage);
-    stage->enemy_time_scale = 0.25f;
-    stage->player_time_scale = 2.0f;
-    EXPECT_EQ(game_clock->enemy_time_scale, 0.25f);
-    EXPECT_EQ(game_clock->player_time_scale, 2.0f);
+    stage->time_scale = 0.25f;
+    stage->replay_speed = 2.0f;
+    EXPECT_EQ(game_clock->time_scale, 0.25f);
+    EXPECT_EQ(game_clock->replay_speed, 2.0f);
     EXPECT_EQ(stage_hooks.find_entity(stringhash("magnet")), root->find_by_name("magnet"));
     EXPECT_FALSE(stage_hooks.damage_players_near({0, 0, 0}, 1, 1)); // nobody is hit yet
     stage->damage_probe = [](const float3&, float radius, float damage) { return radius == 2 && damage == 3; };

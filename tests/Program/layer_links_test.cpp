@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/application_hooks.h"
+#include "App/scene_report.h"
 #include "Core/scene.h"
 #include "Frontend/frontend_manager.h"
 #include "Game/frontend_link.h"
@@ -37,6 +38,7 @@ TEST(LayerLinks, EveryHookIsSetAtStartUp) {
         EXPECT_NE(frontend_hooks.alloc_audio_pause_bit, nullptr);
         EXPECT_NE(frontend_hooks.set_audio_pause, nullptr);
         EXPECT_EQ(frontend_state, &frontend_manager);
+        EXPECT_NE(scene_report_members, nullptr);
     }
 }
 

@@ -294,8 +294,8 @@ TEST_F(ModelEntityTest, WorldMatricesFollowAMoveOrANewPoseOnly) {
 
 TEST_F(ModelEntityTest, TimeRunsAtTheStagesEnemyTimeScale) {
     game_clock_t stage;
-    stage.enemy_time_scale = 1.0f / 3.0f;
-    stage.player_time_scale = 5.0f; // not the models'
+    stage.time_scale = 1.0f / 3.0f;
+    stage.replay_speed = 5.0f; // not the models'
     struct row {
         game_clock_t* stage;
         float expected;

@@ -655,8 +655,8 @@ TEST_F(ParticleDraw, RandomParametersStayBounded) {
         particle_system_t* s = system(R"("particle_desc.attractor_entity": "self", "collision_params.collider": true,
             "collision_params.receivers": ["self"], "collision_params.message": "stop", "name": "self")");
         ASSERT_NE(s, nullptr);
-        stage.enemy_time_scale = f();
-        stage.player_time_scale = f();
+        stage.time_scale = f();
+        stage.replay_speed = f();
         particle_desc_t& d = s->particle_desc;
         for (float* v : {&d.spawn_freq, &d.particle_size_min, &d.particle_size_max, &d.particle_size_velocity,
                          &d.particle_size_damping, &d.rotation_default_min, &d.rotation_default_max, &d.rotation_speed_min,

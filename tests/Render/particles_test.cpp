@@ -646,8 +646,8 @@ TEST_F(Particles, EnemySideEffectsRunOnTheEnemyTimeScale) {
             stage(R"("particle_system_t": {"name": "fx", )" + one + R"(, "particle_desc.player_particle": )" +
                   (r.player_particle ? "true" : "false") + "}");
         ASSERT_NE(st, nullptr);
-        st->enemy_time_scale = r.enemy;
-        st->player_time_scale = r.player;
+        st->time_scale = r.enemy;
+        st->replay_speed = r.player;
         app_->step = r.app_step;
         if (!r.in_stage)
             leave_stage();

@@ -1,7 +1,9 @@
 #pragma once
 // A stage being played, for the tests of the world and the actors: an application (the fixed step and
 // the view settings the camera writes), and a stage scene built from text JSON whose first two children
-// are the ships "player0" and "player1", listed as players 0 and 1, followed by the children the test
+// are the ships "player0" and "player1", listed as players 0 and 1 (activate() keeps the players as
+// listed and the play switch as set, whatever the stage's begin chose by the game mode), followed by the
+// children the test
 // gives, and optionally a HUD scene. The stage is the current stage; the current stage and camera and
 // the application are put back to none at the end, once what was queued for deletion is deleted. With a
 // script module, the application's script host starts before the stage is built, so the stage's script
@@ -19,6 +21,7 @@
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_scene.h"
 
 class stage_fixture_t {
@@ -58,12 +61,10 @@ public:
         if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index()))
             return;
         stage = static_cast<kelodrav_scene_t*>(root);
-        for (int i = 0; i < 2; ++i) {
-            entity_t* ship = stage->find_by_name(i == 0 ? "player0" : "player1");
-            stage->players[i] = static_cast<kelodrav_player_t*>(ship);
-            stage->players[i]->player_index = i;
-        }
-        stage->player_count = 2;
+        // The ocean has the stage's gain already: its first frame regenerates nothing, and so draws
+        // nothing from the shared generator.
+        app->ocean.gain = stage->ocean_amplitude;
+        list_players();
         current_stage = stage;
     }
     ~stage_fixture_t() {
@@ -73,6 +74,10 @@ public:
             destroy_tree(stage);
         current_stage = nullptr;
         current_camera = nullptr;
+        if (owns_global_data) {
+            delete kdr_global_data;
+            kdr_global_data = nullptr;
+        }
         app->script_host.shutdown();
         app.reset();
         application = nullptr;
@@ -128,8 +133,73 @@ public:
         return hud;
     }
 
-    // Activates the stage's tree (children in order).
-    void activate() { stage->activate(false); }
+    // Activates the stage's tree (children in order); the players stay as listed before, whatever ships
+    // the stage's begin chose by the game mode, and so does the play switch (story mode's begin turns
+    // play off until a player-control trigger fires).
+    void activate() {
+        kelodrav_player_t* const listed[2] = {stage->players[0], stage->players[1]};
+        bool armed[2] = {};
+        for (int i = 0; i < 2; ++i)
+            armed[i] = listed[i] && listed[i]->activate_at_startup;
+        const int32_t count = stage->player_count;
+        const bool play = stage->play_active;
+        stage->activate(false);
+        stage->play_active = play;
+        for (int i = 0; i < 2; ++i) {
+            stage->players[i] = listed[i];
+            if (!listed[i])
+                continue;
+            listed[i]->player_index = i;
+            // Versus play starts the third and fourth ships of a stage instead: the listed ones start.
+            if (armed[i] && !listed[i]->is_active())
+                listed[i]->activate_now(false);
+        }
+        stage->player_count = count;
+    }
+    void list_players() {
+        for (int i = 0; i < 2; ++i) {
+            auto* ship = static_cast<kelodrav_player_t*>(stage->find_by_name(i == 0 ? "player0" : "player1"));
+            stage->players[i] = ship;
+            if (ship)
+                ship->player_index = i;
+        }
+        stage->player_count = 2;
+    }
+    // The application's step: the stage's own step makes its scaled frame time from it each frame (this
+    // much at a time scale of 1, without a camera or with one at its factor 1).
+    void set_frame_time(float dt) {
+        app->step = dt;
+        stage->scaled_dt = dt;
+    }
+
+    // The world's time scale as the stage's own step makes it each frame (with a camera at its factor 1):
+    // the global game data's speed multiplier (the data made for this fixture when missing).
+    void set_time_scale(float scale) {
+        stage->time_scale = scale;
+        if (!kdr_global_data) {
+            ensure_global_data().game_mode = 0;
+            owns_global_data = true;
+        }
+        kdr_global_data->gamespeed_multiplier = scale;
+    }
+
+    // One world update as the stage runs it while it rewinds (a snapshot has been applied, so nothing of
+    // the frame's driver runs but the world), at a replay pace of `replay` frames a step: the snapshot
+    // store's countdown is set to give it.
+    void rewind_update(int32_t replay = 1) {
+        if (replay > 1 && !kdr_global_data) {
+            ensure_global_data().game_mode = 0;
+            owns_global_data = true;
+        }
+        if (kdr_global_data)
+            kdr_global_data->load_save_params.frame_per_load = replay;
+        snapshot_ring.load_countdown = (replay - 2 + replay) % replay;
+        stage->rewinding = true;
+        entity_update_scope_t scope;
+        stage->entity_t::update_tree();
+        stage->update_spawned();
+    }
+
     // Updates of the stage's tree, one per frame.
     void update(int frames = 1) {
         for (int i = 0; i < frames; ++i)
@@ -138,6 +208,7 @@ public:
 
     std::unique_ptr<application_t> app;
     kelodrav_scene_t* stage = nullptr;
+    bool owns_global_data = false;
 
 private:
     static std::string& compiler_messages() {

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "Json/stringhash.h"
 #include "Platform/Audio/mp3_writer.h"
@@ -197,6 +199,40 @@ TEST_F(Kelodrav, CtrlCShutsDownNormally) {
     kill(pid, SIGINT);
     EXPECT_EQ(wait_for(pid), 0);
     EXPECT_EQ(output("interrupted.err"), "");
+}
+
+} // namespace
+
+namespace {
+
+// A stage given as the main menu: a 5 s clock in arcade mode runs out on the 300th update.
+TEST_F(Kelodrav, AHeadlessStageEndsItsRunWhenItsClockRunsOut) {
+    std::filesystem::create_directories(root_ / "data" / "scenes");
+    std::ofstream(root_ / "data" / "stage.json")
+        << R"({"kelodrav_scene_t": {"name": "stage", "time_to_complete": 5, "child": {"kelodrav_player_t": {}}}})";
+    std::ofstream(root_ / "data" / "global.json") << R"({"kdr_global_data_t": {"game_mode": 0}})";
+    for (const auto& [json, scene] : {std::pair{"stage", "guiscene_mainmenu"}, std::pair{"global", "global_data"}}) {
+        tool_result made = run_tool(KDTOOL_PATH, {"json2bson", (root_ / "data" / (std::string(json) + ".json")).string(),
+                                                  (root_ / "data" / "scenes" / (std::string(scene) + ".bson")).string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        std::filesystem::remove(root_ / "data" / (std::string(json) + ".json"));
+    }
+    ASSERT_EQ(run_tool(KDTOOL_PATH, {"memfile", (root_ / "data").string(), (root_ / "run" / "memfile.bin").string()})
+                  .status,
+              0);
+    env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
+    for (const auto& [frames, time_left, game_over] : {std::tuple{299, "0.017", 0}, std::tuple{300, "0.000", 1}}) {
+        env_.set("KELODRAV_QUIT_AFTER_FRAMES", std::to_string(frames));
+        tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        char expected[200];
+        std::snprintf(expected, sizeof expected,
+                      "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 2, \"active\": true, \"time_left\": %s, "
+                      "\"game_over\": %d, \"updates\": %d}]}\n",
+                      stringhash("stage").value, time_left, game_over, frames);
+        EXPECT_EQ(output("scenes.json"), expected);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // stage scripts and the manager call exist yet, and they count the calls.
 #include <cstdint>
 
+#include "Gui/Widgets/texttyper.h"
 #include "Gui/Widgets/ui_screen.h"
 
 class cUIGameScreen : public cUIScreen {
@@ -28,6 +29,9 @@ public:
 
     // The stage is held and the in-game menu opens over it (the window lost focus, a save failed).
     void OpenIngameMenu() { ++ingame_menu_calls; }
+
+    // The HUD's typewriter, which the stage configures and fills with its start texts.
+    texttyper_t typer;
 
     int stage_completed_calls = 0;
     int ingame_menu_calls = 0;

@@ -1,9 +1,11 @@
 #pragma once
-// The stage scene: the root of a played stage. Still partial: it holds what the world and actor layers
-// built so far read of it (players, time scales, run flags, drop prototypes, the collider registries
-// and geometry queries, the triggers' clock, checkpoints, sounds and keyframes) and the least frame:
-// the stage clock, the sphere sensors and the clones it spawns and owns. The game modes, time as
-// health and hit handling come later.
+// The stage scene: the root of a played stage and the game's referee. It owns the clock that is the
+// players' health and ends the run, begins and stops the play (ships by game mode, prototypes, render
+// settings, the HUD scene), and drives each frame in a fixed order: the snapshot wait, a stage swap or
+// restart, then, unless the frontend holds the game, the tree (its own step first: clock, time scale,
+// script timers, attract demo, render settings), the sensors, the bullet passes, the clones it spawns
+// and owns, and the snapshot; last the HUD. Its registries serve the actors (colliders, enemies,
+// checkpoints, sounds, keyframes). Hit handling, the drop table and the rewind's snapshots come later.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,9 +16,12 @@
 #include "Core/Math/matrix.h"
 #include "Core/Math/vector.h"
 #include "Core/scene.h"
+#include "Game/Scene/attract_record.h"
 #include "Game/Scene/owned_tree.h"
+#include "Game/Scene/snapshot_ring.h"
 #include "Game/Scene/spawned_entities.h"
 #include "Render/game_link.h"
+#include "Render/resources.h"
 
 class kelodrav_player_t;
 class kdr_collider_t;
@@ -29,16 +34,136 @@ class kdr_keyframe_trigger_t;
 class sound_entity_t;
 class kelodrav_enemy_t;
 
-// The stage holds the clock the renderer reads (enemy_time_scale: the world's time scale, lowered while
-// the pilot's slow-down runs; player_time_scale) as its base.
+// The stage holds the clock the renderer reads (time_scale: the world's time scale, lowered while
+// the pilot's slow-down runs; replay_speed: the rewind's pace) as its base.
 class kelodrav_scene_t : public scene_t, public game_clock_t {
     KD_ENTITY_CLASS(kelodrav_scene_t)
 public:
-    kelodrav_scene_t() = default;
-    kelodrav_scene_t(const kelodrav_scene_t&) = default;
-    // The run-time clones go first, those queued for deletion included, while the lists they take
-    // themselves out of still stand.
+    // Every property at its default, the attract record zeroed, the savers registered.
+    kelodrav_scene_t();
+    // Properties, texts and the attract record; the HUD and the run-time clones stay with the original.
+    kelodrav_scene_t(const kelodrav_scene_t& other);
+    // Waits for the snapshot job; the run-time clones go first, those queued for deletion included,
+    // while the lists they take themselves out of still stand; then the HUD scene. No longer current.
     ~kelodrav_scene_t() override;
+
+    // ---- Lifecycle (stage_lifecycle.cpp)
+
+    // Loads "scenes/guiscene_ingame" as the HUD scene, which the stage owns.
+    void post_load() override;
+    // Current stage and camera, the tree's activation (begin), then the start checkpoint, or the
+    // stage-swap point when the second scene has just arrived.
+    void activate(bool force) override;
+    // Begin: a fresh play of the stage (ships by mode, prototypes, render settings, clock, HUD).
+    void on_activated() override;
+    // Stop: audio reset, every clone stops (and is deleted at the next safe point), the HUD deactivates.
+    void on_deactivated() override;
+    // Waits for the snapshot job, deactivates as the current stage, then leaves none current.
+    void deactivate() override;
+    // "achievement_boss_destroyed", "controller vibration" ("time", "strength") and "kill_player"; then
+    // the entity's own handling in every case.
+    int handle_message(const stringhash& message, message_params_t* params) override;
+
+    // ---- The frame (stage_update.cpp)
+
+    // The per-frame driver of the whole stage (see the class comment); nothing while inactive or
+    // paused. What its code asks to delete is deleted as it returns, unless an outer update runs.
+    void update_tree() override;
+    // The scene's own step, before its children.
+    void update() override;
+    // The frontend holds the game: an audio pause bit is set or the window lost its focus.
+    static bool frontend_holds_game();
+    // Step 10: the world's time scale (and the replay pace) of this frame.
+    void update_time_scale();
+    // Step 20: the stage-swap fade for the HUD.
+    void update_swap_fade();
+    // Co-op: both players holding role switch swap their pads, once per hold.
+    void update_role_switch();
+
+    // ---- Clock (stage_clock.cpp)
+
+    // Step 21: the clock (time as health), the end of the run and the continue screen, the audio
+    // pitches; then the time-change ring ages.
+    void update_clock();
+    void age_time_changes();
+
+    // ---- Render settings (stage_render_settings.cpp)
+
+    // Begin: fog, shadows, the environment cube and the bullet atlas; the caustics frames.
+    void reset_render_state();
+    void find_caustics_textures();
+    // Every frame: the stage's render values, the slow-motion look, the caustics, "qor_vegetation" and
+    // the bloom's drift with the slow motion.
+    void apply_render_settings();
+    void apply_slow_motion_look();
+    void apply_caustics();
+    void apply_vegetation();
+    void apply_bloom_drift();
+
+    // ---- Properties (in registration order where they are declared here)
+    uint8_t players_hurt_each_other = 0; // player bullets hit the other player
+    float time_to_complete = 180.0f;     // the clock at begin
+    stringhash reflection_cube{"textures/cubemap1"};
+    float ocean_speed = 1.0f;
+    float ocean_tiling = 0.001f;
+    float ocean_detail_tiling = 0.01f;
+    float ocean_normalstrength = 0.001f;
+    float ocean_amplitude = 100.0f; // the ocean spectrum's gain; a change regenerates the spectrum
+    float ocean_reflectivity = 1.0f;
+    float ocean_distortion = 0.1f;
+    float ocean_depth_fade = 75.0f;
+    color4f ocean_color{0.0f, 0.0f, 0.0f, 1.0f};
+    float bloom_exposure = 1.0f;  // stored only
+    float bloom_intensity = 1.0f; // stored only
+    float paint_steps = 4.0f;     // "qor_constant_paint" x, y, z
+    float paint_steepness = 4.0f;
+    float paint_intensity = 0.0f;
+    float normal_buffer_distance = 500.0f; // stored only
+    float3 shadow_planes{0.0f, 650.0f, 800.0f};
+    float shadow_drop = 0.0f;
+    float mirror_drop = 0.0f;
+    std::string caustics_filename; // the frames are this name followed by 00, 01, ...
+    float caustics_speed = 16.0f;  // frames per second of stage time
+    float4 qor_vegetation{0.1f, 0.1f, 2.0f, 4.0f};
+    // A text block the stage shows: four lines and a colour no property sets.
+    struct stage_text_t {
+        std::string nulladik_sor, elso_sor, masodik_sor, harmadik_sor;
+        float4 color{1.0f, 1.0f, 1.0f, 1.0f};
+    };
+    stage_text_t palya_eleje_szoveg;  // at the stage's start
+    stage_text_t palya_kozepe_szoveg; // after the stage swap
+    uint8_t prologue_stage = 0;       // stored only
+
+    // ---- Run state
+    kdr_snapshot_driver_t snapshot_driver;
+    bool role_switch_latch = true;    // co-op role switch re-armed: neither player holds it
+    bool restart_requested = false;   // carried out at the next update, from the checkpoint or the start
+    bool hud_panel_flag = false;      // the HUD's own
+    int32_t no_damage_state = 0;      // 1 players take no damage; 2 also the clock stands
+    float swap_fade_timer = -1.0f;    // seconds since the stage swap; -1 while no swap fade runs
+    float swap_fade = 0.0f;           // 0 to 1, for the HUD
+    int32_t hit_frames[2] = {};       // per player: 2 after a hit, counted down each world update
+    float last_explosion_time = 0.0f; // stage time of the last bullet explosion
+    entity_ref_t<entity_t> boss_hp_bar; // the HUD's "boss_hp_bar"
+    // The world's update was skipped (the frontend holds the game) in the last frame.
+    bool world_held = false;
+    std::vector<qor3d::texture_ref_t> caustics_textures;
+    qor3d::texture_ref_t bullet_atlas_texture;
+    kdr_attract_record_t attract_record; // the attract demo (attract_record.h)
+    int32_t attract_cursor = 0;          // stage updates since begin
+
+    // ---- Least bodies of later services: each records its last call.
+    // Player bullets against the enemy bullets they can destroy.
+    void destroy_shot_bullets() { ++destroy_shot_bullets_calls; }
+    // Player bullets against the other player ("players_hurt_each_other").
+    void player_bullets_hit_players() { ++player_bullets_hit_players_calls; }
+    // The weighted drop table from the power-up prototypes' chances.
+    void build_drop_table() { ++build_drop_table_calls; }
+    uint32_t destroy_shot_bullets_calls = 0;
+    uint32_t player_bullets_hit_players_calls = 0;
+    uint32_t build_drop_table_calls = 0;
+    static constexpr int32_t drop_table_size = 100;
+    uint8_t drop_table[drop_table_size] = {};
 
     // Player 0 and player 1 (null when absent); ships of this stage's tree.
     kelodrav_player_t* players[2] = {};
@@ -53,7 +178,9 @@ public:
     int32_t killed_player = -1;    // the player a script killed, -1 for none
     bool rewinding = false;        // the world replays its snapshots this frame
 
-    void set_rewinding(bool flag) { rewinding = flag; }
+    // Sets or clears the rewind ability's request on the snapshot store; the stage rewinds once a
+    // snapshot is held.
+    void set_rewinding(bool flag) { snapshot_driver.set_rewinding(flag); }
 
     // Hits every player whose playfield circle overlaps the sphere (world point and radius) with the
     // damage when it is above 0; true when any player overlaps. Temporary: players are not hit yet, so
@@ -141,10 +268,6 @@ public:
 
     std::vector<hit_player_call_t> hit_player_calls;
 
-    // "kill_player" (an enemy laser's lethal beam reached a ship) is counted; the rest goes to the
-    // entity. Temporary: the kill itself comes with the stage's hit handling.
-    int handle_message(const stringhash& message, message_params_t* params) override;
-    uint32_t kill_player_messages = 0;
     std::vector<fire_query_t> fire_queries;
     std::vector<box_query_t> player_box_queries;
     std::vector<box_query_t> enemy_box_queries;
@@ -220,20 +343,14 @@ public:
     void stop_sound_entity(const stringhash& name);
     void release_sound_loop(const stringhash& name);
 
-    // ---- the stage clock, run-time clones and the HUD scene (stage_upkeep.cpp)
+    // ---- Run-time clones (stage_upkeep.cpp)
 
-    // The least frame of a stage: its own step (the clock), the tree, the sphere-sensor pass, the bullet
-    // controller, then the upkeep of the run-time clones; nothing while inactive or paused. What its
-    // code asks to delete is deleted as it returns, unless an outer update runs.
-    void update_tree() override;
-    // The clock: stage_time += scaled_dt.
-    void update() override;
-    // The clock starts from 0, no clone is left from an earlier play, the drop prototypes are found,
-    // the triggers' and the ships' sides begin and the HUD scene activates.
-    void on_activated() override;
-    // Every clone goes: the active ones are deactivated first, then all leave the lists and are deleted
-    // at the next safe point (the stop may come from a clone's own code). The HUD scene deactivates.
-    void on_deactivated() override;
+    // Begin: no clone is left from an earlier play (those still listed stop and are deleted at the next
+    // safe point), the lists keep their room.
+    void reset_spawned();
+    // Stop: every clone goes: the active ones are deactivated first, then all leave the lists and are
+    // deleted at the next safe point (the stop may come from a clone's own code).
+    void stop_spawned();
 
     // A clone of the prototype's subtree whose initial local matrix is the transform, queued to be
     // activated and listed by the next upkeep; the stage owns it from now on.
@@ -247,8 +364,9 @@ public:
     entity_t* spawn_clone(const entity_t* prototype, const float4x4& transform);
     // The same; the clone's id, also written to `id`.
     uint32_t spawn_clone_id(uint32_t& id, const entity_t* prototype, const float4x4& transform);
-    // Once per frame after the tree: queued clones are activated (or deleted when the entity they
-    // follow is inactive), the listed ones updated, the stopped ones whose subtree has finished
+    // Once per frame after the tree: the clones queued before it began are activated (or deleted when
+    // the entity they follow is inactive; what their activation queues waits for the next upkeep), the
+    // listed ones updated, the stopped ones whose subtree has finished
     // deactivated, and every inactive one deleted. While rewinding, what they queued is dropped.
     // Deletions wait until the upkeep (or the stage update it runs in) returns.
     void update_spawned();
@@ -260,17 +378,21 @@ public:
 
     // ---- Stage machinery: script timers and a listener on the stage's sounds (script_timers.cpp)
 
-    // A script function of the stage's module to run once `time` seconds of stage time have passed,
-    // given its owner's handle.
+    // A function of the script module to run, given its owner's handle, once `time` seconds of scaled
+    // stage time have passed. Plain bytes, so the rewind copies them.
     struct script_timer_t {
         float time = 0.0f;
-        std::string function;
-        entity_ref_t<entity_t> owner;
+        int32_t function = 0; // the module function's id
+        uint32_t owner = 0;   // the owner's entity id (0 none)
     };
+    static_assert(sizeof(script_timer_t) == 12);
     std::vector<script_timer_t> script_timers;
-    // Appends the timer. Temporary: timers are recorded; counting them down and running their functions
-    // come with the stage's frame.
+    // Appends the timer. The function is found once, here: by its declaration ("void f(int)"), or by
+    // its name alone. One the module lacks, or that does not take a single 32-bit integer, is not added.
     void add_script_timer(entity_t* owner, const char* function, float delay);
+    // Step 12: every timer counts down by the scaled frame time; one at 0 or below runs on a free
+    // context of the script host with its owner's handle, and the last timer takes its place.
+    void run_script_timers();
 
     // What a play, stop or loop release asked of the stage's sounds, whether a sound entity of that name
     // exists or not; tests listen through it.
@@ -279,7 +401,7 @@ public:
 
     // ---- The ships' side of the stage (ship_stage.cpp): what the player ships read and write of it
 
-    // Reflected (registered by register_ship_stage_properties).
+    // Reflected.
     int32_t versus_hp = 10;          // lives of each ship in versus play
     uint8_t dual_axis_control = 0;   // both ships aim with the right stick
     float water_level = -999.0f;     // a ship below this height flies under water
@@ -311,8 +433,13 @@ public:
     // Null for a prototype the stage lacks or one that is gone.
     entity_t* player_explosion_prototype() const;
     entity_t* invulnerability_effect_prototype() const;
-    // Once player 0 is below the water level: the player explosion becomes "explosion_player_underwater"
-    // (none when the stage lacks it) and the underwater flag is set.
+    // "bullet_explosion" and "bullet_hit" (their "_underwater" forms after the switch), as entity ids.
+    uint32_t explosion_prototype_id = 0;
+    uint32_t bullet_hit_prototype_id = 0;
+    entity_t* explosion_prototype() const;
+    entity_t* bullet_hit_prototype() const;
+    // Once player 0 is below the water level: the three effect prototypes become their "_underwater"
+    // forms (none where the stage lacks one) and the underwater flag is set.
     void switch_underwater_effects();
     // The bullet-explosion effect at a world point, at most once per 0.2 s of stage time. Temporary:
     // the call is recorded; the effect comes with the stage's hit handling.
@@ -381,10 +508,6 @@ public:
     std::vector<push_call_t> push_calls;
 };
 
-// The stage's ship properties, registered by its factory.
-class entity_metaobject_t;
-void register_ship_stage_properties(entity_metaobject_t* factory);
-
 // The stage being played; null outside a stage (menus, logo screens).
 extern kelodrav_scene_t* current_stage;
 // Makes the stage (or none) the one being played, and its clock the one the renderer reads.
@@ -394,3 +517,8 @@ float stage_frame_time();
 // The stage's second scene is playing (a stage-swap trigger switched to it); a stage start or a restart
 // from the stage start clears it.
 extern bool stage_swapped;
+// Versus play: stage updates since the versus screen reset it; the twentieth ends the run.
+extern int32_t versus_frame_counter;
+// The first camera of the tree in pre-order (exact class), or null.
+class kelodrav_camera_t;
+kelodrav_camera_t* first_camera_of(entity_t* tree);

@@ -18,11 +18,3 @@ float kelodrav_scene_t::player_bullets_hit_box(const float4x4& box, const float3
 void kelodrav_scene_t::enemy_bullets_hit_box(const float4x4& box, const float3& half_extents) {
     enemy_box_queries.push_back({box, half_extents});
 }
-
-int kelodrav_scene_t::handle_message(const stringhash& message, message_params_t* params) {
-    if (message == stringhash("kill_player")) {
-        ++kill_player_messages;
-        return 1;
-    }
-    return scene_t::handle_message(message, params);
-}

@@ -1,8 +1,7 @@
-// The stage's least frame and the upkeep of the clones it spawns at run time.
+// The upkeep of the clones the stage spawns at run time.
 #include "Core/deferred_deletion.h"
-#include "Game/Actors/Bullets/bullet_controller.h"
+#include "Core/job_system.h"
 #include "Game/Scene/kelodrav_scene.h"
-#include "Game/World/Machinery/sphere_sensor.h"
 
 namespace {
 
@@ -39,19 +38,12 @@ void detach_in_place(entity_t* e) {
 
 } // namespace
 
-void kelodrav_scene_t::update_tree() {
-    if ((flags & (entity_flag_active | entity_flag_paused)) != entity_flag_active)
-        return;
-    // What the frame's code asks to delete goes once that code has returned.
-    entity_update_scope_t scope;
-    entity_t::update_tree();
-    kdr_sphere_sensor_t::test_all_pairs();
-    if (kdr_bullet_controller_t* bullets = get_bullet_controller(); bullets && bullets->is_active())
-        bullets->update();
-    update_spawned();
-}
-
 kelodrav_scene_t::~kelodrav_scene_t() {
+    // The last snapshot may still be reading the tree.
+    job_group_wait(job_group_slot("loadsave"));
+    if (current_stage == this)
+        set_current_stage(nullptr);
+    snapshot_driver.reset_snapshots();
     // Clones it let go outside an update (its start drops those spawned while it stood) are still
     // queued; they go first, while what they name of the stage stands.
     destroy_queued_trees();
@@ -59,34 +51,22 @@ kelodrav_scene_t::~kelodrav_scene_t() {
     spawned.destroy_all();
 }
 
-void kelodrav_scene_t::update() { stage_time += scaled_dt; }
-
-void kelodrav_scene_t::on_activated() {
-    scene_t::on_activated();
-    stage_time = 0.0f;
+void kelodrav_scene_t::reset_spawned() {
     ++spawn_epoch;
     spawned.queue_all();
     pending_spawns.queue_all();
     spawned.entries.reserve(spawned_room);
     pending_spawns.entries.reserve(pending_room);
-    find_powerup_prototypes();
-    begin_stage_triggers();
-    begin_ship_stage();
-    if (entity_t* hud = hud_scene.get())
-        hud->activate(false);
 }
 
 // The stop may come from a clone's own code (its message, its activation or deactivation): the clones
 // stop now and are deleted once that code has returned.
-void kelodrav_scene_t::on_deactivated() {
+void kelodrav_scene_t::stop_spawned() {
     ++spawn_epoch;
     for (size_t i = 0; i < spawned.entries.size(); ++i)
         spawned.entries[i].entity->deactivate();
     spawned.queue_all();
     pending_spawns.queue_all();
-    if (entity_t* hud = hud_scene.get())
-        hud->deactivate();
-    scene_t::on_deactivated();
 }
 
 entity_t* kelodrav_scene_t::spawn_clone(const entity_t* prototype, const float4x4& transform) {

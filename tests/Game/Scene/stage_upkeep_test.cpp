@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/property_types.h"
+#include "Game/World/GlobalData/global_data.h"
 #include "support/matrix_expect.h"
 #include "support/stage_fixture.h"
 
@@ -104,7 +105,7 @@ protected:
 };
 
 TEST_F(StageUpkeep, TheClockSumsTheScaledFrameTimesFromEachActivation) {
-    stage->scaled_dt = 0.25f;
+    ensure_global_data().gamespeed_multiplier = 15.0f; // 0.25 s a frame
     fixture->update(3);
     EXPECT_EQ(stage->stage_time, 0.75f);
     stage->deactivate();
@@ -115,6 +116,8 @@ TEST_F(StageUpkeep, TheClockSumsTheScaledFrameTimesFromEachActivation) {
     stage->flags |= entity_flag_paused;
     fixture->update();
     EXPECT_EQ(stage->stage_time, 0.0f);
+    delete kdr_global_data;
+    kdr_global_data = nullptr;
 }
 
 TEST_F(StageUpkeep, AQueuedCloneIsActivatedMarkedAndListedAtTheUpkeep) {
@@ -253,14 +256,14 @@ TEST_F(StageUpkeep, NothingIsSpawnedWhileTheWorldRewinds) {
     stage->update_spawned(); // its first update queues an effect
     EXPECT_EQ(stage->pending_spawns.entries.size(), 1u);
     const uint32_t queued = stage->pending_spawns.entries[0].entity->id;
-    stage->set_rewinding(true);
-    fixture->update();
+    stage->rewinding = true; // as a restore leaves it for the frame
+    stage->update_spawned();
     EXPECT_EQ(spawner->updates, 2);
     EXPECT_TRUE(stage->pending_spawns.entries.empty());
     EXPECT_EQ(stage->spawned.entries.size(), 2u); // the spawner and the effect queued before the rewind
     EXPECT_TRUE(alive(queued));
-    stage->set_rewinding(false);
-    fixture->update();
+    stage->rewinding = false;
+    stage->update_spawned();
     EXPECT_EQ(stage->spawned.entries.size(), 2u);
     EXPECT_EQ(stage->pending_spawns.entries.size(), 1u);
 }
@@ -301,12 +304,17 @@ TEST_F(StageUpkeep, AStageDeletedWithItsClonesStillQueuedDeletesThemFirst) {
 }
 
 TEST_F(StageUpkeep, ACloneThatStopsTheStageFromItsOwnCodeGoesOnlyAfterThatCodeReturns) {
-    // Sensors meet in the playfield: a camera maps the world's z = 0 plane onto it one to one.
-    kelodrav_camera_t camera;
-    camera.set_virtual3d_to_world(float4x4::identity_matrix());
-    camera.vanishing_point = {};
-    camera.focus_distance = 9.0f;
-    camera.tan_half_fov = 0.5f;
+    // Sensors meet in the playfield: the stage's camera maps the world's z = 0 plane onto it one to one,
+    // and stands.
+    auto* camera = new kelodrav_camera_t();
+    camera->activate_at_startup = 0; // never started: it stands where it is placed
+    stage->add_child(camera);
+    auto place_camera = [camera] {
+        camera->set_virtual3d_to_world(float4x4::identity_matrix());
+        camera->vanishing_point = {};
+        camera->focus_distance = 9.0f;
+        camera->tan_half_fov = 0.5f;
+    };
     application->view = matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -9, 1});
     stage->fire_damage_probe = [](const float3&, float) { return 1.0f; };
     fixture->hold_ships(); // the first ship stays at the origin, inside every clone placed there
@@ -320,8 +328,8 @@ TEST_F(StageUpkeep, ACloneThatStopsTheStageFromItsOwnCodeGoesOnlyAfterThatCodeRe
     const float4x4 wide = matrix_rows({10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 1});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prototype);
-        current_camera = &camera;
         fixture->activate();
+        place_camera();
         ASSERT_TRUE(stage->is_active());
         std::vector<uint32_t> ids;
         for (int i = 0; i < c.clones; ++i) {
@@ -339,7 +347,6 @@ TEST_F(StageUpkeep, ACloneThatStopsTheStageFromItsOwnCodeGoesOnlyAfterThatCodeRe
         EXPECT_TRUE(stage->spawned.entries.empty());
         EXPECT_TRUE(stage->pending_spawns.entries.empty());
     }
-    current_camera = nullptr;
 }
 
 } // namespace

@@ -128,7 +128,7 @@ void kdr_laser_entity_t::update() {
 
     float dt = frame_time;
     if (stage)
-        dt = player_laser ? stage->player_time_scale / 60.0f : stage->scaled_dt;
+        dt = player_laser ? stage->replay_speed / 60.0f : stage->scaled_dt;
     beam_length = std::min(beam_length + speed * dt, max_length);
 
     const float4x4& m = get_world_matrix();

@@ -33,6 +33,9 @@ public:
     // pool, then every used tracer slot ages by 1/60 s whatever the time scale; a slot whose tracer was
     // let go and holds fewer than 2 nodes leaves the render world and is freed.
     void update() override;
+    // Nothing: the stage steps it once a frame, and a "resume" that clears its paused flag must not have
+    // the tree walk step it a second time.
+    void update_tree() override {}
     // Every live bullet of both pools starts a 29-frame fade; every bullet's ribbon starts fading.
     void cancel_all_bullets();
 

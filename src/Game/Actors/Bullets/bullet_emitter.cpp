@@ -93,7 +93,7 @@ void kdr_bullet_emitter_t::place_record() {
 void kdr_bullet_emitter_t::update() {
     place_record();
     bind_pool();
-    const float dt = player_emitter ? 1.0f : current_stage ? current_stage->enemy_time_scale : 1.0f;
+    const float dt = player_emitter ? 1.0f : current_stage ? current_stage->time_scale : 1.0f;
     if (run_state == 0) {
         if (!(stage_clock() >= start_time))
             return;

@@ -190,7 +190,7 @@ void kdr_bullet_system_t::take_incoming() {
 void kdr_bullet_system_t::update(bool is_player) {
     kelodrav_scene_t* stage = current_stage;
     const kelodrav_camera_t* camera = current_camera;
-    const float dt = is_player || !stage ? 1.0f : stage->enemy_time_scale;
+    const float dt = is_player || !stage ? 1.0f : stage->time_scale;
     passing = true;
     kdr_bullet_action_container_t::shared_steps = kdr_bullet_action_container_t::steps_per_pass;
     // The box of the world positions of the bullets that stay, grown as each one passes: those it keeps

@@ -129,9 +129,10 @@ void kdr_tracer_t::update(float dt) {
     ring.head += dead;
     ring.count = uint8_t(ring.count - dead);
 
-    float frame_time = 1.0f / 60.0f; // without a stage: the fixed step
-    if (current_stage && !params.unscaled_time)
-        frame_time = current_stage->scaled_dt;
+    // Without a stage the fixed step; an unscaled ribbon keeps the replay's pace, not the slow motion.
+    float frame_time = 1.0f / 60.0f;
+    if (current_stage)
+        frame_time = params.unscaled_time ? current_stage->replay_speed / 60.0f : current_stage->scaled_dt;
     ring.anim_time += params.anim_speed * frame_time;
     const int32_t frames = frame_count_of(params);
     if (ring.anim_time >= float(frames)) {

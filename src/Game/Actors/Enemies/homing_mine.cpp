@@ -14,7 +14,7 @@ namespace {
 constexpr float chase_delay = 0.65f; // seconds of the chase before the spring pulls
 
 float step_time() { return application ? application->step : 1.0f / 60.0f; }
-float time_scale() { return current_stage ? current_stage->enemy_time_scale : 1.0f; }
+float time_scale() { return current_stage ? current_stage->time_scale : 1.0f; }
 
 // v scaled to unit length; the fallback for a vector of no (or no finite) length, so a degenerate
 // frame cannot leave non-finite axes behind.

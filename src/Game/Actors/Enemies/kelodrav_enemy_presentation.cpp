@@ -114,7 +114,7 @@ void kelodrav_enemy_t::update() {
     }
 
     if (!rotors.empty()) {
-        const float angle = (current_stage ? current_stage->enemy_time_scale : 1.0f) * step;
+        const float angle = (current_stage ? current_stage->time_scale : 1.0f) * step;
         const float c = std::cos(angle), s = std::sin(angle);
         for (uint32_t r : rotors) {
             if (r >= model.nodes.size())

@@ -24,7 +24,7 @@ constexpr float min_tangent_length = 1e-6f;
 constexpr const char* default_mesh = "graybox/levels/robot_factory/trash";
 
 float step_time() { return application ? application->step : 1.0f / 60.0f; }
-float time_scale() { return current_stage ? current_stage->enemy_time_scale : 1.0f; }
+float time_scale() { return current_stage ? current_stage->time_scale : 1.0f; }
 
 } // namespace
 

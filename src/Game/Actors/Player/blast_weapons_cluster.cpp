@@ -29,8 +29,8 @@ KD_ENTITY_FACTORY(kdr_cluster_bombica_t, model_t, nullptr) {
 
 namespace {
 
-// The stage's replay pace: 1 in normal play. Temporary: the rewind's pacing is not kept by the stage yet.
-constexpr float frame_factor = 1.0f;
+// The stage's replay pace: 1 in normal play, the frames each step replays while the stage rewinds.
+float frame_factor() { return current_stage ? current_stage->replay_speed : 1.0f; }
 
 } // namespace
 
@@ -72,8 +72,8 @@ void kdr_cluster_bombica_t::update() {
     const kelodrav_camera_t* camera = current_camera;
     if (!camera)
         return;
-    bomblet_pos.x += (bomblet_target.x - bomblet_pos.x) * frame_factor * bomblet_rate;
-    bomblet_pos.y += (bomblet_target.y - bomblet_pos.y) * frame_factor * bomblet_rate;
+    bomblet_pos.x += (bomblet_target.x - bomblet_pos.x) * frame_factor() * bomblet_rate;
+    bomblet_pos.y += (bomblet_target.y - bomblet_pos.y) * frame_factor() * bomblet_rate;
     set_world_position(camera->playfield_to_world(bomblet_pos));
     const float dx = bomblet_target.x - bomblet_pos.x, dy = bomblet_target.y - bomblet_pos.y;
     // A distance that is not a number is not "still far": such a bomblet explodes rather than drifting on.

@@ -222,6 +222,7 @@ public:
     float facing_yaw_velocity = 0.0f;
 
     int32_t coop_role = 0; // the co-op second ship: 0 shooting, 1 shield
+    float role_switch_highlight = 0.0f; // 1 when the co-op players swapped pads; the HUD fades it
     entity_ref_t<entity_t> shield_entity;
     float shield_fade = 0.0f;
     float shield_hp = 0.0f;

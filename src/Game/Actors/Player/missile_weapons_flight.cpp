@@ -22,8 +22,8 @@ KD_ENTITY_FACTORY(kdr_homing_missile_t, entity_t, nullptr) {}
 namespace {
 
 constexpr float step_time = 1.0f / 60.0f;
-// The stage's replay pace: 1 in normal play. Temporary: the rewind's pacing is not kept by the stage yet.
-constexpr float frame_factor = 1.0f;
+// The stage's replay pace: 1 in normal play, the frames each step replays while the stage rewinds.
+float frame_factor() { return current_stage ? current_stage->replay_speed : 1.0f; }
 constexpr int32_t straight_offscreen_limit = 30;
 constexpr int32_t homing_offscreen_limit = 15;
 constexpr float collider_radius = 1.0f;
@@ -214,7 +214,7 @@ void kdr_normal_missile_t::update() {
         return;
     }
     missile_prev_pos = missile_pos;
-    const float step = frame_factor * step_time * missile_speed;
+    const float step = frame_factor() * step_time * missile_speed;
     missile_pos.x += std::cos(missile_direction) * step;
     missile_pos.y += std::sin(missile_direction) * step;
     if (const kelodrav_camera_t* camera = current_camera; camera && !camera->is_playfield_point_visible(missile_pos, false))
@@ -285,7 +285,7 @@ void kdr_homing_missile_t::update() {
         }
     }
 
-    const float step = frame_factor * step_time * (weapon ? weapon->speed : orphan_speed);
+    const float step = frame_factor() * step_time * (weapon ? weapon->speed : orphan_speed);
     missile_pos.x += u.x * step;
     missile_pos.y += u.y * step;
     // A target that left the screen is replaced only while the missile itself is on screen.

@@ -97,7 +97,7 @@ void kelodrav_player_t::update() {
 
     model_t::update();
 
-    const float turn = step * rotor_speed * stage->enemy_time_scale;
+    const float turn = step * rotor_speed * stage->time_scale;
     for (int32_t i = 0; i < rotor_count; ++i) {
         if (size_t(rotors[i]) >= model.nodes.size())
             continue;
@@ -185,8 +185,8 @@ void kelodrav_player_t::update_blink() {
     entity_t* effect = invulnerability_effect.get();
     // The clock over the time scale is unscaled stage time, so the blink keeps its rate in slow motion;
     // with no time scale there is no such time, and the blink keeps its value.
-    if (invulnerability_left > 0.0f && !effect && stage->enemy_time_scale > 0.0f) {
-        float u = std::fmod(stage->stage_time / stage->enemy_time_scale * blink_rate, 2.0f);
+    if (invulnerability_left > 0.0f && !effect && stage->time_scale > 0.0f) {
+        float u = std::fmod(stage->stage_time / stage->time_scale * blink_rate, 2.0f);
         if (u >= 1.0f)
             u = 2.0f - u;
         blink_flash = 0.5f * u;
@@ -244,7 +244,7 @@ void kelodrav_player_t::steer(control_bindings_t& pad, control_bindings_t& mouse
         playfield_pos.y += frame_velocity.y;
     } else {
         // Between two restored snapshots the ship eases toward the one to come.
-        const float f = (stage->player_time_scale - 1.0f) * 0.25f;
+        const float f = (stage->replay_speed - 1.0f) * 0.25f;
         playfield_pos.x += f * (rewind_target.x - playfield_pos.x);
         playfield_pos.y += f * (rewind_target.y - playfield_pos.y);
     }

@@ -8,8 +8,8 @@ KD_ENTITY_FACTORY(kdr_slow_down_gunner_t, kdr_gunner_t, nullptr) {
 }
 
 // Written every held frame: the stage keeps this scale while player 0's slow-down is active.
-void kdr_slow_down_gunner_t::on_start() { current_stage->enemy_time_scale = game_speed; }
+void kdr_slow_down_gunner_t::on_start() { current_stage->time_scale = game_speed; }
 
-void kdr_slow_down_gunner_t::on_hold() { current_stage->enemy_time_scale = game_speed; }
+void kdr_slow_down_gunner_t::on_hold() { current_stage->time_scale = game_speed; }
 
-void kdr_slow_down_gunner_t::on_end() { current_stage->enemy_time_scale = 1.0f; }
+void kdr_slow_down_gunner_t::on_end() { current_stage->time_scale = 1.0f; }

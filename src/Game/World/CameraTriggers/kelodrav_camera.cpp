@@ -24,7 +24,7 @@ constexpr float min_tangent_length = 1e-6f;
 float frame_time() { return application ? application->step : fixed_step; }
 
 // Without a stage the world runs at its own pace.
-float stage_time_scale() { return current_stage ? current_stage->enemy_time_scale : 1.0f; }
+float stage_time_scale() { return current_stage ? current_stage->time_scale : 1.0f; }
 
 // 0 .. 1 .. 0 over every 2 units of v >= 0.
 float triangle_wave(float v) {

@@ -43,10 +43,12 @@ float kdr_collider_t::cast_segment(const float3&, const float3&, float) { return
 bool kdr_collider_t::overlaps_playfield_rect(const float2&, const float2&) { return false; }
 
 void kdr_collider_t::send_hit_message() {
-    if (message.value == 0 || !current_stage)
+    // Held for the whole list: a message that stops the stage leaves no stage current.
+    kelodrav_scene_t* stage = current_stage;
+    if (message.value == 0 || !stage)
         return;
     for (const std::string& receiver : receivers)
-        if (entity_t* e = current_stage->find_by_name_hash(hash_string(receiver)))
+        if (entity_t* e = stage->find_by_name_hash(hash_string(receiver)))
             e->handle_message(message, nullptr);
 }
 

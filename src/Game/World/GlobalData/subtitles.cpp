@@ -220,7 +220,7 @@ void kdr_subtitle_manager_t::update() {
 
     bool shown = false;
     if (current_dialog >= 0 && size_t(current_dialog) < dialogs.size()) {
-        const float scale = current_stage ? current_stage->enemy_time_scale : 1.0f;
+        const float scale = current_stage ? current_stage->time_scale : 1.0f;
         dialog_time += scale * (application ? application->step : 1.0f / 60.0f);
         for (const subtitle_line_t& line : dialogs[size_t(current_dialog)].lines) {
             if (!(line.start_time <= dialog_time && dialog_time <= line.end_time))

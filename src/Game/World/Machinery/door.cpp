@@ -13,7 +13,7 @@ namespace {
 // The stage's time scale times the fixed step.
 float scaled_step() {
     const float step = application ? application->step : 1.0f / 60.0f;
-    return step * (current_stage ? current_stage->enemy_time_scale : 1.0f);
+    return step * (current_stage ? current_stage->time_scale : 1.0f);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ void kdr_rotate_t::update() {
         return;
     a = last_axis;
     // Unadjusted, the rotation keeps the player's pace: one step factor per sixtieth of a second.
-    const float step_factor = stage ? stage->player_time_scale : 1.0f;
+    const float step_factor = stage ? stage->replay_speed : 1.0f;
     const float angle = adjusted_speed ? run.current_speed * scaled_dt : run.current_speed * step_factor / 60.0f;
     if (!std::isfinite(angle))
         return; // a speed that is no number turns nothing

@@ -117,7 +117,7 @@ TEST_F(BulletController, ABulletRefusedARibbonAsksAgainTheNextFrame) {
 TEST_F(BulletController, SlotRibbonsAgeASixtiethOfASecondAFrameAndADetachedOneGoesOnceItsNodesAgeOut) {
     make(R"("kdr_bullet_descriptor_t": {"name": "tracing", "tracer_params.tracer": true,
             "tracer_params.node_lifespan": 0.1, "tracer_params.section_length": 0.05})");
-    s->stage->enemy_time_scale = 1.0f / 3.0f; // the world is slowed; ribbons are not
+    s->fixture->set_time_scale(1.0f / 3.0f); // the world is slowed; ribbons are not
     kdr_bullet_t& b = s->add(enemy, bullet_stage_t::bullet({0, 0}, 0.0f, 0.3f, s->descriptor("tracing")));
     s->frame();
     kdr_tracer_t* t = b.tracer;

@@ -45,7 +45,7 @@ protected:
 TEST_F(BulletEmitter, StartsAfterItsTimeOfStageClockWhateverTheTimeScale) {
     for (const float scale : {1.0f, 1.0f / 3.0f}) {
         make(emitter("e", R"("time": 2, "bullet_pattern": "single")"));
-        stage->enemy_time_scale = scale;
+        s->fixture->set_time_scale(scale);
         stage->scaled_dt = (1.0f / 60.0f) * scale;
         // The frame in which the clock, summed as the stage sums it, reaches 2 s.
         int expected = 0;
@@ -141,7 +141,7 @@ TEST_F(BulletEmitter, APlayerEmitterAtAimZeroSnapsToAQuarterTurnAndStepsAtDtOne)
         more += (i ? ", " : "") + emitter("gun" + std::to_string(i), R"("player_emitter": true, "bullet_pattern": "wait two then fire")");
     more += ", " + emitter("enemy gun", R"("bullet_pattern": "wait two then fire")");
     make(more);
-    stage->enemy_time_scale = 1.0f / 3.0f;
+    s->fixture->set_time_scale(1.0f / 3.0f);
     for (size_t i = 0; i < std::size(rows); ++i) {
         kdr_bullet_emitter_t* g = get(("gun" + std::to_string(i)).c_str());
         float4x4 m = float4x4::identity_matrix();

@@ -264,7 +264,7 @@ TEST_F(BulletHits, GrazingLowersTheRankEveryFrameInEveryModeFlooredAtZero) {
 
 TEST_F(BulletPass, TheEnemyPoolRunsAtTheWorldsTimeScaleAndThePlayerPoolAtFullSpeed) {
     make();
-    s->stage->enemy_time_scale = 1.0f / 3.0f;
+    s->fixture->set_time_scale(1.0f / 3.0f);
     test_hold_action_t enemy_action, player_action;
     kdr_bullet_t e = bullet_stage_t::bullet({0, 0}, 0.0f, 0.3f);
     e.action = &enemy_action;
@@ -285,7 +285,7 @@ TEST_F(BulletPass, TheSpriteAnimationWrapsAtTheFrameCountAtTheTimeScale) {
     s->add(player, bullet_stage_t::bullet({0, 0}, 0.0f, 0.0f, s->descriptor("three")));
     s->add(player, bullet_stage_t::bullet({0, 0}, 0.0f, 0.0f, s->descriptor("none")));
     s->add(enemy, bullet_stage_t::bullet({0, 0}, 0.0f, 0.0f, s->descriptor("three")));
-    s->stage->enemy_time_scale = 0.5f;
+    s->fixture->set_time_scale(0.5f);
     const float shown[] = {1, 2, 0, 1};
     const float none[] = {0.75f, 0.5f, 0.25f, 0.0f}; // one frame: counts below 1 act as 1
     const float slowed[] = {0.5f, 1, 1.5f, 2};

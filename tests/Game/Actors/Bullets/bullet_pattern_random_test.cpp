@@ -113,8 +113,8 @@ void run_random_stage(uint32_t seed) {
     std::mt19937 rng(seed + 1);
     size_t most = 0;
     for (int f = 0; f < 600; ++f) {
-        stage->enemy_time_scale = scales[(f / 37) % 4];
-        stage->scaled_dt = stage->enemy_time_scale / 60.0f;
+        stage->time_scale = scales[(f / 37) % 4];
+        stage->scaled_dt = stage->time_scale / 60.0f;
         s.set_rank_level(1 + (f / 50) % 5);
         if (f % 20 == 0) {
             const std::string name = "enemy" + std::to_string(rng() % enemy_kinds);

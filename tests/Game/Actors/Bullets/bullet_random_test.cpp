@@ -61,7 +61,7 @@ TEST_F(BulletRandom, RandomKindsRibbonsAndBulletsStayWithinBounds) {
         for (int k = 0; k < 6; ++k)
             kinds += std::string(k ? ", " : "") + R"("kdr_bullet_descriptor_t": {"name": "k)" + std::to_string(k) + R"("})";
         make(kinds);
-        s->stage->enemy_time_scale = r.chance(2) ? 1.0f : r.any();
+        s->stage->time_scale = r.chance(2) ? 1.0f : r.any();
         std::vector<kdr_bullet_descriptor_t*> d = s->enemy().descriptors;
         ASSERT_EQ(d.size(), 6u);
         for (kdr_bullet_descriptor_t* k : d) {
@@ -163,7 +163,7 @@ TEST_F(BulletRandom, ASteadyFrameOfFullPoolsAllocatesNothing) {
     stage->players[0]->graze_circle = {{0.0f, 0.0f}, 3.0f};
     stage->players[1]->graze_circle = {{5.0f, 2.0f}, 3.0f};
     stage->hit_player_calls.reserve(2000);
-    stage->enemy_time_scale = 1.0f / 3.0f;
+    stage->time_scale = 1.0f / 3.0f;
     s->frame(120);
     ASSERT_GT(stage->hit_player_calls.size(), 10u);
     const size_t hits = stage->hit_player_calls.size();

@@ -116,7 +116,7 @@ TEST_F(BulletTestEntity, TheModelsMuzzlePlacesTheRecordAndTheSwayTurnsIt) {
     make(R"("action_name": "burst", "wait": 1, "bullet_pos": [2, 1], "object": "models/shooter",
             "lissaspeed": 1, "interval": 3, "angle_interval": 10)");
     ASSERT_EQ(shooter->object.nodes.size(), 2u);
-    s->fixture->stage->scaled_dt = 3.14159265f / 2.0f; // one frame: sin(t x lissaspeed) is 1
+    s->fixture->set_frame_time(3.14159265f / 2.0f); // one frame: sin(t x lissaspeed) is 1
     s->fixture->update();
     const float theta = 10.0f / 57.295776f;
     EXPECT_NEAR(shooter->record.direction, 3.14159265f - theta, 1e-6f);

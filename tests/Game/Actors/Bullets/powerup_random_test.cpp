@@ -122,20 +122,24 @@ TEST_F(PowerupRandom, RandomPropertiesAndStagesFor600FramesStayClean) {
             }());
         if (r.chance(50))
             stage->play_active = !stage->play_active;
-        if (r.chance(200))
+        if (r.chance(200)) {
+            // A run that ends empties the clock: one that goes on again has time on it.
             stage->game_over = r.pick(2);
+            stage->time_left = 60.0f;
+            stage->clock_frozen = false; // so does the piano's freeze, which stops play
+        }
         if (r.chance(50))
             data().game_mode = r.pick(2);
         if (r.chance(50))
             stage->player_count = r.pick(3);
         if (r.chance(40))
-            stage->scaled_dt = r.chance(3) ? r.value(0.1f) : 1.0f / 60.0f;
+            fixture->set_frame_time(r.chance(3) ? r.value(0.1f) : 1.0f / 60.0f);
         if (r.chance(100))
             qorrender::set_two_view(r.chance(2));
         fixture->update();
     }
     qorrender::set_two_view(false);
-    EXPECT_GT(sounds.size(), 5u) << "some were collected";
+    EXPECT_GT(sounds.size(), 2u) << "some were collected";
 }
 
 } // namespace

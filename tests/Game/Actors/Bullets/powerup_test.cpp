@@ -70,7 +70,7 @@ TEST_F(PowerupTest, ItDriftsAtItsSpeedInTheCameraPlaneWhileAStaticOneWaits) {
     make();
     kdr_powerup_t* p = add(R"("speed": 6, "startdir": [0, 1])", {20, -5, 0});
     kdr_powerup_t* s = add(R"("speed": 6, "static_powerup": true)", {-20, 5, 7});
-    stage->scaled_dt = dt / 3.0f; // a slowed world slows them
+    fixture->set_frame_time(dt / 3.0f); // a slowed world slows them
     fixture->update(60);
     EXPECT_NEAR(world_of(p).x, 20.0f, 1e-4f);
     EXPECT_NEAR(world_of(p).y, -5.0f + 2.0f, 1e-3f);

@@ -57,11 +57,11 @@ TEST_F(RankSystem, GrowsPerSecondOfScaledStageTime) {
     data->rank_system_properties.point_increase_per_second = 60;
     data->rank = 0;
     fixture->activate();
-    fixture->stage->scaled_dt = 1.0f / 60.0f;
+    fixture->set_frame_time(1.0f / 60.0f);
     fixture->update(60);
     EXPECT_NEAR(data->rank, 60.0f, 1e-3f);
     // The slow-down's time scale of 1/3: a real second of frames adds a third.
-    fixture->stage->scaled_dt = 1.0f / 180.0f;
+    fixture->set_frame_time(1.0f / 180.0f);
     fixture->update(60);
     EXPECT_NEAR(data->rank, 80.0f, 1e-3f);
     // Held at the maximum.

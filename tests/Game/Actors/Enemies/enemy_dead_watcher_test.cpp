@@ -37,7 +37,7 @@ protected:
                 "kdr_on_enemy_dead_t": {"name": "watch", "message": "go", "message_param": {"n": 7},
                                         "message_recipients": ["r1", "nobody", "r2", ""], )" +
              properties + "}");
-        stage->scaled_dt = 1.0f / 64.0f;
+        fixture->set_frame_time(1.0f / 64.0f);
         watch = find<kdr_on_enemy_dead_t>("watch");
         r1 = find<message_probe_t>("r1");
         r2 = find<message_probe_t>("r2");

@@ -94,7 +94,7 @@ TEST_F(EnemyPresentation, RotorsTurnARadianASecondOfScaledTimeAboutTheirOwnY) {
     load_model("models/rotors", {{"rotor1", 0, {1, 2, 3}}, {"rotor2"}});
     for (float scale : {1.0f, 0.5f}) {
         make(R"("kelodrav_enemy_t": {"name": "e", "object": "models/rotors"})");
-        stage->enemy_time_scale = scale;
+        fixture->set_time_scale(scale);
         E* e = find("e");
         // rotor2 lies on its side: its Y is along -x, twice as long.
         float4x4& tilted = e->model.nodes[2].local_matrix;
@@ -335,7 +335,7 @@ protected:
         make(R"("lingering_effect_t": {"name": "enemy_muzzle_small_01"}, "kelodrav_enemy_t": {"name": "e", )" +
              (properties.empty() ? "" : properties + ", ") + R"("object": "models/gunship",
                  "initial_local_matrix": {"pos": [10, 0, 0], "rot": [0, 0, 0], "scale": [1, 1, 1]}})");
-        stage->scaled_dt = 1.0f / 64.0f;
+        fixture->set_frame_time(1.0f / 64.0f);
         e = find("e");
         muzzle = fixture->find<entity_t>("enemy_muzzle_small_01");
     }

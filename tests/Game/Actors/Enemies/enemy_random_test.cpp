@@ -211,7 +211,7 @@ TEST_F(EnemyRandom, RandomPropertiesDamageAndMessagesFor600FramesStayClean) {
             return r.chance(4);
         };
         for (int frame = 0; frame < 100; ++frame) {
-            stage->enemy_time_scale = r.chance(10) ? r.uniform(-1.0f, 3.0f) : 1.0f;
+            stage->time_scale = r.chance(10) ? r.uniform(-1.0f, 3.0f) : 1.0f;
             stage->scaled_dt = r.uniform(0.0f, 0.1f);
             player(0)->world_pos = r.chance(10) ? r.point() : float3{r.uniform(-5, 5), r.uniform(-5, 5), 0};
             for (int k = r.pick(4); k > 0; --k)

@@ -27,7 +27,7 @@ protected:
     }
     void place_ship(int i, const float3& p) { player(i)->world_pos = p; }
     void set_time_scale(float s) {
-        stage->enemy_time_scale = s;
+        fixture->set_time_scale(s);
         stage->scaled_dt = s * dt;
     }
     bool exploded(kdr_homing_mine_t* m) const { return m->find_by_name("explosion")->is_active(); }

@@ -119,7 +119,7 @@ TEST_F(MoverRandom, RandomPropertiesCamerasOceanAndTimeScalesFor600FramesStayCle
             return r.chance(5) ? r.value() : 0.0f;
         };
         for (int frame = 0; frame < 100; ++frame) {
-            stage->enemy_time_scale = r.chance(5) ? r.value() : 1.0f;
+            stage->time_scale = r.chance(5) ? r.value() : 1.0f;
             stage->scaled_dt = r.chance(5) ? r.value() : 1.0f / 60.0f;
             camera->state.previous_path_time = r.value();
             camera->state.path_time = r.value();

@@ -404,7 +404,7 @@ TEST_F(DebrisStream, RandomValuesFor600FramesStayClean) {
             stream->activate_now(false);
         }
         if (pick(60) == 0)
-            fixture->stage->enemy_time_scale = value(3.0f);
+            fixture->stage->time_scale = value(3.0f);
         if (pick(80) == 0) {
             stream->deactivate();
             stream->activate_now(false);

@@ -110,6 +110,7 @@ TEST_F(BeamLaser, AnEnemyBeamHurtsKillsOrEndsAtTheShield) {
             shield->set_world_position({0, 0, 0});
         }
         stage->hit_player_calls.clear();
+        stage->time_left = 50.0f;
         laser->update();
         SCOPED_TRACE(testing::Message() << r.damage << (r.shield ? " shielded" : ""));
         ASSERT_EQ(stage->hit_player_calls.size(), r.hits);
@@ -118,7 +119,7 @@ TEST_F(BeamLaser, AnEnemyBeamHurtsKillsOrEndsAtTheShield) {
             EXPECT_EQ(stage->hit_player_calls[0].damage, r.damage);
             EXPECT_FALSE(stage->hit_player_calls[0].crash);
         }
-        EXPECT_EQ(stage->kill_player_messages, r.kills);
+        EXPECT_EQ(stage->time_left == 0.0f ? 1u : 0u, r.kills) << "\"kill_player\" empties the clock";
         EXPECT_EQ(laser->hit, r.stopped);
         const float end_x = laser->tracer.newest().position.x;
         if (r.stopped) {
@@ -149,9 +150,9 @@ TEST_F(BeamLaser, GrowthFollowsThePlayersOrTheWorldsStep) {
                                                (player ? "true" : "false"));
         ASSERT_NE(laser, nullptr);
         aim(laser, {0, 500, 0}); // well away from everything
-        stage->enemy_time_scale = 1.0f / 3.0f;
+        stage->time_scale = 1.0f / 3.0f;
         stage->scaled_dt = 1.0f / 180.0f;
-        stage->player_time_scale = 1.0f;
+        stage->replay_speed = 1.0f;
         laser->update();
         laser->update();
         EXPECT_NEAR(laser->beam_length, player ? 2.0f : 2.0f / 3.0f, 1e-5f) << player;
@@ -214,12 +215,14 @@ TEST_F(BeamLaser, APlayerBeamDamagesOnlyTheNearestEnemyDrawnShortOrThrough) {
     }
 }
 
-TEST_F(BeamLaser, TheStageCountsKillPlayerAndPassesOtherMessagesOn) {
+TEST_F(BeamLaser, KillPlayerEmptiesTheClockAndOtherMessagesPassOn) {
     make("", "", R"("entity_t": {"name": "x"})");
+    stage->time_left = 50.0f;
     stage->handle_message(stringhash("kill_player"), nullptr);
-    EXPECT_EQ(stage->kill_player_messages, 1u);
+    EXPECT_EQ(stage->time_left, 0.0f);
+    stage->time_left = 50.0f;
     stage->handle_message(stringhash("pause"), nullptr);
-    EXPECT_EQ(stage->kill_player_messages, 1u);
+    EXPECT_EQ(stage->time_left, 50.0f);
     EXPECT_TRUE(stage->flags & entity_flag_paused);
 }
 

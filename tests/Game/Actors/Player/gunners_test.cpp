@@ -171,11 +171,12 @@ TEST_F(Gunners, AnAbilityEndsOnReleaseOutOfPlayOrEnergyAndOnlyARewindOrThePianoO
         {"switched off (only starting asks)", "kdr_slow_down_gunner_t",
          [](kelodrav_scene_t& s) { s.gunner_enabled = false; }, false},
         {"clock run out", "kdr_slow_down_gunner_t", [](kelodrav_scene_t& s) { s.game_over = 1; }, true},
+        // The piano's freeze stops play in the stage's own step, which ends any ability.
         {"clock run out, the piano freeze", "kdr_slow_down_gunner_t",
-         [](kelodrav_scene_t& s) { s.game_over = 1, s.clock_frozen = true; }, false},
+         [](kelodrav_scene_t& s) { s.game_over = 1, s.clock_frozen = true; }, true},
         {"clock run out, a rewind", "kdr_rewind_gunner_t", [](kelodrav_scene_t& s) { s.game_over = 1; }, false},
         {"clock run out, a rewind, the piano freeze", "kdr_rewind_gunner_t",
-         [](kelodrav_scene_t& s) { s.game_over = 1, s.clock_frozen = true; }, false},
+         [](kelodrav_scene_t& s) { s.game_over = 1, s.clock_frozen = true; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +193,7 @@ TEST_F(Gunners, AnAbilityEndsOnReleaseOutOfPlayOrEnergyAndOnlyARewindOrThePianoO
         EXPECT_EQ(stage_tracker().capsule_active, c.ends ? 0 : 1);
         EXPECT_EQ(progress_data().counter(1), 0u) << "the pool was not emptied";
         stage->game_over = 0;
+        stage->clock_frozen = false;
         stage->set_rewinding(false);
     }
 }
@@ -209,7 +211,7 @@ TEST_F(Gunners, TheFrameThatEmptiesThePoolEndsTheAbilityAndCountsIt) {
     EXPECT_EQ(data().gunner_pool, 0.0f);
     EXPECT_EQ(ability()->gunner_state, 0);
     EXPECT_EQ(progress_data().counter(1), 1u);
-    EXPECT_EQ(stage->enemy_time_scale, 1.0f) << "its end ran";
+    EXPECT_EQ(stage->time_scale, 1.0f) << "its end ran";
     frame_held(true); // held on: the empty pool starts nothing
     EXPECT_EQ(ability()->gunner_state, 0);
 }
@@ -235,16 +237,16 @@ TEST_F(Gunners, TheKeyboardHoldsAsWellAndOnlyPlayerZerosAbilityInAShipRuns) {
 TEST_F(Gunners, ADeactivatedAbilityRunsNoEndAndStartsIdleAgain) {
     make_with("kdr_slow_down_gunner_t", R"("game_speed": 0.25)");
     frame_held(true);
-    ASSERT_EQ(stage->enemy_time_scale, 0.25f);
+    ASSERT_EQ(stage->time_scale, 0.25f);
     ability()->deactivate();
     frame_held(true);
-    EXPECT_EQ(stage->enemy_time_scale, 0.25f);
+    EXPECT_EQ(stage->time_scale, 0.25f);
     EXPECT_EQ(ability()->gunner_state, 1);
     ability()->activate_now(false);
     EXPECT_EQ(ability()->gunner_state, 0);
 }
 
-TEST_F(Gunners, TheRewindRaisesTheStagesFlagKeepsVoicesQuietAndRunsItsScreenEffectTwice) {
+TEST_F(Gunners, TheRewindRaisesTheRewindRequestKeepsVoicesQuietAndRunsItsScreenEffectTwice) {
     ASSERT_TRUE(sound_system_init(nullptr));
     make_with("kdr_rewind_gunner_t");
     auto* post = fixture->find<update_probe_t>("rewind_post");
@@ -252,7 +254,7 @@ TEST_F(Gunners, TheRewindRaisesTheStagesFlagKeepsVoicesQuietAndRunsItsScreenEffe
     frame_held(false);
     const int idle_updates = post->updates;
     frame_held(true);
-    EXPECT_TRUE(stage->rewinding);
+    EXPECT_TRUE(stage->snapshot_driver.rewinding_requested());
     EXPECT_EQ(sound_groups.voice->stop_count(), stops + 1);
     EXPECT_EQ(post->updates, idle_updates + 2) << "its own update and one more";
     frame_held(true);
@@ -260,7 +262,7 @@ TEST_F(Gunners, TheRewindRaisesTheStagesFlagKeepsVoicesQuietAndRunsItsScreenEffe
     EXPECT_EQ(sound_groups.voice->stop_count(), stops + 3) << "again every held frame";
     EXPECT_EQ(post->updates, idle_updates + 6);
     frame_held(false);
-    EXPECT_FALSE(stage->rewinding);
+    EXPECT_FALSE(stage->snapshot_driver.rewinding_requested());
     EXPECT_EQ(sound_groups.voice->stop_count(), stops + 3);
     EXPECT_EQ(post->updates, idle_updates + 7);
     EXPECT_EQ(data().rank, 3.0f * 16.0f);
@@ -270,22 +272,22 @@ TEST_F(Gunners, TheRewindRaisesTheStagesFlagKeepsVoicesQuietAndRunsItsScreenEffe
     stage->remove_child(post);
     destroy_tree(post);
     frame_held(true);
-    EXPECT_TRUE(stage->rewinding);
+    EXPECT_TRUE(stage->snapshot_driver.rewinding_requested());
     EXPECT_EQ(static_cast<kdr_rewind_gunner_t*>(ability())->rewind_post.get(), nullptr);
 }
 
 TEST_F(Gunners, TheSlowDownWritesItsGameSpeedEveryHeldFrameAndOneOnRelease) {
     make_with("kdr_slow_down_gunner_t");
     frame_held(true);
-    EXPECT_EQ(stage->enemy_time_scale, 0.33333334f);
+    EXPECT_EQ(stage->time_scale, 0.33333334f);
     EXPECT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].name, stringhash("power"));
     EXPECT_EQ(plays[0].position, float3(0, 0, 0));
-    stage->enemy_time_scale = 0.9f;
+    stage->time_scale = 0.9f;
     frame_held(true);
-    EXPECT_EQ(stage->enemy_time_scale, 0.33333334f);
+    EXPECT_EQ(stage->time_scale, 0.33333334f);
     frame_held(false);
-    EXPECT_EQ(stage->enemy_time_scale, 1.0f);
+    EXPECT_EQ(stage->time_scale, 1.0f);
 }
 
 class ReflectionShield : public Gunners {

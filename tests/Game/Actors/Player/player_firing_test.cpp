@@ -180,8 +180,10 @@ TEST_F(PlayerFiring, NoFireWhileRewindingOrWithThePrimaryWeaponOff) {
     EXPECT_EQ(shots(), 0);
     EXPECT_TRUE(guns_on().empty());
     stage->primary_weapon_enabled = true;
-    stage->set_rewinding(true);
-    frame_with(true);
+    pad({pad_primary});
+    keys({});
+    input->poll();
+    fixture->rewind_update();
     EXPECT_EQ(shots(), 0);
     EXPECT_TRUE(guns_on().empty());
 }
@@ -307,11 +309,11 @@ TEST_F(CoopFiring, TheModeSwitchTogglesTheRoleOutsideNonInteractiveSections) {
     EXPECT_EQ(ship(0)->coop_role, 0) << "only the second ship";
     pad1({});
     frame();
-    application->fast_forward_allowed = true;
+    stage->play_active = false; // a cut-scene: the stage allows fast-forward
     pad1({pad_mode_switch});
     frame();
     EXPECT_EQ(second->coop_role, 1);
-    application->fast_forward_allowed = false;
+    stage->play_active = true;
     pad1({});
     frame();
     pad1({pad_mode_switch});
@@ -443,14 +445,14 @@ TEST_F(CoopFiring, TheSecondShipFadesOutInCutScenesAndRejoinsBesidePlayerZero) {
     frame(30);
     EXPECT_EQ(coop_join_fade, 1.0f);
     EXPECT_TRUE(second->model.nodes.empty() || !second->model.nodes[0].hidden());
-    application->fast_forward_allowed = true;
+    stage->play_active = false; // a cut-scene: the stage allows fast-forward
     frame(10);
     EXPECT_LT(coop_join_fade, 1.0f);
     EXPECT_TRUE(second->is_rendered());
     frame(15);
     EXPECT_FALSE(second->is_rendered());
     EXPECT_EQ(coop_join_fade, 0.0f);
-    application->fast_forward_allowed = false;
+    stage->play_active = true;
 }
 
 TEST_F(CoopFiring, TheShieldBarFollowsTheShieldRoleWithRedAndGreenExchanged) {

@@ -33,8 +33,12 @@ protected:
         keys(down);
         input->poll();
         input->mouse.cursor_dx = mouse_dx;
-        stage->update_tree();
+        if (rewind_replay)
+            fixture->rewind_update(rewind_replay);
+        else
+            stage->update_tree();
     }
+    int32_t rewind_replay = 0; // the frames are rewinding ones at this replay pace
 
     kelodrav_player_t* s = nullptr;
 };
@@ -92,18 +96,18 @@ TEST_F(PlayerFlight, NoInputWithoutPlayAndInputKeptWhileRewinding) {
 
     // Rewinding: the input stays, the velocity keeps smoothing, but the position eases toward the
     // rewind target by (f - 1) / 4 of the way.
-    stage->rewinding = true;
-    stage->player_time_scale = 3.0f;
+    rewind_replay = 3;
     s->playfield_pos = {0.0f, 0.0f};
     s->rewind_target = {0.4f, -0.2f};
     frame_with({}, {key_left});
     EXPECT_EQ(s->input_vector.x, 1.0f);
     EXPECT_NEAR(s->playfield_pos.x, 0.2f, 1e-6f);
     EXPECT_NEAR(s->playfield_pos.y, -0.1f, 1e-6f);
-    stage->player_time_scale = 1.0f; // every frame restores a snapshot: the ship stands
+    rewind_replay = 1; // every frame restores a snapshot: the ship stands
     frame_with({}, {});
     EXPECT_NEAR(s->playfield_pos.x, 0.2f, 1e-6f);
 
+    rewind_replay = 0;
     stage->rewinding = false;
     stage->play_active = false;
     frame_with({dpad_right}, {});
@@ -190,7 +194,7 @@ TEST_F(PlayerFlight, MoveToEndsExactlyOnItsTargetOverTheSteering) {
     // The move counts scaled stage time.
     s->move_start = s->playfield_pos;
     s->move_duration = s->move_time_left = 0.25f;
-    stage->scaled_dt = step / 3.0f;
+    fixture->set_time_scale(1.0f / 3.0f);
     frame_with({}, {});
     EXPECT_NEAR(s->move_time_left, 0.25f - step / 3.0f, 1e-7f);
 }
@@ -267,7 +271,7 @@ TEST_F(PlayerFlight, GeometryPushesTheShipOutAndTheLeftEdgeCrushes) {
     frame_with({}, {});
     EXPECT_NEAR(s->world_pos.x, -10.0f, 1e-3f) << "pushed out to touching";
     EXPECT_NEAR(s->playfield_pos.x, -0.2f, 1e-5f) << "the inverse of the placement";
-    EXPECT_EQ(stage->time_left, 50.0f);
+    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f) << "only the frame's clock";
     ASSERT_EQ(stage->hit_player_calls.size(), 1u);
     EXPECT_EQ(stage->hit_player_calls[0].damage, 1.0f) << "easy";
     EXPECT_FALSE(stage->hit_player_calls[0].crash);
@@ -288,7 +292,7 @@ TEST_F(PlayerFlight, GeometryPushesTheShipOutAndTheLeftEdgeCrushes) {
     s->playfield_pos = {63.0f / 50.0f, 0.0f};
     frame_with({}, {});
     EXPECT_NEAR(s->playfield_pos.x, reach_x, 1e-5f);
-    EXPECT_EQ(stage->time_left, 50.0f);
+    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f) << "only the frame's clock";
 }
 
 TEST_F(PlayerFlight, CollisionDamageOnlyAtNoInvulnerabilityInPlayNeverTheCoopSecond) {
@@ -389,7 +393,7 @@ TEST_F(PlayerFlight, HitFlashRotorsAndTheObjectMarker) {
     fly(R"("child": {"folder_t": {"name": "spinner"}})");
     s->hit_flash = 1.0f;
     s->rotor_speed = 2.0f;
-    stage->enemy_time_scale = 0.5f;
+    fixture->set_time_scale(0.5f);
     frame_with({}, {});
     EXPECT_NEAR(s->hit_flash, 0.95f, 1e-6f);
     EXPECT_EQ(*s->material_overrides.value(ship_material_overrides_t::object_marker), float4(1, 0, 0, s->hit_flash));
@@ -441,7 +445,7 @@ TEST_F(PlayerFlight, TheBlinkIsATriangleOfATenthOfASecondAtAnyTimeScale) {
     for (float scale : {1.0f, 1.0f / 3.0f}) {
         SCOPED_TRACE(scale);
         fly("", R"("folder_t": {"name": "effect"})");
-        stage->enemy_time_scale = scale;
+        fixture->set_time_scale(scale);
         stage->scaled_dt = step * scale;
         stage->stage_time = -stage->scaled_dt; // the stage advances its clock first: the ship sees 0
         s->invulnerability_left = 1.0f;
@@ -457,11 +461,11 @@ TEST_F(PlayerFlight, TheBlinkIsATriangleOfATenthOfASecondAtAnyTimeScale) {
     frame_with({}, {});
     EXPECT_NEAR(s->blink_flash, 0.46f, 1e-6f);
     s->invulnerability_effect = {};
-    stage->enemy_time_scale = 0.0f;
+    fixture->set_time_scale(0.0f);
     frame_with({}, {});
     EXPECT_NEAR(s->blink_flash, 0.42f, 1e-6f);
     // Invulnerability runs out in step time and takes its effect along.
-    stage->enemy_time_scale = 1.0f;
+    fixture->set_time_scale(1.0f);
     s->invulnerability_left = 0.5f * step;
     s->invulnerability_effect = entity_ref_t<entity_t>(effect);
     frame_with({}, {});
@@ -494,7 +498,7 @@ TEST_F(PlayerFlight, RumbleOnlyForThePadWhenAllowed) {
         frontend.last_input_device = r.device;
         GetActiveSettings()->options = r.setting ? 0x1BA00u : 0x1BA00u & ~(1u << 11);
         stage->visszajatszas = r.replay;
-        stage->rewinding = r.rewinding;
+        rewind_replay = r.rewinding ? 1 : 0;
         stage->time_left = r.time_left;
         if (r.request > 0.0f)
             s->vibrate(0.5f, r.request);

@@ -136,8 +136,8 @@ TEST_F(PlayerRandom, RandomPropertiesAndLoadoutsFor600UpdatesStayClean) {
             pad({r.pick(16), r.pick(16)}, r.uniform(-1, 1), r.uniform(-1, 1));
             keys({200 + r.pick(9), r.chance(2) ? 42 : 56});
             stage->rewinding = r.chance(10);
-            stage->player_time_scale = r.chance(4) ? r.value() : 1.0f;
-            stage->enemy_time_scale = r.chance(8) ? r.value() : 1.0f;
+            stage->replay_speed = r.chance(4) ? r.value() : 1.0f;
+            stage->time_scale = r.chance(8) ? r.value() : 1.0f;
             stage->scaled_dt = r.chance(8) ? r.value() : 1.0f / 60.0f;
             stage->play_active = !r.chance(6);
             stage->primary_weapon_enabled = !r.chance(8);

@@ -48,7 +48,12 @@ protected:
         else
             keys({});
         data().kill_chain = 9;
-        frame();
+        if (stage->rewinding) { // a rewinding frame, as the stage runs it after a restore
+            input->poll();
+            fixture->rewind_update();
+        } else {
+            frame();
+        }
     }
     // A press of the pad's button (down for one frame, then up for one).
     void press() {

@@ -57,7 +57,7 @@ TEST_F(WeaponKindsRandom, BeamsAndWeaponsTakeAnyNumbers) {
         make(weapons, "", laser + ", " + enemy + R"(, "kdr_trianglemesh_collider_t": {"name": "wall"})", 1 + int(rng() % 2));
         SCOPED_TRACE(round);
         give_wall("wall", float(int(rng() % 200) - 100));
-        stage->player_time_scale = rng() % 4 == 0 ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+        stage->replay_speed = rng() % 4 == 0 ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
         auto* drones = fixture->find<kdr_drone_weapon_t>("drones");
         auto* lw = fixture->find<kdr_laser_weapon_t>("lw");
         auto* sw = fixture->find<kdr_sword_weapon_t>("sw");

@@ -55,7 +55,8 @@ TEST_F(Checkpoint, AFireSnapshotsTheRun) {
     g.time_at_rank_level[2] = 3;
     camera_step(4, 6);
     update();
-    const checkpoint_snapshot_t expected{3, 4, 55.5f, 17, 2, 12345, 0.5f, 30, {1, 2, 3}};
+    // The frame's clock counted its 1/60 s at rank level 1 before the checkpoint fired.
+    const checkpoint_snapshot_t expected{3, 4, 55.5f, 17, 2, 12345, 0.5f, 30, {1.0f + 1.0f / 60.0f, 2, 3}};
     EXPECT_EQ(g.checkpoint_snapshot, expected);
 }
 
@@ -101,8 +102,10 @@ TEST_F(Checkpoint, TriggerChildrenSkipsTheStageSwapTrigger) {
              "kdr_stage_swap_trigger_t": {"name": "swap", "path_time": 50},
              "counting_trigger_t": {"name": "later", "delay": 0.5, "activate_at_startup": false},
              "counting_trigger_t": {"name": "now"}})"));
+    // Outside story mode the stage's activation jumped to its first checkpoint, triggering them once.
+    const int fired = find<counting_trigger_t>("now")->fires;
     find<kdr_checkpoint_t>("c")->trigger_children();
-    EXPECT_EQ(find<counting_trigger_t>("now")->fires, 1);
+    EXPECT_EQ(find<counting_trigger_t>("now")->fires, fired + 1);
     auto* later = find<counting_trigger_t>("later");
     EXPECT_EQ(later->fires, 0);
     EXPECT_TRUE(later->is_active()); // armed by its own delay
@@ -131,6 +134,7 @@ protected:
         fixture->load_hud(R"("gui_elem_t": {"name": "first"}, "gui_elem_t": {"name": "gui_checkpoint", "visible": false},
                              "gui_elem_t": {"name": "fade_out", "visible": false})");
         seg = find<kdr_segment_complete_t>("seg");
+        stage->no_damage_state = 2; // the clock stands while the segment's time is tallied
         panel = as_gui_elem(stage->hud_scene.get()->find_by_name("gui_checkpoint"));
         fade = as_gui_elem(stage->hud_scene.get()->find_by_name("fade_out"));
         ASSERT_NE(panel, nullptr);
@@ -236,7 +240,7 @@ TEST_F(SegmentComplete, TheDrainsStepCountFollowsTheFrameTimeAtItsStart) {
     };
     for (const row_t& r : rows) {
         make_tally(r.properties);
-        stage->scaled_dt = r.scaled_dt;
+        fixture->set_frame_time(r.scaled_dt);
         stage->time_left = 10;
         seg->fire();
         int frames = 0;
@@ -279,7 +283,7 @@ TEST_F(SegmentComplete, AFrameOfNoTimeAtTheDrainsStartDrainsAtOnce) {
     // The steps were fixed with the frame time of that update; set up again with none.
     seg->state = kdr_segment_complete_t::fade_in;
     seg->timer = 1;
-    stage->scaled_dt = 0;
+    fixture->set_frame_time(0.0f);
     update();
     ASSERT_EQ(seg->state, kdr_segment_complete_t::drain);
     EXPECT_EQ(seg->time_per_step, 2.0f);
@@ -292,6 +296,7 @@ TEST_F(SegmentComplete, WithoutTheHudTheTallyStillRuns) {
     data().score_multipliers.multiplier_type = 0;
     make(R"("kdr_segment_complete_t": {"name": "seg", "duration": 0, "fade_time": 0, "duration2": 0})");
     auto* s = find<kdr_segment_complete_t>("seg");
+    stage->no_damage_state = 2; // the clock stands while the segment's time is tallied
     stage->time_left = 1;
     s->fire();
     update(5);

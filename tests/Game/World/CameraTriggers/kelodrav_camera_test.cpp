@@ -211,6 +211,9 @@ TEST_F(Camera, TriggersBlendTheChannelsTheyName) {
     fixture->update();
     EXPECT_EQ(camera->state.speed, 300.0f);
     EXPECT_EQ(camera->game_speed, 3.0f);
+    // The stage's time scale follows the game speed: back to the world's own pace for what follows.
+    camera->game_speed = 1.0f;
+    camera->state.blend_target[camera_game_speed] = camera->state.blend_start[camera_game_speed] = 1.0f;
     camera->apply_camera_trigger(trigger(100, -9999, -9999, -9999, 1));
     fixture->update(30);
     EXPECT_GT(camera->state.speed, 200.0f);
@@ -221,7 +224,7 @@ TEST_F(Camera, TriggersBlendTheChannelsTheyName) {
 
     // The blend runs on the stage's time scale.
     camera->apply_camera_trigger(trigger(-9999, 2, -9999, -9999, 1));
-    fixture->stage->enemy_time_scale = 0.5f;
+    fixture->set_time_scale(0.5f);
     fixture->update(61);
     EXPECT_NEAR(camera->state.vertical_size_multiplier, 1.5f, 1e-4f);
 }
@@ -248,14 +251,21 @@ TEST_F(Camera, TheEndOfTheRunSlowsTheCamera) {
         fixture->stage->game_over = 0;
         fixture->stage->clock_frozen = k == 0;
         fixture->stage->killed_player = k == 0 ? -1 : 1;
-        fixture->update(10);
+        // A scripted kill ends the run at the stage's next own step, before the camera's: the camera's
+        // own rule for it is seen by updating the camera alone.
+        for (int i = 0; i < 10; ++i) {
+            if (k == 0)
+                fixture->update();
+            else
+                camera->update();
+        }
         EXPECT_NEAR(camera->state.speed, 100.0f * std::pow(0.97f, 10.0f), 1e-3f) << k;
         EXPECT_EQ(camera->state.blend_target[camera_speed], camera->state.speed);
         EXPECT_EQ(camera->state.blend_start[camera_speed], camera->state.speed);
     }
 
     // Without a stage nothing slows and the world runs at its own pace.
-    fixture->stage->enemy_time_scale = 0.25f;
+    fixture->stage->time_scale = 0.25f;
     camera->on_activated();
     current_stage = nullptr;
     fixture->player(0)->playfield_pos = {1, 1};
@@ -270,11 +280,11 @@ TEST_F(Camera, TheEndOfTheRunSlowsTheCamera) {
 TEST_F(Camera, Shakes) {
     make();
     // Ignored while rewinding.
-    fixture->stage->set_rewinding(true);
+    fixture->stage->rewinding = true;
     camera->start_default_shake();
     camera->start_shake(1, 1, 1);
     EXPECT_EQ(camera->shake_time_left, 0.0f);
-    fixture->stage->set_rewinding(false);
+    fixture->stage->rewinding = false;
 
     // A shorter shake keeps the longer time and takes the new values.
     camera->start_default_shake();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/World/CameraTriggers/path_mover.h"
@@ -45,29 +46,40 @@ std::unique_ptr<json_object_t> params(const char* text) {
     return p;
 }
 
-// A stage holding what the test gives, and a current camera outside it that stands at the path time
-// the test sets (0 at first).
+// A stage holding what the test gives, and its camera, never started, which stands at the path time the
+// test sets (0 at first).
 class PathMover : public ::testing::Test {
 protected:
     void make(const std::string& children, float dt = 0.5f) {
         fixture.reset(); // an earlier stage puts the globals back to none as it goes: before the new one
         fixture = std::make_unique<stage_fixture_t>(children);
-        camera = std::make_unique<kelodrav_camera_t>();
-        current_camera = camera.get();
-        fixture->stage->scaled_dt = dt;
+        camera = new kelodrav_camera_t();
+        camera->activate_at_startup = 0;
+        fixture->stage->add_child(camera);
+        // The stage begins with a frame of 1/60 s: the movers start once it has begun, at the test's frame
+        // time, so the update their activation runs takes it.
+        std::vector<entity_t*> movers;
+        for (entity_t* e = fixture->stage; e; e = e->next_in_tree(fixture->stage))
+            if (e->is_kind_of(kdr_path_mover_t::static_class_index()) && e->activate_at_startup) {
+                e->activate_at_startup = 0;
+                movers.push_back(e);
+            }
         fixture->activate();
+        camera->state = {};
+        fixture->set_frame_time(dt);
+        for (entity_t* e : movers) {
+            e->activate_at_startup = 1;
+            e->activate_now(false);
+        }
     }
-    void TearDown() override {
-        fixture.reset();
-        camera.reset();
-    }
+    void TearDown() override { fixture.reset(); }
     kdr_path_mover_t* mover(const char* name = "mover") const { return fixture->find<kdr_path_mover_t>(name); }
     entity_t* find(const char* name) const { return fixture->find<entity_t>(name); }
     qor_path_t* path_named(const char* name) const { return fixture->find<qor_path_t>(name); }
     float3 place_of(const char* name) const { return find(name)->get_world_matrix().translation(); }
 
     std::unique_ptr<stage_fixture_t> fixture;
-    std::unique_ptr<kelodrav_camera_t> camera;
+    kelodrav_camera_t* camera = nullptr; // the stage's
 };
 
 // A folder moved by a mover with these properties over these children.
@@ -319,7 +331,7 @@ TEST_F(Transarctica, ItStepsTheTargetSpeedByAccelAFrameAndOvershootsByOneStep) {
         EXPECT_EQ(target(), expected);
     }
     // Whatever the frame time, a step a frame.
-    fixture->stage->scaled_dt = 0.5f;
+    fixture->set_frame_time(0.5f);
     camera->state.path_time = 3.0f; // x = 300: the point 100 behind the train (150) is behind the camera
     const float behind[] = {78, 71, 64, 57, 50, 43, 36, 29, 22, 15, 15};
     for (float expected : behind) {

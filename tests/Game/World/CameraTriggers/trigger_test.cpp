@@ -109,7 +109,7 @@ TEST_F(Trigger, FiresOnceUntilReArmed) {
     t->deactivate();
     t->activate_now(false);
     current_camera = nullptr;
-    update();
+    t->update();
     EXPECT_EQ(t->fires, 2);
 }
 
@@ -174,7 +174,7 @@ TEST_F(Trigger, TheDelayCountsScaledStageTime) {
     const row_t rows[] = {{1.0f / 60.0f, 60}, {1.0f / 180.0f, 180}, {0.0f, 0}};
     for (const row_t& r : rows) {
         make(counting("t", R"("trigger_on_activate": true, "delay": 1.0)"));
-        stage->scaled_dt = r.scaled_dt;
+        fixture->set_frame_time(r.scaled_dt);
         auto* t = find<counting_trigger_t>("t");
         int n = 0;
         while (t->fires == 0 && n < 1000) {

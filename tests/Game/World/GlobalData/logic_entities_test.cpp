@@ -86,7 +86,7 @@ TEST_F(LogicEntities, ACloneFollowsItsClonerWithoutJoiningItsChildren) {
 
 TEST_F(LogicEntities, LifetimeCountsStageTimeFromTheActivation) {
     make(R"("cloner_t": {"name": "zero", "lifetime": 0}, "cloner_t": {"name": "forever"})");
-    stage->scaled_dt = 0.05f; // two frames make exactly 0.1f
+    fixture->set_frame_time(0.05f); // two frames make exactly 0.1f
     fixture->activate();
     cloner_t* zero = find<cloner_t>("zero");
     EXPECT_EQ(zero->lifetime, 0.1f);
@@ -154,8 +154,17 @@ TEST_F(LogicEntities, WithoutParentTheCloneStaysWhereTheClonerWasAndTheClonerSto
 TEST_F(LogicEntities, NothingIsClonedWhileTheStageRewinds) {
     make(R"("cloner_t": {"name": "follows", "prototype_names": ["flash"]},
             "cloner_t": {"name": "alone", "prototype_names": ["flash"], "no_parent": true})");
-    stage->set_rewinding(true);
     fixture->activate();
+    // A restore activates them again while the world rewinds.
+    for (const char* name : {"follows", "alone"})
+        find<cloner_t>(name)->deactivate();
+    stage->pending_spawns.queue_all(); // what their first activation cloned
+    destroy_queued_trees();
+    stage->rewinding = true;
+    for (const char* name : {"follows", "alone"})
+        find<cloner_t>(name)->activate_now(false);
+    stage->rewinding = false;
+    destroy_queued_trees();
     EXPECT_EQ(find<cloner_t>("follows")->clone_id, 0u);
     EXPECT_TRUE(find<cloner_t>("follows")->is_active());
     EXPECT_FALSE(find<cloner_t>("alone")->is_active());
@@ -164,7 +173,7 @@ TEST_F(LogicEntities, NothingIsClonedWhileTheStageRewinds) {
 
 TEST_F(LogicEntities, ACloneAlreadyInactiveAtItsClonersEndGoesInThatUpdate) {
     make(R"("cloner_t": {"name": "cloner", "prototype_names": ["flash"], "lifetime": 1})");
-    stage->scaled_dt = 0.5f;
+    fixture->set_frame_time(0.5f);
     fixture->activate();
     cloner_t* cloner = find<cloner_t>("cloner");
     fixture->update(2);
@@ -259,7 +268,7 @@ TEST_F(LogicEntities, ADelayerHoldsItsChildrenPausedForItsDelay) {
              (activate_children ? "true" : "false") + R"(, "child": {
                  "dologfajta_t": {"name": "one"}, "dologfajta_t": {"name": "two"},
                  "dologfajta_t": {"name": "late", "activate_at_startup": false}}})");
-        stage->scaled_dt = 0.5f;
+        fixture->set_frame_time(0.5f);
         fixture->activate();
         dologfajta_t* children[] = {find<dologfajta_t>("one"), find<dologfajta_t>("two"), find<dologfajta_t>("late")};
         fixture->update(3);
@@ -296,7 +305,7 @@ TEST_F(LogicEntities, ADelayerAskedToStopBeforeItsDelayOrWithoutChildrenEnds) {
 
 TEST_F(LogicEntities, ATimerFinishesOnTheScaledStageTime) {
     make(R"("dologfajta_t": {"name": "timer", "duration": 1.0})");
-    stage->scaled_dt = application->step * (1.0f / 3.0f); // the slow-down's third
+    fixture->set_frame_time(application->step * (1.0f / 3.0f)); // the slow-down's third
     fixture->activate();
     dologfajta_t* timer = find<dologfajta_t>("timer");
     EXPECT_FALSE(timer->is_finished());

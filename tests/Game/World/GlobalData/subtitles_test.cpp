@@ -306,7 +306,7 @@ TEST_F(SubtitleManager, ALaterLineOverwritesAndTheLastOfEqualNamesWins) {
     fixture->update();
     EXPECT_EQ(text(1)->get_text(), "late");
     // The dialog runs on the stage's time scale.
-    fixture->stage->enemy_time_scale = 0.5f;
+    fixture->set_time_scale(0.5f);
     const float before = manager->dialog_time;
     fixture->update();
     EXPECT_FLOAT_EQ(manager->dialog_time - before, 0.5f / 60.0f);

@@ -27,7 +27,8 @@ protected:
                                "camera_trigger_t": {"name": "end", "path_time": 1000, "vel": 321}})";
         b += "}";
         make(R"("folder_t": {"name": "body", "initial_local_matrix": {"pos": [5, 6, 7], "rot": [20, 30, 0],
-                 "scale": [1, 1, 1]}, "child": {)" + b + ", " + arm_document("a") + ", " + arm_document("b_") + "}}");
+                 "scale": [1, 1, 1]}, "child": {)" + b + ", " + arm_document("a") + ", " + arm_document("b_") + "}}",
+             true, "int played = 0; void OilrigBodyRotateSoundPlay(int owner) { played++; }");
         body = find<egesz_forgato_t>("b");
         ASSERT_NE(body, nullptr);
         parent = find<entity_t>("body");
@@ -87,9 +88,10 @@ TEST_F(Body, AHalfTurnWithItsOvershootAndTheRotationSound) {
     ASSERT_EQ(body->run.state, body_turning_to_side2);
     EXPECT_EQ(sides[0]->run.state, arm_paused);
     ASSERT_EQ(stage->script_timers.size(), 1u);
-    EXPECT_EQ(stage->script_timers[0].function, "OilrigBodyRotateSoundPlay");
+    EXPECT_EQ(stage->script_timers[0].function,
+              fixture->app->script_host.find_function("OilrigBodyRotateSoundPlay")->GetId());
     EXPECT_EQ(stage->script_timers[0].time, 1.5f);
-    EXPECT_EQ(stage->script_timers[0].owner.get(), body);
+    EXPECT_EQ(stage->script_timers[0].owner, body->id);
     // (pi + 5 degrees) / (pi / 2) = 2.056 s: 132 frames of 1/64 s.
     EXPECT_EQ(until(body_facing_side2), 132);
     EXPECT_GE(body->run.angle, pi + overshoot);
@@ -130,7 +132,9 @@ TEST_F(Body, EachSideFacesForItsWaitAndUntilItsHatchesHaveDoneTheirCycle) {
     EXPECT_GT(until(body_facing_side2), 0);
     EXPECT_GT(until(body_turning_back), 400);
     EXPECT_EQ(sides[1]->run.state, arm_paused);
-    EXPECT_EQ(stage->script_timers.size(), 2u);
+    asIScriptModule* module = fixture->app->script_host.engine->GetModule(nullptr);
+    const int played = *static_cast<int*>(module->GetAddressOfGlobalVar(module->GetGlobalVarIndexByName("played")));
+    EXPECT_EQ(played + int(stage->script_timers.size()), 2) << "a timer for each turn";
     // The turn back runs the angle down past 0 by the overshoot, and side 1 faces again.
     EXPECT_EQ(until(body_facing_side1), 132);
     EXPECT_LE(body->run.angle, -overshoot);

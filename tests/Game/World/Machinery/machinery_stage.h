@@ -41,13 +41,14 @@ protected:
     }
 
     // Builds the stage (the parked camera first, then the children) and activates it unless asked not to.
-    void make(const std::string& children, bool activate = true) {
+    // `script`: the text of the script module, or empty for none.
+    void make(const std::string& children, bool activate = true, const std::string& script = "") {
         std::string c = R"("kelodrav_camera_t": {"name": "camera", "activate_at_startup": false})";
         if (!children.empty())
             c += ", " + children;
         fixture.reset();
         sounds.clear();
-        fixture = std::make_unique<stage_fixture_t>(c);
+        fixture = std::make_unique<stage_fixture_t>(c, script);
         stage = fixture->stage;
         ASSERT_NE(stage, nullptr);
         camera = fixture->find<kelodrav_camera_t>("camera");
@@ -60,10 +61,12 @@ protected:
             fixture->activate();
         fixture->hold_ships(); // the ships are fixed marks here
     }
-    // The world's time scale; the scaled frame time follows it from 1/64 s.
+    // The world's time scale (the camera's factor, which the stage's own step reads each frame); the
+    // scaled frame time follows it from 1/64 s.
     void set_time_scale(float scale, float player_scale = 1.0f) {
-        stage->enemy_time_scale = scale;
-        stage->player_time_scale = player_scale;
+        camera->game_speed = scale;
+        stage->time_scale = scale;
+        stage->replay_speed = player_scale;
         stage->scaled_dt = dt * scale;
         fixture->app->step = dt;
     }

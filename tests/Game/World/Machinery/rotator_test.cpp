@@ -54,7 +54,7 @@ TEST_F(Rotator, TurnsItsParentAboutAnAxisOfTheParentsFrame) {
         make_rotator(std::string(R"("rotspeed": 90, "adjusted_speed": )") + (c.adjusted ? "true" : "false"));
         // A second of sixtieths; the step factor stays 1 while the world slows.
         set_time_scale(c.time_scale);
-        stage->scaled_dt = c.time_scale / 60.0f;
+        fixture->app->step = 1.0f / 60.0f;
         const float3 world_axis = start.axis(0); // the parent's x
         EXPECT_NEAR(world_axis.y, 1.0f, 1e-6f);
         update(60);
@@ -170,8 +170,7 @@ TEST_F(Rotator, AModelParentTakesItsPoseAtOnceOnlyWhileRewinding) {
     // The parent's own update runs before its child's, so its root node lags one frame.
     update();
     EXPECT_FALSE(model->model.nodes[0].local_matrix == parent->get_world_matrix());
-    stage->rewinding = true;
-    update();
+    fixture->rewind_update();
     EXPECT_TRUE(model->model.nodes[0].local_matrix == parent->get_world_matrix());
 }
 

@@ -47,8 +47,10 @@ protected:
         fixture.reset(); // an earlier stage puts the globals back to none as it goes: before the new one
         fixture = std::make_unique<stage_fixture_t>(R"("sensor_probe_t": {"name": "probe_a"},
             "sensor_probe_t": {"name": "probe_b"}, "sensor_probe_t": {"name": "probe_c"}, )" + sensors);
-        camera = std::make_unique<kelodrav_camera_t>();
-        current_camera = camera.get();
+        // The stage's camera, never started: it stands where it is placed.
+        camera = new kelodrav_camera_t();
+        camera->activate_at_startup = 0;
+        fixture->stage->add_child(camera);
         camera->set_virtual3d_to_world(float4x4::identity_matrix());
         camera->vanishing_point = {};
         camera->focus_distance = 9.0f;
@@ -59,14 +61,13 @@ protected:
     }
     void TearDown() override {
         fixture.reset();
-        camera.reset();
         EXPECT_EQ(kdr_sphere_sensor_t::registered_count(), 0u) << "a sensor outlived its stage in the registry";
     }
     kdr_sphere_sensor_t* sensor_named(const char* name) const { return fixture->find<kdr_sphere_sensor_t>(name); }
     void place(const char* name, float x, float y = 0.0f) { sensor_named(name)->set_local_matrix(at(x, y, 0)); }
 
     std::unique_ptr<stage_fixture_t> fixture;
-    std::unique_ptr<kelodrav_camera_t> camera;
+    kelodrav_camera_t* camera = nullptr; // the stage's
 };
 
 TEST_F(SphereSensors, TouchingCirclesDoNotOverlapAndOverlappingOnesSendEveryUpdate) {
@@ -87,8 +88,10 @@ TEST_F(SphereSensors, TouchingCirclesDoNotOverlapAndOverlappingOnesSendEveryUpda
     EXPECT_TRUE(sensor_named("b")->overlaps(*sensor_named("a")));
     sensor_named("b")->center = {-1.99f, 2.5f, 0};
     EXPECT_FALSE(sensor_named("a")->overlaps(*sensor_named("b")));
-    // Without a current camera nothing overlaps.
-    current_camera = nullptr;
+    // Without a current camera (the stage has none) nothing overlaps.
+    fixture->stage->remove_child(camera);
+    destroy_tree(camera);
+    camera = nullptr;
     sensor_named("b")->center = {};
     place("a", 1.99f);
     fixture->update();

@@ -131,14 +131,14 @@ TEST_F(RenderKeyframes, APulsePeaksHalfWayEndsAtItsDurationAndRestartsOnFire) {
     fixture->update(); // fires, and the pulse takes its first step
     EXPECT_TRUE(p->is_active());
     EXPECT_NEAR(p->pulse_time, 1.0f / 60.0f, 1e-6f);
-    fixture->stage->scaled_dt = 0.5f - 1.0f / 60.0f;
+    fixture->set_frame_time(0.5f - 1.0f / 60.0f);
     fixture->update(); // at 0.5 s: the peak values exactly
     EXPECT_EQ(app().bloom_exposure, 3.0f);
     EXPECT_EQ(app().bloom_intensity, 2.0f);
-    fixture->stage->scaled_dt = 0.25f;
+    fixture->set_frame_time(0.25f);
     fixture->update();
     const float kept = app().bloom_exposure;
-    fixture->stage->scaled_dt = 0.25f;
+    fixture->set_frame_time(0.25f);
     fixture->update(); // at 1 s: over, the setting keeps the value blended last
     EXPECT_EQ(p->pulse_time, -1.0f);
     EXPECT_EQ(app().bloom_exposure, kept);
@@ -146,7 +146,7 @@ TEST_F(RenderKeyframes, APulsePeaksHalfWayEndsAtItsDurationAndRestartsOnFire) {
 
     // A fire while running restarts from the beginning.
     p->fire();
-    fixture->stage->scaled_dt = 0.3f;
+    fixture->set_frame_time(0.3f);
     fixture->update();
     p->fire();
     EXPECT_EQ(p->pulse_time, 0.0f);
