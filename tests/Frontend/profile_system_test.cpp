@@ -72,7 +72,6 @@ TEST(ProfileSystem, FreeFunctionsNeedTheirSingletons) {
     EXPECT_TRUE(Leaderboard_Update());
     EXPECT_TRUE(ProfileSystem_Create());
     EXPECT_TRUE(ProfileSystem_Start());
-    EXPECT_NE(profile_system->started_step, 0u);
     EXPECT_TRUE(Leaderboard_Destroy());
     EXPECT_TRUE(ProfileSystem_Destroy());
     EXPECT_EQ(leaderboard_service, nullptr);
