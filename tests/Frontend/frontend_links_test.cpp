@@ -51,6 +51,9 @@ TEST(FrontendLinks, TheLayersBelowReachTheFrontendManager) {
     ASSERT_TRUE(ProfileSystem_Create());
     application_hooks.update_services();
     EXPECT_EQ(profile_system->last_clock, 0.0) << "updated (without a clock)";
+    EXPECT_FALSE(frontend_profile_pause_requested());
+    profile_system->SetPauseRequest(1);
+    EXPECT_TRUE(frontend_profile_pause_requested());
     ASSERT_TRUE(ProfileSystem_Destroy());
     frontend_manager = cUI{};
 }

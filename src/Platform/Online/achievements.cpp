@@ -97,6 +97,8 @@ void stats_t::store_stats_and_achievements() {
 
 void define_achievement(const std::string& name, achievement_state_t s) { state().stored.insert_or_assign(name, s); }
 
+void remove_achievement(const std::string& name) { state().stored.erase(name); }
+
 const achievement_state_t* stored_achievement(const std::string& name) {
     auto found = state().stored.find(name);
     return found == state().stored.end() ? nullptr : &found->second;

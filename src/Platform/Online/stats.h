@@ -63,6 +63,8 @@ struct achievement_state_t {
 };
 // Defines an achievement (or changes its stored state).
 void define_achievement(const std::string& name, achievement_state_t state = {});
+// The service no longer defines the achievement: reading or setting it throws.
+void remove_achievement(const std::string& name);
 // The stored state of an achievement the service defines.
 const achievement_state_t* stored_achievement(const std::string& name);
 // set_achievement and store_stats_and_achievements calls that did not throw.
