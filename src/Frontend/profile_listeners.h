@@ -4,6 +4,7 @@
 // profile's waits poll; an answer that nobody awaits (late, or repeated) is not taken.
 #include <cstdint>
 
+#include "Frontend/online_session.h"
 #include "Platform/Online/online.h"
 
 struct profile_platform_answer_t {
@@ -18,7 +19,23 @@ extern profile_platform_answer_t stats_store_answer;
 // other platform waits; a wait that runs out throws the platform's error too. True on success, false
 // when the platform answered with a failure.
 template <class Request>
-bool request_and_wait(profile_platform_answer_t& answer, Request request);
+bool request_and_wait(profile_platform_answer_t& answer, Request request) {
+    answer.result = 0;
+    request();
+    struct awaiting {
+        bool& flag;
+        explicit awaiting(bool& f) : flag(f) { flag = true; }
+        ~awaiting() { flag = false; }
+    };
+    bool answered = false;
+    {
+        awaiting scope(answer.awaited); // also when the pump throws
+        answered = wait_for_platform_answer(answer.result);
+    }
+    if (!answered)
+        throw platform::online::online_error_t("no answer in time");
+    return answer.result == 1;
+}
 
 class FriendListListener final
     : public platform::online::self_registering_listener_t<platform::online::friend_list_listener_t,
@@ -45,19 +62,3 @@ public:
     void on_user_stats_and_achievements_store_success() override;
     void on_user_stats_and_achievements_store_failure(platform::online::failure_reason) override;
 };
-
-// ---- implementation of the template
-
-#include "Frontend/online_session.h"
-
-template <class Request>
-bool request_and_wait(profile_platform_answer_t& answer, Request request) {
-    answer.result = 0;
-    request();
-    answer.awaited = true;
-    const bool answered = wait_for_platform_answer(answer.result);
-    answer.awaited = false;
-    if (!answered)
-        throw platform::online::online_error_t("no answer in time");
-    return answer.result == 1;
-}
