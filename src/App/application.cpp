@@ -149,6 +149,7 @@ bool application_t::update() {
 
     const bool keep_running = state != 0;
     state = 1;
+    ++updates_run;
     return keep_running;
 }
 

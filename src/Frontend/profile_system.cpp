@@ -6,6 +6,7 @@
 #include "Gui/input.h"
 
 cProfileSystem* profile_system = nullptr;
+bool achievement_reevaluation_active = false;
 uint32_t frontend_call_step = 0;
 
 cPlayerProfile::cPlayerProfile() = default;
@@ -40,6 +41,15 @@ bool cPlayerProfile::RequestSave(bool now) {
         save_timer = 1.0f;
     }
     return true;
+}
+
+void cPlayerProfile::SetPresence(int32_t context, int32_t value, int32_t extra, int32_t count,
+                                 const presence_context_t* pairs) {
+    presence.set = 1;
+    presence.context = context;
+    presence.value = value;
+    presence.extra = extra;
+    presence.pairs.assign(pairs, pairs + (pairs && count > 0 ? count : 0));
 }
 
 cProfileSystem::cProfileSystem() : created_step(++frontend_call_step) { config.option_b = 1; }

@@ -6,6 +6,7 @@
 // start-up functions note the step at which they ran so that their callers' order can be checked.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Game/World/GlobalData/presence.h"
@@ -65,6 +66,15 @@ struct cProfileSystemConfig {
     char user_name_override[20] = {};
 };
 
+// A user's rich presence as last stored: nothing sends it on this platform.
+struct cPlayerPresence {
+    uint8_t set = 0;
+    int32_t context = 0; // the presence kind (0 inactive, 1 main menu ...)
+    int32_t value = 0;
+    int32_t extra = 0;
+    std::vector<presence_context_t> pairs; // {context kind, value}
+};
+
 // One player's profile; the pad index is the pad the player uses (-1 none). It owns the user's data.
 class cPlayerProfile {
 public:
@@ -85,8 +95,21 @@ public:
     // Asks for a save: now, at the next step; otherwise a second later unless one is pending. True.
     bool RequestSave(bool now);
 
+    // Stores the presence; count pairs are read (none when pairs is null).
+    void SetPresence(int32_t context, int32_t value, int32_t extra, int32_t count, const presence_context_t* pairs);
+
+    // State word bits: signed in to the platform, the active user, the data loaded.
+    static constexpr uint32_t state_platform = 0x40;
+    static constexpr uint32_t state_active = 0x1000;
+    static constexpr uint32_t state_data_loaded = 0x400;
+
     int32_t user_index = 0;
+    std::u16string display_name;
     int32_t pad_index = -1;
+    uint32_t state = 0;
+    int32_t save_error_kind = 2; // 0 device removed, 1 device full, 2 general
+    uint8_t data_broken = 0;     // no whole copy of the data could be read; the start screen reports it
+    cPlayerPresence presence;
     std::unique_ptr<iPlayerProfileData> data;
     std::vector<uint32_t> achievements; // platform achievements held: bit n of word n / 32
     float save_timer = -1.0f; // seconds until the pending save; -1 none
@@ -115,6 +138,18 @@ public:
     // the active profile or null.
     cPlayerProfile* SetActiveUser(int32_t index, int32_t pad);
     void Update() { ++updates; }
+    // The user a pad belongs to: -1 for pad -1, else the one user.
+    virtual int32_t UserIndexOfPad(int32_t pad) { return pad == -1 ? -1 : 0; }
+    cPlayerProfile* SignInWithPad(int32_t pad) { return SetActiveUser(UserIndexOfPad(pad), pad); }
+    // This platform shows no sign-in.
+    virtual bool ShowSignIn(int32_t /*pad*/) { return false; }
+    virtual void OnGameStart() {}
+    virtual void OnStartScreen() {}
+    // This platform has no primary user.
+    virtual cPlayerProfile* GetPrimaryUser() { return nullptr; }
+    // The user at index; null outside the users.
+    cPlayerProfile* GetUser(int32_t index) { return index == 0 ? &user : nullptr; }
+    int32_t GetUserCount() const { return 1; }
 
     cProfileSystemConfig config;
     bool app_inactive = false;
@@ -131,6 +166,10 @@ extern uint32_t frontend_call_step;
 
 // Null when there is no profile system.
 extern cProfileSystem* profile_system;
+
+// Set while a profile that has just become the active one re-evaluates its achievements: the
+// platform achievements it grants then show no overlay.
+extern bool achievement_reevaluation_active;
 
 // Each returns false when the system does not exist (Create: when one already does).
 bool ProfileSystem_Create();

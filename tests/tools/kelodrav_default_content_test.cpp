@@ -110,7 +110,9 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 0), presented + 2 * menu_frames);
     const uint64_t final_image = draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 1);
     EXPECT_GT(final_image, presented + 5 * menu_frames); // and the logo screen before
-    EXPECT_LE(final_image, presented + 5 * menu_frames + 2 * (presented - menu_frames));
+    // The start screen takes input from the first frame, so the mouse cursor shows for its idle time
+    // (wall-clock milliseconds): at most once a frame.
+    EXPECT_LE(final_image, presented + 6 * menu_frames + 2 * (presented - menu_frames));
 
     // The music was made once, started by the menu and released with everything before the system closed.
     EXPECT_EQ(read_file_bytes((root_ / "audio.json").string()),
