@@ -83,7 +83,7 @@ void cUI::OnProfileEvent(int32_t event, int32_t user_index, const cProfileEventD
         if (current_state == StartScreen || pending_notice != no_notice)
             break;
         cPlayerProfile* primary = profile_system ? profile_system->GetPrimaryUser() : nullptr;
-        const bool signed_in = user && (user->state & cPlayerProfile::state_platform);
+        const bool signed_in = user && (user->state & profile_signed_in_bit);
         const bool active = user && profile_system && profile_system->active_user == user_index;
         if (!user || (active && !signed_in)) {
             if (primary)
@@ -106,7 +106,7 @@ void cUI::OnProfileEvent(int32_t event, int32_t user_index, const cProfileEventD
         }
         break;
     case 9:
-        if (!platform_signed_in && !achievement_reevaluation_active && data && (data->kind & 2))
+        if (!platform_signed_in && !achievement_reevaluation && data && (data->kind & 2))
             cUIAchievementUnlockedScreen::Enqueue(data->value);
         break;
     case 14:

@@ -5,6 +5,7 @@
 #include "App/application.h"
 #include "Core/locale.h"
 #include "Core/text_database.h"
+#include "Frontend/frontend_report.h"
 #include "Frontend/text_convert.h"
 #include "Gui/gui_text.h"
 #include "Core/timer.h"
@@ -113,6 +114,8 @@ void cUI::Start() {
 }
 
 void cUI::Shutdown() {
+    // A headless run's report shows the screens as the frontend ends.
+    frontend_report_write(*this);
     if (current_state == None)
         return;
     CloseAllScreens(true);

@@ -263,6 +263,9 @@ private:
 
 extern cUI frontend_manager;
 
+// Bit 6 of a profile's state word: the user is signed in to the online platform.
+constexpr uint32_t profile_signed_in_bit = 0x40;
+
 // The application's focus-changed handler (the profile system and then OnFocusChanged), which the
 // program sets at start-up; profile events 20 and 21 hold and release the game through it.
 extern void (*application_focus_handler)(bool inactive);

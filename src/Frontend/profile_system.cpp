@@ -6,7 +6,7 @@
 #include "Gui/input.h"
 
 cProfileSystem* profile_system = nullptr;
-bool achievement_reevaluation_active = false;
+bool achievement_reevaluation = false;
 uint32_t frontend_call_step = 0;
 
 cPlayerProfile::cPlayerProfile() = default;
@@ -43,10 +43,10 @@ bool cPlayerProfile::RequestSave(bool now) {
     return true;
 }
 
-void cPlayerProfile::SetPresence(int32_t context, int32_t value, int32_t extra, int32_t count,
+void cPlayerProfile::SetPresence(int32_t kind, int32_t value, int32_t extra, int32_t count,
                                  const presence_context_t* pairs) {
     presence.set = 1;
-    presence.context = context;
+    presence.kind = kind;
     presence.value = value;
     presence.extra = extra;
     presence.pairs.assign(pairs, pairs + (pairs && count > 0 ? count : 0));

@@ -67,9 +67,9 @@ struct cProfileSystemConfig {
 };
 
 // A user's rich presence as last stored: nothing sends it on this platform.
-struct cPlayerPresence {
+struct cProfilePresence {
     uint8_t set = 0;
-    int32_t context = 0; // the presence kind (0 inactive, 1 main menu ...)
+    int32_t kind = 0; // the presence text's mode (0 inactive, 1 main menu ...)
     int32_t value = 0;
     int32_t extra = 0;
     std::vector<presence_context_t> pairs; // {context kind, value}
@@ -96,10 +96,9 @@ public:
     bool RequestSave(bool now);
 
     // Stores the presence; count pairs are read (none when pairs is null).
-    void SetPresence(int32_t context, int32_t value, int32_t extra, int32_t count, const presence_context_t* pairs);
+    void SetPresence(int32_t kind, int32_t value, int32_t extra, int32_t count, const presence_context_t* pairs);
 
-    // State word bits: signed in to the platform, the active user, the data loaded.
-    static constexpr uint32_t state_platform = 0x40;
+    // State word bits: the active user, the data loaded.
     static constexpr uint32_t state_active = 0x1000;
     static constexpr uint32_t state_data_loaded = 0x400;
 
@@ -109,7 +108,7 @@ public:
     uint32_t state = 0;
     int32_t save_error_kind = 2; // 0 device removed, 1 device full, 2 general
     uint8_t data_broken = 0;     // no whole copy of the data could be read; the start screen reports it
-    cPlayerPresence presence;
+    cProfilePresence presence;
     std::unique_ptr<iPlayerProfileData> data;
     std::vector<uint32_t> achievements; // platform achievements held: bit n of word n / 32
     float save_timer = -1.0f; // seconds until the pending save; -1 none
@@ -148,8 +147,9 @@ public:
     // This platform has no primary user.
     virtual cPlayerProfile* GetPrimaryUser() { return nullptr; }
     // The user at index; null outside the users.
-    cPlayerProfile* GetUser(int32_t index) { return index == 0 ? &user : nullptr; }
-    int32_t GetUserCount() const { return 1; }
+    cPlayerProfile* GetUser(int32_t index) const { return index == 0 ? const_cast<cPlayerProfile*>(&user) : nullptr; }
+    // The one user of this platform.
+    cPlayerProfile* AddUser() { return &user; }
 
     cProfileSystemConfig config;
     bool app_inactive = false;
@@ -169,7 +169,7 @@ extern cProfileSystem* profile_system;
 
 // Set while a profile that has just become the active one re-evaluates its achievements: the
 // platform achievements it grants then show no overlay.
-extern bool achievement_reevaluation_active;
+extern bool achievement_reevaluation;
 
 // Each returns false when the system does not exist (Create: when one already does).
 bool ProfileSystem_Create();

@@ -43,12 +43,13 @@ std::vector<bool> focus_calls;
 
 class FrontendDialogs : public FrontendTest {
 protected:
+    static cPlayerProfile& user() { return *profile_system->GetUser(0); }
     void SetUp() override {
         FrontendTest::SetUp();
         app = std::make_unique<application_t>();
         application = app.get();
         ProfileSystem_Create();
-        profile_system->user.SetData(new cPlayerProfileData());
+        profile_system->AddUser()->SetData(new cPlayerProfileData());
         profile_system->SetActiveUser(0, 0);
         board = new scripted_leaderboard_t();
         leaderboard_service = board;
@@ -61,7 +62,7 @@ protected:
     void TearDown() override {
         application_focus_handler = nullptr;
         platform_signed_in = 0;
-        achievement_reevaluation_active = false;
+        achievement_reevaluation = false;
         Leaderboard_Destroy();
         ProfileSystem_Destroy();
         FrontendTest::TearDown();
@@ -99,9 +100,9 @@ TEST_F(FrontendDialogs, ASaveFailureInTheGameAsksRetryOrContinue) {
     EXPECT_EQ(top->answers, (std::vector<dialog_answer_t>{{r::broken, "UI::Save/Error", 0}}));
     EXPECT_TRUE(frontend_manager.DialogHasFocus());
 
-    profile_system->user.save_now = 0;
+    user().save_now = 0;
     answer(r::retry);
-    EXPECT_EQ(profile_system->user.save_now, 1);
+    EXPECT_EQ(user().save_now, 1);
     EXPECT_EQ(frontend_manager.save_error_user, -1);
     EXPECT_FALSE(frontend_manager.IsDialogOpen());
     EXPECT_TRUE(top->HasFocus());
@@ -138,7 +139,7 @@ TEST_F(FrontendDialogs, ALostSignInReturnsToTheStartScreen) {
     frontend_manager.RequestState(cUI::MainMenu, cUI::None);
     frontend_manager.Update();
     probe_screen_t* top = probe("main_menu");
-    profile_system->user.state = 0; // the active user, not signed in
+    user().state = 0; // the active user, not signed in
     event(0, 0);
     EXPECT_EQ(top->profile_events, std::vector<int32_t>{0});
     EXPECT_EQ(frontend_manager.requested_state, cUI::StartScreen);
@@ -179,9 +180,9 @@ TEST_F(FrontendDialogs, PauseEventsGoThroughTheFocusHandler) {
     event(20, -1);
     event(21, -1);
     EXPECT_EQ(focus_calls, (std::vector<bool>{true, false}));
-    profile_system->user.SetPresence(3, 0, 0, 0, nullptr);
+    user().SetPresence(3, 0, 0, 0, nullptr);
     event(8, 0);
-    EXPECT_EQ(profile_system->user.presence.context, 0);
+    EXPECT_EQ(user().presence.kind, 0);
     application = nullptr;
     event(20, -1);
     application = app.get();
@@ -195,11 +196,11 @@ TEST_F(FrontendDialogs, AchievementsUnlockedOfflineShowTheOverlay) {
     const cProfileEventData unlocked{2, 0, 3};
     platform_signed_in = 1;
     event(9, 0, &unlocked);
-    achievement_reevaluation_active = true;
+    achievement_reevaluation = true;
     platform_signed_in = 0;
     event(9, 0, &unlocked);
     EXPECT_TRUE(achievement_unlocked_screen->queue.empty());
-    achievement_reevaluation_active = false;
+    achievement_reevaluation = false;
     const cProfileEventData no_value{1, 0, 3};
     event(9, 0, &no_value);
     EXPECT_TRUE(achievement_unlocked_screen->queue.empty());
@@ -211,7 +212,7 @@ TEST_F(FrontendDialogs, AchievementsUnlockedOfflineShowTheOverlay) {
 
 // Nothing before the frontend has started.
 TEST_F(FrontendDialogs, EventsBeforeTheStartAreIgnored) {
-    profile_system->user.state = 0;
+    user().state = 0;
     event(0, 0);
     EXPECT_EQ(frontend_manager.requested_state, cUI::None);
 }

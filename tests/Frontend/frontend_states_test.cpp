@@ -12,12 +12,13 @@ namespace {
 
 class FrontendStates : public FrontendTest {
 protected:
+    static cPlayerProfile& user() { return *profile_system->GetUser(0); }
     void SetUp() override {
         FrontendTest::SetUp();
         app = std::make_unique<application_t>();
         application = app.get();
         ProfileSystem_Create();
-        profile_system->user.SetData(new cPlayerProfileData());
+        profile_system->AddUser()->SetData(new cPlayerProfileData());
         profile_system->SetActiveUser(0, 0);
         skip_next_render = 0;
         frontend_stage_starting = 0;
@@ -129,7 +130,7 @@ TEST_F(FrontendStates, StartingAStageFromTheMainMenuWaitsForItsHudScene) {
     EXPECT_EQ(frontend_stage_starting, 1);
     EXPECT_TRUE(frontend_manager.stack.empty());
     EXPECT_EQ(frontend_manager.audio_pause_mask, frontend_manager.own_pause_bit);
-    EXPECT_EQ(profile_system->user.save_timer, 1.0f); // saved a second later
+    EXPECT_EQ(user().save_timer, 1.0f); // saved a second later
     frontend_manager.Update();
     EXPECT_EQ(frontend_manager.current_state, cUI::StartingStage); // the menu scene is still there
     attach(true);
@@ -163,8 +164,8 @@ TEST_F(FrontendStates, RestartingFromTheGameComesBackToTheGame) {
     for (const auto& [update, name] : frontend_report->opened)
         EXPECT_NE(name, "missiontext_screen");
     // An arcade run's presence: its level and difficulty.
-    const cPlayerPresence& p = profile_system->user.presence;
-    EXPECT_EQ(p.context, 4);
+    const cProfilePresence& p = user().presence;
+    EXPECT_EQ(p.kind, 4);
     ASSERT_EQ(p.pairs.size(), 2u);
     EXPECT_EQ(p.pairs[0].id, 1);
     EXPECT_EQ(p.pairs[0].value, 2);
@@ -203,7 +204,7 @@ TEST_F(FrontendStates, AFinishedRunReturnsToTheMainMenuThroughTheMenuScene) {
     EXPECT_FALSE(sound_groups.effect->paused());
     EXPECT_FALSE(sound_groups.effect->muted());
     EXPECT_FALSE(sound_groups.local_music->paused());
-    EXPECT_EQ(profile_system->user.presence.context, 1);
+    EXPECT_EQ(user().presence.kind, 1);
 }
 
 // The attract text holds every request but the start screen's.
@@ -264,7 +265,7 @@ TEST_F(FrontendStates, ExitEndsTheLoopWithTheSaveAsked) {
     EXPECT_EQ(frontend_manager.current_state, cUI::Exit);
     EXPECT_EQ(app->state, 0);
     EXPECT_EQ(profile_system->updates, before + 1);
-    EXPECT_EQ(profile_system->user.save_now, 1);
+    EXPECT_EQ(user().save_now, 1);
     EXPECT_TRUE(frontend_manager.stack.empty());
     frontend_manager.RequestState(cUI::StartScreen, cUI::None);
     frontend_manager.Update();
@@ -298,8 +299,8 @@ TEST_F(FrontendStates, ThePresenceOfEachKindOfRun) {
         global->boss_index = row.boss;
         global->story_stage = row.story_stage;
         frontend_manager.EnterInGame();
-        const cPlayerPresence& p = profile_system->user.presence;
-        EXPECT_EQ(p.context, row.kind);
+        const cProfilePresence& p = user().presence;
+        EXPECT_EQ(p.kind, row.kind);
         std::vector<int32_t> ids;
         for (const presence_context_t& pair : p.pairs)
             ids.push_back(pair.id);

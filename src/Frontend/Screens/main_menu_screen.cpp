@@ -53,7 +53,7 @@ bool cUIMainMenuScreen::OnItemChosen(int32_t, int32_t, stringhash action, const 
         frontend_manager.ShowDialog(2, "dialog:exit_game:label", "<k/dialog:exit_game:text>", exit_id, 0);
     } else if (action == initialize_leaderboards) {
         const cPlayerProfile* profile = GetActiveProfile();
-        const bool online = (profile && (profile->state & cPlayerProfile::state_platform)) ||
+        const bool online = (profile && (profile->state & profile_signed_in_bit)) ||
                             (leaderboard_service && leaderboard_service->IsServiceAvailable());
         if (!online) {
             frontend_manager.ShowDialog(1, "dialog:leaderboard_post_offline:label",

@@ -36,8 +36,8 @@ void apply_single_loaded_settings() {
         return;
     cPlayerProfile* loaded = nullptr;
     int32_t count = 0;
-    for (int32_t i = 0; i < profile_system->GetUserCount(); ++i)
-        if (cPlayerProfile* p = profile_system->GetUser(i); data_loaded(p)) {
+    for (int32_t i = 0; cPlayerProfile* p = profile_system->GetUser(i); ++i)
+        if (data_loaded(p)) {
             loaded = p;
             ++count;
         }

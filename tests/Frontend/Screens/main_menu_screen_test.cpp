@@ -69,7 +69,7 @@ TEST_F(MainMenu, TheLeaderboardsNeedTheService) {
     EXPECT_EQ(frontend_manager.dialog->text, "<k/dialog:leaderboard_offline:text>");
     frontend_manager.dialog->SendResult(r::ok);
 
-    user().state |= cPlayerProfile::state_platform;
+    user().state |= profile_signed_in_bit;
     choose("initialize_leaderboards");
     EXPECT_EQ(stack_names().back(), "leaderboard_screen");
     frontend_manager.PopScreen();

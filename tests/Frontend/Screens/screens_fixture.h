@@ -42,7 +42,7 @@ protected:
         app = std::make_unique<application_t>();
         application = app.get();
         ProfileSystem_Create();
-        user().SetData(new cPlayerProfileData());
+        profile_system->AddUser()->SetData(new cPlayerProfileData());
         user().state = cPlayerProfile::state_data_loaded;
         service = new scripted_service_t();
         leaderboard_service = service;
@@ -56,7 +56,7 @@ protected:
         ProfileSystem_Destroy();
         FrontendTest::TearDown();
     }
-    static cPlayerProfile& user() { return profile_system->user; }
+    static cPlayerProfile& user() { return *profile_system->GetUser(0); }
     static std::vector<std::string> stack_names() {
         std::vector<std::string> names;
         for (cUIScreen* s : frontend_manager.stack)

@@ -53,7 +53,7 @@ TEST_F(StartScreen, EnterBindsThePlayerOfUserZeroOnly) {
     EXPECT_EQ(frontend_manager.current_state, cUI::MainMenu);
     EXPECT_EQ(stack_names(), (std::vector<std::string>{"start_screen", "main_menu"}));
     EXPECT_EQ(profile_system->active_user, 0);
-    EXPECT_EQ(profile_system->user.pad_index, 0);
+    EXPECT_EQ(user().pad_index, 0);
     EXPECT_FALSE(frontend_manager.IsDialogOpen());
 }
 
