@@ -10,6 +10,17 @@
 
 namespace {
 
+// A profile that counts its saves.
+struct counting_profile_t final : cPlayerProfile {
+    bool Save(bool now) override {
+        ++saves;
+        last_now = now;
+        return true;
+    }
+    int saves = 0;
+    bool last_now = false;
+};
+
 class FrontendStates : public FrontendTest {
 protected:
     static cPlayerProfile& user() { return *profile_system->GetUser(0); }
@@ -18,7 +29,7 @@ protected:
         app = std::make_unique<application_t>();
         application = app.get();
         ProfileSystem_Create();
-        profile_system->AddUser()->SetData(new cPlayerProfileData());
+        profile_system->AddUser(std::make_unique<counting_profile_t>())->SetData(new cPlayerProfileData());
         profile_system->SetActiveUser(0, 0);
         skip_next_render = 0;
         frontend_stage_starting = 0;
@@ -260,12 +271,12 @@ TEST_F(FrontendStates, ReturnToMainMenuRedirectsAndNotices) {
 TEST_F(FrontendStates, ExitEndsTheLoopWithTheSaveAsked) {
     start();
     frontend_manager.RequestState(cUI::Exit, cUI::None);
-    const int before = profile_system->updates;
     frontend_manager.Update();
     EXPECT_EQ(frontend_manager.current_state, cUI::Exit);
     EXPECT_EQ(app->state, 0);
-    EXPECT_EQ(profile_system->updates, before + 1);
-    EXPECT_EQ(user().save_now, 1);
+    const auto& profile = static_cast<const counting_profile_t&>(user());
+    EXPECT_EQ(profile.saves, 1);
+    EXPECT_TRUE(profile.last_now);
     EXPECT_TRUE(frontend_manager.stack.empty());
     frontend_manager.RequestState(cUI::StartScreen, cUI::None);
     frontend_manager.Update();
