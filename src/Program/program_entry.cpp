@@ -10,7 +10,9 @@
 #include "Core/scene_loader.h"
 #include "Core/settings_file.h"
 #include "Core/text_database.h"
+#include "Frontend/frontend_report.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Platform/Input/input_script.h"
 #include "Platform/System/files.h"
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
@@ -67,6 +69,17 @@ int WinMain(const std::string& command_line) {
     const bool default_language = read_startup_values(command_line, credentials);
     force_link_factories();
 
+    // Headless runs: scripted input, refused whole before anything starts, and the frontend's report.
+    platform::input_script_t script;
+    if (const auto path = platform::environment_variable("KELODRAV_INPUT_SCRIPT"); path && !path->empty()) {
+        platform::input_script_error_t error;
+        if (!platform::load_input_script(*path, script, error)) {
+            std::fprintf(stderr, "%s\n", platform::input_script_message(error).c_str());
+            return 1;
+        }
+    }
+    frontend_report_start_from_environment();
+
     platform::instance_guard_result guard = platform::create_instance_guard(product_name);
     if (!guard.guard || guard.already_exists) {
         platform::show_message_box("Kelo Drav VN Application is already running.", "WARNING");
@@ -111,7 +124,9 @@ int WinMain(const std::string& command_line) {
     platform::show_window(window, platform::show_command::default_show);
     platform::update_window(window);
 
+    platform::input_script_play(std::move(script));
     run_main_loop(*application);
+    platform::input_script_stop();
 
     // A script host that could not start ended the run before it began.
     const int exit_code = application->script_host.startup_error.empty() ? 0 : 1;
@@ -120,6 +135,7 @@ int WinMain(const std::string& command_line) {
     std::printf("%s\n", format_run_summary(application->summary).c_str());
     std::fflush(stdout);
     shutdown_profile_services(true);
+    frontend_report_stop();
     delete application;
     application = nullptr;
     platform::unregister_window_class(product_name);
