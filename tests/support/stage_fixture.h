@@ -200,6 +200,40 @@ public:
         stage->update_spawned();
     }
 
+    // Ready for hits: play on, the clock at `clock`, neither ship invulnerable nor marked hit. A hit
+    // then shows as the ship's hit mark (2 until the next world update counts it down), its
+    // invulnerability and the clock's loss.
+    void arm_hits(float clock = 50.0f) {
+        stage->play_active = true;
+        stage->time_left = clock;
+        for (int i = 0; i < 2; ++i) {
+            stage->hit_frames[i] = 0;
+            if (player(i))
+                player(i)->invulnerability_left = 0.0f;
+        }
+    }
+    bool was_hit(int i) const { return stage->hit_frames[i] == 2; }
+    // The run-time clones spawned from the prototype of that name, listed or still queued.
+    int clones_of(const char* name) const {
+        entity_t* prototype = stage->find_by_name(name);
+        int n = 0;
+        for (const auto* list : {&stage->pending_spawns, &stage->spawned})
+            for (const spawned_entity_t& s : list->entries)
+                n += prototype && s.prototype.id() == prototype->id;
+        return n;
+    }
+
+    // The newest of those clones, or null.
+    entity_t* last_clone_of(const char* name) const {
+        entity_t* prototype = stage->find_by_name(name);
+        entity_t* last = nullptr;
+        for (const auto* list : {&stage->spawned, &stage->pending_spawns})
+            for (const spawned_entity_t& s : list->entries)
+                if (prototype && s.prototype.id() == prototype->id)
+                    last = s.entity;
+        return last;
+    }
+
     // Updates of the stage's tree, one per frame.
     void update(int frames = 1) {
         for (int i = 0; i < frames; ++i)
