@@ -3,11 +3,11 @@
 // played as the only child of an empty stage of the harness. The stage chooses its ships by the game
 // mode. Each frame updates the stage (its own step and clock, the tree, the sensor pass, the bullets
 // and the clone upkeep, the HUD), then sends that frame's message of the document, which may also spawn
-// a clone; the stage's hit services answer as the document asks. Then the stage restarts from its last
+// a clone; the document may ask for hits. Then the stage restarts from its last
 // checkpoint and from its start, swaps to a second scene of its list, stops, starts again for one frame
 // and is deleted while it plays.
 // The root's property object may steer the run: "fuzz_frames" (0 to 32, default 8), "fuzz_hits" (every
-// n-th hit query of the stage answers yes, with 1 of damage), "fuzz_mode" (bit 0 story mode, the rest
+// n-th frame player 0 is hit for 1 s and a player bullet stands at the playfield's centre), "fuzz_mode" (bit 0 story mode, the rest
 // the multi mode: 0 single, 1 co-op, 2 versus; default arcade single), "fuzz_time" (the clock at begin)
 // and "fuzz_messages", an array of objects with "message" (to every entity of the stage, or to the ones
 // named "to"; "scene_entity" names the stage), "spawn" (a clone of the entity of that name, following
@@ -30,6 +30,7 @@
 #include "Core/property_types.h"
 #include "Core/random.h"
 #include "Core/scene_loader.h"
+#include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
@@ -70,23 +71,17 @@ struct harness_t {
     }
 };
 
-void answer_hits(kelodrav_scene_t& stage, int32_t hits) {
-    if (hits <= 0)
+// Every n-th frame: player 0 is hit for 1 s, and a player bullet stands at the playfield's centre for
+// what the enemies and colliders ask.
+void hit_in_frame(kelodrav_scene_t& stage, int32_t hits, int frame) {
+    if (hits <= 0 || frame % hits != 0)
         return;
-    auto asked = std::make_shared<uint32_t>(0);
-    auto hit = [hits, asked] { return ++*asked % uint32_t(hits) == 0; };
-    stage.damage_probe = [hit](const float3&, float, float) { return hit(); };
-    stage.fire_damage_probe = [hit](const float3&, float) { return hit() ? 1.0f : 0.0f; };
-    stage.box_fire_probe = [hit](const float4x4&, const float3&) { return hit() ? 1.0f : 0.0f; };
-    stage.fire_circle_probe = [hit](const float2&, float, int32_t& player, int32_t& flags) {
-        player = 0;
-        flags = 0;
-        return hit() ? 1.0f : 0.0f;
-    };
-    stage.touch_probe = [hit](const kelodrav_scene_t::touch_call_t&, int32_t& player) {
-        player = 0;
-        return hit();
-    };
+    stage.hit_player(0, 1.0f, false);
+    if (kdr_bullet_controller_t* controller = stage.get_bullet_controller()) {
+        kdr_bullet_t b;
+        b.damage = 1.0f;
+        controller->pools[kdr_bullet_controller_t::player_pool].append(b);
+    }
 }
 
 const std::string* text_of(const json_object_t& o, const char* key) {
@@ -194,7 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             messages = v->array();
     }
     frames = std::clamp(frames, 0, max_frames);
-    answer_hits(*stage, hits);
     kdr_global_data->game_mode = mode & 1;
     kdr_global_data->multi_mode = (mode >> 1) % 3;
     if (time >= 0.0f)
@@ -211,6 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap(); // every update's end is a safe point
     };
     for (int f = 0; f < frames; ++f) {
+        {
+            entity_update_scope_t scope;
+            hit_in_frame(*stage, hits, f);
+        }
         stage->update_tree();
         if (messages && size_t(f) < messages->size())
             if (const json_object_t* p = messages->elements[size_t(f)].object()) {

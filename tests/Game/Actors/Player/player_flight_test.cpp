@@ -264,7 +264,7 @@ TEST_F(PlayerFlight, TheRootIsScaledTurnedAndFacesTheCamera) {
 
 TEST_F(PlayerFlight, GeometryPushesTheShipOutAndTheLeftEdgeCrushes) {
     fly(R"("background_colli_sphere.radius": 20, "background_collision_damage": 7)",
-        R"("kdr_trianglemesh_collider_t": {"name": "wall"}, "folder_t": {"name": "bullet_explosion"})");
+        R"("kdr_trianglemesh_collider_t": {"name": "wall"}, )" + stage_fixture_t::effect("bullet_explosion"));
     data().extra_time = 30.0f;
     fixture->arm_hits(50.0f);
     stage->last_explosion_time = -1.0f; // explosions come at most every 0.2 s of stage time
@@ -294,7 +294,7 @@ TEST_F(PlayerFlight, GeometryPushesTheShipOutAndTheLeftEdgeCrushes) {
     s->playfield_pos = {63.0f / 50.0f, 0.0f};
     frame_with({}, {});
     EXPECT_NEAR(s->playfield_pos.x, reach_x, 1e-5f);
-    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f) << "only the frame's clock";
+    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f - 1.0f) << "the frame's clock and the touch, no crush";
 }
 
 TEST_F(PlayerFlight, CollisionDamageOnlyAtNoInvulnerabilityInPlayNeverTheCoopSecond) {
