@@ -354,6 +354,9 @@ public:
     void play_sound_at(const stringhash& name, const float3& position);
     void stop_sound_entity(const stringhash& name);
     void release_sound_loop(const stringhash& name);
+    // Two-player play needs the active user's pad and another user's pad connected; one player always
+    // has what it needs (stage_sounds.cpp).
+    bool controllers_ready() const;
 
     // ---- Run-time clones (stage_upkeep.cpp)
 
@@ -483,6 +486,9 @@ public:
 extern kelodrav_scene_t* current_stage;
 // Makes the stage (or none) the one being played, and its clock the one the renderer reads.
 void set_current_stage(kelodrav_scene_t* stage);
+// The volume of audio group 0 "effect", 1 "local_music", 2 "voice", 3 "menusound" or 5 the master
+// group; other numbers, and a group the audio system lacks, change nothing.
+void set_sound_group_volume(int32_t group, float volume);
 // The stage's scaled frame time; outside a stage the application's step, else 1/60 s.
 float stage_frame_time();
 // The stage's second scene is playing (a stage-swap trigger switched to it); a stage start or a restart
