@@ -81,6 +81,13 @@ void spawn_effect(kelodrav_scene_t& stage, const entity_t* prototype, const floa
 
 } // namespace
 
+bool kelodrav_scene_t::near_player_bullets(const kdr_bullet_system_t& pool, const float2& centre, float radius) {
+    // Padded past the circle's box, so that rounding in the exact test never reaches a bullet left out.
+    const float reach = std::fabs(radius) + 0.01f;
+    return fire_grid.candidates(pool, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach,
+                                fire_candidates);
+}
+
 float kelodrav_scene_t::player_fire_damage_at(const float2& centre, float radius, float2* hit_point, int32_t& player,
                                               int32_t& hit_flags) {
     hit_flags = 0;
@@ -97,7 +104,10 @@ float kelodrav_scene_t::player_fire_damage_at(const float2& centre, float radius
     if (kdr_bullet_system_t* pool = pool_of(*this, kdr_bullet_controller_t::player_pool)) {
         const kelodrav_camera_t* camera = current_camera;
         const entity_t* effect = bullet_hit_prototype();
-        for (kdr_bullet_t& b : pool->bullets) {
+        const bool narrowed = near_player_bullets(*pool, centre, radius);
+        const size_t count = narrowed ? fire_candidates.size() : pool->bullets.size();
+        for (size_t k = 0; k < count; ++k) {
+            kdr_bullet_t& b = pool->bullets[narrowed ? fire_candidates[k] : k];
             float2 hit;
             if (b.vanish != 0 || !path_meets_circle(path_of(b, camera), centre, radius, hit))
                 continue;
@@ -131,7 +141,10 @@ bool kelodrav_scene_t::player_bullets_hit_circle(const float2& centre, float rad
     if (!pool)
         return false;
     const kelodrav_camera_t* camera = current_camera;
-    for (kdr_bullet_t& b : pool->bullets) {
+    const bool narrowed = near_player_bullets(*pool, centre, radius);
+    const size_t count = narrowed ? fire_candidates.size() : pool->bullets.size();
+    for (size_t k = 0; k < count; ++k) {
+        kdr_bullet_t& b = pool->bullets[narrowed ? fire_candidates[k] : k];
         float2 hit;
         if (b.vanish != 0 || !path_meets_circle(path_of(b, camera), centre, radius, hit))
             continue;
