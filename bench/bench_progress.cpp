@@ -24,6 +24,8 @@ void BM_ProgressFrame(benchmark::State& state) {
     kdr_global_data_t& g = ensure_global_data();
     g.game_mode = 0;
     ProfileSystem_Create();
+    profile_system->config.achievement_count = 12;
+    profile_system->AddUser();
     profile_system->SetActiveUser(0, -1)->SetData(new cPlayerProfileData);
     cPlayerProfileData& data = *GetActiveProfileData();
     const kdr_progress_data_t start = data.progress;

@@ -96,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.story_stage = g.arcade_stage = session >> 4 & 7;
 
     ProfileSystem_Create();
+    profile_system->config.achievement_count = 12;
+    profile_system->AddUser();
     cPlayerProfile* profile = profile_system->SetActiveUser(0, -1);
     for (int32_t n = 0; n < 8; ++n)
         if ((data[block + tracker + 1] >> n) & 1u)

@@ -51,4 +51,5 @@ void link_frontend() {
     };
     frontend_hooks.request_profile_save = request_active_profile_save;
     frontend_hooks.get_state = [] { return frontend_manager.GetState(); };
+    frontend_hooks.profile_pause_requested = [] { return profile_system && profile_system->pause_request != 0; };
 }

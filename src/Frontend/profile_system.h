@@ -1,19 +1,21 @@
 #pragma once
-// The profile system: one process-wide object that keeps the players' profiles and talks to the
-// online platform for them. It is written against a callback object of the game (the profile data
-// it creates, the events it reports, the presence texts it may ask for) and configured once at
-// start-up. Temporary: the users, events and platform traffic are not built yet; Start, Init and the
-// start-up functions note the step at which they ran so that their callers' order can be checked.
+// The profile system: one process-wide object that keeps the players' profiles and the one active
+// user whose data the game reads, and talks to the online platform for them. It is written against a
+// callback object of the game (the profile data it creates, the events it reports) and configured once
+// at start-up. What happens to a user becomes numbered profile events, delivered once per update in a
+// fixed order to the callback. This is the platform-neutral system; ProfileSystem_Create makes the
+// platform's (profile_system_win32.h).
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Frontend/player_profile.h"
 #include "Game/World/GlobalData/presence.h"
 
 class iPlayerProfileData;
 struct string_buffer_t;
 
-// The data of a profile event: {kind, flag, value}.
+// The data of a profile event: kind 1 carries a result (flag: ok), kind 2 a value.
 struct cProfileEventData {
     int32_t kind = 0;
     uint8_t flag = 0;
@@ -65,74 +67,79 @@ struct cProfileSystemConfig {
     char user_name_override[20] = {};
 };
 
-// One player's profile; the pad index is the pad the player uses (-1 none). It owns the user's data.
-class cPlayerProfile {
-public:
-    cPlayerProfile();
-    ~cPlayerProfile();
-    cPlayerProfile(const cPlayerProfile&) = delete;
-    cPlayerProfile& operator=(const cPlayerProfile&) = delete;
-
-    // Takes the data object (null: none), deleting the one it held, and becomes its owner; the active
-    // profile record follows.
-    void SetData(iPlayerProfileData* data);
-
-    // Bit n of the platform-achievement set; a bit beyond the set is not held.
-    bool HasAchievement(int32_t n) const;
-    // Sets bit n (0 or more) of the set, which grows to hold it, unless it is set. Temporary: the
-    // platform's unlock and the event come with the profile system; the unlock is recorded.
-    void UnlockAchievement(int32_t n);
-    // Asks for a save: now, at the next step; otherwise a second later unless one is pending. True.
-    bool RequestSave(bool now);
-
-    int32_t user_index = 0;
-    int32_t pad_index = -1;
-    std::unique_ptr<iPlayerProfileData> data;
-    std::vector<uint32_t> achievements; // platform achievements held: bit n of word n / 32
-    float save_timer = -1.0f; // seconds until the pending save; -1 none
-    uint8_t save_now = 0;
-    std::vector<int32_t> unlocked_achievements; // temporary: the unlocks in order
-};
-
 class cProfileSystem {
 public:
     // The context ids of the presence placeholders: the game's table (entries 11 to 15).
     static constexpr const int32_t (&presence_context_ids)[16] = ::presence_context_ids;
 
     cProfileSystem();
-    virtual ~cProfileSystem() = default;
+    // Deletes every user.
+    virtual ~cProfileSystem();
+    cProfileSystem(const cProfileSystem&) = delete;
+    cProfileSystem& operator=(const cProfileSystem&) = delete;
 
-    // The start hook; nothing to start here.
-    virtual void Start();
-    // Temporary: the users and the platform sign-in come with the profile system.
-    virtual void Init();
+    // -1 for pad -1, else the one user 0.
+    virtual int32_t UserIndexOfPad(int32_t pad) const { return pad == -1 ? -1 : 0; }
+    virtual void Start() {}
+    // Makes the users and brings their state from the platform; the neutral system has none.
+    virtual void Init() {}
+    virtual void Finish() {}
+    // The request to pause the game that the frontend and the HUD read.
+    virtual void SetPauseRequest(uint8_t request) { pause_request = request; }
+    // Once per fixed step: the platform pump, every user's update, then each user's pending events in
+    // their order and last the global event 17.
+    virtual void Update();
+    virtual void OnAppActivated() { app_inactive = false; }
+    virtual void OnAppDeactivated() { app_inactive = true; }
+    // Nothing is shown on this platform.
+    virtual bool ShowSignIn(int32_t) { return false; }
+    virtual void OnGameStart() {}
+    virtual void OnStartScreen() {}
+    virtual cPlayerProfile* GetPrimaryUser() const { return nullptr; }
+    virtual void OnUserStateChanged(cPlayerProfile*) {}
+    // The platform's data pump; nothing in the neutral system.
+    virtual void Pump(float) {}
+
     // Copies the fields the record's flag word selects, the clock always; the flag word is kept.
     void Configure(const cProfileSystemConfig& record);
-
-    void OnAppActivated() { app_inactive = false; }
-    void OnAppDeactivated() { app_inactive = true; }
     // Makes the user (-1 none) the active one, using that pad, and tells the input (active_user_pad);
-    // the active profile or null.
+    // the active profile or null. The same user with another pad changes only the pad.
     cPlayerProfile* SetActiveUser(int32_t index, int32_t pad);
-    void Update() { ++updates; }
+    cPlayerProfile* SignInWithPad(int32_t pad) { return SetActiveUser(UserIndexOfPad(pad), pad); }
+    // The callback's OnEvent, when there is a callback.
+    void RaiseEvent(int32_t event, int32_t user, const cProfileEventData* data);
+    cPlayerProfile* ActivateUser(int32_t index);
+    void DeactivateUser(int32_t index);
+    // Stores the paused state; a change raises 20 (paused) or 21 with user -1.
+    void SetPaused(uint8_t flag);
+
+    // The user at index; null outside the array.
+    cPlayerProfile* GetUser(int32_t index) const;
+    // Appends a user, which takes the next index and this system; returns it.
+    cPlayerProfile* AddUser(std::unique_ptr<cPlayerProfile> user);
+    // A neutral user (tests and tools that need a profile without the platform).
+    cPlayerProfile* AddUser() { return AddUser(std::make_unique<cPlayerProfile>()); }
 
     cProfileSystemConfig config;
-    bool app_inactive = false;
+    double last_clock = -1.0; // seconds; -1 before the first update
+    std::vector<std::unique_ptr<cPlayerProfile>> users;
     int32_t active_user = -1;
-    // Temporary: the one user of this platform.
-    cPlayerProfile user;
-    int updates = 0;
-    // Temporary: the step (frontend_call_step) at which each ran, 0 when it has not.
-    uint32_t created_step = 0, started_step = 0, configured_step = 0, initialised_step = 0;
+    uint32_t active_mask = 0; // 1 << the active index, or 0
+    uint8_t pause_request = 0;
+    uint8_t global_event_pending = 0;
+    uint8_t paused = 0;
+    bool app_inactive = false;
 };
 
-// Temporary: counts the calls into the least profile and leaderboard bodies; each notes the count.
-extern uint32_t frontend_call_step;
+// Set while a profile that has just become the active one evaluates its achievements again: the
+// frontend shows no unlock pop-up for what that pass grants.
+extern bool achievement_reevaluation;
 
 // Null when there is no profile system.
 extern cProfileSystem* profile_system;
 
-// Each returns false when the system does not exist (Create: when one already does).
+// Each returns false when the system does not exist (Create, which makes the platform's system: when
+// one already does).
 bool ProfileSystem_Create();
 bool ProfileSystem_Start();
 bool ProfileSystem_Destroy();

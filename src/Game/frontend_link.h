@@ -31,6 +31,8 @@ struct frontend_hooks_t {
     void (*request_profile_save)(bool now) = nullptr;
     // The frontend's current state (7 while the game screen runs).
     int32_t (*get_state)() = nullptr;
+    // The profile system asks for the game to pause (the HUD then opens the in-game menu).
+    bool (*profile_pause_requested)() = nullptr;
 };
 extern frontend_hooks_t frontend_hooks;
 
@@ -57,6 +59,9 @@ inline bool frontend_profile_has_achievement(int32_t n) {
 inline void frontend_unlock_achievement(int32_t n) {
     if (frontend_hooks.unlock_achievement)
         frontend_hooks.unlock_achievement(n);
+}
+inline bool frontend_profile_pause_requested() {
+    return frontend_hooks.profile_pause_requested && frontend_hooks.profile_pause_requested();
 }
 // 0 (no state) while the hook is unset.
 inline int32_t frontend_get_state() { return frontend_hooks.get_state ? frontend_hooks.get_state() : 0; }

@@ -50,7 +50,10 @@ TEST(FrontendLinks, TheLayersBelowReachTheFrontendManager) {
 
     ASSERT_TRUE(ProfileSystem_Create());
     application_hooks.update_services();
-    EXPECT_EQ(profile_system->updates, 1);
+    EXPECT_EQ(profile_system->last_clock, 0.0) << "updated (without a clock)";
+    EXPECT_FALSE(frontend_profile_pause_requested());
+    profile_system->SetPauseRequest(1);
+    EXPECT_TRUE(frontend_profile_pause_requested());
     ASSERT_TRUE(ProfileSystem_Destroy());
     frontend_manager = cUI{};
 }
@@ -58,6 +61,7 @@ TEST(FrontendLinks, TheLayersBelowReachTheFrontendManager) {
 // The input's pad views follow the active user the profile system makes.
 TEST(FrontendLinks, TheProfileSystemTellsTheInputTheActiveUsersPad) {
     ASSERT_TRUE(ProfileSystem_Create());
+    profile_system->AddUser();
     EXPECT_EQ(active_user_pad, -1);
     profile_system->SetActiveUser(0, 2);
     EXPECT_EQ(active_user_pad, 2);

@@ -304,12 +304,13 @@ TEST_F(ActiveProfile, WithoutAnActiveUserOrDataTheStaticRecordsServe) {
     RequestActiveProfileSave(true); // nobody to save
 
     ASSERT_TRUE(ProfileSystem_Create());
+    cPlayerProfile* user = profile_system->AddUser();
     EXPECT_EQ(GetActiveProfileData(), nullptr);
     profile_system->SetActiveUser(0, 0);
     EXPECT_EQ(GetActiveProfileData(), nullptr) << "no data object yet";
     EXPECT_EQ(GetActiveSettings(), static_settings);
     RequestActiveProfileSave(false);
-    EXPECT_LT(profile_system->user.save_timer, 0.0f) << "without data nothing is saved";
+    EXPECT_LT(user->save_timer, 0.0f) << "without data nothing is saved";
     // Unlocks on the static record queue nothing.
     static_unlocks->UnlockPlane(1);
     EXPECT_FALSE(AreUnlockNoticesWaiting());
@@ -317,7 +318,7 @@ TEST_F(ActiveProfile, WithoutAnActiveUserOrDataTheStaticRecordsServe) {
 
 TEST_F(ActiveProfile, TheActiveUsersDataServesUntilItGoes) {
     ASSERT_TRUE(ProfileSystem_Create());
-    cPlayerProfile& user = profile_system->user;
+    cPlayerProfile& user = *profile_system->AddUser();
     auto* data = new cPlayerProfileData();
     user.SetData(data);
     EXPECT_EQ(data->owner, &user);

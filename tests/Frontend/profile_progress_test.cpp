@@ -19,7 +19,8 @@ protected:
         ASSERT_TRUE(ProfileSystem_Create());
         globals = &ensure_global_data();
         globals->game_mode = 0; // an arcade run: the story prologue records nothing
-        profile_system->user.SetData(data);
+        profile_system->config.achievement_count = 12;
+        profile_system->AddUser()->SetData(data);
     }
     void TearDown() override {
         ProfileSystem_Destroy();
@@ -48,7 +49,8 @@ TEST_F(ProfileProgress, TheActiveUsersBlockRunTrackerAndAchievements) {
     EXPECT_TRUE(profile->HasAchievement(0));
     EXPECT_FALSE(profile->HasAchievement(1));
     EXPECT_FALSE(profile->HasAchievement(64)) << "beyond the set";
-    EXPECT_EQ(profile->unlocked_achievements, std::vector<int32_t>{0});
+    for (int32_t n = 2; n < 12; ++n)
+        EXPECT_FALSE(profile->HasAchievement(n)) << n;
     EXPECT_FLOAT_EQ(profile->save_timer, 1.0f) << "a deferred save";
     EXPECT_EQ(profile->save_now, 0);
     EXPECT_TRUE(data->progress.test_flag(121));

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_system.h"
+#include "profile_events.h"
 
 namespace {
 
@@ -72,7 +75,6 @@ TEST(ProfileSystem, FreeFunctionsNeedTheirSingletons) {
     EXPECT_TRUE(Leaderboard_Update());
     EXPECT_TRUE(ProfileSystem_Create());
     EXPECT_TRUE(ProfileSystem_Start());
-    EXPECT_NE(profile_system->started_step, 0u);
     EXPECT_TRUE(Leaderboard_Destroy());
     EXPECT_TRUE(ProfileSystem_Destroy());
     EXPECT_EQ(leaderboard_service, nullptr);
@@ -96,6 +98,176 @@ TEST(ProfileData, BossUnlocksAndTheSavedRun) {
 
     EXPECT_EQ(GetActiveSavedRun()->valid, 0);
     EXPECT_EQ(GetActiveSavedRun(), GetActiveSavedRun());
+}
+
+// ---- the neutral system: events, saves, the active user, achievements
+
+// A profile that counts its saves and the events raised before each.
+class counting_profile_t : public cPlayerProfile {
+public:
+    explicit counting_profile_t(const recording_callback_t& c) : callback(c) {}
+    bool Save(bool) override {
+        saves_after_events.push_back(callback.events.size());
+        return true;
+    }
+    void PlatformUnlock(int32_t n) override { platform_unlocks.push_back(n); }
+    const recording_callback_t& callback;
+    std::vector<size_t> saves_after_events;
+    std::vector<int32_t> platform_unlocks;
+};
+
+class NeutralProfileSystem : public testing::Test {
+protected:
+    void SetUp() override {
+        test_clock_ms = 0;
+        cProfileSystemConfig config;
+        config.flags = cProfileSystemConfig::achievements | cProfileSystemConfig::callback_bit;
+        config.clock = settable_clock;
+        config.achievement_count = 12;
+        config.callback = &callback;
+        system.Configure(config);
+        user = static_cast<counting_profile_t*>(system.AddUser(std::make_unique<counting_profile_t>(callback)));
+        system.Update(); // the first reading
+        callback.events.clear();
+    }
+    // An update at this many milliseconds.
+    void update_at(int64_t ms) {
+        test_clock_ms = ms;
+        system.Update();
+    }
+    recording_callback_t callback;
+    cProfileSystem system;
+    counting_profile_t* user = nullptr;
+};
+
+TEST_F(NeutralProfileSystem, PendingBitsBecomeEventsInTheirOrder) {
+    user->pending = 0xFFFF & ~cPlayerProfile::pending_save_failed;
+    update_at(16);
+    EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{0, 1, 2, 3, 4, 11, 12, 10, 13, 14, 15, 16}));
+    EXPECT_EQ(user->pending, 0u);
+    EXPECT_EQ(user->state, 0x80u | 0x100u | 0x200u | 0x400u);
+    const recorded_event_t& loaded = callback.events[8];
+    ASSERT_TRUE(loaded.has_data);
+    EXPECT_EQ(loaded.data.kind, 1);
+    EXPECT_EQ(loaded.data.flag, 0) << "the load-failed bit was set";
+    EXPECT_EQ(callback.events[9].data.flag, 1) << "the save-failed bit was clear";
+    EXPECT_FALSE(callback.events[0].has_data);
+    EXPECT_EQ(callback.events[0].user, 0);
+    // The save comes after every event of the word, in the same update.
+    EXPECT_EQ(user->saves_after_events, std::vector<size_t>{12});
+
+    callback.events.clear();
+    user->pending = cPlayerProfile::pending_data_loaded | cPlayerProfile::pending_save;
+    system.global_event_pending = 1;
+    update_at(32);
+    EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{13, 17}));
+    EXPECT_EQ(callback.events[1].user, -1);
+    EXPECT_EQ(user->saves_after_events.back(), 1u);
+    EXPECT_EQ(system.global_event_pending, 0);
+
+    // Paused and resumed, each once per change.
+    callback.events.clear();
+    system.SetPaused(1);
+    system.SetPaused(1);
+    system.SetPaused(0);
+    EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{20, 21}));
+}
+
+TEST_F(NeutralProfileSystem, DeferredSavesRunOnTheClock) {
+    // Two deferred requests half a second apart: one save, a second after the first.
+    user->RequestSave(false);
+    update_at(500);
+    user->RequestSave(false);
+    update_at(999);
+    EXPECT_TRUE(user->saves_after_events.empty());
+    update_at(1000);
+    EXPECT_EQ(user->saves_after_events.size(), 1u);
+    update_at(3000);
+    EXPECT_EQ(user->saves_after_events.size(), 1u);
+
+    // A deferred request then one for now: the next update saves.
+    user->RequestSave(false);
+    user->RequestSave(true);
+    update_at(3016);
+    EXPECT_EQ(user->saves_after_events.size(), 2u);
+    EXPECT_EQ(user->save_now, 0);
+    EXPECT_LT(user->save_timer, 0.0f);
+}
+
+TEST_F(NeutralProfileSystem, ActiveUserChanges) {
+    struct row {
+        const char* what;
+        int32_t index, pad;
+        std::vector<int32_t> events;
+        bool active;
+        int32_t pad_after;
+    };
+    const row rows[] = {
+        {"activate", 0, 2, {7, 5}, true, 2},
+        {"same user, same pad", 0, 2, {}, true, 2},
+        {"same user, new pad: only the pad", 0, 3, {}, true, 3},
+        {"none while active", -1, 3, {6, 8}, false, 3},
+        {"none again", -1, 1, {}, false, 3},
+        {"a user that does not exist is none", 4, 1, {}, false, 3},
+        {"activate again", 0, 1, {7, 5}, true, 1},
+    };
+    for (const row& r : rows) {
+        callback.events.clear();
+        cPlayerProfile* active = system.SetActiveUser(r.index, r.pad);
+        EXPECT_EQ(active != nullptr, r.active) << r.what;
+        EXPECT_EQ(callback.numbers(), r.events) << r.what;
+        EXPECT_EQ(bool(user->state & cPlayerProfile::state_active), r.active) << r.what;
+        EXPECT_EQ(system.active_mask, r.active ? 1u : 0u) << r.what;
+        EXPECT_EQ(user->pad_index, r.pad_after) << r.what;
+        EXPECT_EQ(GetActiveProfile(), nullptr) << "the process-wide system is another";
+    }
+}
+
+TEST_F(NeutralProfileSystem, AnAchievementIsUnlockedOnce) {
+    user->UnlockAchievement(3);
+    user->UnlockAchievement(3);
+    EXPECT_EQ(user->platform_unlocks, std::vector<int32_t>{3});
+    ASSERT_EQ(callback.numbers(), std::vector<int32_t>{9});
+    EXPECT_EQ(callback.events[0].data.kind, 2);
+    EXPECT_EQ(callback.events[0].data.flag, 0);
+    EXPECT_EQ(callback.events[0].data.value, 3);
+    EXPECT_TRUE(user->HasAchievement(3));
+    // Outside the configured achievements nothing happens, and the set does not grow.
+    for (int32_t n : {-1, 12, 1 << 30})
+        user->UnlockAchievement(n);
+    EXPECT_EQ(user->platform_unlocks.size(), 1u);
+    EXPECT_EQ(user->achievements.size(), 1u);
+}
+
+TEST_F(NeutralProfileSystem, SignInAndResetData) {
+    auto* data = new cPlayerProfileData;
+    user->SetData(data);
+    data->unlock_state.credits = 5;
+    user->display_name = u"old";
+    user->UnlockAchievement(1);
+    user->pending = 0x40;
+    user->SignIn(cPlayerProfile::sign_in_platform);
+    EXPECT_EQ(user->pending, cPlayerProfile::pending_sign_in) << "earlier pending bits are dropped";
+    EXPECT_EQ(user->state & 0xFFF, 0x57u);
+    EXPECT_TRUE(user->display_name.empty());
+    EXPECT_FALSE(user->HasAchievement(1));
+    EXPECT_EQ(data->unlock_state.credits, 0);
+
+    data->unlock_state.credits = 7;
+    user->state |= cPlayerProfile::state_data_loaded;
+    user->ResetData();
+    EXPECT_EQ(data->unlock_state.credits, 0);
+    EXPECT_FALSE(user->state & cPlayerProfile::state_data_loaded);
+    EXPECT_EQ(user->pending & 0x8080u, 0x8080u);
+
+    const presence_context_t pairs[] = {{11, 2}, {14, 1}};
+    user->SetPresence(3, 0, 0, 2, pairs);
+    EXPECT_EQ(user->presence.set, 1);
+    EXPECT_EQ(user->presence.kind, 3);
+    ASSERT_EQ(user->presence.pairs.size(), 2u);
+    EXPECT_EQ(user->presence.pairs[1].value, 1);
+    user->SetPresence(0, 0, 0, 0, nullptr);
+    EXPECT_TRUE(user->presence.pairs.empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Core/file_fixture.h"
 #include "Core/text_database.h"
 #include "Core/timer.h"
 #include "Frontend/frontend_manager.h"
@@ -10,6 +11,7 @@
 #include "Frontend/profile_callback.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_system.h"
+#include "Frontend/profile_system_win32.h"
 #include "Game/World/GlobalData/presence.h"
 #include "Game/World/GlobalData/string_buffer.h"
 #include "Platform/Online/call_names.h"
@@ -17,12 +19,20 @@
 #include "Platform/System/clock.h"
 #include "Program/online_startup.h"
 #include "Program/profile_services.h"
+#include "support/scoped_env.h"
 
 namespace {
 
+namespace online = platform::online;
+
 class ProfileServices : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
+    void SetUp() override {
+        reset();
+        // The profile is read from (and saved to) a folder of the test's own.
+        env_.set("APPDATA", folder_.path("appdata"));
+        env_.set("KELODRAV_CLOUD_DIR", folder_.path("cloud"));
+    }
     void TearDown() override { reset(); }
     static void reset() {
         Leaderboard_Destroy();
@@ -30,42 +40,42 @@ protected:
         frontend_manager = cUI{};
         text_database.clear();
         shutdown_online_platform();
-        platform::online::reset_service();
+        online::reset_service();
         platform_signed_in = 0;
     }
+    scratch_folder_t folder_{"profile_services"};
+    scoped_env_t env_;
 };
 
-namespace online = platform::online;
-
-// Notes the frontend step at which the leaderboard definitions arrive.
-struct definitions_probe final
-    : online::self_registering_listener_t<online::leaderboards_retrieve_listener_t,
-                                          online::listener_type::leaderboards_retrieve> {
-    uint32_t step = 0;
-    void on_leaderboards_retrieve_success() override { step = frontend_call_step; }
-    void on_leaderboards_retrieve_failure(online::failure_reason) override {}
-};
+// Where a call first appears in the platform's call log; the log's size when it does not.
+size_t first_call(std::string_view name) {
+    const auto& log = online::call_log();
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].name == name)
+            return i;
+    return log.size();
+}
 
 TEST_F(ProfileServices, StartUpInOrderWithTheGamesConfiguration) {
-    // Signed in, the leaderboards ask for their definitions and wait for them while they initialise.
+    // Signed in, the leaderboards wait for their definitions while they initialise; the profile system
+    // is configured before its initialisation reads the twelve achievements.
     platform::manual_clock clock;
     platform::scoped_clock use(clock);
     online::create_instance()->init({});
     platform_signed_in = 1;
-    definitions_probe probe;
-    const uint32_t before = frontend_call_step;
     startup_profile_services(1);
     ASSERT_NE(profile_system, nullptr);
     ASSERT_NE(leaderboard_service, nullptr);
-    // Create the profile system (and the leaderboards), start the one, initialise the other, configure,
-    // initialise.
-    const uint32_t steps[] = {profile_system->created_step, profile_system->started_step, probe.step,
-                              profile_system->configured_step, profile_system->initialised_step};
-    const uint32_t expected[] = {before + 1, before + 2, before + 2, before + 3, before + 4};
-    for (size_t i = 0; i < std::size(steps); ++i)
-        EXPECT_EQ(steps[i], expected[i]) << i;
     ASSERT_FALSE(online::call_log().empty());
     EXPECT_EQ(online::call_log().front().name, online::call::request_leaderboards);
+    const size_t stats = first_call(online::call::request_user_stats);
+    EXPECT_LT(stats, online::call_log().size());
+    size_t reads = 0;
+    for (const online::call_record_t& call : online::call_log())
+        reads += call.name == online::call::get_achievement;
+    EXPECT_EQ(reads, 12u);
+    EXPECT_EQ(online::call_log().at(stats + 1).arguments, "ACHIEVEMENT_0");
+    EXPECT_LT(first_call(online::call::request_friend_list), first_call(online::call::file_size));
 
     const cProfileSystemConfig& c = profile_system->config;
     EXPECT_EQ(c.flags, 0xB1u);
@@ -76,6 +86,11 @@ TEST_F(ProfileServices, StartUpInOrderWithTheGamesConfiguration) {
     EXPECT_EQ(c.callback, &profile_system_callback);
     EXPECT_EQ(c.option_b, 1); // not selected: the system's default stays
     EXPECT_STREQ(c.user_name_override, "");
+    ASSERT_NE(profile_system->GetUser(0), nullptr);
+    EXPECT_NE(dynamic_cast<cPlayerProfileData*>(profile_system->GetUser(0)->data.get()), nullptr);
+    auto* win32 = dynamic_cast<cProfileSystem_Win32*>(profile_system);
+    ASSERT_NE(win32, nullptr);
+    EXPECT_EQ(win32->profile_path, folder_.path("appdata") + "/KeloDravVN.dat");
 }
 
 TEST_F(ProfileServices, ShutDownWithAndWithoutTheFrontend) {

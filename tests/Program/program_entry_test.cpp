@@ -71,6 +71,9 @@ protected:
         previous_dir_ = std::filesystem::current_path();
         std::filesystem::current_path(root_ / "run");
         env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        // The profile and its cloud copy stay in the test's folder.
+        env_.set("APPDATA", (root_ / "appdata").string());
+        env_.set("KELODRAV_CLOUD_DIR", (root_ / "cloud").string());
         env_.set("KELODRAV_QUIT_AFTER_FRAMES", "3");
         reset();
     }

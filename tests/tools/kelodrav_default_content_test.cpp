@@ -30,6 +30,9 @@ protected:
         fs::create_directories(root_ / "run");
         fs::create_directories(root_ / "runtime");
         env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        // The profile and its cloud copy stay in the test's folder.
+        env_.set("APPDATA", (root_ / "appdata").string());
+        env_.set("KELODRAV_CLOUD_DIR", (root_ / "cloud").string());
         for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
             fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / package, root_ / "run" / package);
     }

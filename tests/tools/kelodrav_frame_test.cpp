@@ -40,6 +40,9 @@ protected:
         for (const char* d : {"run", "runtime", "package", "table"})
             std::filesystem::create_directories(root_ / d);
         env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        // The profile and its cloud copy stay in the test's folder.
+        env_.set("APPDATA", (root_ / "appdata").string());
+        env_.set("KELODRAV_CLOUD_DIR", (root_ / "cloud").string());
     }
     void TearDown() override { std::filesystem::remove_all(root_); }
 

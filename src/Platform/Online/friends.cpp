@@ -23,6 +23,18 @@ friends_state_t& state() {
 
 } // namespace
 
+void friends_t::request_friend_list() {
+    const call_fault_t fault = begin_call(call::request_friend_list);
+    queue_answer(fault, [](bool ok) {
+        notify_listeners<friend_list_listener_t>(listener_type::friend_list, [&](friend_list_listener_t& l) {
+            if (ok)
+                l.on_friend_list_retrieve_success();
+            else
+                l.on_friend_list_retrieve_failure(failure_reason::connection_failure);
+        });
+    });
+}
+
 uint32_t friends_t::friend_count() {
     begin_call(call::friend_count);
     return uint32_t(state().list.size());

@@ -14,6 +14,8 @@ struct friend_t {
 
 class friends_t {
 public:
+    // The signed-in user's friend list (type 23).
+    void request_friend_list();
     uint32_t friend_count();
     // Throws past the end of the list.
     uint64_t friend_by_index(uint32_t index);

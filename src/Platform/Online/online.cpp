@@ -157,6 +157,7 @@ void reset_service() {
     reset_calls();
     reset_leaderboards();
     reset_friends();
+    reset_achievements();
 }
 
 } // namespace platform::online

@@ -14,6 +14,7 @@
 
 #include "Platform/Online/friends.h"
 #include "Platform/Online/stats.h"
+#include "Platform/Online/storage.h"
 
 namespace platform::online {
 
@@ -25,9 +26,12 @@ public:
 
 enum class listener_type : int {
     auth = 7,
+    user_stats_and_achievements_retrieve = 12,
+    stats_and_achievements_store = 13,
     leaderboards_retrieve = 15,
     leaderboard_entries_retrieve = 16,
     leaderboard_score_update = 17,
+    friend_list = 23,
 };
 
 class listener_t {
@@ -46,6 +50,27 @@ public:
 
 // Why an asynchronous request failed.
 enum class failure_reason : int { undefined, connection_failure };
+
+// A user's statistics and achievements arrived (type 12); they can be read through stats_t.
+class user_stats_and_achievements_retrieve_listener_t : public listener_t {
+public:
+    virtual void on_user_stats_and_achievements_retrieve_success(uint64_t user) = 0;
+    virtual void on_user_stats_and_achievements_retrieve_failure(uint64_t user, failure_reason reason) = 0;
+};
+
+// The achievements set since the last store were stored (type 13).
+class stats_and_achievements_store_listener_t : public listener_t {
+public:
+    virtual void on_user_stats_and_achievements_store_success() = 0;
+    virtual void on_user_stats_and_achievements_store_failure(failure_reason reason) = 0;
+};
+
+// The friend list arrived (type 23); it can be read through friends_t.
+class friend_list_listener_t : public listener_t {
+public:
+    virtual void on_friend_list_retrieve_success() = 0;
+    virtual void on_friend_list_retrieve_failure(failure_reason reason) = 0;
+};
 
 // The leaderboard definitions arrived (type 15).
 class leaderboards_retrieve_listener_t : public listener_t {
@@ -144,6 +169,7 @@ public:
     apps_t& apps();
     stats_t& stats() { return stats_; }
     friends_t& friends() { return friends_; }
+    storage_t& storage() { return storage_; }
     // Delivers pending notifications to the registered listeners.
     void process_data();
     void shutdown();
@@ -161,6 +187,7 @@ private:
     apps_t apps_;
     stats_t stats_;
     friends_t friends_;
+    storage_t storage_;
 };
 
 // The one instance: create replaces nothing when one exists, get is null before create and after
@@ -187,6 +214,12 @@ struct service_faults_t {
     bool answer_whole_board = false;
     std::optional<uint32_t> reported_entry_count;
     bool unterminated_persona_names = false;
+
+    // Storage: a read returns at most this many bytes; the size query adds this to the true size
+    // (wrapping); a write fails after this many bytes (the stored file stays as it was, the call throws).
+    std::optional<uint32_t> storage_read_limit;
+    int64_t storage_size_lie = 0;
+    std::optional<uint32_t> storage_write_cut_at;
 };
 service_faults_t& service_faults();
 // Drops the instance, every registered listener, every fault, the call log, the boards and the friends.

@@ -1,5 +1,7 @@
 #pragma once
-// The statistics interface of the online stand-in: the leaderboards. The local service keeps its
+// The statistics interface of the online stand-in: the user's achievements and the leaderboards. The
+// service keeps each achievement's stored state by name (ACHIEVEMENT_0 to ACHIEVEMENT_11 are defined
+// from the start); an instance's sets count once a store is answered. The local service keeps its
 // boards in memory by name, each a list of entries ordered by score, highest first (ties in the order
 // they came). Requests are answered inside the data pump: the definitions through listener type 15,
 // entries through type 16 (after which the retrieved entries can be read by index), score posts
@@ -19,6 +21,16 @@ struct board_entry_t {
 
 class stats_t {
 public:
+    // The user's statistics and achievements (type 12); user 0 is the signed-in user.
+    void request_user_stats_and_achievements(uint64_t user = 0);
+    // Whether the achievement is unlocked, and when (seconds since 1970, 0 while locked). Throws for a
+    // name the service does not define.
+    void get_achievement(const char* name, bool& unlocked, uint32_t& unlock_time, uint64_t user = 0);
+    // Unlocks the achievement for the signed-in user until the next store; throws for an unknown name.
+    void set_achievement(const char* name);
+    // Stores what was set since the last store (type 13).
+    void store_stats_and_achievements();
+
     // The definitions of every board (type 15).
     void request_leaderboards();
     // Entries at positions first to last, both included, counted from 0 (type 16).
@@ -39,9 +51,27 @@ public:
     // equal score leaves the stored entry as it is.
     void set_leaderboard_score_with_details(const char* name, int32_t score, const void* details, uint32_t size,
                                             bool force_update);
+
+private:
+    std::vector<std::string> unsaved_; // set, not yet stored
 };
 
 // Test controls.
+struct achievement_state_t {
+    bool unlocked = false;
+    uint32_t unlock_time = 0;
+};
+// Defines an achievement (or changes its stored state).
+void define_achievement(const std::string& name, achievement_state_t state = {});
+// The service no longer defines the achievement: reading or setting it throws.
+void remove_achievement(const std::string& name);
+// The stored state of an achievement the service defines.
+const achievement_state_t* stored_achievement(const std::string& name);
+// set_achievement and store_stats_and_achievements calls that did not throw.
+uint32_t achievement_sets();
+uint32_t achievement_stores();
+void reset_achievements();
+
 // Stores the entry in its place on the board (made when missing), replacing the user's earlier one.
 void add_leaderboard_entry(const std::string& board, board_entry_t entry);
 // The board's entries in order; null when no board has that name.

@@ -1,0 +1,245 @@
+#include "Frontend/player_profile_win32.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Frontend/online_session.h"
+#include "Frontend/profile_copies.h"
+#include "Frontend/profile_data.h"
+#include "Frontend/profile_listeners.h"
+#include "Frontend/profile_system_win32.h"
+#include "Frontend/text_convert.h"
+#include "Game/Scene/achievement_rules.h"
+#include "Platform/System/files.h"
+#include "Platform/System/process.h"
+
+namespace online = platform::online;
+
+namespace {
+
+// The longest display name taken from the account.
+constexpr size_t max_account_name = 256;
+
+std::string achievement_name(int32_t n) { return "ACHIEVEMENT_" + std::to_string(n); }
+
+// The first of base, base-2, base-3 ... that names no file; empty when all are taken.
+std::string free_name(const std::string& base) {
+    if (!platform::file_exists(base))
+        return base;
+    for (int i = 2; i < 1000; ++i)
+        if (std::string name = base + "-" + std::to_string(i); !platform::file_exists(name))
+            return name;
+    return {};
+}
+
+void report(const std::string& line) {
+    if (!line.empty())
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+profile_copy_t read_local_copy(const std::string& path) {
+    platform::file_read_t file = platform::read_file(path, max_profile_copy_size);
+    switch (file.status) {
+    case platform::read_status::ok: return examine_profile_copy("local", std::move(file.bytes));
+    case platform::read_status::too_large: return oversized_profile_copy("local", file.size);
+    case platform::read_status::missing:
+    case platform::read_status::failed: break; // a read that fails counts as no copy
+    }
+    return examine_profile_copy("local", {});
+}
+
+profile_copy_t read_cloud_copy() {
+    try {
+        online::instance_t* platform = online::get_instance();
+        if (!platform)
+            return examine_profile_copy("cloud", {});
+        online::storage_t& storage = platform->storage();
+        const uint32_t size = storage.file_size(cloud_profile_file);
+        if (size > max_profile_copy_size)
+            return oversized_profile_copy("cloud", size);
+        std::vector<uint8_t> bytes(size);
+        const uint32_t read = size == 0 ? 0 : storage.file_read(cloud_profile_file, bytes.data(), size);
+        if (read == size)
+            return examine_profile_copy("cloud", std::move(bytes));
+    } catch (const online::online_error_t&) {
+    }
+    return examine_profile_copy("cloud", {}); // not there, or not read as the platform said
+}
+
+} // namespace
+
+cProfileSystem_Win32& cPlayerProfile_Win32::owner() const { return *static_cast<cProfileSystem_Win32*>(system); }
+
+void cPlayerProfile_Win32::ResetData() {
+    cPlayerProfile::ResetData();
+    achievements.clear();
+    pending |= pending_achievements;
+}
+
+bool cPlayerProfile_Win32::Save(bool) { return save_profile(); }
+
+void cPlayerProfile_Win32::Update(float dt) {
+    UpdateSaveTimer(dt);
+    sync_platform_achievements(false);
+    if (!(state & state_active)) {
+        reevaluation_armed = 1;
+        return;
+    }
+    if (!reevaluation_armed)
+        return;
+    reevaluation_armed = 0;
+    if (auto* game_data = dynamic_cast<cPlayerProfileData*>(data.get())) {
+        achievement_reevaluation = true;
+        evaluate_achievements(game_data->progress);
+        achievement_reevaluation = false;
+    }
+}
+
+void cPlayerProfile_Win32::PlatformUnlock(int32_t n) {
+    online::instance_t* platform = online::get_instance();
+    if (!platform_signed_in || !platform)
+        return;
+    try {
+        platform->stats().set_achievement(achievement_name(n).c_str());
+        platform->stats().store_stats_and_achievements();
+    } catch (const online::online_error_t&) {
+    }
+}
+
+void cPlayerProfile_Win32::sync_platform_achievements(bool full) {
+    const uint32_t platform_state = platform_signed_in ? sign_in_platform : sign_in_local;
+    const uint32_t differs = state ^ platform_state;
+    if (full) {
+        SignIn(platform_state);
+        if (platform_signed_in) {
+            // One guarded block: a platform error, or a wait that runs out, skips the rest of it.
+            try {
+                online::instance_t* platform = online::get_instance();
+                if (!platform)
+                    throw online::online_error_t("no platform");
+                request_and_wait(stats_retrieve_answer, [&] { platform->stats().request_user_stats_and_achievements(0); });
+                for (int32_t n = 0; n < system->config.achievement_count; ++n) {
+                    try {
+                        bool unlocked = false;
+                        uint32_t time = 0;
+                        platform->stats().get_achievement(achievement_name(n).c_str(), unlocked, time, 0);
+                        if (unlocked) {
+                            if (size_t(n) / 32 >= achievements.size())
+                                achievements.resize(size_t(n) / 32 + 1, 0);
+                            achievements[size_t(n) / 32] |= 1u << (n % 32);
+                        }
+                    } catch (const online::online_error_t&) {
+                        // This name only.
+                    }
+                }
+                pending |= pending_achievements;
+                request_and_wait(friend_list_answer, [&] { platform->friends().request_friend_list(); });
+                friend_ids.push_back(platform->user().id());
+                const uint32_t count = platform->friends().friend_count();
+                for (uint32_t i = 0; i < count; ++i)
+                    friend_ids.push_back(platform->friends().friend_by_index(i));
+                pending |= pending_friends;
+            } catch (const online::online_error_t&) {
+            }
+        } else {
+            cWideString name;
+            if (system->config.user_name_override[0]) {
+                name.AssignBytes(system->config.user_name_override);
+            } else {
+                name.AssignUtf8(platform::user_name().c_str());
+            }
+            display_name = name.str().substr(0, max_account_name);
+            pending |= pending_friends | pending_achievements;
+        }
+        load_profile();
+        pending |= pending_data_loaded;
+    }
+    // Each state bit that differs from the platform's is taken over and reported.
+    struct row {
+        uint32_t state_bits;
+        uint32_t pending_bit;
+    };
+    static constexpr row rows[] = {{0x40, pending_state_bit6}, {0x02, pending_state_bit1}, {0x04, pending_state_bit2},
+                                   {0x30, pending_state_bits45}};
+    for (const row& r : rows) {
+        if (!(differs & r.state_bits))
+            continue;
+        state = (state & ~r.state_bits) | (platform_state & r.state_bits);
+        pending |= r.pending_bit;
+    }
+}
+
+void cPlayerProfile_Win32::load_profile() {
+    const profile_copy_t local = read_local_copy(owner().profile_path);
+    const profile_copy_t cloud = platform_signed_in ? read_cloud_copy() : examine_profile_copy("cloud", {});
+    report(describe_profile_copy(local));
+    report(describe_profile_copy(cloud));
+    if (const profile_copy_t* chosen = choose_profile_copy(local, cloud); chosen && data) {
+        cDataBuffer buffer;
+        buffer.assign(chosen->bytes.data(), chosen->bytes.size());
+        data->Parse(buffer);
+    }
+    const bool any_whole = (local.present && !local.damaged()) || (cloud.present && !cloud.damaged());
+    if ((local.present || cloud.present) && !any_whole)
+        data_broken = 1;
+    keep_damaged_copies(local, cloud);
+}
+
+void cPlayerProfile_Win32::keep_damaged_copies(const profile_copy_t& local, const profile_copy_t& cloud) {
+    const std::string& path = owner().profile_path;
+    if (local.damaged()) {
+        const std::string kept = free_name(path + ".damaged");
+        if (kept.empty() || !platform::rename_file(path, kept)) {
+            local_writes_blocked = true;
+            report("profile: the damaged local copy could not be kept aside; it is not written again");
+        } else {
+            report("profile: the damaged local copy is kept as " + kept);
+        }
+    }
+    if (cloud.damaged()) {
+        // A copy refused unread cannot be kept: the cloud copy is then left alone.
+        const std::string kept = cloud.bytes.empty() ? std::string() : free_name(path + ".cloud-damaged");
+        if (kept.empty() ||
+            platform::write_file_whole(kept, cloud.bytes.data(), cloud.bytes.size()) != platform::write_status::ok) {
+            cloud_writes_blocked = true;
+            report("profile: the damaged cloud copy could not be kept aside; it is not written again");
+        } else {
+            report("profile: the damaged cloud copy is kept as " + kept);
+        }
+    }
+}
+
+bool cPlayerProfile_Win32::save_profile() {
+    // Saves never overlap: one asked for while a save runs comes at the next update.
+    if (saving_) {
+        RequestSave(true);
+        return true;
+    }
+    struct saving_scope {
+        bool& flag;
+        explicit saving_scope(bool& f) : flag(f) { flag = true; }
+        ~saving_scope() { flag = false; }
+    } scope(saving_);
+
+    system->RaiseEvent(18, user_index, nullptr);
+    cDataBuffer buffer;
+    const bool serialised = data && data->Serialise(buffer);
+    bool cloud_written = false, local_written = false;
+    if (platform_signed_in && serialised && !cloud_writes_blocked) {
+        try {
+            if (online::instance_t* platform = online::get_instance()) {
+                platform->storage().file_write(cloud_profile_file, buffer.bytes(), uint32_t(buffer.length()));
+                cloud_written = true;
+            }
+        } catch (const online::online_error_t&) {
+        }
+    }
+    if (serialised && !local_writes_blocked)
+        local_written = platform::write_file_whole(owner().profile_path, buffer.bytes(), size_t(buffer.length())) ==
+                        platform::write_status::ok;
+    system->RaiseEvent(19, user_index, nullptr);
+    if (!cloud_written && !local_written)
+        pending |= pending_save_failed;
+    pending |= pending_save_done;
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The cloud storage of the online stand-in: named files of the signed-in user, kept as plain files in
+// one folder (KELODRAV_CLOUD_DIR, else "KeloDravVN.cloud" in the profile folder). A name is a plain file
+// name; one that could reach outside the folder is refused. A write lands whole or not at all. Every
+// call takes its fault and leaves its trace through calls.h; service_faults() can make reads come back
+// short, sizes lie and writes break off.
+#include <cstdint>
+#include <string>
+
+namespace platform::online {
+
+class storage_t {
+public:
+    // The stored file's size; throws when there is no such file.
+    uint32_t file_size(const char* name);
+    // Reads up to size bytes of the file into buffer; the number of bytes read. Throws when there is no
+    // such file.
+    uint32_t file_read(const char* name, void* buffer, uint32_t size);
+    // Replaces the file with the bytes; throws when it could not be written (the old file stays).
+    void file_write(const char* name, const void* data, uint32_t size);
+};
+
+// The folder the stored files are kept in.
+std::string cloud_storage_folder();
+// A plain file name: not empty, not "." or "..", without a slash, backslash or NUL.
+bool is_plain_file_name(const std::string& name);
+
+} // namespace platform::online

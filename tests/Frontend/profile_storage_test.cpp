@@ -1,0 +1,544 @@
+// The profile system over the online stand-in and the local file: the first update's events, the
+// newer-copy load with damaged copies kept aside, saves and their failures, platform achievements.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Core/file_fixture.h"
+#include "Frontend/online_session.h"
+#include "Frontend/player_profile_win32.h"
+#include "Frontend/profile_data.h"
+#include "Frontend/profile_image.h"
+#include "Frontend/profile_system.h"
+#include "Frontend/profile_system_win32.h"
+#include "Game/Scene/progress_data.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Platform/Online/call_names.h"
+#include "Platform/Online/calls.h"
+#include "Platform/Online/online.h"
+#include "Platform/System/clock.h"
+#include "Platform/System/files.h"
+#include "Platform/System/wall_clock.h"
+#include "profile_events.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+namespace online = platform::online;
+using bytes_t = std::vector<uint8_t>;
+
+// A profile image saved at this time whose credits tell which copy was loaded.
+bytes_t image(uint64_t time, uint16_t mark) {
+    cPlayerProfileData data;
+    data.unlock_state.credits = mark;
+    platform::scoped_wall_clock clock(time);
+    cDataBuffer buffer;
+    data.Serialise(buffer);
+    return bytes_t(buffer.bytes(), buffer.bytes() + buffer.length());
+}
+
+class ProfileStorage : public testing::Test {
+protected:
+    void SetUp() override {
+        reset();
+        env_.set("APPDATA", folder_.path("appdata"));
+        env_.set("KELODRAV_CLOUD_DIR", folder_.path("cloud"));
+        std::filesystem::create_directories(folder_.path("appdata"));
+        test_clock_ms = 0;
+        ensure_global_data().game_mode = 0; // arcade: progress is recorded
+    }
+    void TearDown() override {
+        reset();
+        delete kdr_global_data;
+        kdr_global_data = nullptr;
+    }
+    static void reset() {
+        ProfileSystem_Destroy();
+        shutdown_online_platform();
+        online::reset_service();
+        platform_signed_in = 0;
+        platform::clear_file_write_faults();
+        achievement_reevaluation = false;
+    }
+
+    // A new profile system, signed in or not, initialised on the folder's files.
+    void start(bool signed_in, const char* name_override = "") {
+        ProfileSystem_Destroy();
+        callback.events.clear();
+        if (signed_in && !online::get_instance())
+            online::create_instance()->init({});
+        platform_signed_in = signed_in ? 1 : 0;
+        ASSERT_TRUE(ProfileSystem_Create());
+        cProfileSystemConfig config;
+        config.flags = 0xB1 | (name_override[0] ? cProfileSystemConfig::user_name_bit : 0);
+        config.clock = settable_clock;
+        config.achievement_count = 12;
+        std::strcpy(config.profile_name, "KeloDravVN");
+        std::strcpy(config.user_name_override, name_override);
+        config.callback = &callback;
+        profile_system->Configure(config);
+        profile_system->Init();
+    }
+    void update(int64_t step_ms = 16) {
+        test_clock_ms += step_ms;
+        ProfileSystem_Update();
+    }
+    cPlayerProfile_Win32& user() const { return *static_cast<cPlayerProfile_Win32*>(profile_system->GetUser(0)); }
+    cPlayerProfileData& data() const { return *static_cast<cPlayerProfileData*>(user().data.get()); }
+    uint16_t loaded_mark() const { return data().unlock_state.credits; }
+
+    std::string local_path() const { return folder_.path("appdata/KeloDravVN.dat"); }
+    std::string cloud_path() const { return folder_.path("cloud/kelodravvn.bin"); }
+    void put(const std::string& path, const bytes_t& bytes) const {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    static bytes_t contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return bytes_t(std::istreambuf_iterator<char>(in), {});
+    }
+    static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+    void clear_files() const {
+        std::filesystem::remove_all(folder_.path("appdata"));
+        std::filesystem::remove_all(folder_.path("cloud"));
+        std::filesystem::create_directories(folder_.path("appdata"));
+    }
+
+    scratch_folder_t folder_{"profile_storage"};
+    scoped_env_t env_;
+    platform::manual_clock clock_;
+    platform::scoped_clock use_clock_{clock_};
+    recording_callback_t callback;
+};
+
+TEST_F(ProfileStorage, TheFirstUpdateReportsTheSignInInOrder) {
+    start(false, "Ann\xE9");
+    update();
+    EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{0, 11, 10, 13}));
+    EXPECT_EQ(user().display_name, std::u16string(u"Ann\u00E9")) << "widened byte by byte";
+    EXPECT_EQ(user().state & 0x7F, 1u);
+    EXPECT_TRUE(online::call_log().empty()) << "no platform call unsigned";
+    start(false);
+    EXPECT_FALSE(user().display_name.empty()) << "the account's name";
+
+    online::set_friends({{7, "seven"}, {9, "nine"}});
+    start(true);
+    update();
+    EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{0, 1, 2, 3, 4, 11, 10, 13}));
+    EXPECT_TRUE(user().display_name.empty());
+    EXPECT_EQ(user().state & 0x7F, 0x57u);
+    EXPECT_EQ(friend_ids, (std::vector<uint64_t>{online::service_faults().own_user_id, 7, 9}));
+    const recorded_event_t& loaded = callback.events.back();
+    EXPECT_TRUE(loaded.has_data && loaded.data.kind == 1 && loaded.data.flag == 1);
+    update();
+    EXPECT_EQ(callback.events.size(), 8u) << "nothing more: the sign-in is decided once";
+}
+
+TEST_F(ProfileStorage, TheNewerCopyIsLoaded) {
+    struct row {
+        const char* what;
+        bytes_t local, cloud;
+        uint16_t mark;
+    };
+    const row rows[] = {
+        {"same time: the cloud copy", image(1000, 1), image(1000, 2), 2},
+        {"both time 0: the cloud copy", image(0, 1), image(0, 2), 2},
+        {"local newer", image(5, 1), image(4, 2), 1},
+        {"cloud newer", image(4, 1), image(5, 2), 2},
+        {"local alone", image(0, 1), {}, 1},
+        {"cloud alone", {}, image(3, 2), 2},
+        {"neither: the defaults", {}, {}, 0},
+    };
+    for (const row& r : rows) {
+        clear_files();
+        if (!r.local.empty())
+            put(local_path(), r.local);
+        if (!r.cloud.empty())
+            put(cloud_path(), r.cloud);
+        start(true);
+        EXPECT_EQ(loaded_mark(), r.mark) << r.what;
+        EXPECT_EQ(user().data_broken, 0) << r.what;
+        EXPECT_FALSE(exists(local_path() + ".damaged")) << r.what;
+    }
+    // Not signed in the cloud copy is not read.
+    clear_files();
+    put(local_path(), image(4, 1));
+    put(cloud_path(), image(5, 2));
+    start(false);
+    EXPECT_EQ(loaded_mark(), 1);
+}
+
+TEST_F(ProfileStorage, ACutLocalCopyIsKeptAside) {
+    const bytes_t whole = image(77, 3);
+    for (size_t length = 8; length < profile_image::size; ++length) {
+        SCOPED_TRACE(length);
+        const bytes_t cut(whole.begin(), whole.begin() + std::ptrdiff_t(length));
+        // Beside a good cloud copy: the cloud copy.
+        clear_files();
+        put(local_path(), cut);
+        put(cloud_path(), image(5, 2));
+        start(true);
+        EXPECT_EQ(loaded_mark(), 2);
+        EXPECT_EQ(user().data_broken, 0);
+        EXPECT_EQ(contents(local_path() + ".damaged"), cut);
+        EXPECT_FALSE(exists(local_path()));
+        // Alone: its whole blocks, reported broken.
+        clear_files();
+        put(local_path(), cut);
+        start(false);
+        const bool unlocks_whole = length >= profile_image::unlocks_offset + profile_image::unlocks_size;
+        EXPECT_EQ(loaded_mark(), unlocks_whole ? 3 : 0);
+        EXPECT_EQ(user().data_broken, 1);
+        EXPECT_EQ(contents(local_path() + ".damaged"), cut);
+    }
+}
+
+TEST_F(ProfileStorage, DamagedCopiesAreNeverParsedAndAlwaysKept) {
+    bytes_t flipped = image(9, 1);
+    flipped[5] ^= 0x01; // the version
+    const bytes_t seven(flipped.begin(), flipped.begin() + 7);
+    bytes_t bad_credits = image(9, 1);
+    bad_credits[profile_image::unlocks_offset + 8] = 0xFF;
+    bad_credits[profile_image::unlocks_offset + 9] = 0xFF;
+    for (const bytes_t& damaged : {flipped, seven, bad_credits}) {
+        // A refused local copy alone: the defaults, reported broken, kept.
+        clear_files();
+        put(local_path(), damaged);
+        start(false);
+        EXPECT_EQ(loaded_mark(), 0);
+        EXPECT_EQ(user().data_broken, 1);
+        EXPECT_EQ(contents(local_path() + ".damaged"), damaged);
+
+        // A damaged cloud copy beside a good local one: the local one; the cloud bytes are kept.
+        clear_files();
+        put(local_path(), image(1, 4));
+        put(cloud_path(), damaged);
+        start(true);
+        EXPECT_EQ(loaded_mark(), 4);
+        EXPECT_EQ(user().data_broken, 0);
+        EXPECT_EQ(contents(local_path() + ".cloud-damaged"), damaged);
+        EXPECT_EQ(contents(local_path()), image(1, 4));
+    }
+
+    // Both refused: the defaults, broken, both kept; a taken name gets the next number.
+    clear_files();
+    put(local_path() + ".damaged", seven);
+    put(local_path(), flipped);
+    put(cloud_path(), bad_credits);
+    start(true);
+    EXPECT_EQ(loaded_mark(), 0);
+    EXPECT_EQ(user().data_broken, 1);
+    EXPECT_EQ(contents(local_path() + ".damaged"), seven);
+    EXPECT_EQ(contents(local_path() + ".damaged-2"), flipped);
+    EXPECT_EQ(contents(local_path() + ".cloud-damaged"), bad_credits);
+    // The next save writes both sides afresh; the kept copies stay.
+    user().RequestSave(true);
+    update();
+    EXPECT_EQ(contents(local_path()).size(), profile_image::size);
+    EXPECT_EQ(contents(cloud_path()).size(), profile_image::size);
+    EXPECT_EQ(contents(local_path() + ".cloud-damaged"), bad_credits);
+
+    // Over 64 KiB: refused unread.
+    clear_files();
+    put(local_path(), bytes_t(64 * 1024 + 1, 0x4B));
+    start(false);
+    EXPECT_EQ(user().data_broken, 1);
+    EXPECT_TRUE(exists(local_path() + ".damaged"));
+}
+
+TEST_F(ProfileStorage, SavesAreReportedAroundTheWriteAndAtTheNextUpdate) {
+    start(true);
+    update();
+    callback.events.clear();
+    // A "now" request from the save-started handler saves again, whole, at the next update.
+    int requests = 0;
+    callback.on_event = [&](int32_t event) {
+        if (event == 18 && requests++ == 0)
+            user().RequestSave(true);
+    };
+    // A timed save runs before the update's events: its end is reported in the same update.
+    user().RequestSave(true);
+    update();
+    EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14}));
+    EXPECT_EQ(callback.events[2].data.flag, 1);
+    update();
+    EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14, 18, 19, 14}));
+    update();
+    EXPECT_EQ(callback.events.size(), 6u);
+    EXPECT_EQ(platform::file_writes_succeeded(), 4u) << "two saves, each on both sides";
+    EXPECT_EQ(contents(local_path()), contents(cloud_path()));
+    callback.on_event = nullptr;
+
+    // Reset: event 10 before event 13, then the save.
+    callback.events.clear();
+    user().ResetData();
+    update();
+    EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{10, 13, 18, 19}));
+    update();
+    EXPECT_EQ(callback.numbers().back(), 14);
+
+    // Without a data object nothing is written and the save fails.
+    callback.events.clear();
+    user().SetData(nullptr);
+    user().RequestSave(true);
+    update();
+    update();
+    ASSERT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14}));
+    EXPECT_EQ(callback.events[2].data.flag, 0);
+}
+
+TEST_F(ProfileStorage, AFailedLocalWriteLeavesThePreviousFile) {
+    struct fault_row {
+        std::string what;
+        platform::file_write_fault_t fault;
+    };
+    std::vector<fault_row> faults(3);
+    faults[0] = {"create", {}};
+    faults[0].fault.fail_create = true;
+    faults[1] = {"flush", {}};
+    faults[1].fault.fail_flush = true;
+    faults[2] = {"rename", {}};
+    faults[2].fault.fail_rename = true;
+    const size_t kinds = faults.size();
+    for (size_t at = 0; at < profile_image::size; ++at) {
+        faults.push_back({"short write at " + std::to_string(at), {}});
+        faults.back().fault.short_write_at = at;
+    }
+    const bytes_t previous = image(100, 1);
+    for (bool signed_in : {false, true}) {
+        for (size_t i = 0; i < faults.size(); ++i) {
+            const fault_row& f = faults[i];
+            // Signed in, each save also writes (and syncs) the cloud copy: a few offsets there.
+            const size_t at = i - kinds;
+            if (signed_in && i >= kinds && at != 0 && at != 8 && at != 252 && at != 253 && at != 508)
+                continue;
+            SCOPED_TRACE(f.what + (signed_in ? " signed in" : ""));
+            clear_files();
+            put(local_path(), previous);
+            start(signed_in);
+            update();
+            data().unlock_state.credits = 2;
+            platform::set_file_write_fault(local_path(), f.fault);
+            callback.events.clear();
+            {
+                platform::scoped_wall_clock later(200);
+                user().RequestSave(true);
+                update();
+            }
+            update();
+            EXPECT_EQ(contents(local_path()), previous);
+            EXPECT_FALSE(exists(local_path() + ".tmp"));
+            ASSERT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14}));
+            EXPECT_EQ(callback.events[2].data.flag, signed_in ? 1 : 0) << "ok when the cloud copy was written";
+            platform::clear_file_write_faults();
+            // A fresh system loads the previous file, or the newer cloud copy.
+            start(signed_in);
+            EXPECT_EQ(loaded_mark(), signed_in ? 2 : 1);
+        }
+    }
+}
+
+TEST_F(ProfileStorage, ACrashAfterTheFlushLeavesALoadableProfile) {
+    for (bool signed_in : {false, true}) {
+        SCOPED_TRACE(signed_in);
+        clear_files();
+        put(local_path(), image(100, 1));
+        start(signed_in);
+        data().unlock_state.credits = 2;
+        platform::file_write_fault_t crash;
+        crash.crash_after_flush = true;
+        platform::set_file_write_fault(local_path(), crash);
+        platform::scoped_wall_clock later(200);
+        user().RequestSave(true);
+        EXPECT_THROW(update(), platform::simulated_crash_t);
+        platform::clear_file_write_faults();
+        EXPECT_TRUE(exists(local_path() + ".tmp"));
+        start(signed_in);
+        EXPECT_EQ(loaded_mark(), signed_in ? 2 : 1) << "the previous file, or the newer cloud copy";
+        EXPECT_EQ(user().data_broken, 0) << "the leftover is not read";
+    }
+}
+
+TEST_F(ProfileStorage, AFailedCloudWriteLeavesTheOldCloudFile) {
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        clear_files();
+        put(cloud_path(), image(100, 1));
+        start(true);
+        update();
+        online::reset_calls();
+        if (kind == 0)
+            online::set_call_fault(online::call::file_write, {online::call_outcome::refuse});
+        else if (kind == 1)
+            online::service_faults().storage_write_cut_at = 100;
+        else
+            online::set_call_fault(online::call::file_write, {online::call_outcome::throw_error});
+        callback.events.clear();
+        user().RequestSave(true);
+        update();
+        update();
+        EXPECT_EQ(contents(cloud_path()), image(100, 1));
+        ASSERT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14}));
+        EXPECT_EQ(callback.events[2].data.flag, 1) << "the local file was written";
+        online::service_faults().storage_write_cut_at.reset();
+    }
+}
+
+TEST_F(ProfileStorage, PlatformFaultsEndInAStatedOutcome) {
+    put(local_path(), image(10, 1));
+    put(cloud_path(), image(20, 2));
+    struct row {
+        std::string what;
+        std::function<void()> arrange;
+        uint16_t mark;
+        std::vector<int32_t> events;
+    };
+    const std::vector<int32_t> all = {0, 1, 2, 3, 4, 11, 10, 13};
+    const std::vector<int32_t> no_stats = {0, 1, 2, 3, 4, 13};
+    const std::vector<int32_t> no_friends = {0, 1, 2, 3, 4, 10, 13};
+    auto fault = [](std::string_view call, online::call_fault_t f) {
+        return [call = std::string(call), f] { online::set_call_fault(call, f); };
+    };
+    std::vector<row> rows = {
+        {"answered", [] {}, 2, all},
+        {"slow answers", [&] {
+             online::set_call_fault(online::call::request_user_stats, {online::call_outcome::answer, 5});
+             online::set_call_fault(online::call::request_friend_list, {online::call_outcome::answer, 5});
+         }, 2, all},
+        {"statistics never answered", fault(online::call::request_user_stats, {online::call_outcome::never}), 2, no_stats},
+        {"statistics refused", fault(online::call::request_user_stats, {online::call_outcome::refuse}), 2, all},
+        {"statistics twice", fault(online::call::request_user_stats, {online::call_outcome::twice}), 2, all},
+        {"friends never answered", fault(online::call::request_friend_list, {online::call_outcome::never}), 2, no_friends},
+        {"short read", [] { online::service_faults().storage_read_limit = 100; }, 1, all},
+        {"lying size, larger", [] { online::service_faults().storage_size_lie = 8; }, 1, all},
+        {"size over 64 KiB", [] { online::service_faults().storage_size_lie = 70000; }, 1, all},
+    };
+    for (std::string_view call : {online::call::request_user_stats, online::call::get_achievement,
+                                  online::call::request_friend_list, online::call::user_id, online::call::friend_count,
+                                  online::call::file_size, online::call::file_read})
+        rows.push_back({"a throw in " + std::string(call), fault(call, {online::call_outcome::throw_error}),
+                        uint16_t(call == online::call::file_size || call == online::call::file_read ? 1 : 2),
+                        call == online::call::request_user_stats ? no_stats
+                        : call == online::call::get_achievement  ? all
+                        : call == online::call::file_size || call == online::call::file_read ? all
+                                                                                             : no_friends});
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        shutdown_online_platform();
+        online::reset_service();
+        friend_ids.clear();
+        r.arrange();
+        start(true);
+        update();
+        EXPECT_EQ(loaded_mark(), r.mark);
+        EXPECT_EQ(callback.numbers(), r.events);
+        if (r.what == "size over 64 KiB") {
+            EXPECT_FALSE(exists(local_path() + ".cloud-damaged"));
+            EXPECT_TRUE(user().cloud_writes_blocked) << "a copy that could not be kept is not overwritten";
+        }
+    }
+
+    // The connection cut at each call of the start-up: never a crash or a hang; the local copy serves.
+    shutdown_online_platform();
+    online::reset_service();
+    start(true);
+    const uint64_t calls = online::calls_made();
+    for (uint64_t at = 0; at <= calls; ++at) {
+        SCOPED_TRACE(at);
+        shutdown_online_platform();
+        online::reset_service();
+        friend_ids.clear();
+        online::cut_connection_at_call(at);
+        start(true);
+        update();
+        EXPECT_EQ(loaded_mark(), at < calls ? 1 : 2);
+        EXPECT_EQ(callback.numbers().front(), 0);
+        EXPECT_EQ(callback.numbers().back(), 13);
+    }
+    // Sign-in refused: the program runs unsigned on the local file.
+    shutdown_online_platform();
+    online::reset_service();
+    start(false);
+    EXPECT_EQ(loaded_mark(), 1);
+}
+
+TEST_F(ProfileStorage, AchievementsReachThePlatformOnce) {
+    start(true);
+    update();
+    profile_system->SetActiveUser(0, 0);
+    update(); // the activation's pass over the progress
+    const uint32_t sets = online::achievement_sets(), stores = online::achievement_stores();
+    callback.events.clear();
+    online::set_call_fault(online::call::store_stats, {online::call_outcome::twice});
+    user().UnlockAchievement(3);
+    user().UnlockAchievement(3);
+    update();
+    update();
+    update();
+    EXPECT_EQ(online::achievement_sets(), sets + 1);
+    EXPECT_EQ(online::achievement_stores(), stores + 1);
+    EXPECT_TRUE(online::stored_achievement("ACHIEVEMENT_3")->unlocked);
+    ASSERT_EQ(callback.numbers(), std::vector<int32_t>{9});
+    EXPECT_EQ(callback.events[0].data.value, 3);
+
+    // Unsigned: the bit and the event, no platform call.
+    start(false);
+    online::reset_calls();
+    callback.events.clear();
+    user().UnlockAchievement(4);
+    EXPECT_TRUE(user().HasAchievement(4));
+    EXPECT_EQ(callback.numbers(), std::vector<int32_t>{9});
+    EXPECT_TRUE(online::call_log().empty());
+
+    // The start-up reads the twelve names, skipping one that throws.
+    online::define_achievement("ACHIEVEMENT_2", {true, 5});
+    online::remove_achievement("ACHIEVEMENT_1");
+    start(true);
+    EXPECT_FALSE(user().HasAchievement(1));
+    EXPECT_TRUE(user().HasAchievement(2)) << "the names after it are read";
+    EXPECT_TRUE(user().HasAchievement(3));
+    size_t reads = 0;
+    for (const online::call_record_t& call : online::call_log())
+        reads += call.name == online::call::get_achievement;
+    EXPECT_EQ(reads, 12u);
+}
+
+TEST_F(ProfileStorage, AFailedStoreIsGrantedAgainByTheNextActivation) {
+    start(true);
+    update();
+    profile_system->SetActiveUser(0, 0);
+    update(); // the activation's pass: nothing to grant
+    online::set_call_fault(online::call::store_stats, {online::call_outcome::refuse});
+    progress_data().grant_achievement(10);
+    EXPECT_TRUE(user().HasAchievement(10));
+    EXPECT_TRUE(data().progress.test_flag(131));
+    for (int i = 0; i < 70; ++i) // the deferred save
+        update();
+    EXPECT_FALSE(online::stored_achievement("ACHIEVEMENT_10")->unlocked);
+
+    // The same files, a fresh system: the platform lacks it, the saved progress has it.
+    online::set_call_fault(online::call::store_stats, {});
+    start(true);
+    EXPECT_FALSE(user().HasAchievement(10));
+    update();
+    EXPECT_EQ(online::achievement_sets(), 1u) << "nothing before the activation";
+    profile_system->SetActiveUser(0, 0);
+    bool reevaluating = false;
+    callback.on_event = [&](int32_t event) { reevaluating |= event == 9 && achievement_reevaluation; };
+    update();
+    update();
+    EXPECT_TRUE(reevaluating);
+    EXPECT_FALSE(achievement_reevaluation);
+    EXPECT_EQ(online::achievement_sets(), 2u);
+    EXPECT_TRUE(online::stored_achievement("ACHIEVEMENT_10")->unlocked);
+    update();
+    EXPECT_EQ(online::achievement_sets(), 2u) << "once per activation";
+}
+
+} // namespace
