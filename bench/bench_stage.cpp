@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,19 @@ void BM_StageOwnStep(benchmark::State& state) {
 }
 BENCHMARK(BM_StageOwnStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Stops and deletes a bench's stage, then its global data and application.
+void end_stage_bench(kelodrav_scene_t* stage, std::unique_ptr<application_t>& app) {
+    stage->deactivate();
+    destroy_queued_trees();
+    destroy_tree(stage);
+    delete kdr_global_data;
+    kdr_global_data = nullptr;
+    current_stage = nullptr;
+    current_camera = nullptr;
+    app.reset();
+    application = nullptr;
+}
+
 // ---- the fire services
 
 // The path test of the fire services, written out for the baseline.
@@ -464,15 +478,7 @@ void BM_StageServices(benchmark::State& state) {
     state.counters["bullets_hit"] = double(dead);
     state.counters["clones"] = double(stage->spawned.entries.size());
 
-    stage->deactivate();
-    destroy_queued_trees();
-    destroy_tree(root);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
-    app.reset();
-    application = nullptr;
+    end_stage_bench(stage, app);
 }
 BENCHMARK(BM_StageServices)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -516,15 +522,7 @@ void BM_StageBegin(benchmark::State& state) {
     }
     state.counters["entities"] = double(entities);
     state.counters["begin_us"] = total / double(state.iterations()) * 1e6;
-    stage->deactivate();
-    destroy_queued_trees();
-    destroy_tree(root);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    app.reset();
-    application = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
+    end_stage_bench(stage, app);
 }
 BENCHMARK(BM_StageBegin)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
