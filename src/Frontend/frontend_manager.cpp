@@ -343,6 +343,17 @@ void cUI::RequestState(int32_t state, int32_t follow_up) {
     follow_up_state = follow_up;
 }
 
+// Temporary: no state is entered yet.
+void cUI::ReturnToMainMenu(int32_t redirect) {
+    ++return_to_main_menu_calls;
+    last_main_menu_redirect = redirect;
+}
+
+void cUI::StartGame(bool advance) {
+    ++start_game_calls;
+    last_start_game_advance = advance;
+}
+
 // Temporary: no screens or dialogs answer it yet.
 void cUI::OnProfileEvent(int32_t event, int32_t user, const cProfileEventData* data) {
     ++profile_event_calls;

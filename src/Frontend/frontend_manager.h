@@ -147,6 +147,12 @@ public:
 
     // ---- states. Temporary: the requested state becomes the current one without entering it.
     void RequestState(int32_t state, int32_t follow_up);
+    // Back to the main menu, reopening the menus of the smaller redirect; nothing while a notice is
+    // pending or before the frontend has a request. Temporary: the redirect is recorded.
+    void ReturnToMainMenu(int32_t redirect);
+    // Starts the run's next stage (advance) or the current one again; MainMenu when the run is over.
+    // Temporary: the call is recorded.
+    void StartGame(bool advance);
     int32_t GetState() const { return current_state; }
     void UpdateStateMachine();
 
@@ -188,6 +194,12 @@ public:
     uint32_t own_pause_bit = 0;
     int32_t save_error_user = -1;
     uint64_t last_mouse_activity = 0; // milliseconds
+
+    // Temporary, until the states are entered.
+    int start_game_calls = 0;
+    bool last_start_game_advance = false;
+    int return_to_main_menu_calls = 0;
+    int32_t last_main_menu_redirect = -1;
 
     // Temporary, until the profile events are answered.
     int profile_event_calls = 0;

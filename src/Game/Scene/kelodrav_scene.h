@@ -512,6 +512,9 @@ public:
 extern kelodrav_scene_t* current_stage;
 // Makes the stage (or none) the one being played, and its clock the one the renderer reads.
 void set_current_stage(kelodrav_scene_t* stage);
+// The volume of audio group 0 "effect", 1 "local_music", 2 "voice", 3 "menusound" or 5 the master
+// group; other numbers, and a group the audio system lacks, change nothing.
+void set_sound_group_volume(int32_t group, float volume);
 // The stage's scaled frame time; outside a stage the application's step, else 1/60 s.
 float stage_frame_time();
 // The stage's second scene is playing (a stage-swap trigger switched to it); a stage start or a restart
