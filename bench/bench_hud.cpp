@@ -128,6 +128,10 @@ public:
         scene->activate(false);
         frontend_manager.Start();
         frontend_manager.Update();
+        // Made on this scene, the screens parked the HUD's root (alpha 0), which the HUD screen keeps:
+        // in the game the stage loads its HUD after the menus made them.
+        if (gui_elem_t* root = as_gui_elem(scene->find_by_name("game_screen")))
+            root->set_color({1, 1, 1, 1});
         frontend_manager.PushScreen("game_screen", false);
         screen = game_screen;
         for (int i = 0; i < 200; ++i)

@@ -26,6 +26,7 @@
 #include "Platform/Window/window.h"
 #include "Sound/sound.h"
 #include "fuzz_target.h"
+#include "support/fuzz_gui.h"
 
 namespace {
 
@@ -48,16 +49,9 @@ struct hud_world_t {
     kdr_global_data_t global;
 };
 
-void next_input() {
-    pad_state_t& pad = *get_pad(-1);
-    pad.previous_buttons = pad.buttons;
-    std::copy(std::begin(input->keyboard.keys), std::end(input->keyboard.keys), std::begin(input->keyboard.previous_keys));
-    input->mouse.previous = input->mouse.current;
-}
-
 // The next update's keys and buttons: Esc, Start, Enter, Space, the left button.
 void feed_input(uint32_t arg) {
-    next_input();
+    fuzz_next_input();
     pad_state_t& pad = *get_pad(-1);
     pad.connected = true;
     pad.buttons = uint16_t((arg & 2) ? 1u << 4 : 0);
@@ -65,19 +59,6 @@ void feed_input(uint32_t arg) {
     input->keyboard.keys[28] = (arg & 4) ? 0x80 : 0;
     input->keyboard.keys[57] = (arg & 8) ? 0x80 : 0;
     input->mouse.current.buttons[0] = (arg & 16) ? 1 : 0;
-}
-
-entity_t* nth_entity(entity_t* scene, uint32_t n) {
-    uint32_t count = 0;
-    for (entity_t* e = scene->next_in_tree(scene); e; e = e->next_in_tree(scene))
-        ++count;
-    if (count == 0)
-        return nullptr;
-    n %= count;
-    for (entity_t* e = scene->next_in_tree(scene); e; e = e->next_in_tree(scene))
-        if (n-- == 0)
-            return e;
-    return nullptr;
 }
 
 struct run_t {
@@ -221,7 +202,7 @@ void run_op(run_t& run, uint32_t op, uint32_t arg) {
         break;
     case 14:
         if (entity_t* hud = stage && run.stage_owns_hud ? stage->hud_scene.get() : run.hud)
-            if (entity_t* e = nth_entity(hud, arg)) {
+            if (entity_t* e = fuzz_nth_entity(hud, arg)) {
                 e->parent->remove_child(e);
                 destroy_tree(e);
             }
@@ -249,15 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         destroy_tree(root);
         return 0;
     }
-    std::vector<int32_t> ops;
-    if (const json_object_t* controls = doc->members.front().value.object())
-        if (const json_value_t* v = controls->find(name_hash("fuzz_ops")))
-            if (const json_array_t* a = v->array())
-                for (size_t i = 0; i < a->elements.size() && i < max_ops; ++i) {
-                    int32_t op = 0;
-                    read_int_value(a->elements[i], op);
-                    ops.push_back(op);
-                }
+    const std::vector<int32_t> ops = fuzz_read_ops(*doc, max_ops);
 
     static_cast<kdr_global_data_fields_t&>(world.global) = kdr_global_data_fields_t{};
     world.global.game_mode = 0;

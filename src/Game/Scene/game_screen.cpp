@@ -24,15 +24,6 @@ constexpr float frame_step = 1.0f / 60.0f;
 constexpr int32_t start_button = 4;
 constexpr int esc_key = 1;
 
-gui_elem_t* find_gui(gui_elem_t* in, const char* name) {
-    return in ? as_gui_elem(in->find_by_name_hash(stringhash(name))) : nullptr;
-}
-
-template <class T>
-entity_ref_t<T> ref_of(gui_elem_t* e) {
-    return entity_ref_t<T>(e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr);
-}
-
 } // namespace
 
 const kdr_global_data_fields_t& hud_game_data() {
@@ -73,42 +64,42 @@ void cUIGameScreen::Build() {
     gui_elem_t* root = gui_root.get();
     if (!root)
         return;
-    subtitle_node = entity_ref_t<gui_elem_t>(find_gui(root, "subtitle_items"));
-    enemy_node = entity_ref_t<gui_elem_t>(find_gui(root, "enemy"));
-    boss_node = entity_ref_t<gui_elem_t>(find_gui(root, "boss"));
-    cutscene_node = entity_ref_t<gui_elem_t>(find_gui(root, "cutscene_text"));
-    stage_info_node = entity_ref_t<gui_elem_t>(find_gui(root, "stage_info"));
-    gui_elem_t* main = find_gui(root, "gui_main");
+    subtitle_node = entity_ref_t<gui_elem_t>(hud_find(root, "subtitle_items"));
+    enemy_node = entity_ref_t<gui_elem_t>(hud_find(root, "enemy"));
+    boss_node = entity_ref_t<gui_elem_t>(hud_find(root, "boss"));
+    cutscene_node = entity_ref_t<gui_elem_t>(hud_find(root, "cutscene_text"));
+    stage_info_node = entity_ref_t<gui_elem_t>(hud_find(root, "stage_info"));
+    gui_elem_t* main = hud_find(root, "gui_main");
     main_node = entity_ref_t<gui_elem_t>(main);
     set_alpha(main, 0.0f);
     main_alpha_raw = main_alpha_eased = 0.0f;
-    gui_elem_t* route_node = find_gui(root, "prologue_route_selector");
-    gui_elem_t* instructions_node = find_gui(root, "prologue_instructions");
+    gui_elem_t* route_node = hud_find(root, "prologue_route_selector");
+    gui_elem_t* instructions_node = hud_find(root, "prologue_instructions");
 
     BindPlayerPanel(main ? as_gui_elem(main->find_by_name("playerui_0")) : nullptr);
 
-    gui_elem_t* typer_node = find_gui(root, "texttyper");
+    gui_elem_t* typer_node = hud_find(root, "texttyper");
     typer.bind(typer_node);
     typer_fader.attach(typer_node);
     typer_fader.set(0.0f);
 
-    gui_elem_t* time_extend = find_gui(main, "time_extend");
+    gui_elem_t* time_extend = hud_find(main, "time_extend");
     time_extend_node = entity_ref_t<gui_elem_t>(time_extend);
-    time_extend_int_text = ref_of<gui_text_t>(find_gui(time_extend, "integerpart_text"));
-    time_extend_frac_text = ref_of<gui_text_t>(find_gui(time_extend, "fractionalpart_text"));
-    gui_elem_t* extra = find_gui(main, "extra");
-    gui_elem_t* time_extend_texture = find_gui(extra, "time_extend_texture");
-    gui_elem_t* shield_texture = find_gui(extra, "shield_texture");
+    time_extend_int_text = hud_ref<gui_text_t>(hud_find(time_extend, "integerpart_text"));
+    time_extend_frac_text = hud_ref<gui_text_t>(hud_find(time_extend, "fractionalpart_text"));
+    gui_elem_t* extra = hud_find(main, "extra");
+    gui_elem_t* time_extend_texture = hud_find(extra, "time_extend_texture");
+    gui_elem_t* shield_texture = hud_find(extra, "shield_texture");
 
-    gui_elem_t* start_fade = find_gui(root, "start_fade_texture");
+    gui_elem_t* start_fade = hud_find(root, "start_fade_texture");
     start_fade_node = entity_ref_t<gui_elem_t>(start_fade);
     set_alpha(start_fade, 0.0f);
-    gui_elem_t* white = find_gui(root, "fade_white_texture");
+    gui_elem_t* white = hud_find(root, "fade_white_texture");
     white_fade_node = entity_ref_t<gui_elem_t>(white);
     set_alpha(white, 0.0f);
     if (white)
         white->set_visible(true);
-    gui_elem_t* black = find_gui(root, "fade_texture");
+    gui_elem_t* black = hud_find(root, "fade_texture");
     black_fade_node = entity_ref_t<gui_elem_t>(black);
     set_alpha(black, 0.0f);
     if (black)

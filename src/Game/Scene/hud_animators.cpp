@@ -1,5 +1,7 @@
 #include "Game/Scene/hud_animators.h"
 
+#include <algorithm>
+
 #include "Gui/gui_text.h"
 
 namespace {
@@ -18,6 +20,16 @@ int32_t next_state_after_count(int32_t& count) {
 }
 
 } // namespace
+
+gui_elem_t* hud_find(gui_elem_t* in, const char* name) {
+    return in ? as_gui_elem(in->find_by_name_hash(stringhash(name))) : nullptr;
+}
+
+int32_t hud_whole(float v) {
+    if (!(v == v))
+        return 0;
+    return int32_t(std::clamp(v, -1.0e9f, 1.0e9f));
+}
 
 void set_alpha(gui_elem_t* element, float alpha) {
     if (!element)

@@ -66,6 +66,17 @@ struct hud_blinker_t {
     void Update();
 };
 
+// The GUI element of that name in the subtree of `in` (null for none, or for a null `in`).
+gui_elem_t* hud_find(gui_elem_t* in, const char* name);
+// A handle on the element when it is a T, else an empty one.
+template <class T>
+entity_ref_t<T> hud_ref(gui_elem_t* e) {
+    return entity_ref_t<T>(e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr);
+}
+// A whole number truncated towards 0, held to ±10⁹ (what the HUD's texts print); 0 for what is not a
+// number.
+int32_t hud_whole(float v);
+
 // The element's alpha, its colour kept; nothing for null.
 void set_alpha(gui_elem_t* element, float alpha);
 

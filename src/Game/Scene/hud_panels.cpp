@@ -37,13 +37,6 @@ float move_towards(float value, float target, float step) {
 // The camera's view scale, 1 at rest (and without a camera).
 float view_scale() { return current_camera ? current_camera->state.vertical_size_multiplier : 1.0f; }
 
-// Truncated towards 0, held to what two to ten digits print; 0 for what is not a number.
-int32_t whole(float v) {
-    if (!(v == v))
-        return 0;
-    return int32_t(std::clamp(v, -1.0e9f, 1.0e9f));
-}
-
 template <class Test>
 bool any_player(const kelodrav_scene_t* stage, Test test) {
     for (int32_t i = 0; i < std::min(stage->player_count, 2); ++i)
@@ -190,12 +183,12 @@ void cUIGameScreen::UpdatePanels() {
             char int_text[16], frac_text[16];
             const bool loss = newest.amount < 0.0f;
             if (loss) {
-                std::snprintf(int_text, sizeof int_text, "-%02d", whole(-newest.amount));
+                std::snprintf(int_text, sizeof int_text, "-%02d", hud_whole(-newest.amount));
                 std::snprintf(frac_text, sizeof frac_text, "00");
             } else {
-                const int32_t w = whole(newest.amount);
+                const int32_t w = hud_whole(newest.amount);
                 std::snprintf(int_text, sizeof int_text, "+%02d", w);
-                std::snprintf(frac_text, sizeof frac_text, "%d0", whole((newest.amount - float(w)) * 10.0f + 0.5f));
+                std::snprintf(frac_text, sizeof frac_text, "%d0", hud_whole((newest.amount - float(w)) * 10.0f + 0.5f));
             }
             set_changed_text(time_extend_int_text.get(), int_text);
             set_changed_text(time_extend_frac_text.get(), frac_text);

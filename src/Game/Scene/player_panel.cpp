@@ -24,14 +24,6 @@ const float4 flash_pool{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int32_t young_pilot = 0;
 constexpr int32_t young_stage = 4;
 
-gui_elem_t* below(gui_elem_t* in, const char* name) {
-    return in ? as_gui_elem(in->find_by_name_hash(stringhash(name))) : nullptr;
-}
-template <class T>
-entity_ref_t<T> typed(gui_elem_t* e) {
-    return entity_ref_t<T>(e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr);
-}
-
 // The width property of a texture element (the full gauge); 0 for none.
 float width_property(gui_elem_t* e) {
     return e && e->is_kind_of(gui_texture_t::static_class_index()) ? static_cast<gui_texture_t*>(e)->width_property
@@ -46,12 +38,6 @@ void set_listed_texture(gui_texture_t* t, const std::vector<std::string>& list, 
     const stringhash name = *suffix ? stringhash((listed + suffix).c_str()) : stringhash(listed.c_str());
     if (t->current_texture != name)
         t->set_texture(name);
-}
-
-int32_t whole(float v) {
-    if (!(v == v))
-        return 0;
-    return int32_t(std::clamp(v, -1.0e9f, 1.0e9f));
 }
 
 void ease_text_colour(gui_text_t* t, const float4& target) {
@@ -70,8 +56,8 @@ void bind_pools(hud_pool_t* pools, int32_t count, gui_elem_t* pools_node) {
         char name[24];
         std::snprintf(name, sizeof name, "pool_%d", int(i));
         gui_elem_t* pool = pools_node ? as_gui_elem(pools_node->find_by_name(name)) : nullptr;
-        pools[i].texture = entity_ref_t<gui_elem_t>(below(pool, "texture"));
-        pools[i].glow = entity_ref_t<gui_elem_t>(below(pool, "glow"));
+        pools[i].texture = entity_ref_t<gui_elem_t>(hud_find(pool, "texture"));
+        pools[i].glow = entity_ref_t<gui_elem_t>(hud_find(pool, "glow"));
     }
 }
 
@@ -106,40 +92,40 @@ void cUIGameScreen::BindPlayerPanel(gui_elem_t* root) {
     hud_player_panel_t& p = player_panel;
     p.Forget();
     p.root = entity_ref_t<gui_elem_t>(root);
-    gui_elem_t* timeleft = below(root, "timeleft");
-    p.time_int_text = typed<gui_text_t>(below(timeleft, "integerpart_text"));
-    p.time_frac_text = typed<gui_text_t>(below(timeleft, "fractionalpart_text"));
-    gui_elem_t* head_group = below(root, "score_rank_head");
+    gui_elem_t* timeleft = hud_find(root, "timeleft");
+    p.time_int_text = hud_ref<gui_text_t>(hud_find(timeleft, "integerpart_text"));
+    p.time_frac_text = hud_ref<gui_text_t>(hud_find(timeleft, "fractionalpart_text"));
+    gui_elem_t* head_group = hud_find(root, "score_rank_head");
     p.head_group = entity_ref_t<gui_elem_t>(head_group);
-    p.head = typed<gui_texture_t>(below(head_group, "head"));
-    gui_elem_t* score = below(head_group, "score");
-    p.score_text = typed<gui_text_t>(below(score, "text"));
-    p.multiplier_text = typed<gui_text_t>(below(head_group, "multiplier_text"));
-    gui_elem_t* rank = below(head_group, "rank");
+    p.head = hud_ref<gui_texture_t>(hud_find(head_group, "head"));
+    gui_elem_t* score = hud_find(head_group, "score");
+    p.score_text = hud_ref<gui_text_t>(hud_find(score, "text"));
+    p.multiplier_text = hud_ref<gui_text_t>(hud_find(head_group, "multiplier_text"));
+    gui_elem_t* rank = hud_find(head_group, "rank");
     p.rank_node = entity_ref_t<gui_elem_t>(rank);
-    p.rank_level = typed<gui_texture_t>(below(rank, "level"));
-    gui_elem_t* rank_bar = below(rank, "bar");
-    p.rank_bar = typed<gui_texture_t>(rank_bar);
+    p.rank_level = hud_ref<gui_texture_t>(hud_find(rank, "level"));
+    gui_elem_t* rank_bar = hud_find(rank, "bar");
+    p.rank_bar = hud_ref<gui_texture_t>(rank_bar);
     p.rank_bar_width = width_property(rank_bar);
 
-    gui_elem_t* gunner_panel = below(root, "gunner_panel");
+    gui_elem_t* gunner_panel = hud_find(root, "gunner_panel");
     p.gunner_panel = entity_ref_t<gui_elem_t>(gunner_panel);
-    gui_elem_t* gunner = below(gunner_panel, "gunner");
-    gui_elem_t* gunner_name = below(gunner, "name");
-    p.gunner_name = typed<gui_texture_t>(below(gunner_name, "texture"));
-    gui_elem_t* gunner_glow = below(gunner_name, "glow");
-    p.gunner_glow = typed<gui_texture_t>(gunner_glow);
-    gui_elem_t* gunner_bar = below(below(gunner, "bar"), "texture");
-    p.gunner_bar = typed<gui_texture_t>(gunner_bar);
+    gui_elem_t* gunner = hud_find(gunner_panel, "gunner");
+    gui_elem_t* gunner_name = hud_find(gunner, "name");
+    p.gunner_name = hud_ref<gui_texture_t>(hud_find(gunner_name, "texture"));
+    gui_elem_t* gunner_glow = hud_find(gunner_name, "glow");
+    p.gunner_glow = hud_ref<gui_texture_t>(gunner_glow);
+    gui_elem_t* gunner_bar = hud_find(hud_find(gunner, "bar"), "texture");
+    p.gunner_bar = hud_ref<gui_texture_t>(gunner_bar);
     p.gunner_bar_width = width_property(gunner_bar);
-    gui_elem_t* firepower = below(gunner_panel, "firepower");
-    bind_pools(p.power_pools, hud_player_panel_t::power_pool_count, below(firepower, "pools"));
-    gui_elem_t* subweapon = below(gunner_panel, "subweapon");
-    gui_elem_t* sub_name = below(subweapon, "name");
-    p.sub_name = typed<gui_texture_t>(below(sub_name, "texture"));
-    gui_elem_t* sub_glow = below(sub_name, "glow");
-    p.sub_glow = typed<gui_texture_t>(sub_glow);
-    bind_pools(p.sub_pools, hud_player_panel_t::sub_pool_count, below(subweapon, "pools"));
+    gui_elem_t* firepower = hud_find(gunner_panel, "firepower");
+    bind_pools(p.power_pools, hud_player_panel_t::power_pool_count, hud_find(firepower, "pools"));
+    gui_elem_t* subweapon = hud_find(gunner_panel, "subweapon");
+    gui_elem_t* sub_name = hud_find(subweapon, "name");
+    p.sub_name = hud_ref<gui_texture_t>(hud_find(sub_name, "texture"));
+    gui_elem_t* sub_glow = hud_find(sub_name, "glow");
+    p.sub_glow = hud_ref<gui_texture_t>(sub_glow);
+    bind_pools(p.sub_pools, hud_player_panel_t::sub_pool_count, hud_find(subweapon, "pools"));
 
     attach_panel_fader(p.timeleft_fader, timeleft);
     attach_panel_fader(p.gunner_panel_fader, gunner_panel);
@@ -190,11 +176,11 @@ void cUIGameScreen::update_player_panel() {
 
     // The clock.
     const float t = stage ? std::max(stage->time_left, 0.0f) : 8.0f;
-    const int32_t seconds = whole(t);
+    const int32_t seconds = hud_whole(t);
     char text[64];
     std::snprintf(text, sizeof text, "%02d", int(seconds));
     set_changed_text(p.time_int_text.get(), text);
-    std::snprintf(text, sizeof text, "%02d", int(whole((t - float(seconds)) * 100.0f)));
+    std::snprintf(text, sizeof text, "%02d", int(hud_whole((t - float(seconds)) * 100.0f)));
     set_changed_text(p.time_frac_text.get(), text);
     const bool tally = stage && stage->segment_tally_pending;
     if (tally)
