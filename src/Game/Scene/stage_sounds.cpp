@@ -1,5 +1,8 @@
-// The stage's audio groups by number, as the HUD's volume settings name them.
+// The stage's audio groups by number, as the HUD's volume settings name them, and whether the pads the
+// play needs are there.
+#include "Game/Scene/game_modes.h"
 #include "Game/Scene/kelodrav_scene.h"
+#include "Gui/input.h"
 #include "Platform/Audio/audio_channel_group.h"
 #include "Sound/sound.h"
 
@@ -15,4 +18,12 @@ void set_sound_group_volume(int32_t group, float volume) {
     }
     if (g)
         g->set_volume(volume);
+}
+
+bool kelodrav_scene_t::controllers_ready() const {
+    if (!is_coop_mode() && !is_versus_mode())
+        return true;
+    const pad_state_t* own = get_pad(-2);
+    const pad_state_t* others = get_pad(-3);
+    return own && own->connected && others && others->connected;
 }
