@@ -105,7 +105,7 @@ void set_value(uint32_t arg) {
     case 5: g.story_route = v & 1; break;
     case 6: g.power_level = int8_t(v); break;
     case 7: g.secondary_pool = int8_t(v); break;
-    case 8: g.score = int32_t(arg) * 7919; break;
+    case 8: g.score = int32_t(arg * 7919u); break;
     case 9: g.rank = float(v) * 300.0f; break;
     case 10: g.boss_index = v; break;
     case 11: g.difficulty = int8_t(v); break;
