@@ -33,6 +33,7 @@
 #include "Platform/Window/window.h"
 #include "Sound/sound.h"
 #include "fuzz_target.h"
+#include "support/fuzz_gui.h"
 
 namespace {
 
@@ -81,17 +82,9 @@ struct frontend_world_t {
     kdr_global_data_t global;
 };
 
-// This update's input becomes the previous.
-void next_input() {
-    pad_state_t& pad = *get_pad(-1);
-    pad.previous_buttons = pad.buttons;
-    std::copy(std::begin(input->keyboard.keys), std::end(input->keyboard.keys), std::begin(input->keyboard.previous_keys));
-    input->mouse.previous = input->mouse.current;
-}
-
 // The input of the next update from the argument's bits; this update's becomes the previous.
 void feed_input(uint32_t arg) {
-    next_input();
+    fuzz_next_input();
     pad_state_t& pad = *get_pad(-1);
     pad.buttons = uint16_t(((arg & 1) ? 1u << 12 : 0) | ((arg & 2) ? 1u << 13 : 0));
     pad.connected = (arg & 3) != 0;
@@ -109,7 +102,7 @@ void feed_input(uint32_t arg) {
 // up, page down), the wheel (bits 6-7: none, one forward, one back, three forward), the left button
 // held (bit 8), the mouse moving (bit 9), its place (bits 10-17 x / 5, bits 18-25 y / 3).
 void feed_directions(uint32_t arg) {
-    next_input();
+    fuzz_next_input();
     const int keys[6] = {200, 208, 203, 205, 201, 209};
     for (int i = 0; i < 6; ++i)
         input->keyboard.keys[keys[i]] = (arg >> i) & 1 ? 0x80 : 0;
@@ -119,20 +112,6 @@ void feed_directions(uint32_t arg) {
     input->mouse.current.x = (arg >> 9) & 1;
     input->mouse.cursor_x = int32_t((arg >> 10) & 0xFF) * 5;
     input->mouse.cursor_y = int32_t((arg >> 18) & 0xFF) * 3;
-}
-
-// The nth entity of the tree below the scene (not the scene itself), or null.
-entity_t* nth_entity(entity_t* scene, uint32_t n) {
-    uint32_t count = 0;
-    for (entity_t* e = scene->next_in_tree(scene); e; e = e->next_in_tree(scene))
-        ++count;
-    if (count == 0)
-        return nullptr;
-    n %= count;
-    for (entity_t* e = scene->next_in_tree(scene); e; e = e->next_in_tree(scene))
-        if (n-- == 0)
-            return e;
-    return nullptr;
 }
 
 void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
@@ -213,7 +192,7 @@ void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
         break;
     case 15:
         if (scene)
-            if (entity_t* e = nth_entity(scene, arg)) {
+            if (entity_t* e = fuzz_nth_entity(scene, arg)) {
                 e->parent->remove_child(e);
                 destroy_tree(e);
             }
@@ -237,19 +216,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     gui_scene_t* scene = static_cast<gui_scene_t*>(root);
 
-    std::vector<int32_t> ops;
+    const std::vector<int32_t> ops = fuzz_read_ops(*doc, max_ops);
     int32_t carousel = 0;
-    if (const json_object_t* controls = doc->members.front().value.object()) {
+    if (const json_object_t* controls = doc->members.front().value.object())
         if (const json_value_t* v = controls->find(name_hash("fuzz_entries")))
             read_int_value(*v, carousel);
-        if (const json_value_t* v = controls->find(name_hash("fuzz_ops")))
-            if (const json_array_t* a = v->array())
-                for (size_t i = 0; i < a->elements.size() && i < max_ops; ++i) {
-                    int32_t op = 0;
-                    read_int_value(a->elements[i], op);
-                    ops.push_back(op);
-                }
-    }
 
     frontend_manager = cUI{};
     feed_input(0);

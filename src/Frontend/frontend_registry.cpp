@@ -7,7 +7,9 @@
 #include "Frontend/Screens/main_menu_screen.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/Screens/start_screen.h"
+#include "Frontend/credits_screen.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/ingame_menu_screen.h"
 #include "Frontend/ui_menu_screen.h"
 #include "Frontend/ui_side_scroll_menu.h"
 #include "Game/Scene/game_screen.h"
@@ -34,6 +36,8 @@ std::unique_ptr<cUIScreen> carousel_screen(const char* name, uint32_t flags) {
 }
 
 std::unique_ptr<cUIScreen> make_game_screen(const char*, uint32_t) { return std::make_unique<cUIGameScreen>(); }
+std::unique_ptr<cUIScreen> make_ingame_menu(const char*, uint32_t) { return std::make_unique<cUIIngameMenuScreen>(); }
+std::unique_ptr<cUIScreen> make_credits_screen(const char*, uint32_t) { return std::make_unique<cUICreditsScreen>(); }
 std::unique_ptr<cUIScreen> make_start_screen(const char*, uint32_t) { return std::make_unique<cUIStartScreen>(); }
 std::unique_ptr<cUIScreen> make_main_menu(const char*, uint32_t) { return std::make_unique<cUIMainMenuScreen>(); }
 std::unique_ptr<cUIScreen> make_saving_screen(const char*, uint32_t) { return std::make_unique<cUISavingScreen>(); }
@@ -78,12 +82,12 @@ const screen_row_t screen_rows[] = {
     {"leaderboard_screen", 0x3A0, menu_screen},
     {"game_screen", 0xA3, make_game_screen},
     {"game_continue_screen", 0xA1, plain_screen},
-    {"ingame_menu", 0x4A0, menu_screen},
+    {"ingame_menu", 0x4A0, make_ingame_menu},
     {"settings_menu", 0x3A4, menu_screen},
     {"controller_screen", 0x3A4, menu_screen},
     {"mouse_screen", 0x3A4, menu_screen},
     {"keyboard_screen", 0x3A4, menu_screen},
-    {"credits_screen", 0x3A1, plain_screen},
+    {"credits_screen", 0x3A1, make_credits_screen},
     {"encyclopedia_screen", 0x7A4, menu_screen},
     {"encyclopedia_details_screen", 0x3A4, plain_screen},
     {"howtoplay_screen", 0x7A4, menu_screen},

@@ -86,14 +86,17 @@ TEST_F(FrontendDialogs, TheStageStaysHeldWhileTheSaveErrorIsOpen) {
     frontend_manager.current_state = frontend_manager.requested_state = cUI::InGame;
     frontend_manager.PushScreen("game_screen", false);
     const cProfileEventData failed{1, 0, 0};
-    const int before = game_screen->ingame_menu_calls;
+    cUIScreen* menu = frontend_manager.FindScreen("ingame_menu");
+    ASSERT_NE(menu, nullptr);
     event(14, 0, &failed);
-    EXPECT_EQ(game_screen->ingame_menu_calls, before + 1);
+    EXPECT_TRUE(menu->IsOpen());
+    frontend_manager.CloseScreen(menu);
     updates(3);
-    EXPECT_EQ(game_screen->ingame_menu_calls, before + 4);
+    EXPECT_TRUE(menu->IsOpen()) << "open again while the error is unanswered";
     answer(r::cont);
+    frontend_manager.CloseScreen(menu);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, before + 4);
+    EXPECT_FALSE(menu->IsOpen());
 }
 
 // The profile system's pause request holds the game under the in-game menu too.
@@ -101,12 +104,13 @@ TEST_F(FrontendDialogs, TheProfileSystemsPauseRequestHoldsTheGame) {
     start();
     frontend_manager.current_state = frontend_manager.requested_state = cUI::InGame;
     frontend_manager.PushScreen("game_screen", false);
-    const int before = game_screen->ingame_menu_calls;
+    cUIScreen* menu = frontend_manager.FindScreen("ingame_menu");
+    ASSERT_NE(menu, nullptr);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, before);
+    EXPECT_FALSE(menu->IsOpen());
     profile_system->SetPauseRequest(1);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, before + 1);
+    EXPECT_TRUE(menu->IsOpen());
 }
 
 // A lost sign-in in the menus goes back to the start screen, which shows the notice; on the start
