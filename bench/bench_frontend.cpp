@@ -46,6 +46,7 @@
 #include "Platform/Window/window.h"
 #include "Render/resources.h"
 #include "support/allocation_counter.h"
+#include "support/bench_application.h"
 #include "support/bench_device.h"
 #include "support/bench_entries.h"
 #include "support/bench_report.h"
@@ -87,11 +88,7 @@ public:
         ok = device_.ok;
         if (!ok)
             return;
-        app = std::make_unique<application_t>();
-        application = app.get();
-        app->cinematic = false;
-        app->gui_width = 1280;
-        app->gui_height = 720;
+        app = make_bench_gui_application();
         kdr_global_data = &data;
         current_locale = &data;
         load_gui_materials({"guitexture.mtl"});

@@ -44,6 +44,7 @@
 #include "Render/shader_cache.h"
 #include "Render/shader_sources.h"
 #include "Render/state_blocks.h"
+#include "support/bench_application.h"
 #include "support/bench_device.h"
 #include "support/bench_entries.h"
 
@@ -116,11 +117,7 @@ public:
         ok = device_.ok;
         if (!ok)
             return;
-        app = std::make_unique<application_t>();
-        application = app.get();
-        app->cinematic = false;
-        app->gui_width = 1280;
-        app->gui_height = 720;
+        app = make_bench_gui_application();
         kdr_global_data = &data;
 
         load_gui_materials({"guitexture.mtl", "font.mtl"});

@@ -42,6 +42,7 @@
 #include "Render/shader_sources.h"
 #include "Render/state_blocks.h"
 #include "Render/vertex_streams.h"
+#include "support/bench_application.h"
 #include "support/bench_device.h"
 #include "support/bench_entries.h"
 
@@ -106,11 +107,7 @@ public:
         ok = device_.ok;
         if (!ok)
             return;
-        app = std::make_unique<application_t>();
-        application = app.get();
-        app->cinematic = false;
-        app->gui_width = 1280;
-        app->gui_height = 720;
+        app = make_bench_gui_application();
         opaque = uint32_t(qor3d::layer_id("OPAQUE"));
 
         load_gui_materials({"font.mtl"});
