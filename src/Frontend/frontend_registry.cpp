@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/boss_screen.h"
+#include "Frontend/Screens/chapters_screen.h"
 #include "Frontend/Screens/main_menu_screen.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/Screens/start_screen.h"
@@ -37,6 +39,8 @@ std::unique_ptr<cUIScreen> make_game_screen(const char*, uint32_t) { return std:
 std::unique_ptr<cUIScreen> make_start_screen(const char*, uint32_t) { return std::make_unique<cUIStartScreen>(); }
 std::unique_ptr<cUIScreen> make_main_menu(const char*, uint32_t) { return std::make_unique<cUIMainMenuScreen>(); }
 std::unique_ptr<cUIScreen> make_saving_screen(const char*, uint32_t) { return std::make_unique<cUISavingScreen>(); }
+std::unique_ptr<cUIScreen> make_boss_screen(const char*, uint32_t) { return std::make_unique<cUIBossScreen>(); }
+std::unique_ptr<cUIScreen> make_chapters_screen(const char*, uint32_t) { return std::make_unique<cUIChaptersScreen>(); }
 std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_t) {
     return std::make_unique<cUIAchievementUnlockedScreen>();
 }
@@ -54,8 +58,8 @@ const screen_row_t screen_rows[] = {
     {"main_menu", 0x724, make_main_menu},
     {"play_menu", 0x724, menu_screen},
     {"story_menu", 0x724, menu_screen},
-    {"chapters_menu", 0x324, carousel_screen},
-    {"boss_menu", 0x324, carousel_screen},
+    {"chapters_menu", 0x324, make_chapters_screen},
+    {"boss_menu", 0x324, make_boss_screen},
     {"plane_menu", 0x324, menu_screen},
     {"character_menu", 0x324, menu_screen},
     {"gunner_menu", 0x324, menu_screen},
