@@ -6,9 +6,12 @@
 #include "Frontend/Screens/achievement_unlocked_screen.h"
 #include "Frontend/Screens/boss_screen.h"
 #include "Frontend/Screens/chapters_screen.h"
+#include "Frontend/Screens/help_menu.h"
 #include "Frontend/Screens/main_menu_screen.h"
+#include "Frontend/Screens/play_menu.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/Screens/start_screen.h"
+#include "Frontend/Screens/story_menu.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/ui_menu_screen.h"
 #include "Frontend/ui_side_scroll_menu.h"
@@ -39,8 +42,13 @@ std::unique_ptr<cUIScreen> make_game_screen(const char*, uint32_t) { return std:
 std::unique_ptr<cUIScreen> make_start_screen(const char*, uint32_t) { return std::make_unique<cUIStartScreen>(); }
 std::unique_ptr<cUIScreen> make_main_menu(const char*, uint32_t) { return std::make_unique<cUIMainMenuScreen>(); }
 std::unique_ptr<cUIScreen> make_saving_screen(const char*, uint32_t) { return std::make_unique<cUISavingScreen>(); }
-std::unique_ptr<cUIScreen> make_boss_screen(const char*, uint32_t) { return std::make_unique<cUIBossScreen>(); }
-std::unique_ptr<cUIScreen> make_chapters_screen(const char*, uint32_t) { return std::make_unique<cUIChaptersScreen>(); }
+
+// A screen of its own class, whose constructor gives its name and flags.
+template <class T>
+std::unique_ptr<cUIScreen> make(const char*, uint32_t) {
+    return std::make_unique<T>();
+}
+
 std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_t) {
     return std::make_unique<cUIAchievementUnlockedScreen>();
 }
@@ -56,10 +64,10 @@ const screen_row_t screen_rows[] = {
     {"challenge_menu", 0x324, carousel_screen},
     {"versus_menu", 0x324, carousel_screen},
     {"main_menu", 0x724, make_main_menu},
-    {"play_menu", 0x724, menu_screen},
-    {"story_menu", 0x724, menu_screen},
-    {"chapters_menu", 0x324, make_chapters_screen},
-    {"boss_menu", 0x324, make_boss_screen},
+    {"play_menu", 0x724, make<cUIPlayMenuScreen>},
+    {"story_menu", 0x724, make<cUIStoryMenuScreen>},
+    {"chapters_menu", 0x324, make<cUIChaptersScreen>},
+    {"boss_menu", 0x324, make<cUIBossScreen>},
     {"plane_menu", 0x324, menu_screen},
     {"character_menu", 0x324, menu_screen},
     {"gunner_menu", 0x324, menu_screen},
@@ -69,7 +77,7 @@ const screen_row_t screen_rows[] = {
     {"boss_difficulty_menu", 0x724, menu_screen},
     {"story_narration_menu", 0x724, menu_screen},
     {"boss_setup_screen", 0x324, menu_screen},
-    {"help_menu", 0x3A4, menu_screen},
+    {"help_menu", 0x3A4, make<cUIHelpMenuScreen>},
     {"control_options_menu", 0x624, menu_screen},
     {"achievements_screen", 0x3A4, menu_screen},
     {"achievement_details_screen", 0x3A4, plain_screen},
