@@ -6,8 +6,11 @@
 #include "Frontend/Screens/achievement_unlocked_screen.h"
 #include "Frontend/Screens/boss_screen.h"
 #include "Frontend/Screens/chapters_screen.h"
+#include "Frontend/Screens/character_screen.h"
+#include "Frontend/Screens/gunner_screen.h"
 #include "Frontend/Screens/help_menu.h"
 #include "Frontend/Screens/main_menu_screen.h"
+#include "Frontend/Screens/plane_screen.h"
 #include "Frontend/Screens/play_menu.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/Screens/start_screen.h"
@@ -68,9 +71,9 @@ const screen_row_t screen_rows[] = {
     {"story_menu", 0x724, make<cUIStoryMenuScreen>},
     {"chapters_menu", 0x324, make<cUIChaptersScreen>},
     {"boss_menu", 0x324, make<cUIBossScreen>},
-    {"plane_menu", 0x324, menu_screen},
-    {"character_menu", 0x324, menu_screen},
-    {"gunner_menu", 0x324, menu_screen},
+    {"plane_menu", 0x324, make<cUIPlaneScreen>},
+    {"character_menu", 0x324, make<cUICharacterScreen>},
+    {"gunner_menu", 0x324, make<cUIGunnerScreen>},
     {"story_difficulty_menu", 0x724, menu_screen},
     {"arcade_difficulty_menu", 0x724, menu_screen},
     {"scoreattack_difficulty_menu", 0x724, menu_screen},
