@@ -5,11 +5,14 @@
 
 #include "Frontend/Screens/achievement_unlocked_screen.h"
 #include "Frontend/Screens/boss_screen.h"
+#include "Frontend/Screens/boss_setup_screen.h"
 #include "Frontend/Screens/chapters_screen.h"
 #include "Frontend/Screens/character_screen.h"
+#include "Frontend/Screens/difficulty_screen.h"
 #include "Frontend/Screens/gunner_screen.h"
 #include "Frontend/Screens/help_menu.h"
 #include "Frontend/Screens/main_menu_screen.h"
+#include "Frontend/Screens/narration_screen.h"
 #include "Frontend/Screens/plane_screen.h"
 #include "Frontend/Screens/play_menu.h"
 #include "Frontend/Screens/saving_screen.h"
@@ -56,6 +59,10 @@ std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_
     return std::make_unique<cUIAchievementUnlockedScreen>();
 }
 
+std::unique_ptr<cUIScreen> make_difficulty_screen(const char* name, uint32_t) {
+    return std::make_unique<cUIDifficultyScreen>(name);
+}
+
 struct screen_row_t {
     const char* name;
     uint32_t flags;
@@ -74,12 +81,12 @@ const screen_row_t screen_rows[] = {
     {"plane_menu", 0x324, make<cUIPlaneScreen>},
     {"character_menu", 0x324, make<cUICharacterScreen>},
     {"gunner_menu", 0x324, make<cUIGunnerScreen>},
-    {"story_difficulty_menu", 0x724, menu_screen},
-    {"arcade_difficulty_menu", 0x724, menu_screen},
-    {"scoreattack_difficulty_menu", 0x724, menu_screen},
-    {"boss_difficulty_menu", 0x724, menu_screen},
-    {"story_narration_menu", 0x724, menu_screen},
-    {"boss_setup_screen", 0x324, menu_screen},
+    {"story_difficulty_menu", 0x724, make_difficulty_screen},
+    {"arcade_difficulty_menu", 0x724, make_difficulty_screen},
+    {"scoreattack_difficulty_menu", 0x724, make_difficulty_screen},
+    {"boss_difficulty_menu", 0x724, make_difficulty_screen},
+    {"story_narration_menu", 0x724, make<cUINarrationScreen>},
+    {"boss_setup_screen", 0x324, make<cUIBossTrainingSetupScreen>},
     {"help_menu", 0x3A4, make<cUIHelpMenuScreen>},
     {"control_options_menu", 0x624, menu_screen},
     {"achievements_screen", 0x3A4, menu_screen},
