@@ -1,11 +1,12 @@
 // The registry of screens: every frontend screen in its fixed creation order, with the flags its
-// constructor gives it. A screen whose class is not built yet is a plain screen, menu or carousel of its
-// name and flags; a row with a class of its own makes that class, whose constructor gives the same flags.
+// constructor gives it. A screen whose class is not built yet is a plain screen or menu of its name and
+// flags; a row with a class of its own makes that class, whose constructor gives the same flags.
 #include <iterator>
 
 #include "Frontend/Screens/achievement_unlocked_screen.h"
 #include "Frontend/Screens/boss_screen.h"
 #include "Frontend/Screens/boss_setup_screen.h"
+#include "Frontend/Screens/challenge_screen.h"
 #include "Frontend/Screens/chapters_screen.h"
 #include "Frontend/Screens/character_screen.h"
 #include "Frontend/Screens/difficulty_screen.h"
@@ -18,9 +19,9 @@
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/Screens/start_screen.h"
 #include "Frontend/Screens/story_menu.h"
+#include "Frontend/Screens/versus_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/ui_menu_screen.h"
-#include "Frontend/ui_side_scroll_menu.h"
 #include "Game/Scene/game_screen.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
@@ -34,14 +35,9 @@ std::unique_ptr<cUIScreen> plain_screen(const char* name, uint32_t flags) {
     return std::make_unique<cUIScreen>(name, flags, ui_screen_flag::defaults & ~flags);
 }
 
-// A menu, or a carousel without entries, with exactly these flags (menus set targets_only unless
-// cleared).
+// A menu with exactly these flags (menus set targets_only unless cleared).
 std::unique_ptr<cUIScreen> menu_screen(const char* name, uint32_t flags) {
     return std::make_unique<cUIMenuScreen>(name, flags, (ui_screen_flag::defaults | ui_screen_flag::targets_only) & ~flags);
-}
-
-std::unique_ptr<cUIScreen> carousel_screen(const char* name, uint32_t flags) {
-    return std::make_unique<cUISideScrollMenuScreen>(name, flags, ui_screen_flag::defaults & ~flags);
 }
 
 std::unique_ptr<cUIScreen> make_game_screen(const char*, uint32_t) { return std::make_unique<cUIGameScreen>(); }
@@ -71,8 +67,8 @@ struct screen_row_t {
 
 const screen_row_t screen_rows[] = {
     {"start_screen", 0x121, make_start_screen},
-    {"challenge_menu", 0x324, carousel_screen},
-    {"versus_menu", 0x324, carousel_screen},
+    {"challenge_menu", 0x324, make<cUIChallengeScreen>},
+    {"versus_menu", 0x324, make<cUIVersusScreen>},
     {"main_menu", 0x724, make_main_menu},
     {"play_menu", 0x724, make<cUIPlayMenuScreen>},
     {"story_menu", 0x724, make<cUIStoryMenuScreen>},

@@ -3,7 +3,10 @@
 #include <string>
 
 #include "Frontend/Screens/boss_screen.h"
+#include "Frontend/Screens/challenge_screen.h"
 #include "Frontend/Screens/chapters_screen.h"
+#include "Frontend/Screens/versus_screen.h"
+#include "Game/Scene/kelodrav_scene.h"
 #include "Frontend/Screens/frontend_textures.h"
 #include "choice_fixture.h"
 
@@ -138,6 +141,79 @@ TEST_F(Carousels, TheChapterCarouselFollowsTheMode) {
     global->game_mode = 0;
     open("chapters_menu");
     EXPECT_EQ(chapters->current, 0);
+}
+
+// Position 1 shows challenge 6 and is unlocked by its own bit; without a profile the first unlocked
+// position opens, with one the challenge chosen last; a choice starts the challenge at once.
+TEST_F(Carousels, TheChallengeCarouselGoesByPosition) {
+    start_with(carousel("challenge_menu", 5, 15), false);
+    cUnlockState local;
+    local.UnlockChallenge(1);
+    local.UnlockChallenge(5);
+    active_profile_records.unlock_state = &local;
+    auto* challenges = static_cast<cUIChallengeScreen*>(open("challenge_menu"));
+    EXPECT_EQ(challenges->entry_count, 15);
+    EXPECT_EQ(challenges->current, 0);
+    EXPECT_EQ(challenges->textures[1], challenge_textures()[6].small);
+    EXPECT_EQ(big_texture(challenges, 1), challenge_textures()[6].big);
+    EXPECT_EQ(text_of(challenges->descriptions[1].get()), "<k/challenge:maneuver1:desc>");
+    EXPECT_EQ(challenges->textures[2], challenge_textures()[7].small_locked);
+    EXPECT_EQ(big_texture(challenges, 2), challenge_textures()[7].big_locked);
+    EXPECT_EQ(text_of(challenges->descriptions[2].get()), "<k/character:locked>");
+    EXPECT_EQ(text_of(challenges->descriptions[0].get()), "<k/challenge:aim1:desc>");
+    frontend_manager.PopScreen();
+    updates(30);
+    active_profile_records.unlock_state = nullptr;
+
+    profile_system->SetActiveUser(0, 0);
+    unlocks() = local;
+    open("challenge_menu");
+    EXPECT_EQ(data().selections.challenge, 5);
+    EXPECT_EQ(challenges->current, 5);
+    challenges->current = 2;
+    challenges->ChooseCurrentEntry();
+    EXPECT_EQ(sounds(3), 1u);
+
+    global->game_mode = 0;
+    global->score_attack_flag = true;
+    global->challenge_flag = true;
+    data().run_tracker.continue_used = 1;
+    user().save_timer = -1.0f;
+    frontend_manager.requested_state = cUI::MainMenu;
+    challenges->current = 1;
+    challenges->ChooseCurrentEntry();
+    EXPECT_EQ(data().selections.challenge, 1);
+    EXPECT_EQ(global->arcade_stage, 6);
+    EXPECT_EQ(data().run_tracker.continue_used, 0);
+    EXPECT_GT(user().save_timer, 0.0f);
+    EXPECT_NE(frontend_manager.requested_state, cUI::MainMenu);
+}
+
+// The arenas are never locked; the carousel reopens on the arena chosen last and resets the versus
+// frame counter.
+TEST_F(Carousels, TheVersusCarouselRemembersTheArena) {
+    start_with(carousel("versus_menu", 5, 2));
+    cUIVersusScreen::last_choice = 0;
+    versus_frame_counter = 12;
+    auto* versus = static_cast<cUIVersusScreen*>(open("versus_menu"));
+    EXPECT_EQ(versus_frame_counter, 0);
+    EXPECT_EQ(versus->entry_count, 3);
+    EXPECT_EQ(versus->current, 0);
+    EXPECT_EQ(versus->textures[2], versus_textures()[2].small);
+    EXPECT_EQ(big_texture(versus, 1), versus_textures()[1].big);
+    EXPECT_EQ(text_of(versus->descriptions[1].get()), "<k/versus2:desc>");
+
+    global->game_mode = 0;
+    global->multi_mode = 2;
+    versus->current = 2;
+    versus->ChooseCurrentEntry();
+    EXPECT_EQ(cUIVersusScreen::last_choice, 2);
+    EXPECT_EQ(global->arcade_stage, 2);
+    frontend_manager.PopScreen();
+    updates(30);
+    open("versus_menu");
+    EXPECT_EQ(versus->current, 2);
+    cUIVersusScreen::last_choice = 0;
 }
 
 } // namespace
