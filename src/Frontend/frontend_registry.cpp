@@ -9,6 +9,7 @@
 #include "Frontend/Screens/challenge_screen.h"
 #include "Frontend/Screens/chapters_screen.h"
 #include "Frontend/Screens/character_screen.h"
+#include "Frontend/Screens/chronome_screen.h"
 #include "Frontend/Screens/difficulty_screen.h"
 #include "Frontend/Screens/gunner_screen.h"
 #include "Frontend/Screens/help_menu.h"
@@ -107,7 +108,7 @@ const screen_row_t screen_rows[] = {
     {"howtoplay_screen", 0x7A4, menu_screen},
     {"howtoplay_details_screen", 0x3A4, plain_screen},
     {"saving_screen", 0x181, make_saving_screen},
-    {"chronome_screen", 0x324, menu_screen},
+    {"chronome_screen", 0x324, make<cUIChronomeScreen>},
 };
 
 } // namespace
