@@ -5,9 +5,12 @@
 // pushes (in place of the top or not), pops, closes, dialogs of every type, closing and dismissing the
 // dialog, input (keys, pad buttons, clicks at a place; held directions, page keys, the wheel and the
 // mouse held or moving), updates, focus changes, the scene unloaded and loaded again or deleted under
-// the bound screens, the stack trimmed or closed, menu sounds and music, audio pause bits, and elements
-// of the scene deleted while bound (menu entries, tiles and big pictures among them). The menus are the
-// registry's, on whatever grid the document gives; "boss_menu" is a carousel with the root's
+// the bound screens, the stack trimmed or closed, menu sounds and music (or the chronome's mark key,
+// Tab and the pad's X, for one update, or its "UIMessage/Chronome/Changed" event), audio pause bits,
+// and elements of the scene deleted while bound (menu entries, tiles and big pictures among them). The
+// menus and choice screens are the registry's, on whatever grid and with whatever elements the
+// document gives (missing selectors, skins or texts, any number of chronome cells, fewer big pictures),
+// with nothing unlocked beyond the defaults (no profile); "boss_menu" is a carousel with the root's
 // "fuzz_entries" entries (up to 70, every third refused). After the run the manager shuts down and must
 // hold nothing: no screen, no stack or overlay entry, no dialog, no bound node.
 #include <algorithm>
@@ -198,12 +201,23 @@ void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
         ui.CloseAllScreens(arg & 1);
         break;
     case 13:
-        if (arg % 8 == 6)
+        if (arg & 32) {
+            next_input();
+            input->keyboard.keys[15] = 0x80; // Tab
+            get_pad(-1)->buttons = uint16_t(1u << 14);
+            get_pad(-1)->connected = true;
+            ui.Update();
+            input->keyboard.keys[15] = 0;
+            get_pad(-1)->buttons = 0;
+        } else if (arg & 16) {
+            ui.BroadcastEvent(name_hash("UIMessage/Chronome/Changed"), "", 0);
+        } else if (arg % 8 == 6) {
             ui.RestartMenuMusic();
-        else if (arg % 8 == 7)
+        } else if (arg % 8 == 7) {
             ui.SetMenuMusicWanted(arg & 8);
-        else
+        } else {
             ui.PlayMenuSound(int32_t(arg % 8));
+        }
         break;
     case 14:
         if (arg & 1)
