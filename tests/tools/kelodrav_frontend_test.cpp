@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -148,6 +149,37 @@ TEST_F(KelodravFrontend, ABadScriptLineEndsTheProgramBeforeItStarts) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: input script line 3: number out of range: 300\n");
     EXPECT_FALSE(fs::exists(root_ / "frontend.json"));
+}
+
+// From the main menu into the story: Play, Story, New game (no saved run to continue), Easy. The
+// frontend starts the stage with the saved run armed, and the save asked a second later (the loop
+// paced by software_sync) writes it into the profile file.
+TEST_F(KelodravFrontend, ANewStoryStartsFromTheMainMenuWithItsRunSaved) {
+    std::ofstream(root_ / "run" / "kelodravvn.settings") << "software_sync=1\n";
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "400");
+    const tool_result r = run("10 key 28 tap\n40 key 28 tap\n80 key 28 tap\n120 key 28 tap\n160 key 28 tap\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::unique_ptr<json_object_t> frontend = report("frontend.json");
+    ASSERT_TRUE(frontend);
+    const std::vector<int64_t> states = column(*frontend, "states", 1);
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(std::vector<int64_t>(states.begin(), states.begin() + 3), (std::vector<int64_t>{1, 3, 4}));
+    std::vector<std::string> opened;
+    for (const json_value_t* row : elements(*frontend, "opened"))
+        if (row->array() && row->array()->elements.size() > 1)
+            opened.push_back(string_of(&row->array()->elements[1]));
+    for (const char* name : {"play_menu", "story_menu", "story_difficulty_menu"})
+        EXPECT_NE(std::find(opened.begin(), opened.end(), name), opened.end()) << name;
+    EXPECT_TRUE(dialog_ids(*frontend).empty());
+    const json_value_t* saves = find(*frontend, "saves");
+    ASSERT_TRUE(saves && saves->object());
+    EXPECT_GE(int_of(find(*saves->object(), "ended")), 1);
+    EXPECT_EQ(int_of(find(*saves->object(), "failed")), 0);
+
+    const tool_result profile = run_tool(KDTOOL_PATH, {"profile", (root_ / "appdata" / "KeloDravVN.dat").string()});
+    EXPECT_EQ(profile.status, 0) << profile.err;
+    EXPECT_NE(profile.out.find("valid 1, first stage 0, current stage 0, difficulty 0, multi mode 0"), std::string::npos)
+        << profile.out;
 }
 
 } // namespace
