@@ -1,6 +1,7 @@
 #include "Frontend/Screens/boss_screen.h"
 
 #include "Frontend/Screens/carousel_entries.h"
+#include "Frontend/Screens/run_start.h"
 #include "Frontend/frontend_manager.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
@@ -22,11 +23,8 @@ void cUIBossScreen::FillEntries() {
             current = i;
         last_unlocked = i;
     }
-    if (cProfileSelections* chosen = active_profile_records.selections) {
-        if (chosen->boss == -1)
-            chosen->boss = last_unlocked;
-        current = chosen->boss;
-    }
+    cProfileSelections* chosen = active_profile_records.selections;
+    current = remembered_choice(chosen ? &chosen->boss : nullptr, last_unlocked, current);
 }
 
 bool cUIBossScreen::IsEntrySelectable(int32_t index) { return GetActiveUnlockState()->IsBossAvailable(index); }

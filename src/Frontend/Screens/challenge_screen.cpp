@@ -3,8 +3,7 @@
 #include <iterator>
 
 #include "Frontend/Screens/carousel_entries.h"
-#include "Frontend/frontend_manager.h"
-#include "Game/Scene/progress_trackers.h"
+#include "Frontend/Screens/run_start.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
 
@@ -42,11 +41,8 @@ void cUIChallengeScreen::FillEntries() {
             current = p;
         last_unlocked = p;
     }
-    if (cProfileSelections* chosen = active_profile_records.selections) {
-        if (chosen->challenge == -1)
-            chosen->challenge = last_unlocked;
-        current = chosen->challenge;
-    }
+    cProfileSelections* chosen = active_profile_records.selections;
+    current = remembered_choice(chosen ? &chosen->challenge : nullptr, last_unlocked, current);
 }
 
 bool cUIChallengeScreen::IsEntrySelectable(int32_t index) {
@@ -62,7 +58,5 @@ void cUIChallengeScreen::OnEntryChosen(int32_t index) {
         kdr_global_data->arcade_stage = c;
         kdr_global_data->start_new_game(c, -1, -1);
     }
-    run_tracker().reset();
-    RequestActiveProfileSave(false);
-    frontend_manager.StartGame(false);
+    start_chosen_run();
 }

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Frontend/Screens/carousel_entries.h"
+#include "Frontend/Screens/run_start.h"
 #include "Frontend/frontend_manager.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
@@ -36,12 +37,9 @@ void cUIChaptersScreen::FillEntries() {
         if (unlocked)
             last_unlocked = s;
     }
-    if (cProfileSelections* chosen = active_profile_records.selections) {
-        if (chosen->chapter == -1)
-            chosen->chapter = last_unlocked;
-        // A chapter outside the carousel (the prologue outside story) opens on the first entry.
-        current = chosen->chapter - k;
-    }
+    // A chapter outside the carousel (the prologue outside story) opens on the first entry.
+    if (cProfileSelections* chosen = active_profile_records.selections)
+        current = remembered_choice(&chosen->chapter, last_unlocked, current) - k;
 }
 
 bool cUIChaptersScreen::IsEntrySelectable(int32_t index) {

@@ -1,7 +1,7 @@
 #include "Frontend/Screens/difficulty_screen.h"
 
+#include "Frontend/Screens/run_start.h"
 #include "Frontend/frontend_manager.h"
-#include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
 #include "Gui/Widgets/gui_menuitem.h"
@@ -51,8 +51,6 @@ bool cUIDifficultyScreen::OnItemChosen(int32_t, int32_t, stringhash action, cons
             run.continues_at_start = g.continues_at_start;
         }
     }
-    run_tracker().reset();
-    RequestActiveProfileSave(false);
-    frontend_manager.StartGame(false);
+    start_chosen_run();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "Frontend/Screens/plane_screen.h"
 
+#include "Frontend/Screens/arcade_choice_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
@@ -35,13 +36,6 @@ gui_elem_t* child_named(gui_elem_t* parent, stringhash name) {
 }
 
 } // namespace
-
-void choice_set_cursor(cUIMenuScreen& screen, int32_t index) {
-    if (index < 0 || index >= screen.ItemCount())
-        return;
-    screen.cursor = index;
-    screen.ScrollToCursor();
-}
 
 cUIPlaneScreen::cUIPlaneScreen() : cUIMenuScreen("plane_menu", 0x100, 0x400) {
     for (auto& row : nav)

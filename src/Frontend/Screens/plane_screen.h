@@ -47,6 +47,3 @@ public:
     // [4] left; the rest -1.
     std::array<std::array<int32_t, nav_slots>, plane_count> nav{};
 };
-
-// Puts a choice screen's cursor on an entry when the menu has it; the looks follow.
-void choice_set_cursor(cUIMenuScreen& screen, int32_t index);

@@ -1,11 +1,9 @@
 #include "Frontend/Screens/versus_screen.h"
 
 #include "Frontend/Screens/carousel_entries.h"
-#include "Frontend/frontend_manager.h"
+#include "Frontend/Screens/run_start.h"
 #include "Game/Scene/kelodrav_scene.h"
-#include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
-#include "Game/World/GlobalData/profile_records.h"
 
 namespace {
 constexpr const char* versus_descriptions[frontend_versus_count] = {"<k/versus1:desc>", "<k/versus2:desc>",
@@ -31,7 +29,5 @@ void cUIVersusScreen::OnEntryChosen(int32_t index) {
         kdr_global_data->arcade_stage = index;
         kdr_global_data->start_new_game(index, -1, -1);
     }
-    run_tracker().reset();
-    RequestActiveProfileSave(false);
-    frontend_manager.StartGame(false);
+    start_chosen_run();
 }
