@@ -31,6 +31,18 @@ std::string write_scene(const std::filesystem::path& folder, const char* name, c
     return (folder / name).string();
 }
 
+// The application over a headless 1920 x 1080 window, the scene's switch queued.
+std::unique_ptr<application_t> start_application(const std::string& scene) {
+    platform::register_window_class({"kd_bench", platform::default_window_procedure});
+    platform::window_t* window = platform::create_window({"kd_bench", "bench", 0, 0, 0, 1920, 1080});
+    window->quit_after_frames = 0;
+    auto app = std::make_unique<application_t>();
+    application = app.get();
+    app->init(window, window, false);
+    app->set_scene_list({scene}, false);
+    return app;
+}
+
 std::string write_empty_scene(const std::filesystem::path& folder) {
     return write_scene(folder, "empty", R"({"scene_t": {"name": "empty"}})");
 }
@@ -40,13 +52,7 @@ void BM_MainLoopPassEmptyScene(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("kd_bench_main_loop_" + std::to_string(getpid()));
     const std::string scene = write_empty_scene(folder);
 
-    platform::register_window_class({"kd_bench", platform::default_window_procedure});
-    platform::window_t* window = platform::create_window({"kd_bench", "bench", 0, 0, 0, 1920, 1080});
-    window->quit_after_frames = 0;
-    auto app = std::make_unique<application_t>();
-    application = app.get();
-    app->init(window, window, false);
-    app->set_scene_list({scene}, false);
+    std::unique_ptr<application_t> app = start_application(scene);
 
     main_loop_state_t loop;
     main_loop_step(*app, loop); // the switch happens here, outside the measurement
@@ -81,13 +87,7 @@ void BM_MainLoopPassStartScreen(benchmark::State& state) {
             "gui_text_t": {"name": "yes_button"}, "gui_text_t": {"name": "no_button"},
             "gui_text_t": {"name": "ok_centered_button"}}}}}})");
 
-    platform::register_window_class({"kd_bench", platform::default_window_procedure});
-    platform::window_t* window = platform::create_window({"kd_bench", "bench", 0, 0, 0, 1920, 1080});
-    window->quit_after_frames = 0;
-    auto app = std::make_unique<application_t>();
-    application = app.get();
-    app->init(window, window, false);
-    app->set_scene_list({scene}, false);
+    std::unique_ptr<application_t> app = start_application(scene);
 
     main_loop_state_t loop;
     for (int i = 0; i < 130; ++i) // the switch, the start and the start screen's fade in

@@ -310,7 +310,9 @@ void cUI::Update() {
     if (current_state == None && requested_state == None)
         return;
     // The stage is held under the in-game menu while the window is away or the user signed out.
-    if (current_state == InGame && audio_pause_mask == 0 && (focus_lost || signed_out_pending) && game_screen)
+    const bool pause_requested = profile_system && profile_system->pause_request;
+    if (current_state == InGame && audio_pause_mask == 0 && (focus_lost || signed_out_pending || pause_requested) &&
+        game_screen)
         game_screen->OpenIngameMenu();
     if (signed_out_pending && !IsDialogOpen() && !resign_dialog_shown) {
         resign_dialog_shown = true;

@@ -112,45 +112,56 @@ int32_t transition_of(int32_t current, int32_t requested, const gui_scene_t* att
     return row.otherwise;
 }
 
-// The active user's presence while a stage runs, by the game mode (the first that holds).
+// The presence of a running stage by the game mode: the first row whose mode holds gives the kind and
+// up to two context pairs {context kind, value}. Context kinds: 0 stage, 1 level, 2 boss, 3 difficulty,
+// 4 challenge, 5 versus arena.
+enum presence_value_t { no_value, story_stage_value, arcade_stage_value, boss_value, difficulty_value };
+
+struct ingame_presence_row_t {
+    bool (*holds)();
+    int32_t kind;
+    int32_t count;
+    int32_t context[2];
+    presence_value_t value[2];
+};
+
+bool any_mode() { return true; }
+
+const ingame_presence_row_t ingame_presence[] = {
+    {is_story_prologue, 2, 0, {}, {}},
+    {is_story_mode, 3, 2, {0, 3}, {story_stage_value, difficulty_value}},
+    {is_arcade_run, 4, 2, {1, 3}, {arcade_stage_value, difficulty_value}},
+    {is_score_attack, 5, 2, {1, 3}, {arcade_stage_value, difficulty_value}},
+    {is_challenge_mode, 7, 1, {4}, {arcade_stage_value}},
+    {is_versus_mode, 8, 1, {5}, {arcade_stage_value}},
+    {any_mode, 6, 2, {2, 3}, {boss_value, difficulty_value}}, // boss training
+};
+
+int32_t presence_value(const kdr_global_data_t& g, presence_value_t v) {
+    switch (v) {
+    case story_stage_value: return g.story_stage;
+    case arcade_stage_value: return g.arcade_stage;
+    case boss_value: return g.boss_index;
+    case difficulty_value: return g.difficulty;
+    default: return 0;
+    }
+}
+
 void set_ingame_presence() {
     cPlayerProfile* profile = GetActiveProfile();
     const kdr_global_data_t* g = kdr_global_data;
     if (!profile || !g)
         return;
-    presence_context_t pairs[2] = {};
-    int32_t kind = 6;
-    int32_t count = 2;
-    const int32_t difficulty = g->difficulty;
-    if (is_story_prologue()) {
-        kind = 2;
-        count = 0;
-    } else if (is_story_mode()) {
-        kind = 3;
-        pairs[0] = {0, g->story_stage};
-        pairs[1] = {3, difficulty};
-    } else if (is_arcade_run()) {
-        kind = 4;
-        pairs[0] = {1, g->arcade_stage};
-        pairs[1] = {3, difficulty};
-    } else if (is_score_attack()) {
-        kind = 5;
-        pairs[0] = {1, g->arcade_stage};
-        pairs[1] = {3, difficulty};
-    } else if (is_challenge_mode()) {
-        kind = 7;
-        count = 1;
-        pairs[0] = {4, g->arcade_stage};
-    } else if (is_versus_mode()) {
-        kind = 8;
-        count = 1;
-        pairs[0] = {5, g->arcade_stage};
-    } else {
-        pairs[0] = {2, g->boss_index};
-        pairs[1] = {3, difficulty};
+    for (const ingame_presence_row_t& row : ingame_presence) {
+        if (!row.holds())
+            continue;
+        presence_context_t pairs[2] = {};
+        for (int32_t i = 0; i < row.count; ++i)
+            pairs[i] = {row.context[i], presence_value(*g, row.value[i])};
+        profile->SetPresence(row.kind, 0, 0, row.count, pairs);
+        frontend_report_presence(row.kind, row.count, pairs);
+        return;
     }
-    profile->SetPresence(kind, 0, 0, count, pairs);
-    frontend_report_presence(kind, count, pairs);
 }
 
 void set_main_menu_presence() {

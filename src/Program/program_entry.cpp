@@ -13,6 +13,7 @@
 #include "Frontend/frontend_report.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Platform/Input/input_script.h"
+#include "Platform/System/files.h"
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
 #include "Program/command_line.h"
@@ -42,6 +43,22 @@ bool read_startup_values(const std::string& command_line, platform_credentials_t
         credentials = read_platform_credentials(settings);
     }
     return default_language;
+}
+
+// The packages a run loads on its own; the stages' packages are named by the content itself.
+constexpr const char* startup_packages[] = {"render.bin", "kelodrav_data.bin", "gui_loading_logos_zkw.bin",
+                                            "gui_texttyper.bin"};
+
+// A folder with no content still runs (empty frames until stopped), but a newcomer is told why once.
+void warn_when_no_content(bool memfile_loaded) {
+    if (memfile_loaded)
+        return;
+    for (const char* package : startup_packages)
+        if (platform::file_exists(package))
+            return;
+    std::fprintf(stderr, "kelodrav: no content in this folder (neither %s nor any package): scripts/run plays the "
+                         "default content, or run it in a content folder\n",
+                 memfile_name);
 }
 
 } // namespace
@@ -80,7 +97,7 @@ int WinMain(const std::string& command_line) {
     power_guard_begin();
 
     memfile_init();
-    memfile_load(memfile_name);
+    warn_when_no_content(memfile_load(memfile_name));
 
     application = new application_t();
     application->init(window, window, false);

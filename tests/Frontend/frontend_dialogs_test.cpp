@@ -11,68 +11,32 @@
 #include "Frontend/profile_system.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/progress_trackers.h"
-#include "frontend_fixture.h"
+#include "profiled_fixture.h"
 
 namespace {
 
 namespace r = ui_dialog_result;
 
-// A leaderboard service whose post answers as the test says; the answer of a pending post comes
-// when the test gives it.
-class scripted_leaderboard_t : public cLeaderboard {
-public:
-    int32_t submit = leaderboard_pending;
-    int posts_sent = 0;
-    void answer(int32_t result) { NotifyPost(result); }
-
-protected:
-    int32_t SubmitPost() override {
-        ++posts_sent;
-        return submit;
-    }
-    void PollPost() override {}
-    int32_t ClosePost() override { return 0; }
-    int32_t ReadEntry(int32_t) override { return 1; }
-    int32_t RequestEntries() override { return 1; }
-    void PollQuery() override {}
-    int32_t CloseQuery() override { return 0; }
-    int32_t SubmitCancel() override { return 0; }
-};
-
 std::vector<bool> focus_calls;
 
-class FrontendDialogs : public FrontendTest {
+class FrontendDialogs : public ProfiledFrontendTest {
 protected:
-    static cPlayerProfile& user() { return *profile_system->GetUser(0); }
     void SetUp() override {
-        FrontendTest::SetUp();
-        app = std::make_unique<application_t>();
-        application = app.get();
-        ProfileSystem_Create();
-        profile_system->AddUser()->SetData(new cPlayerProfileData());
+        ProfiledFrontendTest::SetUp();
         profile_system->SetActiveUser(0, 0);
-        board = new scripted_leaderboard_t();
-        leaderboard_service = board;
-        for (int32_t id = 0; id < 20; ++id)
-            board->AddBoard(id, "board", id, {{0, cLeaderboardRow::type_int64}, {1, cLeaderboardRow::type_int64}}, 0, 0);
         focus_calls.clear();
         application_focus_handler = [](bool inactive) { focus_calls.push_back(inactive); };
         platform_signed_in = 0;
     }
     void TearDown() override {
         application_focus_handler = nullptr;
-        platform_signed_in = 0;
         achievement_reevaluation = false;
-        Leaderboard_Destroy();
-        ProfileSystem_Destroy();
-        FrontendTest::TearDown();
+        ProfiledFrontendTest::TearDown();
     }
     static void event(int32_t n, int32_t user, const cProfileEventData* data = nullptr) {
         frontend_manager.OnProfileEvent(n, user, data);
     }
     static void answer(stringhash result) { frontend_manager.dialog->SendResult(result); }
-
-    scripted_leaderboard_t* board = nullptr;
 };
 
 // A save failure in the game holds it under the in-game menu until the player answers; Retry saves
@@ -133,6 +97,19 @@ TEST_F(FrontendDialogs, TheStageStaysHeldWhileTheSaveErrorIsOpen) {
     answer(r::cont);
     frontend_manager.Update();
     EXPECT_EQ(game_screen->ingame_menu_calls, before + 4);
+}
+
+// The profile system's pause request holds the game under the in-game menu too.
+TEST_F(FrontendDialogs, TheProfileSystemsPauseRequestHoldsTheGame) {
+    start();
+    frontend_manager.current_state = frontend_manager.requested_state = cUI::InGame;
+    frontend_manager.PushScreen("game_screen", false);
+    const int before = game_screen->ingame_menu_calls;
+    frontend_manager.Update();
+    EXPECT_EQ(game_screen->ingame_menu_calls, before);
+    profile_system->SetPauseRequest(1);
+    frontend_manager.Update();
+    EXPECT_EQ(game_screen->ingame_menu_calls, before + 1);
 }
 
 // A lost sign-in in the menus goes back to the start screen, which shows the notice; on the start

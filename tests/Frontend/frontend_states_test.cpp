@@ -6,7 +6,7 @@
 #include "Frontend/profile_system.h"
 #include "Game/Scene/game_screen.h"
 #include "Sound/sound_entity.h"
-#include "frontend_fixture.h"
+#include "profiled_fixture.h"
 
 namespace {
 
@@ -21,25 +21,13 @@ struct counting_profile_t final : cPlayerProfile {
     bool last_now = false;
 };
 
-class FrontendStates : public FrontendTest {
+class FrontendStates : public ProfiledFrontendTest {
 protected:
-    static cPlayerProfile& user() { return *profile_system->GetUser(0); }
     void SetUp() override {
-        FrontendTest::SetUp();
-        app = std::make_unique<application_t>();
-        application = app.get();
-        ProfileSystem_Create();
-        profile_system->AddUser(std::make_unique<counting_profile_t>())->SetData(new cPlayerProfileData());
+        ProfiledFrontendTest::SetUp();
         profile_system->SetActiveUser(0, 0);
-        skip_next_render = 0;
-        frontend_stage_starting = 0;
     }
-    void TearDown() override {
-        ProfileSystem_Destroy();
-        skip_next_render = 0;
-        frontend_stage_starting = 0;
-        FrontendTest::TearDown();
-    }
+    std::unique_ptr<cPlayerProfile> make_profile() override { return std::make_unique<counting_profile_t>(); }
 
     // The stage's HUD scene (ingame) takes the place of the menu scene, as a switch leaves it.
     void attach(bool ingame) {
@@ -48,12 +36,6 @@ protected:
         gui_scene_t* s = make_scene(true, ingame ? R"("ingame": true)" : "");
         s->activate(false);
         ASSERT_EQ(frontend_manager.attached_scene.get(), s);
-    }
-    static std::vector<std::string> stack_names() {
-        std::vector<std::string> names;
-        for (cUIScreen* s : frontend_manager.stack)
-            names.push_back(s->name);
-        return names;
     }
     // Sets the current and requested state as a finished transition leaves them.
     static void at(int32_t state) {

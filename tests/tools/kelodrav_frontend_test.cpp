@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Json/json_text.h"
+#include "Json/json_value.h"
 #include "Json/stringhash.h"
 #include "support/scoped_env.h"
 #include "tool_runner.h"
@@ -56,13 +56,7 @@ protected:
         env_.set("KELODRAV_INPUT_SCRIPT", (root_ / "script.txt").string());
         return run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     }
-    std::unique_ptr<json_object_t> report(const char* name) {
-        const std::string text = read_file_bytes((root_ / name).string());
-        std::string error;
-        std::unique_ptr<json_object_t> parsed = json_parse_text(text, &error);
-        EXPECT_TRUE(parsed) << name << ": " << error << "\n" << text;
-        return parsed;
-    }
+    std::unique_ptr<json_object_t> report(const char* name) { return read_json_report((root_ / name).string()); }
 
     fs::path root_;
     scoped_env_t env_;

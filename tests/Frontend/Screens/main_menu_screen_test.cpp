@@ -74,37 +74,37 @@ TEST_F(MainMenu, TheLeaderboardsNeedTheService) {
     EXPECT_EQ(stack_names().back(), "leaderboard_screen");
     frontend_manager.PopScreen();
 
-    service->start_answer = leaderboard_pending;
+    board->start_answer = leaderboard_pending;
     choose("initialize_leaderboards");
     EXPECT_TRUE(main_menu_screen->waiting_for_leaderboards);
     EXPECT_NE(stack_names().back(), "leaderboard_screen");
-    service->started(leaderboard_ok);
+    board->started(leaderboard_ok);
     EXPECT_FALSE(main_menu_screen->waiting_for_leaderboards);
     EXPECT_EQ(stack_names().back(), "leaderboard_screen");
     frontend_manager.PopScreen();
 
     choose("initialize_leaderboards");
-    service->started(leaderboard_cancelled);
+    board->started(leaderboard_cancelled);
     EXPECT_FALSE(frontend_manager.IsDialogOpen());
     choose("initialize_leaderboards");
-    service->started(12);
+    board->started(12);
     ASSERT_TRUE(frontend_manager.IsDialogOpen());
     EXPECT_EQ(frontend_manager.dialog->id, "MainMenu/Leaderboards:Initialization_Failed");
     EXPECT_EQ(frontend_manager.dialog->label_text, LeaderboardErrorLabel(12));
     EXPECT_EQ(frontend_manager.dialog->text, std::string("<k/") + LeaderboardErrorText(12) + ">");
     frontend_manager.dialog->SendResult(r::ok);
 
-    service->start_answer = leaderboard_unavailable;
+    board->start_answer = leaderboard_unavailable;
     choose("initialize_leaderboards");
     EXPECT_EQ(frontend_manager.dialog->label_text, LeaderboardErrorLabel(leaderboard_unavailable));
     frontend_manager.dialog->SendResult(r::ok);
 
     // Closing while waiting leaves the service.
-    service->start_answer = leaderboard_pending;
+    board->start_answer = leaderboard_pending;
     choose("initialize_leaderboards");
     frontend_manager.CloseScreen(main_menu_screen);
     EXPECT_FALSE(main_menu_screen->waiting_for_leaderboards);
-    service->started(leaderboard_ok);
+    board->started(leaderboard_ok);
     EXPECT_NE(stack_names().back(), "leaderboard_screen");
 }
 
