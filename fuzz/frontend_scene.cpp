@@ -10,8 +10,8 @@
 // and elements of the scene deleted while bound (menu entries, tiles and big pictures among them). The
 // menus and choice screens are the registry's, on whatever grid and with whatever elements the
 // document gives (missing selectors, skins or texts, any number of chronome cells, fewer big pictures),
-// with nothing unlocked beyond the defaults (no profile); "boss_menu" is a carousel with the root's
-// "fuzz_entries" entries (up to 70, every third refused). After the run the manager shuts down and must
+// with nothing unlocked beyond the defaults (no profile); when the root gives "fuzz_entries",
+// "boss_menu" is instead a carousel of that many entries (up to 70, every third refused). After the run the manager shuts down and must
 // hold nothing: no screen, no stack or overlay entry, no dialog, no bound node.
 #include <algorithm>
 #include <memory>
@@ -253,9 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<int32_t> ops;
     int32_t carousel = 0;
+    bool fuzz_carousel = false;
     if (const json_object_t* controls = doc->members.front().value.object()) {
         if (const json_value_t* v = controls->find(name_hash("fuzz_entries")))
-            read_int_value(*v, carousel);
+            fuzz_carousel = read_int_value(*v, carousel);
         if (const json_value_t* v = controls->find(name_hash("fuzz_ops")))
             if (const json_array_t* a = v->array())
                 for (size_t i = 0; i < a->elements.size() && i < max_ops; ++i) {
@@ -270,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene->activate(false);
     frontend_manager.Start();
     for (auto& screen : frontend_manager.registry)
-        if (screen->name == "boss_menu") {
+        if (fuzz_carousel && screen->name == "boss_menu") {
             auto c = std::make_unique<fuzz_carousel_t>("boss_menu", 0x100, 0);
             const uint32_t bits = uint32_t(carousel);
             c->entries = int32_t(bits % uint32_t(max_carousel_entries + 1));

@@ -235,7 +235,7 @@ KD_FUZZ_SEEDS(frontend_scene) {
     // skins, pilots and gunners past their counts, the difficulties, the narration, the boss set-up with
     // a missing and a short selector, challenges and versus, and chronomes of the given number of cells.
     // Registry indices: 1 challenge_menu, 2 versus_menu, 4 play_menu, 5 story_menu, 6 chapters_menu,
-    // 8 plane_menu, 9 character_menu, 10 gunner_menu, 11-14 the difficulties, 15 story_narration_menu,
+    // 7 boss_menu, 8 plane_menu, 9 character_menu, 10 gunner_menu, 11-14 the difficulties, 15 story_narration_menu,
     // 16 boss_setup_screen, 17 help_menu, 41 chronome_screen.
     auto choices = [](int chronome_cells, int challenge_bigs) {
         return menu_roots(
@@ -245,6 +245,7 @@ KD_FUZZ_SEEDS(frontend_scene) {
                                 "select_versus_menu", "odd", "select_nothing", "plain", ""})) +
             ", " + menu("story_menu", R"("elements_y_grid": 40)", named_entries({"continue", "continue_story", "new", "start_new_game"})) +
             ", " + carousel("chapters_menu", 5, 3) + ", " + carousel("challenge_menu", 5, challenge_bigs) + ", " +
+            carousel("boss_menu", 4, challenge_bigs / 2) + ", " +
             carousel("versus_menu", 5, 0) + ", " +
             with_children(menu("plane_menu", R"("number_of_columns": 3)", same_entries(9, "plane", "gui_menuitem_t")),
                           R"("gui_elem_t": {"name": "skin_selectors", "child": {)" + skins(7) + "}}") +
@@ -284,13 +285,15 @@ KD_FUZZ_SEEDS(frontend_scene) {
                    op(0, 2), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(left), op(7, 7), op(7, 7), op(7, 7), enter, op(7, 7),
                    op(0, 17), op(7, 7), op(7, 7), enter, op(7, 7), op(0, 6), op(7, 7), op(7, 7), dir(right), op(7, 7),
                    op(7, 7), enter, op(7, 7), op(0, 1), op(7, 7), op(7, 7), dir(right), op(7, 7), op(7, 7), enter, op(15, 33),
+                   op(0, 7), op(7, 7), op(7, 7), dir(right), op(7, 7), op(7, 7), enter, op(7, 7), dir(left), op(7, 7), space,
                    op(7, 7), op(12, 1), op(7, 7)}),
               choices(20, 2));
     add_scene(sink, "choices_empty.bson", "", false,
               ops({op(0, 41), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(up | left), dir(0), mark, enter, op(6, 0),
                    chronome_event, op(0, 8), op(7, 7), op(7, 7), dir(up), dir(0), enter, op(0, 16), op(7, 7), op(7, 7),
                    dir(right), dir(0), space, op(6, 0), op(7, 7), op(0, 9), op(7, 7), op(7, 7), dir(right), dir(0), enter,
-                   op(6, 0), op(0, 1), op(7, 7), op(7, 7), enter, op(7, 7), op(12, 0), op(7, 7)}),
+                   op(6, 0), op(0, 1), op(7, 7), op(7, 7), enter, op(7, 7), op(0, 7), op(7, 7), op(7, 7), enter, dir(right),
+                   op(7, 7), op(12, 0), op(7, 7)}),
               choices(0, 0));
     add_scene(sink, "choices_seventy.bson", "", false,
               ops({op(0, 41), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down | right), dir(0), dir(page_down), dir(0),
