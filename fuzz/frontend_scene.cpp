@@ -5,10 +5,13 @@
 // pushes (in place of the top or not), pops, closes, dialogs of every type, closing and dismissing the
 // dialog, input (keys, pad buttons, clicks at a place; held directions, page keys, the wheel and the
 // mouse held or moving), updates, focus changes, the scene unloaded and loaded again or deleted under
-// the bound screens, the stack trimmed or closed, menu sounds and music, audio pause bits, and elements
-// of the scene deleted while bound (menu entries, tiles and big pictures among them). The menus are the
-// registry's, on whatever grid the document gives; "boss_menu" is a carousel with the root's
-// "fuzz_entries" entries (up to 70, every third refused). After the run the manager shuts down and must
+// the bound screens, the stack trimmed or closed, menu sounds and music (or the chronome's mark key,
+// Tab and the pad's X, for one update, or its "UIMessage/Chronome/Changed" event), audio pause bits,
+// and elements of the scene deleted while bound (menu entries, tiles and big pictures among them). The
+// menus and choice screens are the registry's, on whatever grid and with whatever elements the
+// document gives (missing selectors, skins or texts, any number of chronome cells, fewer big pictures),
+// with nothing unlocked beyond the defaults (no profile); when the root gives "fuzz_entries",
+// "boss_menu" is instead a carousel of that many entries (up to 70, every third refused). After the run the manager shuts down and must
 // hold nothing: no screen, no stack or overlay entry, no dialog, no bound node.
 #include <algorithm>
 #include <memory>
@@ -177,12 +180,23 @@ void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
         ui.CloseAllScreens(arg & 1);
         break;
     case 13:
-        if (arg % 8 == 6)
+        if (arg & 32) {
+            fuzz_next_input();
+            input->keyboard.keys[15] = 0x80; // Tab
+            get_pad(-1)->buttons = uint16_t(1u << 14);
+            get_pad(-1)->connected = true;
+            ui.Update();
+            input->keyboard.keys[15] = 0;
+            get_pad(-1)->buttons = 0;
+        } else if (arg & 16) {
+            ui.BroadcastEvent(name_hash("UIMessage/Chronome/Changed"), "", 0);
+        } else if (arg % 8 == 6) {
             ui.RestartMenuMusic();
-        else if (arg % 8 == 7)
+        } else if (arg % 8 == 7) {
             ui.SetMenuMusicWanted(arg & 8);
-        else
+        } else {
             ui.PlayMenuSound(int32_t(arg % 8));
+        }
         break;
     case 14:
         if (arg & 1)
@@ -218,16 +232,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<int32_t> ops = fuzz_read_ops(*doc, max_ops);
     int32_t carousel = 0;
+    bool fuzz_carousel = false;
     if (const json_object_t* controls = doc->members.front().value.object())
         if (const json_value_t* v = controls->find(name_hash("fuzz_entries")))
-            read_int_value(*v, carousel);
+            fuzz_carousel = read_int_value(*v, carousel);
 
     frontend_manager = cUI{};
     feed_input(0);
     scene->activate(false);
     frontend_manager.Start();
     for (auto& screen : frontend_manager.registry)
-        if (screen->name == "boss_menu") {
+        if (fuzz_carousel && screen->name == "boss_menu") {
             auto c = std::make_unique<fuzz_carousel_t>("boss_menu", 0x100, 0);
             const uint32_t bits = uint32_t(carousel);
             c->entries = int32_t(bits % uint32_t(max_carousel_entries + 1));

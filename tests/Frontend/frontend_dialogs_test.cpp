@@ -76,8 +76,11 @@ TEST_F(FrontendDialogs, ASaveFailureInTheGameAsksRetryOrContinue) {
     answer(r::cont);
     EXPECT_EQ(frontend_manager.save_error_user, -1);
     EXPECT_FALSE(frontend_manager.IsDialogOpen());
+    event(18, 0);
+    EXPECT_TRUE(saving_screen->hold);
     event(19, 0);
-    EXPECT_EQ(saving_screen->release_calls, 4); // three failures, one end
+    EXPECT_FALSE(saving_screen->hold);
+    EXPECT_EQ(saving_screen->timer, 3.0f); // an ended save keeps the indicator its three seconds
 }
 
 // The in-game menu opens every update while the save error is unanswered.
