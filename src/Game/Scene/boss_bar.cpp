@@ -244,7 +244,10 @@ void hud_boss_bar_t::Track() {
             show(s.part.get(), false);
         } else if (part) {
             // A segment without hit points to share shows full while alive.
-            const float fraction = s.max_hp > 0.0f ? hp / s.max_hp : 1.0f;
+            float fraction = s.max_hp > 0.0f ? hp / s.max_hp : 1.0f;
+            if (fraction != fraction)
+                fraction = 0.0f; // hit points beyond any number
+
             const float target = float(s.share) * fraction;
             part->set_width(part->get_width() + (target - part->get_width()) * ease);
         }
