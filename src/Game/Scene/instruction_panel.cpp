@@ -229,15 +229,8 @@ void hud_instruction_panel_t::Update() {
     case closing:
         timer += transition_step;
         set_alpha(r, hud_smooth(1.0f - timer));
-        if (timer >= 1.0f) {
-            set_alpha(r, 0.0f);
-            if (r)
-                r->set_visible(false);
-            state = closed;
-            timer = 0.0f;
-            frontend_set_audio_pause(pause_bit, false);
-            Forget();
-        }
+        if (timer >= 1.0f)
+            Close();
         break;
     default:
         break;

@@ -75,16 +75,10 @@ void hud_route_selector_t::Update() {
         }
     } else if (state == closing) {
         timer += transition_step;
-        if (timer >= 1.0f) {
-            set_alpha(r, 0.0f);
-            if (r)
-                r->set_visible(false);
-            state = closed;
-            timer = 0.0f;
-            frontend_set_audio_pause(pause_bit, false);
-        } else {
+        if (timer >= 1.0f)
+            Close();
+        else
             set_alpha(r, hud_smooth(1.0f - timer));
-        }
     }
     for (size_t i = 0; i < highlights.size(); ++i) {
         gui_elem_t* h = highlights[i].get();
