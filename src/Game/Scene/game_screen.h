@@ -29,12 +29,29 @@ public:
 
     // The stage is held and the in-game menu opens over it (the window lost focus, a save failed).
     void OpenIngameMenu() { ++ingame_menu_calls; }
+    // The ends the frontend's in-game menu and continue screen hand over: the stage again, from its
+    // start or the last checkpoint; the run from its first stage; the way to the menu or the desktop;
+    // the stage quit after a game over.
+    void RestartStage(bool from_checkpoint) {
+        ++restart_stage_calls;
+        last_restart_from_checkpoint = from_checkpoint;
+    }
+    void RestartCampaign() { ++restart_campaign_calls; }
+    void ExitToMainMenu() { ++exit_to_menu_calls; }
+    void ExitGame() { ++exit_game_calls; }
+    void QuitAfterGameOver() { ++quit_after_game_over_calls; }
 
     // The HUD's typewriter, which the stage configures and fills with its start texts.
     texttyper_t typer;
 
     int stage_completed_calls = 0;
     int ingame_menu_calls = 0;
+    int restart_stage_calls = 0;
+    bool last_restart_from_checkpoint = false;
+    int restart_campaign_calls = 0;
+    int exit_to_menu_calls = 0;
+    int exit_game_calls = 0;
+    int quit_after_game_over_calls = 0;
     int32_t route_selector_param = -1;
     int32_t shown_instruction = -1;
     int32_t faked_instruction = -1;

@@ -462,6 +462,11 @@ public:
     void on_enemy_destroyed(kelodrav_enemy_t* enemy);
     // An escape to count: the same.
     void mark_enemy_escaped(kelodrav_enemy_t* enemy);
+    // The stage ends: every live enemy not counted yet escaped. Temporary: the registered ones.
+    void count_unkilled_enemies();
+    // Two-player play needs the active user's pad and another user's pad connected; one player always
+    // has what it needs.
+    bool controllers_ready() const;
     // The enemies the weapons may aim at: registered, active, neither dead nor inactive, taking player
     // fire on hit spheres, the first of which is on screen (non-strict). Temporary: the stage's frame
     // does not rebuild it yet; tests fill it or call the rebuild.

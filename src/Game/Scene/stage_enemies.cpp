@@ -2,6 +2,8 @@
 // and of the players' side of the fire, touch and push services, which record each call and answer
 // what a test sets.
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
+#include "Game/Scene/game_modes.h"
+#include "Gui/input.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 
@@ -66,6 +68,20 @@ void kelodrav_scene_t::mark_enemy_escaped(kelodrav_enemy_t* enemy) {
         return;
     enemy->set_flag(kelodrav_enemy_t::counted, true);
     escaped_enemies.push_back(enemy->id);
+}
+
+void kelodrav_scene_t::count_unkilled_enemies() {
+    for (const auto& ref : enemies)
+        if (kelodrav_enemy_t* enemy = ref.get(); enemy && !enemy->has_flag(kelodrav_enemy_t::dead))
+            mark_enemy_escaped(enemy);
+}
+
+bool kelodrav_scene_t::controllers_ready() const {
+    if (!is_coop_mode() && !is_versus_mode())
+        return true;
+    const pad_state_t* own = get_pad(-2);
+    const pad_state_t* others = get_pad(-3);
+    return own && own->connected && others && others->connected;
 }
 
 float kelodrav_scene_t::player_fire_damage_at(const float2& centre, float radius, float2*, int32_t& player,
