@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/Screens/ingame_menu_screen.h"
 #include "Frontend/Screens/main_menu_screen.h"
 #include "Frontend/Screens/saving_screen.h"
@@ -39,6 +40,7 @@ std::unique_ptr<cUIScreen> make_start_screen(const char*, uint32_t) { return std
 std::unique_ptr<cUIScreen> make_main_menu(const char*, uint32_t) { return std::make_unique<cUIMainMenuScreen>(); }
 std::unique_ptr<cUIScreen> make_saving_screen(const char*, uint32_t) { return std::make_unique<cUISavingScreen>(); }
 std::unique_ptr<cUIScreen> make_ingame_menu(const char*, uint32_t) { return std::make_unique<cUIIngameMenuScreen>(); }
+std::unique_ptr<cUIScreen> make_continue_screen(const char*, uint32_t) { return std::make_unique<cUIGameContinueScreen>(); }
 std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_t) {
     return std::make_unique<cUIAchievementUnlockedScreen>();
 }
@@ -79,7 +81,7 @@ const screen_row_t screen_rows[] = {
     {"challenge_complete_screen", 0xA1, plain_screen},
     {"leaderboard_screen", 0x3A0, menu_screen},
     {"game_screen", 0xA3, make_game_screen},
-    {"game_continue_screen", 0xA1, plain_screen},
+    {"game_continue_screen", 0xA1, make_continue_screen},
     {"ingame_menu", 0x4A0, make_ingame_menu},
     {"settings_menu", 0x3A4, menu_screen},
     {"controller_screen", 0x3A4, menu_screen},
