@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/evaluation_screen.h"
 #include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/Screens/ingame_menu_screen.h"
 #include "Frontend/Screens/main_menu_screen.h"
@@ -41,6 +42,10 @@ std::unique_ptr<cUIScreen> make_main_menu(const char*, uint32_t) { return std::m
 std::unique_ptr<cUIScreen> make_saving_screen(const char*, uint32_t) { return std::make_unique<cUISavingScreen>(); }
 std::unique_ptr<cUIScreen> make_ingame_menu(const char*, uint32_t) { return std::make_unique<cUIIngameMenuScreen>(); }
 std::unique_ptr<cUIScreen> make_continue_screen(const char*, uint32_t) { return std::make_unique<cUIGameContinueScreen>(); }
+std::unique_ptr<cUIScreen> make_evaluation_screen(const char*, uint32_t) { return std::make_unique<cUIEvaluationScreen>(); }
+std::unique_ptr<cUIScreen> make_challenge_complete(const char*, uint32_t) {
+    return std::make_unique<cUIChallengeCompleteScreen>();
+}
 std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_t) {
     return std::make_unique<cUIAchievementUnlockedScreen>();
 }
@@ -77,8 +82,8 @@ const screen_row_t screen_rows[] = {
     {"unlock_screen", 0xA3, plain_screen},
     {"attracttext_screen", 0x123, plain_screen},
     {"missiontext_screen", 0xA3, plain_screen},
-    {"evaluation_screen", 0xA1, plain_screen},
-    {"challenge_complete_screen", 0xA1, plain_screen},
+    {"evaluation_screen", 0xA1, make_evaluation_screen},
+    {"challenge_complete_screen", 0xA1, make_challenge_complete},
     {"leaderboard_screen", 0x3A0, menu_screen},
     {"game_screen", 0xA3, make_game_screen},
     {"game_continue_screen", 0xA1, make_continue_screen},
