@@ -4,10 +4,12 @@
 #include <iterator>
 
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/credits_screen.h"
 #include "Frontend/Screens/evaluation_screen.h"
 #include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/Screens/ingame_menu_screen.h"
 #include "Frontend/Screens/main_menu_screen.h"
+#include "Frontend/Screens/mission_text_screen.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/Screens/start_screen.h"
 #include "Frontend/frontend_manager.h"
@@ -46,6 +48,12 @@ std::unique_ptr<cUIScreen> make_evaluation_screen(const char*, uint32_t) { retur
 std::unique_ptr<cUIScreen> make_challenge_complete(const char*, uint32_t) {
     return std::make_unique<cUIChallengeCompleteScreen>();
 }
+std::unique_ptr<cUIScreen> make_credits_screen(const char*, uint32_t) { return std::make_unique<cUICreditsScreen>(); }
+// The registry's flags with the kind bit of the use.
+std::unique_ptr<cUIScreen> make_mission_text(const char* name, uint32_t flags) {
+    return std::make_unique<cUIMissionTextScreen>(name, flags & (ui_screen_flag::kind_info | ui_screen_flag::kind_menu),
+                                                  ui_screen_flag::defaults & ~flags);
+}
 std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_t) {
     return std::make_unique<cUIAchievementUnlockedScreen>();
 }
@@ -80,8 +88,8 @@ const screen_row_t screen_rows[] = {
     {"achievement_details_screen", 0x3A4, plain_screen},
     {"achievement_unlocked_screen", 0x181, make_achievement_unlocked_screen},
     {"unlock_screen", 0xA3, plain_screen},
-    {"attracttext_screen", 0x123, plain_screen},
-    {"missiontext_screen", 0xA3, plain_screen},
+    {"attracttext_screen", 0x123, make_mission_text},
+    {"missiontext_screen", 0xA3, make_mission_text},
     {"evaluation_screen", 0xA1, make_evaluation_screen},
     {"challenge_complete_screen", 0xA1, make_challenge_complete},
     {"leaderboard_screen", 0x3A0, menu_screen},
@@ -92,7 +100,7 @@ const screen_row_t screen_rows[] = {
     {"controller_screen", 0x3A4, menu_screen},
     {"mouse_screen", 0x3A4, menu_screen},
     {"keyboard_screen", 0x3A4, menu_screen},
-    {"credits_screen", 0x3A1, plain_screen},
+    {"credits_screen", 0x3A1, make_credits_screen},
     {"encyclopedia_screen", 0x7A4, menu_screen},
     {"encyclopedia_details_screen", 0x3A4, plain_screen},
     {"howtoplay_screen", 0x7A4, menu_screen},
