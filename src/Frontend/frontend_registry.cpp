@@ -12,6 +12,7 @@
 #include "Frontend/Screens/mission_text_screen.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/Screens/start_screen.h"
+#include "Frontend/Screens/unlock_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/ui_menu_screen.h"
 #include "Frontend/ui_side_scroll_menu.h"
@@ -54,6 +55,7 @@ std::unique_ptr<cUIScreen> make_mission_text(const char* name, uint32_t flags) {
     return std::make_unique<cUIMissionTextScreen>(name, flags & (ui_screen_flag::kind_info | ui_screen_flag::kind_menu),
                                                   ui_screen_flag::defaults & ~flags);
 }
+std::unique_ptr<cUIScreen> make_unlock_screen(const char*, uint32_t) { return std::make_unique<cUIUnlockScreen>(); }
 std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_t) {
     return std::make_unique<cUIAchievementUnlockedScreen>();
 }
@@ -87,7 +89,7 @@ const screen_row_t screen_rows[] = {
     {"achievements_screen", 0x3A4, menu_screen},
     {"achievement_details_screen", 0x3A4, plain_screen},
     {"achievement_unlocked_screen", 0x181, make_achievement_unlocked_screen},
-    {"unlock_screen", 0xA3, plain_screen},
+    {"unlock_screen", 0xA3, make_unlock_screen},
     {"attracttext_screen", 0x123, make_mission_text},
     {"missiontext_screen", 0xA3, make_mission_text},
     {"evaluation_screen", 0xA1, make_evaluation_screen},
