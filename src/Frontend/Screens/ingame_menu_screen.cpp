@@ -1,7 +1,6 @@
 #include "Frontend/Screens/ingame_menu_screen.h"
 
-#include "Frontend/leaderboard_choice.h"
-#include "Frontend/profile_system.h"
+#include "Frontend/leaderboard_start.h"
 #include "Frontend/frontend_manager.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
@@ -33,14 +32,10 @@ constexpr const char* restart_stage_id = "IngameMenu:RestartStage";
 constexpr const char* restart_campaign_id = "IngameMenu:RestartCampaign";
 constexpr const char* exit_to_menu_id = "IngameMenu:ExitToMainMenu";
 constexpr const char* exit_game_id = "IngameMenu:ExitGame";
+constexpr const char* initialization_failed_id = "Leaderboard:Initialization_Failed";
 
 // Nobody to resume for: a two-player stage whose second pad is away.
 bool controllers_missing() { return current_stage && !current_stage->controllers_ready(); }
-
-void show_initialization_failed(int32_t code) {
-    frontend_manager.ShowDialog(1, LeaderboardErrorLabel(code), std::string("<k/") + LeaderboardErrorText(code) + ">",
-                                "Leaderboard:Initialization_Failed", 0);
-}
 
 gui_text_t* as_text(entity_t* e) {
     return e && e->is_kind_of(gui_text_t::static_class_index()) ? static_cast<gui_text_t*>(e) : nullptr;
@@ -151,23 +146,7 @@ bool cUIIngameMenuScreen::OnItemChosen(int32_t, int32_t, stringhash action, cons
         if (!controllers_missing())
             frontend_manager.PopScreen();
     } else if (action == initialize_leaderboards) {
-        const cPlayerProfile* profile = GetActiveProfile();
-        const bool online = (profile && (profile->state & profile_signed_in_bit)) ||
-                            (leaderboard_service && leaderboard_service->IsServiceAvailable());
-        if (!online) {
-            frontend_manager.ShowDialog(1, "dialog:leaderboard_post_offline:label",
-                                        "<k/dialog:leaderboard_offline:text>", "MainMenu/Leaderboards:NotOnline", 0);
-        } else {
-            const int32_t code = leaderboard_service ? leaderboard_service->StartService() : leaderboard_unavailable;
-            if (code == leaderboard_ok) {
-                frontend_manager.PushScreen("leaderboard_screen", false);
-            } else if (code == leaderboard_pending) {
-                waiting_for_leaderboards = true;
-                leaderboard_service->AddCallback(&listener);
-            } else {
-                show_initialization_failed(code);
-            }
-        }
+        waiting_for_leaderboards = StartLeaderboards(&listener, initialization_failed_id);
     }
     return true;
 }
@@ -176,14 +155,7 @@ void cUIIngameMenuScreen::OnLeaderboardResult(int32_t operation, const cLeaderbo
     if (operation != 0)
         return;
     waiting_for_leaderboards = false;
-    if (leaderboard_service)
-        leaderboard_service->RemoveCallback(&listener);
-    if (!(result.flags & 1))
-        return;
-    if (result.ok)
-        frontend_manager.PushScreen("leaderboard_screen", false);
-    else if ((result.flags & 2) && result.code != leaderboard_cancelled)
-        show_initialization_failed(result.code);
+    FinishLeaderboardStart(&listener, result, initialization_failed_id);
 }
 
 void cUIIngameMenuScreen::OnDialogResult(stringhash result, const std::string& id, int32_t) {
