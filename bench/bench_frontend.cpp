@@ -436,6 +436,34 @@ public:
     cUIScreen* hud = nullptr;
 };
 
+// The case (its step) timed beside the HUD's update alone in the same iterations, after a warm-up; then
+// what 100 more steps allocate.
+template <class Step>
+void run_beside_hud(benchmark::State& state, cUIScreen* hud, int warm, const char* name, Step step) {
+    for (int i = 0; i < warm; ++i)
+        step();
+    double total = 0, hud_total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        step();
+        const double t = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        frontend_manager.UpdateScreen(hud);
+        hud_total += seconds_since(start);
+        total += t;
+        state.SetIterationTime(t);
+    }
+    size_t allocated = 0;
+    {
+        allocation_counter_t counter;
+        for (int i = 0; i < 100; ++i)
+            step();
+        allocated = counter.bytes();
+    }
+    report_beside(state, name, total, "hud", hud_total);
+    state.counters["alloc_bytes"] = double(allocated);
+}
+
 // BM_EvaluationCounting: the evaluation page counting its lines up (fade-ins, count-up texts, three
 // rank rows), started again from its first line when all are shown; per iteration its input and
 // update, and timed apart the HUD screen's update alone. "evaluation_us", "hud_us", "pct_of_frame"
@@ -455,28 +483,7 @@ void BM_EvaluationCounting(benchmark::State& state) {
         frontend_manager.SendInput(eval);
         frontend_manager.UpdateScreen(eval);
     };
-    for (int i = 0; i < 400; ++i)
-        step();
-    double eval_total = 0, hud_total = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        step();
-        const double counting = seconds_since(start);
-        start = std::chrono::steady_clock::now();
-        frontend_manager.UpdateScreen(f.hud);
-        hud_total += seconds_since(start);
-        eval_total += counting;
-        state.SetIterationTime(counting);
-    }
-    size_t allocated = 0;
-    {
-        allocation_counter_t counter;
-        for (int i = 0; i < 100; ++i)
-            step();
-        allocated = counter.bytes();
-    }
-    report_beside(state, "evaluation", eval_total, "hud", hud_total);
-    state.counters["alloc_bytes"] = double(allocated);
+    run_beside_hud(state, f.hud, 400, "evaluation", step);
 }
 BENCHMARK(BM_EvaluationCounting)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -496,28 +503,7 @@ void BM_IngameMenuOverHud(benchmark::State& state) {
         frontend_manager.UpdateScreen(menu);
         frontend_manager.UpdateScreen(f.hud);
     };
-    for (int i = 0; i < 200; ++i)
-        step();
-    double menu_total = 0, hud_total = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        step();
-        const double both = seconds_since(start);
-        start = std::chrono::steady_clock::now();
-        frontend_manager.UpdateScreen(f.hud);
-        hud_total += seconds_since(start);
-        menu_total += both;
-        state.SetIterationTime(both);
-    }
-    size_t allocated = 0;
-    {
-        allocation_counter_t counter;
-        for (int i = 0; i < 100; ++i)
-            step();
-        allocated = counter.bytes();
-    }
-    report_beside(state, "menu", menu_total, "hud", hud_total);
-    state.counters["alloc_bytes"] = double(allocated);
+    run_beside_hud(state, f.hud, 200, "menu", step);
 }
 BENCHMARK(BM_IngameMenuOverHud)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

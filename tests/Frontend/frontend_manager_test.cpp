@@ -63,9 +63,9 @@ TEST_F(Frontend, TheRegistryHoldsTheFortyTwoScreensInOrderAfterTheDialog) {
     EXPECT_EQ(as_gui_elem(s->find_by_name("start_screen"))->get_color().w, 0.0f);
     EXPECT_EQ(as_gui_elem(s->find_by_name("start_screen"))->position.x, 0.0f);
 
-    // Nothing allocated a bit while the screens were made: the manager's is the lowest.
-    EXPECT_EQ(frontend_manager.own_pause_bit, 1u);
-    EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 2u);
+    // The continue screen and the in-game menu take their bits as they park; the manager's comes next.
+    EXPECT_EQ(frontend_manager.own_pause_bit, 4u);
+    EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 8u);
 
     EXPECT_EQ(frontend_manager.FindScreen("no_such_screen"), nullptr);
     frontend_manager.PushScreen("no_such_screen", false);
@@ -547,7 +547,9 @@ TEST_F(Frontend, MenuSoundNodesPlayWhenTheSceneHasThem) {
 
 TEST_F(Frontend, TheAudioPauseMask) {
     start();
-    EXPECT_EQ(frontend_manager.own_pause_bit, 1u);
+    EXPECT_EQ(frontend_manager.own_pause_bit, 4u); // after the continue screen's and the in-game menu's
+    // Theirs pause the music too: they let go here, and the test hands out its own.
+    frontend_manager.FreeAudioPauseBit(frontend_manager.music_pause_bits);
     // The start forgets which bits were handed out while the screens were made; they stay with
     // their holders, and the next ones start from the lowest again.
     const uint32_t plain = frontend_manager.AllocAudioPauseBit(false);
