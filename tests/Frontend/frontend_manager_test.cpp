@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Frontend/Screens/game_continue_screen.h"
+#include "Frontend/Screens/ingame_menu_screen.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Platform/Audio/audio_channel_group.h"
@@ -63,9 +65,17 @@ TEST_F(Frontend, TheRegistryHoldsTheFortyTwoScreensInOrderAfterTheDialog) {
     EXPECT_EQ(as_gui_elem(s->find_by_name("start_screen"))->get_color().w, 0.0f);
     EXPECT_EQ(as_gui_elem(s->find_by_name("start_screen"))->position.x, 0.0f);
 
-    // The continue screen and the in-game menu take their bits as they park; the manager's comes next.
-    EXPECT_EQ(frontend_manager.own_pause_bit, 4u);
-    EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 8u);
+    // The HUD's two prologue widgets, the HUD, the continue screen and the in-game menu take their bits
+    // while the screens are made and parked (the last three also pausing the music); the manager's
+    // comes after theirs.
+    EXPECT_EQ(game_screen->route_selector.pause_bit, 1u);
+    EXPECT_EQ(game_screen->instruction_panel.pause_bit, 2u);
+    EXPECT_EQ(game_screen->pause_bit, 4u);
+    EXPECT_EQ(static_cast<cUIGameContinueScreen*>(frontend_manager.FindScreen("game_continue_screen"))->pause_bit, 8u);
+    EXPECT_EQ(ingame_menu_screen->pause_bit, 16u);
+    EXPECT_EQ(frontend_manager.music_pause_bits, 28u);
+    EXPECT_EQ(frontend_manager.own_pause_bit, 32u);
+    EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 64u);
 
     EXPECT_EQ(frontend_manager.FindScreen("no_such_screen"), nullptr);
     frontend_manager.PushScreen("no_such_screen", false);
@@ -440,17 +450,20 @@ TEST_F(Frontend, FocusChangesReachTheFocusedTopScreen) {
 TEST_F(Frontend, TheGameIsHeldUnderTheInGameMenu) {
     start();
     frontend_manager.current_state = frontend_manager.requested_state = cUI::InGame;
+    cUIScreen* menu = screen("ingame_menu");
+    ASSERT_NE(menu, nullptr);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, 0);
+    EXPECT_FALSE(menu->IsOpen());
     frontend_manager.focus_lost = true;
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, 1);
+    EXPECT_TRUE(menu->IsOpen());
+    frontend_manager.CloseScreen(menu);
     frontend_manager.PauseGameAudio(true);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, 1);
+    EXPECT_FALSE(menu->IsOpen());
     frontend_manager.save_error_user = 0;
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, 2);
+    EXPECT_TRUE(menu->IsOpen());
 }
 
 // Notices wait for the start screen, menu redirects for the main menu; a signed-out user gets the
@@ -547,9 +560,7 @@ TEST_F(Frontend, MenuSoundNodesPlayWhenTheSceneHasThem) {
 
 TEST_F(Frontend, TheAudioPauseMask) {
     start();
-    EXPECT_EQ(frontend_manager.own_pause_bit, 4u); // after the continue screen's and the in-game menu's
-    // Theirs pause the music too: they let go here, and the test hands out its own.
-    frontend_manager.FreeAudioPauseBit(frontend_manager.music_pause_bits);
+    EXPECT_EQ(frontend_manager.own_pause_bit, 32u); // after the screens' five
     // The start forgets which bits were handed out while the screens were made; they stay with
     // their holders, and the next ones start from the lowest again.
     const uint32_t plain = frontend_manager.AllocAudioPauseBit(false);
@@ -593,7 +604,7 @@ TEST_F(Frontend, TheAudioPauseMask) {
         EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 1u << i);
     EXPECT_EQ(frontend_manager.AllocAudioPauseBit(true), 0u);
     frontend_manager.FreeAudioPauseBit(plain | music);
-    EXPECT_EQ(frontend_manager.music_pause_bits, 0u);
+    EXPECT_EQ(frontend_manager.music_pause_bits & (plain | music), 0u);
     EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), plain);
 }
 

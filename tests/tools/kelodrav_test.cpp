@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,28 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     EXPECT_EQ(files, 1u);
     EXPECT_EQ(output("run/resolution.settings"), "width=1920\nheight=1080\n");
     EXPECT_EQ(output("scenes.json"), "{\"scenes\": [null]}\n"); // no main menu to load
+}
+
+// A played pad script ends the run; the frame limit is left to bound a hang. A line it cannot read ends
+// the program before it starts, naming the file and the line.
+TEST_F(Kelodrav, APadScriptEndsTheRunOnceItsLastLineIsPlayed) {
+    const std::string script = (root_ / "pads.txt").string();
+    env_.set("KELODRAV_PAD_SCRIPT", script);
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "100000");
+    std::ofstream(script) << "# start, then let go\n1 start\n3 -\n";
+    tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, no_content_warning);
+    const unsigned long frames = std::strtoul(r.out.c_str() + std::strlen("kelodrav: "), nullptr, 10);
+    EXPECT_EQ(r.out.rfind("kelodrav: ", 0), 0u) << r.out;
+    EXPECT_GE(frames, 4u) << r.out;
+    EXPECT_LT(frames, 100u) << r.out;
+
+    std::ofstream(script) << "1 start\n3 - 0 0 0 40000 0 0\n";
+    r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: " + script + ":2: number out of range: 40000\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {

@@ -164,12 +164,13 @@ TEST_F(ContinueScreen, ContinueRestartsByMode) {
         global->arcade_stage = 2;
         global->continues = 3;
         const uint32_t continues_before = progress_data().counter(7);
-        const int restarts = game_screen->restart_stage_calls;
+        game_screen->phase = cUIGameScreen::Idle;
         open();
         EXPECT_EQ(screen_->state, cUIGameContinueScreen::Offer);
         tap_key(28);
-        EXPECT_EQ(game_screen->restart_stage_calls, restarts + 1);
-        EXPECT_EQ(game_screen->last_restart_from_checkpoint, row.from_checkpoint);
+        EXPECT_EQ(game_screen->phase, cUIGameScreen::RestartRequested);
+        EXPECT_FALSE(game_screen->restart_campaign);
+        EXPECT_EQ(game_screen->restart_from_checkpoint, row.from_checkpoint);
         EXPECT_EQ(progress_data().counter(7), continues_before + 1);
         finish();
         EXPECT_EQ(frontend_manager.audio_pause_mask & screen_->pause_bit, 0u);
@@ -204,11 +205,11 @@ TEST_F(ContinueScreen, AfterTheEvaluationOnlyConfirmCounts) {
     EXPECT_EQ(screen_->state, cUIGameContinueScreen::Offer);
     tap_key(1);
     EXPECT_EQ(screen_->state, cUIGameContinueScreen::Offer);
-    EXPECT_EQ(game_screen->exit_to_menu_calls, 0);
+    EXPECT_EQ(game_screen->end_kind, cUIGameScreen::EndNone);
     const uint32_t before = progress_data().counter(7);
     tap_key(28);
     EXPECT_FALSE(ContinueFromEvaluation);
-    EXPECT_EQ(game_screen->restart_stage_calls, 0);
+    EXPECT_EQ(game_screen->phase, cUIGameScreen::Idle) << "no restart";
     EXPECT_EQ(progress_data().counter(7), before + 1);
     finish();
 }
@@ -237,7 +238,7 @@ TEST_F(ContinueScreen, GameOverWaitsThenLeaves) {
     EXPECT_EQ(screen_->state, cUIGameContinueScreen::LeavingAfterGameOver);
     updates(60);
     EXPECT_EQ(global->continues, -1);
-    EXPECT_EQ(game_screen->quit_after_game_over_calls, 1);
+    EXPECT_EQ(game_screen->end_kind, cUIGameScreen::EndGameOver);
     EXPECT_EQ(screen_->state, cUIGameContinueScreen::Idle);
 }
 
@@ -252,7 +253,8 @@ TEST_F(ContinueScreen, MissingNodesAreSkipped) {
     updates(120);
     EXPECT_EQ(screen_->state, cUIGameContinueScreen::GameOverChoice);
     tap_key(57);
-    EXPECT_EQ(game_screen->restart_campaign_calls, 1);
+    EXPECT_EQ(game_screen->phase, cUIGameScreen::RestartRequested);
+    EXPECT_TRUE(game_screen->restart_campaign);
     finish();
 }
 

@@ -118,21 +118,26 @@ TEST_F(IngameMenu, EachYesHandsItsEndToTheHud) {
         const char* action;
         const char* id;
         const char* label;
-        int cUIGameScreen::*calls;
+        int32_t phase;    // the HUD's after Yes
+        int32_t end_kind; // for a fade-out
     };
     const row_t rows[] = {
-        {"restart_stage", "IngameMenu:RestartStage", "dialog:ingame_restart:label", &cUIGameScreen::restart_stage_calls},
-        {"restart_boss", "IngameMenu:RestartStage", "dialog:ingame_restart:label", &cUIGameScreen::restart_stage_calls},
+        {"restart_stage", "IngameMenu:RestartStage", "dialog:ingame_restart:label", cUIGameScreen::RestartRequested,
+         cUIGameScreen::EndNone},
+        {"restart_boss", "IngameMenu:RestartStage", "dialog:ingame_restart:label", cUIGameScreen::RestartRequested,
+         cUIGameScreen::EndNone},
         {"restart_campaign", "IngameMenu:RestartCampaign", "dialog:ingame_restart:label",
-         &cUIGameScreen::restart_campaign_calls},
-        {"exit_to_mainmenu", "IngameMenu:ExitToMainMenu", "dialog:ingame_exit_to_menu:label",
-         &cUIGameScreen::exit_to_menu_calls},
-        {"exit_game", "IngameMenu:ExitGame", "dialog:ingame_exit_game:label", &cUIGameScreen::exit_game_calls},
+         cUIGameScreen::RestartRequested, cUIGameScreen::EndNone},
+        {"exit_to_mainmenu", "IngameMenu:ExitToMainMenu", "dialog:ingame_exit_to_menu:label", cUIGameScreen::FadeOut,
+         cUIGameScreen::EndExitToMenu},
+        {"exit_game", "IngameMenu:ExitGame", "dialog:ingame_exit_game:label", cUIGameScreen::FadeOut,
+         cUIGameScreen::EndExitGame},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.action);
+        game_screen->phase = cUIGameScreen::Idle;
+        game_screen->end_kind = cUIGameScreen::EndNone;
         open_menu();
-        const int before = game_screen->*row.calls;
         ingame_menu_screen->OnItemChosen(0, 0, stringhash(row.action), get_ui_input());
         ASSERT_TRUE(frontend_manager.IsDialogOpen());
         EXPECT_EQ(frontend_manager.dialog->id, row.id);
@@ -142,14 +147,16 @@ TEST_F(IngameMenu, EachYesHandsItsEndToTheHud) {
         updates(2);
         EXPECT_TRUE(ingame_menu_screen->IsOpen());
         EXPECT_NE(frontend_manager.audio_pause_mask & ingame_menu_screen->pause_bit, 0u);
-        EXPECT_EQ(game_screen->*row.calls, before);
+        EXPECT_EQ(game_screen->phase, cUIGameScreen::Idle);
         ingame_menu_screen->OnItemChosen(0, 0, stringhash(row.action), get_ui_input());
         frontend_manager.dialog->SendResult(r::yes);
         EXPECT_FALSE(ingame_menu_screen->IsOpen());
-        EXPECT_EQ(game_screen->*row.calls, before + 1);
+        EXPECT_EQ(game_screen->phase, row.phase);
+        EXPECT_EQ(game_screen->end_kind, row.end_kind);
+        if (row.phase == cUIGameScreen::RestartRequested)
+            EXPECT_FALSE(game_screen->restart_from_checkpoint);
         updates(40);
     }
-    EXPECT_FALSE(game_screen->last_restart_from_checkpoint);
 }
 
 // Co-op with the second pad away: the second-controller texts, no resume by entry or Esc; Start resumes.
