@@ -67,6 +67,17 @@ const char* const menus[] = {"main_menu", "play_menu", "gunner_menu", "chronome_
 constexpr int menu_count = int(std::size(menus));
 constexpr int chronome_cells = 63;
 
+// The frontend, its scene and the input of a bench let go.
+void release_frontend_bench(entity_t* scene) {
+    frontend_manager.Shutdown();
+    frontend_manager = cUI{};
+    destroy_tree(scene);
+    destroy_input();
+    platform::reset_input_devices();
+    kdr_global_data = nullptr;
+    current_locale = nullptr;
+}
+
 void load_texture(const char* name) {
     platform::dds_image_t image;
     image.width = image.height = 16;
@@ -147,13 +158,7 @@ public:
              frontend_manager.left_cover.get();
     }
     ~bench_frontend_t() {
-        frontend_manager.Shutdown();
-        frontend_manager = cUI{};
-        destroy_tree(scene);
-        destroy_input();
-        platform::reset_input_devices();
-        kdr_global_data = nullptr;
-        current_locale = nullptr;
+        release_frontend_bench(scene);
         app.reset();
         application = nullptr;
     }
@@ -287,13 +292,7 @@ public:
         ok = menu && menu->ItemCount() == menu_entries && menu->HasFocus() && !menu->transition_running;
     }
     ~bench_menu_screen_t() {
-        frontend_manager.Shutdown();
-        frontend_manager = cUI{};
-        destroy_tree(scene);
-        destroy_input();
-        platform::reset_input_devices();
-        kdr_global_data = nullptr;
-        current_locale = nullptr;
+        release_frontend_bench(scene);
     }
 
     // The right arrow held, the mouse moved onto another visible entry.
@@ -434,13 +433,7 @@ public:
         ok = hud != nullptr;
     }
     ~bench_stage_screens_t() {
-        frontend_manager.Shutdown();
-        frontend_manager = cUI{};
-        destroy_tree(scene);
-        destroy_input();
-        platform::reset_input_devices();
-        kdr_global_data = nullptr;
-        current_locale = nullptr;
+        release_frontend_bench(scene);
     }
     cUIScreen* open(const char* name) {
         frontend_manager.PushScreen(name, false);
