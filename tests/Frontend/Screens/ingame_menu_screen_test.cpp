@@ -153,8 +153,9 @@ TEST_F(IngameMenu, EachYesHandsItsEndToTheHud) {
         EXPECT_FALSE(ingame_menu_screen->IsOpen());
         EXPECT_EQ(game_screen->phase, row.phase);
         EXPECT_EQ(game_screen->end_kind, row.end_kind);
-        if (row.phase == cUIGameScreen::RestartRequested)
+        if (row.phase == cUIGameScreen::RestartRequested) {
             EXPECT_FALSE(game_screen->restart_from_checkpoint);
+        }
         updates(40);
     }
 }
