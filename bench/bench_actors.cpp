@@ -357,10 +357,6 @@ void BM_EnemyMoversFrame(benchmark::State& state) {
         for (spline_enemy_t* s : flyers)
             if (s->spline_time > 2500.0f)
                 s->spline_time -= 2000.0f;
-        stage->fire_circle_queries.clear();
-        stage->touch_calls.clear();
-        stage->push_calls.clear();
-        stage->hit_player_calls.clear();
     };
     for (int f = 0; f < 30; ++f) {
         frame();

@@ -174,8 +174,6 @@ public:
         stage->players[0]->graze_circle = {{-6.0f, 0.0f}, 1.5f};
         stage->players[1]->hit_circle = {{6.0f, 1.0f}, 0.3f};
         stage->players[1]->graze_circle = {{6.0f, 1.0f}, 1.5f};
-        stage->hit_player_calls.reserve(1 << 20);
-        stage->bullet_explosion_calls.reserve(1 << 20);
 
         // The level geometry: a rolling floor along the bottom edge and a ceiling along the top, five parts
         // each side by side, their hills reaching a little into the playfield.
@@ -259,8 +257,6 @@ public:
             controller->tracers[i].ring = rings[i];
             controller->tracers[i].attached = 1;
         }
-        stage->hit_player_calls.clear();
-        stage->bullet_explosion_calls.clear();
     }
 
     bool ok = false;
@@ -301,7 +297,10 @@ void BM_BulletUpdate(benchmark::State& state) {
         benchmark::ClobberMemory();
         const double moved = seconds_since(start);
 
-        walls += double(b.stage->bullet_explosion_calls.size());
+        // The wall pass runs last: the bullets it killed are those left marked dead.
+        for (const kdr_bullet_system_t& pool : b.controller->pools)
+            for (const kdr_bullet_t& r : pool.bullets)
+                walls += r.vanish == 1 ? 1.0 : 0.0;
         died += double(2 * bullets_per_pool - b.controller->pools[0].bullets.size() - b.controller->pools[1].bullets.size());
         update_total += update;
         plain_total += moved;

@@ -157,14 +157,6 @@ void time_beside_plain(benchmark::State& state, const char* name, entity_t* plai
     state.counters["alloc_bytes"] = double(counter.bytes());
 }
 
-// What the stage's services recorded goes, their room stays.
-void clear_records(kelodrav_scene_t& s) {
-    s.fire_circle_queries.clear();
-    s.touch_calls.clear();
-    s.push_calls.clear();
-    s.hit_player_calls.clear();
-}
-
 void BM_StageStep(benchmark::State& state) {
     current_stage = nullptr;
     current_camera = nullptr;
@@ -222,7 +214,6 @@ void BM_StageStep(benchmark::State& state) {
         enemy_pool = enemy_start;
         player_pool = player_start;
         stage->update_tree();
-        clear_records(*stage);
     }
 
     time_beside_plain(
@@ -230,7 +221,6 @@ void BM_StageStep(benchmark::State& state) {
         [&] {
             enemy_pool = enemy_start;
             player_pool = player_start;
-            clear_records(*stage);
         },
         [&] { stage->update_tree(); });
     state.counters["enemies_registered"] = double(stage->enemies.size());

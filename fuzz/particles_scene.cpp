@@ -8,7 +8,8 @@
 // The root's property object may steer the run: "fuzz_frames" (0 to 64), "fuzz_stage" (the enemy time
 // scale; an empty stage of the harness when the root is no stage), "fuzz_player" (the player time scale),
 // "fuzz_camera" (a current camera of the harness, with a virtual3d space of its own), "fuzz_language"
-// (0 to 9), "fuzz_cinematic", "fuzz_hits" (every n-th collision query hits), "fuzz_force" and
+// (0 to 9), "fuzz_cinematic", "fuzz_hits" (the harness stage's player covers
+// a circle of 1e6 / n around the playfield's centre, so collision queries with a camera reach it), "fuzz_force" and
 // "fuzz_messages", an array of objects with "message" and optionally "to" (an entity name).
 // After every frame: a system is in the render world once while active and not at all otherwise, and
 // holds at most 65,536 particles; deleted, nothing of it stays listed; the device refuses nothing.
@@ -31,6 +32,7 @@
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
 #include "Core/startup_values.h"
+#include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -77,6 +79,7 @@ struct fuzz_world_t {
     entity_model_start_t start;
     std::unique_ptr<application_t> app;
     kelodrav_scene_t stage;
+    kelodrav_player_t ship; // the harness stage's only player, when the document asks for hits
     kelodrav_camera_t camera;
     kdr_global_data_t global;
     uint32_t transparent = 0;
@@ -254,7 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     current_stage = nullptr;
     current_camera = nullptr;
     kdr_global_data = nullptr;
-    w.stage.damage_probe = nullptr;
+    w.stage.players[0] = nullptr;
+    w.stage.player_count = 0;
     qor3d::reset_camera_state();
 
     entity_t* root = create_from_document(*doc);
@@ -294,9 +298,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       : &w.stage;
         stage->time_scale = enemy;
         stage->replay_speed = player;
-        uint32_t asked = 0;
-        if (hits > 0)
-            stage->damage_probe = [hits, asked](const float3&, float, float) mutable { return ++asked % uint32_t(hits) == 0; };
+        // The harness's player covers the playfield: every collision query (with a camera) reaches it.
+        if (hits > 0 && stage == &w.stage) {
+            w.ship.background_circle = {{0.0f, 0.0f}, 1e6f / float(hits)};
+            w.ship.invulnerability_left = 0.0f;
+            w.stage.players[0] = &w.ship;
+            w.stage.player_count = 1;
+        }
         current_stage = stage;
     }
     if (camera)
@@ -350,7 +358,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::gpu_device_t& d = *qorrender::device();
     if (d.counters().refused != 0 || d.counters().misuses != 0)
         __builtin_trap();
-    w.stage.damage_probe = nullptr;
+    w.stage.players[0] = nullptr;
+    w.stage.player_count = 0;
     current_stage = nullptr;
     current_camera = nullptr;
     kdr_global_data = nullptr;

@@ -117,6 +117,30 @@ KD_FUZZ_SEEDS(stage) {
             "folder_t": {"name": "self_cloner", "child": {
                 "cloner_t": {"prototype_names": ["self_cloner"], "lifetime": -1}}}}})"));
 
+    // The stage's services asked directly: hits and contacts, fire on destroyable bullets, boxes, kills
+    // and escapes of a wave's enemies, and the script functions with good and bad arguments.
+    add_bson_seed(sink, "services_and_scripts.bson", stage_text(R"("fuzz_frames": 20, "players_hurt_each_other": true,
+        "fuzz_messages": [
+            {"hit": [0, 2, 1]}, {"hit": [1, 0.005, 0], "touch": [0, 0, 0, 3, 1]},
+            {"shoot": [-3, 0, 3, 0, 2, 1, 0, 0], "enemy_shot": [0, 0, 0, 0, 0, 0, 3, 1], "fire": [0, 0, 1]},
+            {"push": [0, 0, 0, 5], "box": [0, 0, 0, 1, 1, 1, 2]},
+            {"kill": "e0", "escape": "e1", "bonus": "wave", "count_unkilled": true},
+            {"script": "add_player_damage"}, {"script": "is_player_hit", "a": 7},
+            {"script": "play_sfx_at", "n": 0, "p": [1, 2, 3]}, {"script": "play_sound_entity", "a": 3},
+            {"script": "set_sound_entity_volume", "a": 4, "f": 0.5}, {"script": "add_script_timer", "a": 2, "n": 1},
+            {"script": "add_script_timer", "a": 0, "n": 4, "f": -1}, {"script": "print_screen", "n": 5},
+            {"script": "kill_player_index", "a": -3}, {"volume": [5, 0.5]}, {"script": "no_such_function"},
+            {"script": "kill_player"}])",
+        R"("sound_entity_t": {"name": "boom"}, "folder_t": {"name": "playerhit_cloner"},
+        "kdr_powerup_t": {"name": "powerup_primary", "activate_at_startup": false},
+        "folder_t": {"name": "a_jel", "activate_at_startup": false},
+        "kdr_bullet_controller_t": {"name": "bullets", "child": {
+            "kdr_bullet_descriptor_t": {"name": "d0"},
+            "kdr_bullet_descriptor_t": {"name": "d1", "hp": 3, "explosion_effect": "boom"}}},
+        "enemy_wave_t": {"name": "wave", "maxtimebonus": 5, "child": {
+            "kelodrav_enemy_t": {"name": "e0", "robbannyal_fel_ha_kilonek": true, "explosion_radius": 100},
+            "kelodrav_enemy_t": {"name": "e1"}}})"));
+
     // A bare tree that is no stage, and a stage without ships or camera.
     add_bson_seed(sink, "plain_root.bson", R"({"folder_t": {"name": "root", "fuzz_frames": 3, "child": {
         "kdr_trigger_t": {"trigger_on_activate": true}, "entity_t": {"name": "x"}}}})");

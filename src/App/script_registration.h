@@ -39,6 +39,8 @@ void queue_game_script_functions();
 void queue_player_script_functions();
 // The group "sz" (the debris streams, src/Game/Actors/Paths).
 void queue_sz_script_functions();
+// The group "kelodrav_scene" (the stage being played, src/Game/Scene).
+void queue_kelodrav_scene_script_functions();
 
 // One row of a type's method table.
 struct script_method_t {

@@ -33,9 +33,7 @@ TEST(GameLinks, TheStageBeingPlayedAnswersTheRenderer) {
     EXPECT_EQ(game_clock->time_scale, 0.25f);
     EXPECT_EQ(game_clock->replay_speed, 2.0f);
     EXPECT_EQ(stage_hooks.find_entity(stringhash("magnet")), root->find_by_name("magnet"));
-    EXPECT_FALSE(stage_hooks.damage_players_near({0, 0, 0}, 1, 1)); // nobody is hit yet
-    stage->damage_probe = [](const float3&, float radius, float damage) { return radius == 2 && damage == 3; };
-    EXPECT_TRUE(stage_hooks.damage_players_near({0, 0, 0}, 2, 3));
+    EXPECT_FALSE(stage_hooks.damage_players_near({0, 0, 0}, 1, 1)); // no camera, no ships: nobody
 
     set_current_stage(nullptr);
     EXPECT_EQ(game_clock, nullptr);

@@ -18,6 +18,7 @@
 #include "Core/entity.h"
 #include "Core/random.h"
 #include "Core/scene_loader.h"
+#include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
@@ -102,6 +103,12 @@ public:
     // A child member for the constructor: a power-up prototype with that name and drop weight.
     static std::string powerup(const std::string& name, int chance = 100) {
         return R"("kdr_powerup_t": {"name": ")" + name + R"(", "chance": )" + std::to_string(chance) + "}";
+    }
+
+    // A child member: an effect prototype that lingers for 100 s of stage time once cloned, so its clones
+    // stay listed.
+    static std::string effect(const std::string& name) {
+        return R"("dologfajta_t": {"name": ")" + name + R"(", "duration": 100})";
     }
 
     // A child member: the stage's bullet controller, which registers with the stage when it activates.
@@ -198,6 +205,69 @@ public:
         entity_update_scope_t scope;
         stage->entity_t::update_tree();
         stage->update_spawned();
+    }
+
+    // Ready for hits: play on, the clock at `clock` (below 100: the clock holds at 99.99 above it),
+    // neither ship invulnerable nor marked hit. A hit then shows as the ship's hit mark (2, counted down
+    // by each world update), its invulnerability and the clock's loss.
+    void arm_hits(float clock = 50.0f) {
+        stage->play_active = true;
+        stage->time_left = clock;
+        for (int i = 0; i < 2; ++i) {
+            stage->hit_frames[i] = 0;
+            if (player(i))
+                player(i)->invulnerability_left = 0.0f;
+        }
+    }
+    bool was_hit(int i) const { return stage->hit_frames[i] > 0; }
+    // A held ship keeps the invulnerability a hit gave it: it was hit since arm_hits.
+    bool hurt(int i) const { return player(i)->invulnerability_left > 0.0f; }
+    // The run-time clones spawned from the prototype of that name, listed or still queued.
+    int clones_of(const char* name) const {
+        entity_t* prototype = stage->find_by_name(name);
+        int n = 0;
+        for (const auto* list : {&stage->pending_spawns, &stage->spawned})
+            for (const spawned_entity_t& s : list->entries)
+                n += prototype && s.prototype.id() == prototype->id;
+        return n;
+    }
+
+    // The newest of those clones, or null.
+    entity_t* last_clone_of(const char* name) const {
+        entity_t* prototype = stage->find_by_name(name);
+        entity_t* last = nullptr;
+        for (const auto* list : {&stage->spawned, &stage->pending_spawns})
+            for (const spawned_entity_t& s : list->entries)
+                if (prototype && s.prototype.id() == prototype->id)
+                    last = s.entity;
+        return last;
+    }
+
+    // Appends a bullet to the stage's bullet controller's pool (player or enemy) moving from `from` to
+    // `to` in this frame's step (standing when they are equal), with that damage; null without a
+    // controller.
+    kdr_bullet_t* add_bullet(int pool, const float2& from, const float2& to, float damage = 1.0f) {
+        kdr_bullet_controller_t* controller = stage->get_bullet_controller();
+        if (!controller)
+            return nullptr;
+        kdr_bullet_t b;
+        b.prev_pos = from;
+        b.pos = to;
+        b.damage = damage;
+        controller->pools[pool].append(b);
+        return &controller->pools[pool].bullets.back();
+    }
+    kdr_bullet_t* add_player_bullet(const float2& at, float damage = 1.0f) {
+        return add_bullet(kdr_bullet_controller_t::player_pool, at, at, damage);
+    }
+    // The live bullets of that pool.
+    size_t live_bullets(int pool) const {
+        kdr_bullet_controller_t* controller = stage->get_bullet_controller();
+        size_t n = 0;
+        if (controller)
+            for (const kdr_bullet_t& b : controller->pools[pool].bullets)
+                n += b.vanish == 0;
+        return n;
     }
 
     // Updates of the stage's tree, one per frame.

@@ -239,3 +239,55 @@ TEST_F(Kelodrav, AHeadlessStageEndsItsRunWhenItsClockRunsOut) {
 }
 
 } // namespace
+
+namespace {
+
+// A stage whose script entity plays a sound as it starts and, a quarter of a second of stage time
+// later, kills the player through its timer: the audio report shows the channel, the scene report the
+// run's end at the timer's update.
+TEST_F(Kelodrav, AHeadlessStageScriptPlaysASoundAndEndsTheRunByItsTimer) {
+    std::filesystem::create_directories(root_ / "data" / "scenes");
+    std::filesystem::create_directories(root_ / "data" / "scripts");
+    std::filesystem::create_directories(root_ / "sounds" / "sounds");
+    const std::vector<uint8_t> mp3 = platform::mp3_write_silence(200, 44100, 2);
+    std::ofstream(root_ / "sounds" / "sounds" / "boom.mp3", std::ios::binary)
+        .write(reinterpret_cast<const char*>(mp3.data()), std::streamsize(mp3.size()));
+    ASSERT_EQ(run_tool(KDTOOL_PATH, {"pack", (root_ / "sounds").string(), (root_ / "run" / "gui_texttyper.bin").string()})
+                  .status,
+              0);
+    std::ofstream(root_ / "data" / "scripts" / "stage.cpp") << R"script(
+void start(int self, map &in state, map &in param) {
+    play_sfx("boom");
+    add_script_timer(self, "void end_run(int)", 0.25f);
+}
+void end_run(int self) { kill_player(); }
+)script";
+    std::ofstream(root_ / "data" / "stage.json") << R"({"kelodrav_scene_t": {"name": "stage", "time_to_complete": 50,
+        "child": {"kelodrav_player_t": {}, "sound_entity_t": {"name": "boom", "sound_file": "sounds/boom.mp3"},
+                  "kdr_script_entity_t": {"name": "director", "init_function": "start"}}}})";
+    std::ofstream(root_ / "data" / "global.json") << R"({"kdr_global_data_t": {"game_mode": 0}})";
+    for (const auto& [json, scene] : {std::pair{"stage", "guiscene_mainmenu"}, std::pair{"global", "global_data"}}) {
+        tool_result made = run_tool(KDTOOL_PATH, {"json2bson", (root_ / "data" / (std::string(json) + ".json")).string(),
+                                                  (root_ / "data" / "scenes" / (std::string(scene) + ".bson")).string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        std::filesystem::remove(root_ / "data" / (std::string(json) + ".json"));
+    }
+    ASSERT_EQ(run_tool(KDTOOL_PATH, {"memfile", (root_ / "data").string(), (root_ / "run" / "memfile.bin").string()})
+                  .status,
+              0);
+    env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
+    env_.set("KELODRAV_AUDIO_REPORT", (root_ / "audio.json").string());
+    for (const auto& [frames, game_over] : {std::pair{15, 0}, std::pair{16, 1}}) {
+        env_.set("KELODRAV_QUIT_AFTER_FRAMES", std::to_string(frames));
+        tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const std::string scenes = output("scenes.json");
+        EXPECT_NE(scenes.find("\"game_over\": " + std::to_string(game_over)), std::string::npos) << frames << scenes;
+        EXPECT_NE(scenes.find("\"updates\": " + std::to_string(frames)), std::string::npos) << scenes;
+        const std::string audio = output("audio.json");
+        EXPECT_NE(audio.find("\"channels_started\": 1,"), std::string::npos) << audio;
+    }
+}
+
+} // namespace

@@ -130,10 +130,6 @@ kelodrav_scene_t::kelodrav_scene_t() {
 // belongs to this copy.
 kelodrav_scene_t::kelodrav_scene_t(const kelodrav_scene_t& other) = default;
 
-bool kelodrav_scene_t::damage_players_near(const float3& point, float radius, float damage) {
-    return damage_probe ? damage_probe(point, radius, damage) : false;
-}
-
 // ---- Weapon and HUD switches, drop prototypes and run-time clones
 
 bool stage_swapped = false;

@@ -5,7 +5,8 @@
 // restart, then, unless the frontend holds the game, the tree (its own step first: clock, time scale,
 // script timers, attract demo, render settings), the sensors, the bullet passes, the clones it spawns
 // and owns, and the snapshot; last the HUD. Its registries serve the actors (colliders, enemies,
-// checkpoints, sounds, keyframes). Hit handling, the drop table and the rewind's snapshots come later.
+// checkpoints, sounds, keyframes), and it answers their hits: player damage, deaths, the fire and
+// bullet tests, clones and sounds. The rewind's snapshots come later.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +34,7 @@ class kdr_checkpoint_t;
 class kdr_keyframe_trigger_t;
 class sound_entity_t;
 class kelodrav_enemy_t;
+class enemy_wave_t;
 
 // The stage holds the clock the renderer reads (time_scale: the world's time scale, lowered while
 // the pilot's slow-down runs; replay_speed: the rewind's pace) as its base.
@@ -152,16 +154,11 @@ public:
     kdr_attract_record_t attract_record; // the attract demo (attract_record.h)
     int32_t attract_cursor = 0;          // stage updates since begin
 
-    // ---- Least bodies of later services: each records its last call.
-    // Player bullets against the enemy bullets they can destroy.
-    void destroy_shot_bullets() { ++destroy_shot_bullets_calls; }
-    // Player bullets against the other player ("players_hurt_each_other").
-    void player_bullets_hit_players() { ++player_bullets_hit_players_calls; }
-    // The weighted drop table from the power-up prototypes' chances.
-    void build_drop_table() { ++build_drop_table_calls; }
-    uint32_t destroy_shot_bullets_calls = 0;
-    uint32_t player_bullets_hit_players_calls = 0;
-    uint32_t build_drop_table_calls = 0;
+    // ---- Player damage and drops (stage_damage.cpp)
+    // Begin: the drop table from the chances of the prototypes of kinds 2 to 7, each kind's share in whole
+    // percent (weights below 0 count 0), the rest the kind of the largest weight (the earlier on ties),
+    // all 0 when none of them exists.
+    void build_drop_table();
     static constexpr int32_t drop_table_size = 100;
     uint8_t drop_table[drop_table_size] = {};
 
@@ -182,11 +179,32 @@ public:
     // snapshot is held.
     void set_rewinding(bool flag) { snapshot_driver.set_rewinding(flag); }
 
-    // Hits every player whose playfield circle overlaps the sphere (world point and radius) with the
-    // damage when it is above 0; true when any player overlaps. Temporary: players are not hit yet, so
-    // nothing is; the probe, when set, answers in their place.
+    // The one way a player loses time (see stage_damage.cpp): nothing for an invulnerable player, with
+    // play off or while no damage is taken; versus play costs a life instead. `crash`: the body of an
+    // enemy hit the ship.
+    void hit_player(int32_t player, float damage, bool crash);
+    // The ship of that index, null outside 0 to player_count - 1.
+    kelodrav_player_t* player_at(int32_t index) const;
+    // A hit cost player 0 weapon levels: the levels go, scattered as primary pick-ups around the ship.
+    void lose_weapon_levels(kelodrav_player_t& ship);
+    // Hits (when the damage is above 0) every player whose playfield collision circle overlaps the
+    // world sphere taken into the playfield; true when any player overlaps. False without a camera.
     bool damage_players_near(const float3& point, float radius, float damage);
-    std::function<bool(const float3& point, float radius, float damage)> damage_probe;
+    // Hits every vulnerable player whose playfield hit circle (2d) or world hit sphere (3d) overlaps,
+    // strictly; true when one was hit, the last one's index in `player`. False with play off.
+    bool touch_players_2d(const float2& centre, float radius, float damage, int32_t& player);
+    bool touch_players_3d(const float3& centre, float radius, float damage, int32_t& player);
+    // An enemy died by damage: counted once; its blast, the kill counters, the rank and its wave's time
+    // bonus (nothing but the count once the run has ended).
+    void on_enemy_destroyed(kelodrav_enemy_t* enemy);
+    // The wave's bonus of one kill (cut to tenths) onto the clock as add_time adds; nothing for 0.
+    void add_enemy_time_bonus(const enemy_wave_t* wave);
+    // An enemy left unkilled: counted once, as missed when it counts for the hit ratio in a wave.
+    void mark_enemy_escaped(kelodrav_enemy_t* enemy);
+    // The stage ends: every live enemy that has been seen and is not counted yet escaped, in the active
+    // part of the tree and of the run-time clones.
+    void count_unkilled_enemies();
+    int32_t last_kill_hit_flags = 0; // the hit flags of the last enemy that died
 
     // ---- Weapon and HUD switches, drop prototypes and run-time clones
     // Switches of the players' weapons and of the HUD panels; stage scripts set them.
@@ -241,38 +259,32 @@ public:
     // reports a contact gives the face normal and the centre pushed out to touching.
     bool sphere_hits_geometry(float3& normal, float3& pushed_centre, const float3& centre, float radius);
 
-    // ---- Hits the colliders hand to the stage (stage_hits.cpp). Temporary: each records its call and
-    // answers what a test sets; the stage's hit handling and bullet tests replace them.
+    // ---- Player fire and bullet tests (stage_fire_tests.cpp). The pools are walked in place, in pool
+    // order; a bullet path is its last step, from its previous to its current (effective) position.
 
-    struct hit_player_call_t {
-        int32_t player;
-        float damage;
-        bool crash;
-    };
-    struct fire_query_t {
-        float3 point;
-        float radius;
-    };
-    struct box_query_t {
-        float4x4 box;
-        float3 half_extents;
-    };
-    // Hits the ship of that player index.
-    void hit_player(int32_t player, float damage, bool crash);
-    // The player fire that a world sphere takes this frame.
+    // The player fire a playfield circle takes this frame: the players' secondary weapons, then every
+    // live player bullet whose path meets the circle (it dies, a hit effect shows where it met); the sum
+    // times "playerbullet_damage_multiplier". `player`: the player it came from; `hit_flags`: 1 a
+    // secondary weapon, 2 a reflected bullet; the last bullet's hit point when asked for.
+    float player_fire_damage_at(const float2& centre, float radius, float2* hit_point, int32_t& player,
+                                int32_t& hit_flags);
+    // The same for a world sphere, taken into the playfield.
     float player_fire_damage_at_world(const float3& point, float radius);
-    // The player bullets whose path of this frame crosses the box die; their summed damage.
+    // The first live player bullet (in pool order) whose path meets the circle dies with its hit effect;
+    // false when none.
+    bool player_bullets_hit_circle(const float2& centre, float radius);
+    // The player bullets whose path, taken to the world, crosses the oriented box die with their hit
+    // effect; their summed damage (not scaled).
     float player_bullets_hit_box(const float4x4& box, const float3& half_extents);
-    // The enemy bullets whose path of this frame crosses the box die.
+    // The enemy bullets whose world path of this frame crosses the box (a scaled orthogonal basis) die,
+    // with a bullet explosion where they entered.
     void enemy_bullets_hit_box(const float4x4& box, const float3& half_extents);
-
-    std::vector<hit_player_call_t> hit_player_calls;
-
-    std::vector<fire_query_t> fire_queries;
-    std::vector<box_query_t> player_box_queries;
-    std::vector<box_query_t> enemy_box_queries;
-    std::function<float(const float3& point, float radius)> fire_damage_probe;      // 0 when unset
-    std::function<float(const float4x4& box, const float3& half_extents)> box_fire_probe; // 0 when unset
+    // Once per frame: each enemy bullet that has hit points loses one for every frame a player bullet
+    // meets its hit circle, and dies at the last with its "explosion_effect".
+    void destroy_shot_bullets();
+    // Once per frame with "players_hurt_each_other": a moving player bullet that reaches the other
+    // player's hit circle hits that player and dies.
+    void player_bullets_hit_players();
 
     // ---- Stage triggers: the clock, checkpoints, stage swap, keyframes, HUD, bullets and sounds
     float time_left = 0.0f;     // the clock, seconds: the player's health
@@ -342,6 +354,9 @@ public:
     void play_sound_at(const stringhash& name, const float3& position);
     void stop_sound_entity(const stringhash& name);
     void release_sound_loop(const stringhash& name);
+    // Two-player play needs the active user's pad and another user's pad connected; one player always
+    // has what it needs (stage_sounds.cpp).
+    bool controllers_ready() const;
 
     // ---- Run-time clones (stage_upkeep.cpp)
 
@@ -441,15 +456,12 @@ public:
     // Once player 0 is below the water level: the three effect prototypes become their "_underwater"
     // forms (none where the stage lacks one) and the underwater flag is set.
     void switch_underwater_effects();
-    // The bullet-explosion effect at a world point, at most once per 0.2 s of stage time. Temporary:
-    // the call is recorded; the effect comes with the stage's hit handling.
+    // The bullet-explosion effect at a world point (stop-requested), at most once per 0.2 s of stage
+    // time; nothing without the prototype.
     void spawn_bullet_explosion(const float3& point);
-    std::vector<float3> bullet_explosion_calls;
 
-    // ---- The enemies' side of the stage (stage_enemies.cpp). Temporary: the registry is whole; the
-    // kill and escape accounting only marks the enemy counted and records it, and the players' side of
-    // the hit, touch and push services records each call and answers what a test sets; the stage's hit
-    // handling replaces them.
+    // ---- The enemies' side of the stage (stage_enemies.cpp): their registry, the enemies the weapons
+    // aim at, and the push-outs of their spheres.
 
     // The registered enemies, each holding its index here.
     std::vector<entity_ref_t<kelodrav_enemy_t>> enemies;
@@ -458,60 +470,25 @@ public:
     // The last enemy takes the removed one's index and place; the removed one's index becomes -1.
     // Nothing for an enemy not registered here.
     void unregister_enemy(kelodrav_enemy_t* enemy);
-    // A kill to count: nothing when the enemy is counted already, else it is marked counted.
-    void on_enemy_destroyed(kelodrav_enemy_t* enemy);
-    // An escape to count: the same.
-    void mark_enemy_escaped(kelodrav_enemy_t* enemy);
     // The enemies the weapons may aim at: registered, active, neither dead nor inactive, taking player
-    // fire on hit spheres, the first of which is on screen (non-strict). Temporary: the stage's frame
-    // does not rebuild it yet; tests fill it or call the rebuild.
+    // fire on hit spheres, the first of which is on screen (non-strict); rebuilt by the stage's own step.
     std::vector<entity_ref_t<kelodrav_enemy_t>> targetable_enemies;
     void rebuild_targetable_enemies();
-    std::vector<uint32_t> destroyed_enemies; // ids, in the order counted
-    std::vector<uint32_t> escaped_enemies;
-    int32_t last_kill_bits = 0; // the kill bits of the last enemy that died
 
-    // The player fire that a playfield circle takes this frame: the damage, the player it came from and
-    // the hit flags (1 secondary weapon, 2 reflected bullet); the hit point when asked for.
-    float player_fire_damage_at(const float2& centre, float radius, float2* hit_point, int32_t& player,
-                                int32_t& hit_flags);
-    struct fire_circle_query_t {
-        float2 centre;
-        float radius;
-    };
-    std::vector<fire_circle_query_t> fire_circle_queries;
-    // 0, player 0 and no flags when unset.
-    std::function<float(const float2& centre, float radius, int32_t& player, int32_t& hit_flags)> fire_circle_probe;
-
-    // Hits every vulnerable player whose playfield circle (2d) or world hit sphere (3d) overlaps; true
-    // when one was hit, its index in `player`.
-    bool touch_players_2d(const float2& centre, float radius, float damage, int32_t& player);
-    bool touch_players_3d(const float3& centre, float radius, float damage, int32_t& player);
-    struct touch_call_t {
-        bool _3d;
-        float3 centre; // z 0 for the playfield
-        float radius;
-        float damage;
-    };
-    std::vector<touch_call_t> touch_calls;
-    std::function<bool(const touch_call_t& call, int32_t& player)> touch_probe; // false when unset
-
-    // Moves every player whose world hit sphere (sphere) or playfield circle (circle) overlaps out to
-    // the touching distance.
+    // Moves every player whose world collision sphere (sphere) or playfield collision circle (circle)
+    // overlaps, strictly, out to the touching distance; its flight-plane position follows. A player at
+    // the very centre stays.
     void push_players_out_of_sphere(const float3& centre, float radius);
     void push_players_out_of_circle(const float3& centre, float radius);
-    struct push_call_t {
-        bool circle;
-        float3 centre;
-        float radius;
-    };
-    std::vector<push_call_t> push_calls;
 };
 
 // The stage being played; null outside a stage (menus, logo screens).
 extern kelodrav_scene_t* current_stage;
 // Makes the stage (or none) the one being played, and its clock the one the renderer reads.
 void set_current_stage(kelodrav_scene_t* stage);
+// The volume of audio group 0 "effect", 1 "local_music", 2 "voice", 3 "menusound" or 5 the master
+// group; other numbers, and a group the audio system lacks, change nothing.
+void set_sound_group_volume(int32_t group, float volume);
 // The stage's scaled frame time; outside a stage the application's step, else 1/60 s.
 float stage_frame_time();
 // The stage's second scene is playing (a stage-swap trigger switched to it); a stage start or a restart

@@ -183,7 +183,7 @@ void kdr_stage_tracker_t::on_boss_destroyed() {
         progress_data().add_counter(9, 1);
     if (!boss_special_used && arcade_or_score_attack() && known_boss)
         progress_data().set_set_bit(1, uint32_t(current_boss));
-    const int32_t kill_bits = current_stage ? current_stage->last_kill_bits : 0;
+    const int32_t kill_bits = current_stage ? current_stage->last_kill_hit_flags : 0;
     if (kill_bits & 2) // the boss died of its own reflected bullets
         progress_data().set_flag(23);
     // The time left when the last segment was completed, as the segment's trigger left it.

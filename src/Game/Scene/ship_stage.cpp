@@ -1,5 +1,4 @@
-// The stage's side of the player ships: their prototypes, the underwater switch and the bullet
-// explosion their collisions make.
+// The stage's side of the player ships: their prototypes and the underwater switch.
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 
@@ -39,5 +38,3 @@ void kelodrav_scene_t::switch_underwater_effects() {
     bullet_hit_prototype_id = id_of(find_by_name("bullet_hit_underwater"));
     player_explosion_prototype_id = id_of(find_by_name("explosion_player_underwater"));
 }
-
-void kelodrav_scene_t::spawn_bullet_explosion(const float3& point) { bullet_explosion_calls.push_back(point); }

@@ -1,9 +1,10 @@
-// The enemies' side of the stage: their registry, and temporary bodies of the kill and escape accounting
-// and of the players' side of the fire, touch and push services, which record each call and answer
-// what a test sets.
+// The enemies' side of the stage: their registry, the enemies the weapons aim at, and the push-outs of
+// their spheres.
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
+#include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
+#include "Game/World/Collision/collider.h"
 
 namespace {
 
@@ -54,42 +55,51 @@ void kelodrav_scene_t::rebuild_targetable_enemies() {
     }
 }
 
-void kelodrav_scene_t::on_enemy_destroyed(kelodrav_enemy_t* enemy) {
-    if (!enemy || enemy->has_flag(kelodrav_enemy_t::counted))
+// ---- push-outs
+
+namespace {
+
+// The ship's world position moves along d (its centre minus the shape's) until that distance is
+// `reach`; a ship at the very centre has no way out and stays. Its flight-plane position follows.
+void push_out(kelodrav_player_t& ship, const float3& d, float reach) {
+    const float distance = length(d);
+    if (!(distance > 0.0f))
         return;
-    enemy->set_flag(kelodrav_enemy_t::counted, true);
-    destroyed_enemies.push_back(enemy->id);
+    ship.world_pos += d * (reach / distance - 1.0f);
+    flight_plane_position(ship.world_pos, ship.playfield_pos);
 }
 
-void kelodrav_scene_t::mark_enemy_escaped(kelodrav_enemy_t* enemy) {
-    if (!enemy || enemy->has_flag(kelodrav_enemy_t::counted))
-        return;
-    enemy->set_flag(kelodrav_enemy_t::counted, true);
-    escaped_enemies.push_back(enemy->id);
-}
-
-float kelodrav_scene_t::player_fire_damage_at(const float2& centre, float radius, float2*, int32_t& player,
-                                              int32_t& hit_flags) {
-    fire_circle_queries.push_back({centre, radius});
-    player = 0;
-    hit_flags = 0;
-    return fire_circle_probe ? fire_circle_probe(centre, radius, player, hit_flags) : 0.0f;
-}
-
-bool kelodrav_scene_t::touch_players_2d(const float2& centre, float radius, float damage, int32_t& player) {
-    touch_calls.push_back({false, {centre.x, centre.y, 0.0f}, radius, damage});
-    return touch_probe ? touch_probe(touch_calls.back(), player) : false;
-}
-
-bool kelodrav_scene_t::touch_players_3d(const float3& centre, float radius, float damage, int32_t& player) {
-    touch_calls.push_back({true, centre, radius, damage});
-    return touch_probe ? touch_probe(touch_calls.back(), player) : false;
-}
+} // namespace
 
 void kelodrav_scene_t::push_players_out_of_sphere(const float3& centre, float radius) {
-    push_calls.push_back({false, centre, radius});
+    for (int32_t i = 0; i < 2; ++i) {
+        kelodrav_player_t* ship = player_at(i);
+        if (!ship)
+            continue;
+        const float3 d = ship->background_sphere_world - centre;
+        const float reach = ship->background_colli_sphere.radius + radius;
+        if (reach * reach > dot(d, d))
+            push_out(*ship, d, reach);
+    }
 }
 
 void kelodrav_scene_t::push_players_out_of_circle(const float3& centre, float radius) {
-    push_calls.push_back({true, centre, radius});
+    const kelodrav_camera_t* camera = current_camera;
+    if (!camera)
+        return;
+    const float2 point = camera->world_to_playfield(centre);
+    const float size = camera->world_size_to_playfield(centre, radius);
+    const float3 point_world = camera->playfield_to_world(point);
+    for (int32_t i = 0; i < 2; ++i) {
+        kelodrav_player_t* ship = player_at(i);
+        if (!ship)
+            continue;
+        const float reach = ship->background_circle.radius + size;
+        const float ex = ship->background_circle.center.x - point.x, ey = ship->background_circle.center.y - point.y;
+        if (!(reach * reach > ex * ex + ey * ey))
+            continue;
+        // Apart in the world by the combined radius at the camera's scale.
+        push_out(*ship, camera->playfield_to_world(ship->background_circle.center) - point_world,
+                 camera->virtual3d_scale * reach);
+    }
 }

@@ -203,12 +203,8 @@ void kelodrav_scene_t::update() {
         kdr_global_data->update_control_bindings();
     if (is_coop_mode())
         update_role_switch();
-    if (is_coop_mode() || is_versus_mode()) {
-        const pad_state_t* own = get_pad(-2);
-        const pad_state_t* others = get_pad(-3);
-        if ((!own || !own->connected || !others || !others->connected) && game_screen)
-            game_screen->OpenIngameMenu();
-    }
+    if (!controllers_ready() && game_screen)
+        game_screen->OpenIngameMenu();
     // 5-6: the piano's frozen clock; the swap fade's timer.
     if (clock_frozen)
         play_active = primary_weapon_enabled = false;

@@ -164,7 +164,7 @@ TEST_F(ProgressTest, ABossDestroyed) {
         unlocks = cUnlockState{};
         globals->game_mode = row.game_mode;
         globals->score_attack_flag = row.score_attack;
-        stage->last_kill_bits = row.kill_bits;
+        stage->last_kill_hit_flags = row.kill_bits;
         stage->time_at_start = row.time_left;
         kdr_stage_tracker_t& st = stage_tracker();
         st.set_boss(row.boss);

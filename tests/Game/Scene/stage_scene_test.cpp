@@ -328,7 +328,6 @@ TEST_F(StageScene, TheFrameRunsTheOwnStepTheTreeTheServicesTheClonesThenTheHudAn
     order_probe_t::trace().clear();
     fixture->update();
     EXPECT_EQ(order_probe_t::trace(), (std::vector<std::string>{"update tree", "update clone", "update hud"}));
-    EXPECT_EQ(stage->destroy_shot_bullets_calls, 1u);
     EXPECT_FLOAT_EQ(stage->stage_time, 1.0f / 60.0f) << "the own step ran";
 
     for (int hold = 0; hold < 2; ++hold) {
@@ -337,7 +336,6 @@ TEST_F(StageScene, TheFrameRunsTheOwnStepTheTreeTheServicesTheClonesThenTheHudAn
         order_probe_t::trace().clear();
         fixture->update();
         EXPECT_EQ(order_probe_t::trace(), (std::vector<std::string>{"update hud"})) << hold;
-        EXPECT_EQ(stage->destroy_shot_bullets_calls, 1u);
         EXPECT_FLOAT_EQ(stage->stage_time, 1.0f / 60.0f);
     }
 }

@@ -90,7 +90,7 @@ constexpr const char* prototypes = R"("folder_t": {"name": "prototypes", "activa
 class StageUpkeep : public ::testing::Test {
 protected:
     void SetUp() override {
-        fixture = std::make_unique<stage_fixture_t>(prototypes);
+        fixture = std::make_unique<stage_fixture_t>(std::string(prototypes) + ", " + stage_fixture_t::bullet_controller());
         stage = fixture->stage;
         fixture->activate();
     }
@@ -316,7 +316,6 @@ TEST_F(StageUpkeep, ACloneThatStopsTheStageFromItsOwnCodeGoesOnlyAfterThatCodeRe
         camera->tan_half_fov = 0.5f;
     };
     application->view = matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -9, 1});
-    stage->fire_damage_probe = [](const float3&, float) { return 1.0f; };
     fixture->hold_ships(); // the first ship stays at the origin, inside every clone placed there
 
     const struct {
@@ -331,6 +330,8 @@ TEST_F(StageUpkeep, ACloneThatStopsTheStageFromItsOwnCodeGoesOnlyAfterThatCodeRe
         fixture->activate();
         place_camera();
         ASSERT_TRUE(stage->is_active());
+        // Player fire where the clones stand, for the collider.
+        ASSERT_NE(fixture->add_player_bullet({0, 0}), nullptr);
         std::vector<uint32_t> ids;
         for (int i = 0; i < c.clones; ++i) {
             entity_t* clone = stage->spawn_clone(prototype(c.prototype), wide);

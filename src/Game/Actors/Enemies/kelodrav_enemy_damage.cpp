@@ -59,7 +59,7 @@ void kelodrav_enemy_t::apply_damage(float damage, bool silent, int32_t cause, in
     }
 
     if (stage)
-        stage->last_kill_bits = kill_bits;
+        stage->last_kill_hit_flags = kill_bits;
     current_hp = 0.0f;
     if (cause != cause_message) {
         if (stage)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/Actors/Bullets/tracer.h"
+#include "Game/Scene/progress_data.h"
 #include "Game/World/Collision/trianglemesh_collider.h"
 #include "Game/World/Collision/trimesh_part.h"
 #include "bullet_fixture.h"
@@ -158,13 +159,16 @@ protected:
         bool removed;
     };
     outcome_t pass_one(float2 from, float2 d, uint8_t vanish = 0) {
-        s->stage->hit_player_calls.clear();
+        s->fixture->arm_hits();
         bullets(enemy).clear();
         data().rank = 1500.0f;
+        const int32_t score = data().score;
         fire(from, d).vanish = vanish;
         s->frame();
-        return {s->stage->hit_player_calls.size(), data().rank != 1500.0f, bullets(enemy).empty()};
+        return {hits(), data().score != score, bullets(enemy).empty()};
     }
+    // The ships hit since arm_hits (they are held: a hit's invulnerability stays).
+    size_t hits() const { return size_t(s->fixture->hurt(0)) + size_t(s->fixture->hurt(1)); }
 
     const kdr_bullet_descriptor_t* shot = nullptr;
 };
@@ -197,29 +201,30 @@ TEST_F(BulletHits, HitAndGrazeTable) {
 }
 
 TEST_F(BulletHits, DamageIsRankLevelTimesTheMultiplierPlusTheBulletsAndAHitBulletDiesWhateverTheShip) {
+    s->fixture->arm_hits(50.0f);
     fire({-2, 0}, {4, 0}).damage = 3.0f; // the record's damage counts, not the kind's
     s->frame();
-    ASSERT_EQ(s->stage->hit_player_calls.size(), 1u);
-    EXPECT_EQ(s->stage->hit_player_calls[0].player, 0);
-    EXPECT_EQ(s->stage->hit_player_calls[0].damage, 2 * 0.5f + 3.0f);
-    EXPECT_FALSE(s->stage->hit_player_calls[0].crash);
+    EXPECT_TRUE(s->fixture->hurt(0));
+    EXPECT_FALSE(s->fixture->hurt(1));
+    EXPECT_NEAR(50.0f - s->stage->time_left, 2 * 0.5f + 3.0f + s->stage->scaled_dt, 1e-4f)
+        << "the hit, and the frame's clock";
+    EXPECT_EQ(progress_data().counter(3), 0u) << "no crash";
     EXPECT_TRUE(bullets(enemy).empty());
 
-    // One bullet across both ships hits both in list order and dies.
-    s->stage->hit_player_calls.clear();
+    // One bullet across both ships hits both and dies.
+    s->fixture->arm_hits(50.0f);
     ship(1)->hit_circle = {{1, 0}, 0.25f};
     fire({-2, 0}, {4, 0});
     s->frame();
-    ASSERT_EQ(s->stage->hit_player_calls.size(), 2u);
-    EXPECT_EQ(s->stage->hit_player_calls[0].player, 0);
-    EXPECT_EQ(s->stage->hit_player_calls[1].player, 1);
+    EXPECT_EQ(hits(), 2u);
     EXPECT_TRUE(bullets(enemy).empty());
 
     // Player bullets neither hit nor graze.
-    s->stage->hit_player_calls.clear();
+    s->fixture->arm_hits(50.0f);
+    data().rank = 1500.0f;
     s->add(player, bullet_stage_t::bullet({-2, 0}, 0.0f, 4.0f, shot));
     s->frame();
-    EXPECT_TRUE(s->stage->hit_player_calls.empty());
+    EXPECT_EQ(hits(), 0u);
     EXPECT_EQ(data().rank, 1500.0f);
 }
 
@@ -227,18 +232,19 @@ TEST_F(BulletHits, FadingAndJustKilledBulletsAreSteppedAndTestedOnceMore) {
     EXPECT_EQ(pass_one({-2, 0}, {4, 0}, 12).hits, 1u); // fading: still hits (and dies)
     // Marked dead between two passes, by a kill query: this pass still steps and tests it, then it goes.
     bullets(enemy).clear();
-    s->stage->hit_player_calls.clear();
+    s->fixture->arm_hits();
     kdr_bullet_t& b = fire({-2, 0}, {4, 0});
     s->enemy().kill_in_circle({-2, 0}, 0.1f);
     EXPECT_EQ(b.vanish, 1);
     s->frame();
-    EXPECT_EQ(s->stage->hit_player_calls.size(), 1u);
+    EXPECT_EQ(hits(), 1u);
     EXPECT_TRUE(bullets(enemy).empty());
 }
 
 TEST_F(BulletHits, GrazingLowersTheRankEveryFrameInEveryModeFlooredAtZero) {
     data().game_mode = 1; // story
     data().rank = 250.0f;
+    s->fixture->arm_hits();
     const int32_t score = data().score;
     // Circling inside the graze circle, outside the hit circle.
     kdr_bullet_t& b = fire({0.8f, 0}, {0, 0.1f});
@@ -259,7 +265,7 @@ TEST_F(BulletHits, GrazingLowersTheRankEveryFrameInEveryModeFlooredAtZero) {
     data().score = before;
     s->frame();
     EXPECT_EQ(data().score, before + one_graze);
-    EXPECT_TRUE(s->stage->hit_player_calls.empty());
+    EXPECT_EQ(hits(), 0u);
 }
 
 TEST_F(BulletPass, TheEnemyPoolRunsAtTheWorldsTimeScaleAndThePlayerPoolAtFullSpeed) {
@@ -304,8 +310,10 @@ class BulletWalls : public BulletPass {
 protected:
     void SetUp() override {
         make(R"("kdr_bullet_descriptor_t": {"name": "shot"})", 0.0f,
-             R"("kdr_trianglemesh_collider_t": {"name": "wall"}, "kdr_trianglemesh_collider_t": {"name": "wall2"})");
+             R"("kdr_trianglemesh_collider_t": {"name": "wall"}, "kdr_trianglemesh_collider_t": {"name": "wall2"},
+                )" + stage_fixture_t::effect("bullet_explosion"));
         wall_x = s->camera->playfield_to_world({0.5f, 0}).x;
+        s->stage->last_explosion_time = -1.0f; // explosions come at most every 0.2 s of stage time
         give_wall("wall", wall_x);
     }
     void give_wall(const char* name, float x0, float h = 500.0f) {
@@ -349,24 +357,25 @@ TEST_F(BulletWalls, TheFirstWallOnTheLastTwoStepsKillsWithOneHitEffect) {
     ASSERT_EQ(bullets(player).size(), 3u);
     EXPECT_EQ(bullets(player)[0].vanish, 1);
     EXPECT_EQ(bullets(player)[1].vanish, 9);
-    // One effect per killed bullet, at the crossing of the first wall listed.
-    ASSERT_EQ(s->stage->bullet_explosion_calls.size(), 2u);
-    EXPECT_NEAR(s->stage->bullet_explosion_calls[0].x, wall_x, 1e-3f);
-    EXPECT_NEAR(s->stage->bullet_explosion_calls[0].y, s->camera->playfield_to_world({0.5f, 0}).y, 1e-3f);
+    // An effect at the crossing of the first wall listed; at most one per 0.2 s of stage time.
+    ASSERT_EQ(s->fixture->clones_of("bullet_explosion"), 1);
+    const float3 at = s->fixture->last_clone_of("bullet_explosion")->initial_local_matrix.translation();
+    EXPECT_NEAR(at.x, wall_x, 1e-3f);
+    EXPECT_NEAR(at.y, s->camera->playfield_to_world({0.5f, 0}).y, 1e-3f);
     // The dead go in the next pass.
     s->frame();
     EXPECT_EQ(bullets(enemy).size(), 1u);
     EXPECT_EQ(bullets(player).size(), 2u);
-    EXPECT_EQ(s->stage->bullet_explosion_calls.size(), 2u);
+    EXPECT_EQ(s->fixture->clones_of("bullet_explosion"), 1);
 }
 
 TEST_F(BulletWalls, NothingIsAskedWithoutBulletsOrWithoutMeshColliders) {
     s->frame();
-    EXPECT_TRUE(s->stage->bullet_explosion_calls.empty());
+    EXPECT_EQ(s->fixture->clones_of("bullet_explosion"), 0);
     s->stage->mesh_colliders.clear();
     shoot(enemy, 0.45f, 0.1f);
     s->frame();
-    EXPECT_TRUE(s->stage->bullet_explosion_calls.empty());
+    EXPECT_EQ(s->fixture->clones_of("bullet_explosion"), 0);
     EXPECT_EQ(bullets(enemy)[0].vanish, 0);
 }
 

@@ -162,11 +162,13 @@ TEST_F(BulletRandom, ASteadyFrameOfFullPoolsAllocatesNothing) {
     stage->players[0]->hit_circle = {{0.0f, 5.0f}, 0.2f};
     stage->players[0]->graze_circle = {{0.0f, 0.0f}, 3.0f};
     stage->players[1]->graze_circle = {{5.0f, 2.0f}, 3.0f};
-    stage->hit_player_calls.reserve(2000);
+    // Every shot that reaches ship 0 counts, each costing the clock little.
+    stage->players[0]->invulnerability_time = 0.0f;
+    kdr_global_data->enemy_bullet_multipliers = {0.02f, 0.02f, 0.02f, 0.02f};
     stage->time_scale = 1.0f / 3.0f;
     s->frame(120);
-    ASSERT_GT(stage->hit_player_calls.size(), 10u);
-    const size_t hits = stage->hit_player_calls.size();
+    ASSERT_GT(kdr_global_data->hits_taken, 10u);
+    const uint32_t hits = kdr_global_data->hits_taken;
     const size_t bullets = s->enemy().bullets.size() + s->mine().bullets.size();
     // A frame: the stage's update, then every listed render object drawn into a fresh dynamic buffer.
     auto frame = [&] {
@@ -182,7 +184,8 @@ TEST_F(BulletRandom, ASteadyFrameOfFullPoolsAllocatesNothing) {
     for (int f = 0; f < 600; ++f)
         frame();
     EXPECT_EQ(counter.bytes(), 0u);
-    EXPECT_GT(stage->hit_player_calls.size(), hits + 500);
+    EXPECT_GT(kdr_global_data->hits_taken, hits + 500);
+    EXPECT_GT(stage->time_left, 0.0f);
     EXPECT_NEAR(double(s->enemy().bullets.size() + s->mine().bullets.size()), double(bullets), 10.0);
     EXPECT_GT(s->controller->tracers_in_use, 500u);
 }

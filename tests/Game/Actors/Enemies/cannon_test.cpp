@@ -107,7 +107,7 @@ TEST_F(Cannon, ItsLifespanOverItEscapesAndWithdraws) {
     EXPECT_EQ(c->cannon_state, C::finishing);
     EXPECT_TRUE(c->has_flag(E::dead));
     EXPECT_FALSE(c->has_flag(E::killed));
-    EXPECT_EQ(stage->escaped_enemies.size(), 1u);
+    EXPECT_TRUE(c->has_flag(E::counted)) << "counted as escaped";
     EXPECT_TRUE(drawn());
     update();
     EXPECT_EQ(c->cannon_state, C::done);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/powerup.h"
 #include "Json/json_text.h"
 #include "enemy_fixture.h"
@@ -68,9 +69,8 @@ TEST_F(EnemyDamage, DeathByCauseAndSilence) {
         e->apply_damage(5.0f, r.silent, r.cause, 3);
         EXPECT_EQ(e->current_hp, 0.0f);
         EXPECT_EQ(e->enemy_flags & (E::dead | E::inactive | E::killed), E::dead | E::inactive | E::killed);
-        EXPECT_EQ(stage->last_kill_bits, 3);
+        EXPECT_EQ(stage->last_kill_hit_flags, 3);
         EXPECT_FALSE(after_death()->is_active());
-        EXPECT_EQ(stage->destroyed_enemies.size(), r.accounted ? 1u : 0u);
         EXPECT_EQ(e->has_flag(E::counted), r.accounted);
         EXPECT_EQ(data().score > score, r.scored);
         EXPECT_EQ(data().kill_chain, chain + (r.dropped ? 1 : 0));
@@ -82,7 +82,7 @@ TEST_F(EnemyDamage, DeathByCauseAndSilence) {
         EXPECT_EQ(camera->shake_time_left > 0.0f, r.exploded);
         EXPECT_EQ(progress_data().counter(15), r.counted_15_17 ? 1u : 0u);
         EXPECT_EQ(progress_data().counter(17), r.counted_15_17 ? 1u : 0u);
-        EXPECT_TRUE(stage->hit_player_calls.empty());
+        EXPECT_FALSE(hurt(0) || hurt(1));
         EXPECT_TRUE(sounds.empty()) << "a death makes no hit sound";
     }
 }
@@ -124,8 +124,7 @@ TEST_F(EnemyDamage, AtZeroHitPointsNothingChangesNotEvenTheFlash) {
     e->apply_damage(5.0f, false, 0, 1);
     EXPECT_EQ(e->flash, 0.0f);
     EXPECT_EQ(e->hp_bar_fade, 0.0f);
-    EXPECT_EQ(e->enemy_flags & (E::dead | E::killed), 0);
-    EXPECT_TRUE(stage->destroyed_enemies.empty());
+    EXPECT_EQ(e->enemy_flags & (E::dead | E::killed | E::counted), 0);
     EXPECT_TRUE(sounds.empty());
     EXPECT_TRUE(after_death()->is_active());
 }
@@ -140,8 +139,7 @@ TEST_F(EnemyDamage, DamageThatIsNotFiniteDoesNothing) {
         EXPECT_EQ(e->current_hp, hp) << damage;
     }
     EXPECT_EQ(e->flash, 0.0f);
-    EXPECT_EQ(e->enemy_flags & (E::dead | E::killed), 0);
-    EXPECT_TRUE(stage->destroyed_enemies.empty());
+    EXPECT_EQ(e->enemy_flags & (E::dead | E::killed | E::counted), 0);
     EXPECT_TRUE(after_death()->is_active());
     e->apply_damage(hp, false, E::cause_fire, 1);
     EXPECT_NE(e->enemy_flags & E::dead, 0) << "a finite blow still kills";
@@ -195,20 +193,19 @@ TEST_F(EnemyDamage, KillMessageWithoutAddTimeOnlyBlastsPlayerZeroStrictlyInside)
         player(0)->world_pos = {0, r.distance, 0};
         player(1)->world_pos = {0, 0, 0}; // only player 0 counts
         const int32_t score = data().score;
+        const float clock = stage->time_left;
         send("kill");
         EXPECT_TRUE(e->has_flag(E::killed_by_message));
         EXPECT_TRUE(e->has_flag(E::killed));
+        EXPECT_FALSE(e->has_flag(E::counted));
         EXPECT_EQ(data().score, score);
-        EXPECT_TRUE(stage->destroyed_enemies.empty());
         EXPECT_TRUE(drops().empty());
         EXPECT_FALSE(blast()->is_active());
         EXPECT_EQ(camera->shake_time_left, 0.0f);
-        ASSERT_EQ(stage->hit_player_calls.size(), r.hit ? 1u : 0u) << r.distance << " " << r.blast;
-        if (r.hit) {
-            EXPECT_EQ(stage->hit_player_calls[0].player, 0);
-            EXPECT_EQ(stage->hit_player_calls[0].damage, 7.0f);
-            EXPECT_FALSE(stage->hit_player_calls[0].crash);
-        }
+        EXPECT_EQ(hurt(0), r.hit) << r.distance << " " << r.blast;
+        EXPECT_FALSE(hurt(1));
+        EXPECT_FLOAT_EQ(stage->time_left, clock - (r.hit ? 7.0f : 0.0f));
+        EXPECT_EQ(progress_data().counter(3), 0u) << "no crash";
     }
 }
 
@@ -216,20 +213,24 @@ TEST_F(EnemyDamage, KillMessageWithAddTimeScoresAndCountsButNeitherDropsNorShake
     data().difficulty = 3;
     for (const char* params : {R"({"add_time": true})", R"({"add_time": 1})"}) {
         make_victim(R"("robbannyal_fel_ha_kilonek": true, "explosion_radius": 100)");
+        player(0)->world_pos = {0, 99, 0};
+        player(1)->world_pos = {0, 100, 0};
         const int32_t score = data().score, chain = data().kill_chain;
         send("kill", params);
         EXPECT_GT(data().score, score);
-        EXPECT_EQ(stage->destroyed_enemies, (std::vector<uint32_t>{e->id}));
+        EXPECT_TRUE(e->has_flag(E::counted));
         EXPECT_EQ(data().kill_chain, chain);
         EXPECT_TRUE(drops().empty());
         EXPECT_FALSE(blast()->is_active());
         EXPECT_EQ(camera->shake_time_left, 0.0f);
-        EXPECT_TRUE(stage->hit_player_calls.empty()) << "the stage's accounting owns that blast";
+        // The stage's accounting owns that blast: every ship strictly within the radius.
+        EXPECT_TRUE(hurt(0));
+        EXPECT_FALSE(hurt(1));
         EXPECT_TRUE(e->has_flag(E::killed_by_message));
     }
     make_victim();
     send("kill", R"({"add_time": false})");
-    EXPECT_TRUE(stage->destroyed_enemies.empty());
+    EXPECT_FALSE(e->has_flag(E::counted));
 }
 
 TEST_F(EnemyDamage, DeactivateAfterDeathIsTheFirstOfTheOwnSubtree) {
@@ -255,6 +256,14 @@ TEST_F(EnemyDamage, DeactivateAfterDeathIsTheFirstOfTheOwnSubtree) {
 
 class EnemyCollision : public EnemyDamage {
 protected:
+    // Ship i's world position and collision sphere at the point (radius 0.5), its collision circle
+    // where the point shows in the playfield.
+    void place_shapes(int i, const float3& p) {
+        kelodrav_player_t* s = player(i);
+        s->world_pos = s->background_sphere_world = p;
+        s->background_colli_sphere.radius = 0.5f;
+        s->background_circle = {circle_centre(p), circle_radius(p, 0.5f)};
+    }
     // The playfield circle of a sphere at a world point.
     float2 circle_centre(const float3& p) const { return camera->world_to_playfield(p); }
     float circle_radius(const float3& p, float r) const { return camera->world_size_to_playfield(p, r); }
@@ -263,42 +272,49 @@ protected:
 TEST_F(EnemyCollision, ShipsArePushedOutOfEverySphereEvenWhileInactive) {
     load_model("models/side", {{"side", 0, {0, 10, 0}}});
     for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
         make(R"("kelodrav_enemy_t": {"name": "e", "object": "models/side", "model_scale": 2,
                     "colliders_are_excluders_too": )" + std::to_string(mode) + R"(,
                     "colli_spheres": [{"center": [1, 0, 0], "radius": 1.5}], "colli_sphere_objects": ["side"],
                     "hit_spheres": [{"center": [0, 0, 0], "radius": 1}]})");
         e = find("e");
         e->set_flag(E::inactive, true);
+        // Ship 0 one unit above the collision sphere (radius 3 at (1, 10, 0)), ship 1 one below the hit
+        // sphere (radius 2 at the origin): each goes out to touching.
+        place_shapes(0, {1, 11, 0});
+        place_shapes(1, {0, -1, 0});
+        shoot({0, 0, 0}, 1.0f);
         EXPECT_EQ(e->collide(), 0);
-        ASSERT_EQ(stage->push_calls.size(), 2u) << mode;
-        EXPECT_EQ(stage->push_calls[0].circle, mode == 2);
-        EXPECT_EQ(stage->push_calls[0].centre, (float3{1, 10, 0}));
-        EXPECT_EQ(stage->push_calls[0].radius, 3.0f);
-        EXPECT_EQ(stage->push_calls[1].centre, (float3{0, 0, 0}));
-        EXPECT_EQ(stage->push_calls[1].radius, 2.0f);
-        EXPECT_TRUE(stage->fire_circle_queries.empty()) << "inactive: nothing more";
-        EXPECT_TRUE(stage->touch_calls.empty());
+        EXPECT_NEAR(player(0)->world_pos.y, 13.5f, 1e-3f);
+        EXPECT_NEAR(player(0)->world_pos.x, 1.0f, 1e-3f);
+        EXPECT_NEAR(player(1)->world_pos.y, -2.5f, 1e-3f);
+        EXPECT_EQ(fixture->live_bullets(kdr_bullet_controller_t::player_pool), 1u) << "inactive: no fire";
+        EXPECT_FALSE(hurt(0) || hurt(1)) << "inactive: no touch";
 
-        stage->push_calls.clear();
+        place_shapes(0, {1, 11, 0});
+        place_shapes(1, {0, -1, 0});
         e->handle_message(name_hash("colli_sphere"), json_parse_text(R"({"player_on": false})").get());
         e->collide();
-        ASSERT_EQ(stage->push_calls.size(), 1u) << "only spheres that touch ships push them";
-        EXPECT_EQ(stage->push_calls[0].centre, (float3{0, 0, 0}));
+        EXPECT_EQ(player(0)->world_pos.y, 11.0f) << "only spheres that touch ships push them";
+        EXPECT_NEAR(player(1)->world_pos.y, -2.5f, 1e-3f);
     }
     make(R"("kelodrav_enemy_t": {"name": "e", "hit_spheres": [{"center": [0, 0, 0], "radius": 1}]})");
+    place_shapes(0, {0, -1, 0});
     find("e")->collide();
-    EXPECT_TRUE(stage->push_calls.empty()) << "NOPE";
+    EXPECT_EQ(player(0)->world_pos.y, -1.0f) << "NOPE";
 }
 
 TEST_F(EnemyCollision, SpheresWithoutAPlayfieldRadiusAreSkipped) {
-    make(R"("kelodrav_enemy_t": {"name": "e", "collision_type": 2,
+    make(R"("kelodrav_enemy_t": {"name": "e", "hp": 10, "collision_type": 2, "collision_damage": 1,
             "hit_spheres": [{"center": [0, 0, 0], "radius": 0}, {"center": [0, 0, 0], "radius": -1},
                             {"center": [0, 0, 0], "radius": 1}],
             "colli_spheres": [{"center": [0, 0, 0], "radius": 0}]})");
+    player(0)->hit_circle = {circle_centre({0, 0, 0}), 0.1f};
+    shoot({0, 0, 0}, 2.0f);
+    shoot({0, 0, 0}, 2.0f);
     find("e")->collide();
-    ASSERT_EQ(stage->fire_circle_queries.size(), 1u);
-    EXPECT_EQ(stage->fire_circle_queries[0].radius, circle_radius({0, 0, 0}, 1.0f));
-    EXPECT_EQ(stage->touch_calls.size(), 1u);
+    EXPECT_EQ(find("e")->current_hp, 5.0f) << "the one sphere with a radius takes both, and the touch 1";
+    EXPECT_TRUE(hurt(0));
 }
 
 TEST_F(EnemyCollision, CollisionSpheresAbsorbFireAndGlowAndTouchShipsByTheirType) {
@@ -309,58 +325,63 @@ TEST_F(EnemyCollision, CollisionSpheresAbsorbFireAndGlowAndTouchShipsByTheirType
         make(R"("kelodrav_enemy_t": {"name": "e", "hp": 10, "collision_damage": 4, "collision_type": 1,
                 "colli_spheres": [{"center": [5, 0, 0], "radius": 2}]})");
         e = find("e");
-        stage->fire_circle_probe = [](const float2&, float, int32_t&, int32_t&) { return 3.0f; };
+        // A bullet at the sphere's rim inside, one just outside it; ship 0 touching the sphere in 3D.
+        const float2 c = circle_centre({5, 0, 0});
+        const float radius = circle_radius({5, 0, 0}, 2.0f);
+        fixture->add_player_bullet({c.x + radius * 0.99f, c.y}, 3.0f);
+        fixture->add_player_bullet({c.x + radius * 1.01f, c.y}, 3.0f);
+        player(0)->hit_sphere_world = {5, 4.4f, 0}; // 2 + 2.5 strictly greater than 4.4
+        player(1)->hit_sphere_world = {5, 4.6f, 0};
+        const float clock = stage->time_left;
         e->shield_glow = r.glow;
         EXPECT_EQ(e->collide(), 0);
         EXPECT_EQ(e->shield_glow, r.after) << r.glow;
         EXPECT_EQ(e->current_hp, 10.0f) << "absorbed, not taken";
-        ASSERT_EQ(stage->fire_circle_queries.size(), 1u);
-        EXPECT_EQ(stage->fire_circle_queries[0].centre, circle_centre({5, 0, 0}));
-        EXPECT_EQ(stage->fire_circle_queries[0].radius, circle_radius({5, 0, 0}, 2.0f));
-        ASSERT_EQ(stage->touch_calls.size(), 1u);
-        EXPECT_TRUE(stage->touch_calls[0]._3d);
-        EXPECT_EQ(stage->touch_calls[0].centre, (float3{5, 0, 0}));
-        EXPECT_EQ(stage->touch_calls[0].radius, 2.0f);
-        EXPECT_EQ(stage->touch_calls[0].damage, 4.0f);
+        EXPECT_EQ(fixture->live_bullets(kdr_bullet_controller_t::player_pool), 1u);
+        EXPECT_TRUE(hurt(0));
+        EXPECT_FALSE(hurt(1));
+        EXPECT_FLOAT_EQ(stage->time_left, clock - 4.0f);
+        EXPECT_EQ(progress_data().counter(3), 1u) << "a crash";
+        progress_data() = kdr_progress_data_t{};
     }
-    // Type 2 touches in the playfield; switched-off spheres ask nothing; no fire, no glow.
+    // Type 2 touches in the playfield; switched-off spheres take no fire; no fire, no glow.
     make(R"("kelodrav_enemy_t": {"name": "e", "collision_type": 2, "colli_spheres_bullet": false,
-            "colli_spheres": [{"center": [5, 0, 0], "radius": 2}]})");
-    find("e")->collide();
-    EXPECT_TRUE(stage->fire_circle_queries.empty());
-    ASSERT_EQ(stage->touch_calls.size(), 1u);
-    EXPECT_FALSE(stage->touch_calls[0]._3d);
+            "collision_damage": 4, "colli_spheres": [{"center": [5, 0, 0], "radius": 2}]})");
     const float2 c = circle_centre({5, 0, 0});
-    EXPECT_EQ(stage->touch_calls[0].centre, (float3{c.x, c.y, 0.0f}));
+    fixture->add_player_bullet(c, 3.0f);
+    player(0)->hit_sphere_world = {5, 0, 0}; // not asked in 3D
+    player(1)->hit_circle = {c, 0.1f};
+    find("e")->collide();
+    EXPECT_EQ(fixture->live_bullets(kdr_bullet_controller_t::player_pool), 1u);
+    EXPECT_FALSE(hurt(0));
+    EXPECT_TRUE(hurt(1));
     EXPECT_EQ(find("e")->shield_glow, 0.0f);
 }
 
 TEST_F(EnemyCollision, HitSpheresTakeFireWithItsHitFlagsAndADeathEndsThePass) {
     make(R"("kelodrav_enemy_t": {"name": "e", "hp": 7, "collision_type": 0, )" + three_spheres("hit_spheres") + "}");
     e = find("e");
-    stage->fire_circle_probe = [](const float2&, float, int32_t& player, int32_t&) {
-        player = 1;
-        return 2.0f;
-    };
+    for (float x : {0.0f, 20.0f, 40.0f})
+        shoot({x, 0, 0}, 2.0f);
     EXPECT_EQ(e->collide(), 0);
     EXPECT_EQ(e->current_hp, 1.0f) << "each sphere takes its fire";
-    ASSERT_EQ(stage->fire_circle_queries.size(), 3u);
-    EXPECT_EQ(stage->fire_circle_queries[2].centre, circle_centre({40, 0, 0}));
+    EXPECT_EQ(fixture->live_bullets(kdr_bullet_controller_t::player_pool), 0u);
     EXPECT_EQ(sounds.size(), 3u) << "non-fatal hits of player fire";
 
     make(R"("kelodrav_enemy_t": {"name": "e", "hp": 3, "collision_type": 0, )" + three_spheres("hit_spheres") + "}");
     e = find("e");
     progress_data() = kdr_progress_data_t{};
-    stage->fire_circle_probe = [](const float2&, float, int32_t&, int32_t& flags) {
-        flags = 1;
-        return 2.0f;
-    };
+    kdr_bullet_descriptor_t sub_weapon; // its hits are secondary-weapon hits: hit flag 1
+    sub_weapon.secondary_weapon = 1;
+    for (float x : {0.0f, 20.0f, 40.0f})
+        shoot({x, 0, 0}, 2.0f)->descriptor = &sub_weapon;
     EXPECT_EQ(e->collide(), 2);
-    EXPECT_EQ(stage->fire_circle_queries.size(), 2u) << "the third sphere is not asked";
-    EXPECT_EQ(stage->last_kill_bits, 1);
+    EXPECT_EQ(fixture->live_bullets(kdr_bullet_controller_t::player_pool), 1u) << "the third sphere is not asked";
+    EXPECT_EQ(stage->last_kill_hit_flags, 1);
     EXPECT_EQ(progress_data().counter(15), 1u) << "the hit flags are the kill bits";
     EXPECT_EQ(drops().size(), 1u) << "player fire: not silent";
     EXPECT_EQ(e->collide(), 0) << "dead and inactive";
+    fixture.reset(); // the pool's records name the descriptor
 }
 
 TEST_F(EnemyCollision, BodyContactHurtsTheEnemySilentlyOnlyWhenItHurtsTheShip) {
@@ -368,26 +389,30 @@ TEST_F(EnemyCollision, BodyContactHurtsTheEnemySilentlyOnlyWhenItHurtsTheShip) {
             "hit_spheres_bullet": false, "hit_spheres": [{"center": [0, 0, 0], "radius": 1}]})");
     e = find("e");
     progress_data() = kdr_progress_data_t{};
-    stage->touch_probe = [](const kelodrav_scene_t::touch_call_t&, int32_t& player) {
-        player = 0;
-        return true;
-    };
+    player(0)->hit_sphere_world = {0, 0, 0};
+    shoot({0, 0, 0}, 1.0f);
     const int32_t chain = data().kill_chain;
     EXPECT_EQ(e->collide(), 0);
     EXPECT_EQ(e->current_hp, 1.5f);
-    EXPECT_EQ(sounds.size(), 1u) << "silent is about the drop and the counters, not the hit sound";
+    EXPECT_TRUE(hurt(0));
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(sounds[0].name, stringhash("player_hit"));
+    EXPECT_EQ(sounds[1].name, stringhash("enemy_hit")) << "silent is about the drop and the counters, not the hit sound";
+    EXPECT_EQ(e->collide(), 0) << "an invulnerable ship is not touched";
+    player(0)->invulnerability_left = 0.0f;
     EXPECT_EQ(e->collide(), 2);
     EXPECT_TRUE(e->has_flag(E::killed));
-    EXPECT_EQ(stage->destroyed_enemies.size(), 1u);
+    EXPECT_TRUE(e->has_flag(E::counted));
     EXPECT_EQ(data().kill_chain, chain) << "no drop";
     EXPECT_TRUE(drops().empty());
     EXPECT_EQ(progress_data().counter(15), 0u);
-    EXPECT_TRUE(stage->fire_circle_queries.empty());
+    EXPECT_EQ(fixture->live_bullets(kdr_bullet_controller_t::player_pool), 1u) << "no fire asked";
 
     make(R"("kelodrav_enemy_t": {"name": "e", "hp": 3, "hit_spheres": [{"center": [0, 0, 0], "radius": 1}]})");
-    stage->touch_probe = [](const kelodrav_scene_t::touch_call_t&, int32_t&) { return true; };
+    player(0)->hit_sphere_world = {0, 0, 0};
     EXPECT_EQ(find("e")->collide(), 0);
     EXPECT_EQ(find("e")->current_hp, 3.0f) << "harmless contact costs nothing";
+    EXPECT_FALSE(hurt(0));
 }
 
 TEST_F(EnemyCollision, SecondaryWeaponsHitTheFirstSphereOnlyAndRectanglesCountTouching) {

@@ -2,7 +2,7 @@
 // The enemies' test fixture: the global game data (hard, arcade single play, drops decided by the score
 // pick-up alone), a stage on the stage fixture with a still camera 50 units behind the origin looking
 // along +z (the focus plane is z = 0, the engine view's axes the world's), the ships held still as
-// fixed marks, enemy models built with the model-file writer (nodes only, no device needed) and a
+// fixed marks, a bullet controller whose player pool the tests fill, enemy models built with the model-file writer (nodes only, no device needed) and a
 // record of the sounds the stage was asked to play. Everything process-wide is put back after each test.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "Core/entity_metaobject.h"
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
+#include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/progress_data.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -80,6 +81,7 @@ protected:
         fixture.reset();
         sounds.clear();
         fixture = std::make_unique<stage_fixture_t>(std::string(enemy_camera) + ", " +
+                                                    stage_fixture_t::bullet_controller() + ", " +
                                                     stage_fixture_t::powerup("powerup_score_01") +
                                                     (children.empty() ? "" : ", " + children));
         stage = fixture->stage;
@@ -95,6 +97,15 @@ protected:
         fixture->activate();
         fixture->hold_ships();
         stage->piano_ready = false;
+        stage->time_left = 50.0f; // below 100, where the clock holds
+        // The ships' hit and collision shapes far off, where no sphere reaches them until a test
+        // places them.
+        for (int i = 0; i < 2; ++i)
+            if (kelodrav_player_t* ship = player(i)) {
+                const float3 far{1000.0f + 1000.0f * float(i), 1000.0f, 0.0f};
+                ship->hit_sphere_world = ship->background_sphere_world = far;
+                ship->hit_circle = ship->background_circle = ship->graze_circle = {{1000.0f, 1000.0f}, 0.1f};
+            }
     }
     template <class T = kelodrav_enemy_t>
     T* find(const char* name) const {
@@ -142,6 +153,14 @@ protected:
                 return int32_t(i);
         return -1;
     }
+
+    // A standing player bullet of that damage where the world point shows in the playfield: the next
+    // fire test that reaches it takes it.
+    kdr_bullet_t* shoot(const float3& at, float damage) {
+        return fixture->add_player_bullet(camera->world_to_playfield(at), damage);
+    }
+    // Player 0 and player 1 have been hit: they are held, so the invulnerability of a hit stays.
+    bool hurt(int i) const { return fixture->hurt(i); }
 
     // An emitter member of a "child" object, off until switched on; its pattern never comes.
     static std::string emitter(const std::string& name, bool on = false) {

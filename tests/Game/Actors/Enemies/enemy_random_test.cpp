@@ -201,16 +201,19 @@ TEST_F(EnemyRandom, RandomPropertiesDamageAndMessagesFor600FramesStayClean) {
             e->deactivate();
             e->activate_now(false);
         }
-        stage->fire_circle_probe = [&r](const float2&, float, int32_t& player, int32_t& flags) {
-            player = r.pick(3) - 1;
-            flags = r.index();
-            return r.chance(3) ? r.value() : 0.0f;
-        };
-        stage->touch_probe = [&r](const kelodrav_scene_t::touch_call_t&, int32_t& player) {
-            player = r.pick(2);
-            return r.chance(4);
-        };
         for (int frame = 0; frame < 100; ++frame) {
+            // Player fire anywhere, some of it reflected; the ships' circles and their invulnerability.
+            for (int k = r.pick(4); k > 0; --k)
+                if (kdr_bullet_t* b = fixture->add_bullet(kdr_bullet_controller_t::player_pool,
+                                                          {r.uniform(-12, 12), r.uniform(-6, 6)},
+                                                          {r.uniform(-12, 12), r.uniform(-6, 6)}, r.value()))
+                    b->reflected = uint8_t(r.pick(2));
+            for (int i = 0; i < 2; ++i) {
+                player(i)->hit_circle = {{r.uniform(-5, 5), r.uniform(-3, 3)}, r.uniform(0, 2)};
+                player(i)->hit_sphere_world = r.chance(3) ? r.point() : float3{r.uniform(-5, 5), r.uniform(-5, 5), 0};
+                if (r.chance(3))
+                    player(i)->invulnerability_left = 0.0f;
+            }
             stage->time_scale = r.chance(10) ? r.uniform(-1.0f, 3.0f) : 1.0f;
             stage->scaled_dt = r.uniform(0.0f, 0.1f);
             player(0)->world_pos = r.chance(10) ? r.point() : float3{r.uniform(-5, 5), r.uniform(-5, 5), 0};
@@ -228,12 +231,6 @@ TEST_F(EnemyRandom, RandomPropertiesDamageAndMessagesFor600FramesStayClean) {
                 }
             }
             update();
-            stage->fire_circle_queries.clear();
-            stage->touch_calls.clear();
-            stage->push_calls.clear();
-            stage->hit_player_calls.clear();
-            stage->destroyed_enemies.clear();
-            stage->escaped_enemies.clear();
             sounds.clear();
         }
         // The registry holds exactly the live, registered enemies, each at its index.

@@ -99,18 +99,20 @@ TEST_F(HomingMine, ItsOwnBlastHurtsOnlyTheFirstShipInRangeAndCountsAsAnEscape) {
     place_ship(0, {0, 0, 30});
     place_ship(1, {0, 0, -30});
     int frames = 0;
+    const float clock = stage->time_left;
     while (m->mine_state != kdr_homing_mine_t::mine_finished && frames < 100) {
         update();
         ++frames;
     }
     ASSERT_EQ(m->mine_state, kdr_homing_mine_t::mine_finished);
     EXPECT_TRUE(exploded(m));
-    ASSERT_EQ(stage->hit_player_calls.size(), 1u);
-    EXPECT_EQ(stage->hit_player_calls[0].player, 0);
-    EXPECT_EQ(stage->hit_player_calls[0].damage, 7.0f);
-    EXPECT_FALSE(stage->hit_player_calls[0].crash);
-    EXPECT_EQ(stage->escaped_enemies.size(), 1u);
-    EXPECT_TRUE(stage->destroyed_enemies.empty());
+    EXPECT_TRUE(hurt(0));
+    EXPECT_FALSE(hurt(1));
+    EXPECT_EQ(data().hits_taken, 1u);
+    EXPECT_NEAR(stage->time_left, clock - float(frames) * dt - 7.0f, 1e-3f) << "7 s on hard";
+    EXPECT_EQ(progress_data().counter(3), 0u) << "no crash";
+    EXPECT_TRUE(m->has_flag(kelodrav_enemy_t::counted)) << "counted as escaped";
+    EXPECT_FALSE(m->has_flag(kelodrav_enemy_t::killed));
     EXPECT_EQ(m->model.render_list, nullptr);
 
     update();
@@ -126,13 +128,13 @@ TEST_F(HomingMine, ShotDownItExplodesButHurtsNoShip) {
     place_ship(0, {0, 0, 30});
     update();
     ASSERT_EQ(m->mine_state, kdr_homing_mine_t::mine_homing);
-    stage->fire_circle_probe = [](const float2&, float, int32_t&, int32_t&) { return 1000.0f; };
+    shoot(m->get_world_matrix().translation(), 1000.0f);
     update();
     EXPECT_EQ(m->mine_state, kdr_homing_mine_t::mine_finished);
     EXPECT_TRUE(m->has_flag(kelodrav_enemy_t::dead));
+    EXPECT_TRUE(m->has_flag(kelodrav_enemy_t::killed));
     EXPECT_TRUE(exploded(m));
-    EXPECT_TRUE(stage->hit_player_calls.empty());
-    EXPECT_TRUE(stage->escaped_enemies.empty());
+    EXPECT_FALSE(hurt(0));
 }
 
 TEST_F(HomingMine, ItGivesUpAfterItsLifespanAndOnTopOfItsTargetStaysFinite) {
@@ -145,10 +147,10 @@ TEST_F(HomingMine, ItGivesUpAfterItsLifespanAndOnTopOfItsTargetStaysFinite) {
     }
     EXPECT_NEAR(frames, 60, 1) << "one second of frame times summed, give or take the rounding";
     EXPECT_EQ(m->mine_state, kdr_homing_mine_t::mine_finished);
-    EXPECT_EQ(stage->escaped_enemies.size(), 1u);
+    EXPECT_TRUE(m->has_flag(kelodrav_enemy_t::counted));
     EXPECT_FALSE(exploded(m)) << "giving up is no blast";
     EXPECT_TRUE(std::isfinite(m->velocity.x) && std::isfinite(m->get_world_matrix().translation().x));
-    EXPECT_TRUE(stage->hit_player_calls.empty());
+    EXPECT_FALSE(hurt(0));
 }
 
 } // namespace

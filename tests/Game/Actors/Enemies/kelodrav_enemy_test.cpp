@@ -275,16 +275,18 @@ TEST_F(Enemy, DeactivationAndEscapeCountAnEnemyStillInPlayOnce) {
         EXPECT_TRUE(e->has_flag(kelodrav_enemy_t::dead));
         EXPECT_EQ(e->registry_index, -1);
     }
-    EXPECT_EQ(stage->escaped_enemies, (std::vector<uint32_t>{seen->id})) << "only a seen one still in play";
+    // Only a seen one still in play is counted as escaped.
+    EXPECT_FALSE(unseen->has_flag(kelodrav_enemy_t::counted));
+    EXPECT_TRUE(seen->has_flag(kelodrav_enemy_t::counted));
+    EXPECT_FALSE(dead->has_flag(kelodrav_enemy_t::counted));
 
     entity_t* after = runner->first_child;
     runner->escape();
     runner->escape();
     EXPECT_EQ(runner->enemy_flags & 3, kelodrav_enemy_t::dead | kelodrav_enemy_t::inactive);
     EXPECT_FALSE(after->is_active());
-    EXPECT_EQ(stage->escaped_enemies, (std::vector<uint32_t>{seen->id, runner->id}));
+    EXPECT_TRUE(runner->has_flag(kelodrav_enemy_t::counted));
     runner->deactivate();
-    EXPECT_EQ(stage->escaped_enemies.size(), 2u);
     EXPECT_TRUE(stage->enemies.empty());
 }
 

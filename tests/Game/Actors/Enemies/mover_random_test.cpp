@@ -114,11 +114,10 @@ TEST_F(MoverRandom, RandomPropertiesCamerasOceanAndTimeScalesFor600FramesStayCle
             e->deactivate();
             e->activate_now(false);
         }
-        stage->fire_circle_probe = [&r](const float2&, float, int32_t& player, int32_t&) {
-            player = r.pick(2);
-            return r.chance(5) ? r.value() : 0.0f;
-        };
         for (int frame = 0; frame < 100; ++frame) {
+            if (r.chance(5))
+                fixture->add_bullet(kdr_bullet_controller_t::player_pool, {r.uniform(-12, 12), r.uniform(-6, 6)},
+                                    {r.uniform(-12, 12), r.uniform(-6, 6)}, r.value());
             stage->time_scale = r.chance(5) ? r.value() : 1.0f;
             stage->scaled_dt = r.chance(5) ? r.value() : 1.0f / 60.0f;
             camera->state.previous_path_time = r.value();
@@ -135,10 +134,6 @@ TEST_F(MoverRandom, RandomPropertiesCamerasOceanAndTimeScalesFor600FramesStayCle
                 }
             }
             update();
-            stage->fire_circle_queries.clear();
-            stage->hit_player_calls.clear();
-            stage->escaped_enemies.clear();
-            stage->destroyed_enemies.clear();
         }
     }
 }

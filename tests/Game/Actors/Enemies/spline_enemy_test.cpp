@@ -37,6 +37,14 @@ protected:
         return find<spline_enemy_t>("s");
     }
     void place_ship(int i, const float3& p) { player(i)->world_pos = p; }
+    // Frames in each of which a player bullet of a little damage waits where the enemy shows: its hit
+    // points tell whether it took fire.
+    void baited_update(spline_enemy_t* s, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            shoot(s->get_world_matrix().translation(), 0.001f);
+            update();
+        }
+    }
     void camera_step(float p0, float p1) {
         camera->state.previous_path_time = p0;
         camera->state.path_time = p1;
@@ -123,21 +131,21 @@ TEST_F(SplineEnemy, ItIsVulnerableOnlyStrictlyInsideItsWindow) {
     {
         spline_enemy_t* s = make_enemy(R"("spawn_time": -1, "hit_spheres": [{"center": [0, 0, 0], "radius": 1}])");
         for (int i = 0; i < 200; ++i) {
-            update();
+            baited_update(s, 1);
             EXPECT_TRUE(s->has_flag(kelodrav_enemy_t::inactive)) << "window 0 to 0, frame " << i;
         }
-        EXPECT_TRUE(stage->fire_circle_queries.empty()) << "never collides";
+        EXPECT_EQ(s->current_hp, s->hp_for_difficulty()) << "never collides";
     }
     spline_enemy_t* s = make_enemy(R"("spawn_time": -1, "screen_enter_time": 0.5, "screen_leave_time": 1,
                                       "hit_spheres": [{"center": [0, 0, 0], "radius": 1}])");
-    update(29); // spline time just under 0.5: not yet
+    baited_update(s, 29); // spline time just under 0.5: not yet
     EXPECT_TRUE(s->has_flag(kelodrav_enemy_t::inactive));
     EXPECT_EQ(s->model_constants.value().x, -1.0f);
-    EXPECT_TRUE(stage->fire_circle_queries.empty());
-    update(2);
+    EXPECT_EQ(s->current_hp, s->hp_for_difficulty());
+    baited_update(s, 2);
     EXPECT_FALSE(s->has_flag(kelodrav_enemy_t::inactive));
     EXPECT_EQ(s->model_constants.value().x, 0.0f);
-    EXPECT_FALSE(stage->fire_circle_queries.empty());
+    EXPECT_LT(s->current_hp, s->hp_for_difficulty()) << "it takes fire";
     update(31);
     EXPECT_TRUE(s->has_flag(kelodrav_enemy_t::inactive)) << "past the leave time";
 }
@@ -154,18 +162,16 @@ TEST_F(SplineEnemy, AtThePathsEndItEscapesAndBlowsUpAgainstEveryShipInRange) {
         update(2);
         ASSERT_EQ(s->spline_state, spline_enemy_t::spline_finishing) << blast;
         EXPECT_TRUE(s->has_flag(kelodrav_enemy_t::dead));
-        EXPECT_EQ(stage->escaped_enemies.size(), 1u);
+        EXPECT_TRUE(s->has_flag(kelodrav_enemy_t::counted));
+        EXPECT_FALSE(s->has_flag(kelodrav_enemy_t::killed));
         EXPECT_FALSE(gun_on(s));
         EXPECT_FALSE(drawn(s));
         EXPECT_EQ(own_explosion(s), blast);
         EXPECT_FALSE(inner_explosion()) << "a nested enemy's own";
-        ASSERT_EQ(stage->hit_player_calls.size(), blast ? 2u : 0u);
-        if (blast)
-            for (int i = 0; i < 2; ++i) {
-                EXPECT_EQ(stage->hit_player_calls[size_t(i)].player, i);
-                EXPECT_EQ(stage->hit_player_calls[size_t(i)].damage, 3.0f);
-                EXPECT_FALSE(stage->hit_player_calls[size_t(i)].crash);
-            }
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(hurt(i), blast) << i;
+        EXPECT_EQ(data().hits_taken, blast ? 2u : 0u);
+        EXPECT_EQ(progress_data().counter(3), 0u) << "no crash";
         update();
         EXPECT_EQ(s->spline_state, spline_enemy_t::spline_finished);
     }
@@ -179,7 +185,7 @@ TEST_F(SplineEnemy, ShotDownItExplodesButAKillMessageActivatesNoExplosion) {
         if (message)
             s->handle_message(name_hash("kill"), nullptr);
         else
-            stage->fire_circle_probe = [](const float2&, float, int32_t&, int32_t&) { return 1000.0f; };
+            shoot(s->get_world_matrix().translation(), 1000.0f);
         update();
         EXPECT_EQ(s->spline_state, spline_enemy_t::spline_finishing) << message;
         EXPECT_EQ(own_explosion(s), !message);

@@ -9,6 +9,7 @@
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Player/gunners.h"
+#include "Game/Scene/progress_data.h"
 #include "player_fixture.h"
 
 namespace {
@@ -109,15 +110,15 @@ TEST_F(BeamLaser, AnEnemyBeamHurtsKillsOrEndsAtTheShield) {
             shield->gunner_state = 1;
             shield->set_world_position({0, 0, 0});
         }
-        stage->hit_player_calls.clear();
-        stage->time_left = 50.0f;
+        fixture->arm_hits(50.0f);
+        const uint32_t crashes = progress_data().counter(3);
         laser->update();
         SCOPED_TRACE(testing::Message() << r.damage << (r.shield ? " shielded" : ""));
-        ASSERT_EQ(stage->hit_player_calls.size(), r.hits);
+        EXPECT_EQ(fixture->was_hit(0) ? 1u : 0u, r.hits);
+        EXPECT_FALSE(fixture->was_hit(1));
         if (r.hits) {
-            EXPECT_EQ(stage->hit_player_calls[0].player, 0);
-            EXPECT_EQ(stage->hit_player_calls[0].damage, r.damage);
-            EXPECT_FALSE(stage->hit_player_calls[0].crash);
+            EXPECT_FLOAT_EQ(stage->time_left, 50.0f - r.damage);
+            EXPECT_EQ(progress_data().counter(3), crashes) << "no crash";
         }
         EXPECT_EQ(stage->time_left == 0.0f ? 1u : 0u, r.kills) << "\"kill_player\" empties the clock";
         EXPECT_EQ(laser->hit, r.stopped);
@@ -138,9 +139,10 @@ TEST_F(BeamLaser, WithSphereTestsTheLaterShipWinsNotTheNearer) {
     aim(laser);
     ship(0)->hit_sphere_world = {-100, 0, 0};
     ship(1)->hit_sphere_world = {100, 0, 0};
+    fixture->arm_hits();
     laser->update();
-    ASSERT_EQ(stage->hit_player_calls.size(), 1u);
-    EXPECT_EQ(stage->hit_player_calls[0].player, 1);
+    EXPECT_FALSE(fixture->was_hit(0));
+    EXPECT_TRUE(fixture->was_hit(1));
     EXPECT_GT(laser->tracer.newest().position.x, 90.0f);
 }
 
@@ -257,12 +259,13 @@ TEST_F(BeamLaser, AColliderStopsTheBeamAndOnlyAPlayerBeamHurtsOrSignalsThroughIt
         aim(laser);
         ship_at_origin();
         const float hp = boss->current_hp;
+        fixture->arm_hits();
         laser->update();
         EXPECT_TRUE(laser->hit);
         const float end_x = laser->tracer.newest().position.x;
         EXPECT_LT(end_x, -54.0f);
         EXPECT_GT(end_x, -57.0f) << "it ends on the plate";
-        EXPECT_TRUE(stage->hit_player_calls.empty()) << "the ship behind it is safe";
+        EXPECT_FALSE(fixture->was_hit(0)) << "the ship behind it is safe";
         EXPECT_FLOAT_EQ(hp - boss->current_hp, r.boss_loss);
         EXPECT_EQ(gate->has_flag(kelodrav_enemy_t::killed_by_message), r.gate_killed);
     }

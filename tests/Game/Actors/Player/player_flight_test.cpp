@@ -6,6 +6,7 @@
 
 #include "App/application.h"
 #include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/Scene/progress_data.h"
 #include "Game/World/CameraTriggers/yaw_pitch_roll.h"
 #include "player_fixture.h"
 
@@ -263,20 +264,21 @@ TEST_F(PlayerFlight, TheRootIsScaledTurnedAndFacesTheCamera) {
 
 TEST_F(PlayerFlight, GeometryPushesTheShipOutAndTheLeftEdgeCrushes) {
     fly(R"("background_colli_sphere.radius": 20, "background_collision_damage": 7)",
-        R"("kdr_trianglemesh_collider_t": {"name": "wall"})");
+        R"("kdr_trianglemesh_collider_t": {"name": "wall"}, )" + stage_fixture_t::effect("bullet_explosion"));
     data().extra_time = 30.0f;
-    stage->time_left = 50.0f;
+    fixture->arm_hits(50.0f);
+    stage->last_explosion_time = -1.0f; // explosions come at most every 0.2 s of stage time
     give_wall("wall", 10.0f);
     s->playfield_pos = {0.1f, 0.0f}; // 5 from the wall
+    const uint32_t crashes = progress_data().counter(3);
     frame_with({}, {});
     EXPECT_NEAR(s->world_pos.x, -10.0f, 1e-3f) << "pushed out to touching";
     EXPECT_NEAR(s->playfield_pos.x, -0.2f, 1e-5f) << "the inverse of the placement";
-    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f) << "only the frame's clock";
-    ASSERT_EQ(stage->hit_player_calls.size(), 1u);
-    EXPECT_EQ(stage->hit_player_calls[0].damage, 1.0f) << "easy";
-    EXPECT_FALSE(stage->hit_player_calls[0].crash);
-    ASSERT_EQ(stage->bullet_explosion_calls.size(), 1u);
-    EXPECT_NEAR(stage->bullet_explosion_calls[0].x, -10.0f, 1e-3f);
+    EXPECT_TRUE(fixture->was_hit(0));
+    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f - 1.0f) << "the frame's clock and 1 s on easy";
+    EXPECT_EQ(progress_data().counter(3), crashes) << "no crash";
+    ASSERT_EQ(fixture->clones_of("bullet_explosion"), 1);
+    EXPECT_NEAR(fixture->last_clone_of("bullet_explosion")->initial_local_matrix.translation().x, -10.0f, 1e-3f);
 
     // A wall that pushes the ship past the left limit ends the run through the clock.
     give_wall("wall", -60.0f);
@@ -287,12 +289,12 @@ TEST_F(PlayerFlight, GeometryPushesTheShipOutAndTheLeftEdgeCrushes) {
     EXPECT_EQ(data().extra_time, 0.0f);
 
     // Past the right limit only a clamp.
-    stage->time_left = 50.0f;
+    fixture->arm_hits(50.0f);
     give_wall("wall", 60.0f);
     s->playfield_pos = {63.0f / 50.0f, 0.0f};
     frame_with({}, {});
     EXPECT_NEAR(s->playfield_pos.x, reach_x, 1e-5f);
-    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f) << "only the frame's clock";
+    EXPECT_FLOAT_EQ(stage->time_left, 50.0f - 1.0f / 60.0f - 1.0f) << "the frame's clock and the touch, no crush";
 }
 
 TEST_F(PlayerFlight, CollisionDamageOnlyAtNoInvulnerabilityInPlayNeverTheCoopSecond) {
@@ -322,18 +324,17 @@ TEST_F(PlayerFlight, CollisionDamageOnlyAtNoInvulnerabilityInPlayNeverTheCoopSec
         make(ship_members, ship_members, R"("kdr_trianglemesh_collider_t": {"name": "wall"})", r.multi_mode ? 2 : 1);
         give_wall("wall", 3.0f);
         kelodrav_player_t* p = ship(r.player);
+        fixture->arm_hits(50.0f);
         stage->play_active = r.play;
         p->playfield_pos = {0.0f, 0.0f};
         p->invulnerability_left = r.invulnerability;
-        stage->hit_player_calls.clear();
         p->place(0.0f);
-        if (r.damage > 0.0f) {
-            ASSERT_EQ(stage->hit_player_calls.size(), 1u);
-            EXPECT_EQ(stage->hit_player_calls[0].player, r.player);
-            EXPECT_EQ(stage->hit_player_calls[0].damage, r.damage);
-        } else {
-            EXPECT_TRUE(stage->hit_player_calls.empty());
-        }
+        EXPECT_EQ(fixture->was_hit(r.player), r.damage > 0.0f);
+        EXPECT_FALSE(fixture->was_hit(1 - r.player));
+        // The clock pays for player 0's hits; the second ship's hit costs 3/4 of the damage on normal,
+        // and a versus hit costs a life instead.
+        const float paid = r.multi_mode == 2 ? 0.0f : r.player == 0 ? r.damage : r.damage * 0.75f;
+        EXPECT_FLOAT_EQ(stage->time_left, 50.0f - paid);
         EXPECT_EQ(p->world_pos.x < -1.0f, r.play) << "pushed only in play";
     }
 }

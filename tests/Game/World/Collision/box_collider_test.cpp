@@ -21,7 +21,8 @@ protected:
         stage = std::make_unique<collision_stage_t>(
             R"("kelodrav_enemy_t": {"name": "hull", "child": {"kdr_box_collider_t": {"name": "b", "message": "pause",
                 "receivers": ["r1", "r2"])" + (properties.empty() ? "" : ", " + properties) +
-            R"(}}}, "message_counter_t": {"name": "r1"}, "message_counter_t": {"name": "r2"})");
+            R"(}}}, "message_counter_t": {"name": "r1"}, "message_counter_t": {"name": "r2"},
+               )" + stage_fixture_t::effect("bullet_explosion"));
         b = stage->find<kdr_box_collider_t>("b");
         r1 = stage->find<message_counter_t>("r1");
         hull = stage->find<kelodrav_enemy_t>("hull");
@@ -82,12 +83,12 @@ TEST_F(BoxCollider, APushPastTheLeftLimitCrushesTheShipAndARightPushOnlyClamps) 
 TEST_F(BoxCollider, AShipInsideLeavesThroughTheNearestFace) {
     make(R"("damage": 4)");
     stage->place_ship(1, {0, 25, 10});
+    const float clock = scene().time_left;
     b->update();
     expect_near3(ship(1).world_pos, {0, 35, 10}, 1e-4f);
-    ASSERT_EQ(scene().hit_player_calls.size(), 1u);
-    EXPECT_EQ(scene().hit_player_calls[0].player, 1);
-    EXPECT_EQ(scene().hit_player_calls[0].damage, 4.0f);
-    EXPECT_FALSE(scene().hit_player_calls[0].crash);
+    EXPECT_FALSE(stage->hurt(0));
+    EXPECT_TRUE(stage->hurt(1));
+    EXPECT_FLOAT_EQ(scene().time_left, clock - 4.0f * 0.5f) << "the second player's share on easy";
 }
 
 TEST_F(BoxCollider, WithoutPlayerColliderATouchHurtsWithoutAMessage) {
@@ -95,7 +96,7 @@ TEST_F(BoxCollider, WithoutPlayerColliderATouchHurtsWithoutAMessage) {
     stage->place_ship(0, {0, 25, 10});
     b->update();
     EXPECT_EQ(ship(0).world_pos, (float3{0, 25, 10}));
-    EXPECT_EQ(scene().hit_player_calls.size(), 1u);
+    EXPECT_TRUE(stage->hurt(0));
     EXPECT_FALSE(b->contact);
     EXPECT_EQ(r1->count, 0);
 }
@@ -104,18 +105,24 @@ TEST_F(BoxCollider, BulletsDieOnTheBoxFireReachesTheHullAndEnemyBulletsNeverMake
     make(R"("kellebulletmessage": true, "enemybullet_collider": true, "vulnerability_multiplier": 0.5,
             "extent": [1, 2, 3])");
     place_box({5, 0, 0});
-    scene().box_fire_probe = [](const float4x4&, const float3&) { return 8.0f; };
+    stage->shoot({5, 1.9f, 0}, 8.0f); // inside the box, which reaches 2 up
+    stage->shoot({5, 2.1f, 0}, 8.0f);
     hull->current_hp = 4.5f;
     b->update();
-    ASSERT_EQ(scene().player_box_queries.size(), 1u);
-    EXPECT_EQ(scene().player_box_queries[0].box.translation(), (float3{5, 0, 0}));
-    EXPECT_EQ(scene().player_box_queries[0].half_extents, (float3{1, 2, 3}));
+    EXPECT_EQ(stage->live_player_bullets(), 1u);
     EXPECT_EQ(hull->current_hp, 0.5f) << "8 x 0.5 taken";
     EXPECT_EQ(r1->count, 1);
 
-    scene().box_fire_probe = nullptr;
+    // An enemy bullet crossing the box dies with a bullet explosion where it entered.
+    scene().last_explosion_time = -1.0f;
+    kdr_bullet_t* shot = stage->add_bullet(kdr_bullet_controller_t::enemy_pool, {0, 0}, {0, 0});
+    ASSERT_NE(shot, nullptr);
+    shot->prev_world = {0, 0, 0};
+    shot->world = {10, 0, 0};
     b->update();
-    EXPECT_EQ(scene().enemy_box_queries.size(), 2u);
+    EXPECT_EQ(shot->vanish, 1);
+    ASSERT_EQ(stage->clones_of("bullet_explosion"), 1);
+    expect_near3(stage->last_clone_of("bullet_explosion")->initial_local_matrix.translation(), {4, 0, 0}, 1e-5f);
     EXPECT_FALSE(b->contact) << "enemy bullets set no contact";
     EXPECT_EQ(r1->count, 1);
 }
@@ -124,13 +131,15 @@ TEST_F(BoxCollider, DuringTheTimeOutShipsPassThroughWhileBulletsStillDie) {
     make(R"("damage": 4)");
     stage->place_ship(0, {0, 25, 10});
     scene().game_over = 1;
+    stage->shoot({0, 0, 0}, 1.0f);
     b->update();
     EXPECT_EQ(ship(0).world_pos, (float3{0, 25, 10}));
-    EXPECT_TRUE(scene().hit_player_calls.empty());
-    EXPECT_EQ(scene().player_box_queries.size(), 1u);
+    EXPECT_FALSE(stage->hurt(0));
+    EXPECT_EQ(stage->live_player_bullets(), 0u);
     scene().play_active = false;
+    stage->shoot({0, 0, 0}, 1.0f);
     b->update();
-    EXPECT_EQ(scene().player_box_queries.size(), 1u) << "nothing while play is inactive";
+    EXPECT_EQ(stage->live_player_bullets(), 1u) << "nothing while play is inactive";
 }
 
 TEST_F(BoxCollider, TheThreeTests) {

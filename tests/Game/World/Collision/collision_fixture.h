@@ -35,16 +35,21 @@ public:
     stringhash last;
 };
 
-// A stage whose children after the ships are the still camera and what the test gives; activated.
+// A stage whose children after the ships are the still camera, a bullet controller whose pools the
+// tests fill, and what the test gives; activated, the ships held.
 class collision_stage_t : public stage_fixture_t {
 public:
     explicit collision_stage_t(const std::string& children = "")
-        : stage_fixture_t(std::string(still_camera) + (children.empty() ? "" : ", " + children)) {
+        : stage_fixture_t(std::string(still_camera) +
+                          (children.find("kdr_bullet_controller_t") == std::string::npos ? ", " + bullet_controller()
+                                                                                          : std::string()) +
+                          (children.empty() ? "" : ", " + children)) {
         camera = find<kelodrav_camera_t>("camera");
         EXPECT_NE(camera, nullptr);
         if (stage) {
             activate();
             hold_ships();
+            stage->time_left = 50.0f; // below 100, where the clock holds
         }
     }
     // Puts ship i's background sphere (and the ship) at a world point, with its playfield circle.
@@ -54,6 +59,12 @@ public:
         ship->background_colli_sphere.radius = radius;
         ship->background_circle = {camera->world_to_playfield(world), camera->world_size_to_playfield(world, radius)};
     }
+
+    // A standing player bullet where the world point shows in the playfield.
+    kdr_bullet_t* shoot(const float3& at, float damage) {
+        return add_player_bullet(camera->world_to_playfield(at), damage);
+    }
+    size_t live_player_bullets() const { return live_bullets(kdr_bullet_controller_t::player_pool); }
 
     kelodrav_camera_t* camera = nullptr;
 };

@@ -213,15 +213,15 @@ TEST_F(GameEnemyScripts, HitPointsBySetAndAdd) {
     EXPECT_GT(grunt->flash, 0.0f) << "0 is damage: the enemy flashes";
     with_float("add_hp", grunt, -4);
     EXPECT_EQ(grunt->current_hp, 5.0f);
-    EXPECT_TRUE(s.stage->destroyed_enemies.empty());
+    EXPECT_FALSE(grunt->has_flag(kelodrav_enemy_t::counted));
     // Damage of cause 7 that kills: counted and scored, no drop (the kill bits are 0).
     const int32_t score = kdr_global_data->score;
     with_float("add_hp", grunt, -5);
     EXPECT_EQ(grunt->current_hp, 0.0f);
     EXPECT_TRUE(grunt->has_flag(kelodrav_enemy_t::killed));
-    ASSERT_EQ(s.stage->destroyed_enemies.size(), 1u);
+    EXPECT_TRUE(grunt->has_flag(kelodrav_enemy_t::counted));
     EXPECT_GT(kdr_global_data->score, score);
-    EXPECT_EQ(s.stage->last_kill_bits, 0);
+    EXPECT_EQ(s.stage->last_kill_hit_flags, 0);
 
     // A dead enemy, or one that is not active, takes nothing.
     grunt->current_hp = 9;

@@ -70,10 +70,11 @@ TEST_F(SphereCollider, TouchingDistanceIsNoContactInBothModes) {
             p.world_pos = {40, 0, 0};
         }
         const float3 before = p.world_pos;
+        const float clock = scene().time_left;
         s->update();
         EXPECT_FALSE(s->contact) << world;
         EXPECT_EQ(p.world_pos, before) << world;
-        EXPECT_TRUE(scene().hit_player_calls.empty()) << world;
+        EXPECT_FALSE(stage->hurt(0)) << world;
         EXPECT_EQ(r1->count, 0) << world;
 
         // A hair closer touches.
@@ -85,19 +86,19 @@ TEST_F(SphereCollider, TouchingDistanceIsNoContactInBothModes) {
         s->update();
         EXPECT_TRUE(s->contact) << world;
         EXPECT_GT(p.world_pos.x, touching.x) << world;
-        ASSERT_EQ(scene().hit_player_calls.size(), 1u) << world;
-        EXPECT_EQ(scene().hit_player_calls[0].player, 0);
-        EXPECT_EQ(scene().hit_player_calls[0].damage, 3.0f);
-        EXPECT_FALSE(scene().hit_player_calls[0].crash);
+        EXPECT_TRUE(stage->hurt(0)) << world;
+        EXPECT_FALSE(stage->hurt(1)) << world;
+        EXPECT_FLOAT_EQ(scene().time_left, clock - 3.0f) << world;
         EXPECT_EQ(r1->count, 1) << world;
         EXPECT_EQ(r2->count, 1) << world;
         EXPECT_EQ(r1->last, stringhash("pause"));
     }
 }
 
-TEST_F(SphereCollider, TwoTouchedSpheresPushTwiceAndHitTwice) {
+TEST_F(SphereCollider, TwoTouchedSpheresPushTwiceAndTheSecondHitFindsTheShipInvulnerable) {
     make(R"("damage": 2)");
     stage->place_ship(1, {12, 0, 0});
+    const float clock = scene().time_left;
     s->update();
     // Each push starts from the sphere centre the ship had at its last placement.
     const float3 d1{12, 0, 0}, d2{12, -4, 0};
@@ -106,12 +107,8 @@ TEST_F(SphereCollider, TwoTouchedSpheresPushTwiceAndHitTwice) {
     // The flight-plane position follows, unclamped: the eye point is the origin, the distance 50.
     EXPECT_NEAR(ship(1).playfield_pos.x, expected.x / 50.0f, 1e-6f);
     EXPECT_NEAR(ship(1).playfield_pos.y, expected.y / 50.0f, 1e-6f);
-    ASSERT_EQ(scene().hit_player_calls.size(), 2u);
-    for (const auto& call : scene().hit_player_calls) {
-        EXPECT_EQ(call.player, 1);
-        EXPECT_EQ(call.damage, 2.0f);
-        EXPECT_FALSE(call.crash);
-    }
+    EXPECT_TRUE(stage->hurt(1));
+    EXPECT_FLOAT_EQ(scene().time_left, clock - 2.0f * 0.5f) << "once, the second player's share on easy";
     EXPECT_EQ(r1->count, 1) << "one message however many spheres touched";
 }
 
@@ -120,7 +117,7 @@ TEST_F(SphereCollider, WithoutPushOrDamageATouchStillSendsTheMessage) {
     stage->place_ship(0, {3, 3, 0});
     s->update();
     EXPECT_EQ(ship(0).world_pos, (float3{3, 3, 0}));
-    EXPECT_TRUE(scene().hit_player_calls.empty());
+    EXPECT_FALSE(stage->hurt(0));
     EXPECT_TRUE(s->contact);
     EXPECT_EQ(r1->count, 1);
     EXPECT_EQ(r2->count, 1) << "a receiver that names nothing is skipped";
@@ -140,15 +137,16 @@ TEST_F(SphereCollider, FireCountsAsContactOncePerFrameOnlyWithKellebulletmessage
     for (bool message : {false, true}) {
         make(std::string(R"("kellebulletmessage": )") + (message ? "true" : "false"));
         s->set_local_matrix(moved({100, 0, 0}, 2.0f));
-        scene().fire_damage_probe = [](const float3&, float) { return 5.0f; };
-        s->update();
-        s->update();
+        // Each sphere is asked at its world centre, with its own radius (not scaled): the second, at
+        // (100, 8, 0), takes a bullet 9.9 above it and leaves one 10.1 above it.
+        for (int frame = 0; frame < 2; ++frame) {
+            stage->shoot({100, 17.9f, 0}, 5.0f);
+            stage->shoot({100, 18.1f, 0}, 5.0f);
+            s->update();
+        }
         EXPECT_EQ(r1->count, message ? 2 : 0) << message;
         EXPECT_EQ(s->contact, message);
-        // One query per sphere, at its world centre, with its own radius (not scaled).
-        ASSERT_EQ(scene().fire_queries.size(), 4u);
-        expect_near3(scene().fire_queries[1].point, {100, 8, 0}, 1e-5f);
-        EXPECT_EQ(scene().fire_queries[1].radius, 10.0f);
+        EXPECT_EQ(stage->live_player_bullets(), 2u);
     }
 }
 
@@ -167,9 +165,10 @@ TEST_F(SphereCollider, FireDamageGoesToTheFirstEnemyAncestorTimesTheMultiplier) 
         auto* outer = stage->find<kelodrav_enemy_t>("outer");
         ASSERT_NE(boss, nullptr);
         boss->current_hp = outer->current_hp = 100.0f;
-        scene().fire_damage_probe = [](const float3& p, float) { return p.y > 1.0f ? 5.0f : 1.5f; };
+        stage->shoot({0, -9, 0}, 1.5f); // within the first sphere only
+        stage->shoot({0, 13, 0}, 5.0f); // within the second only
         s->update();
-        EXPECT_EQ(scene().fire_queries.size(), 2u) << "the fire is asked for even as armour";
+        EXPECT_EQ(stage->live_player_bullets(), 0u) << "the fire is taken even as armour";
         EXPECT_EQ(boss->current_hp, 100.0f - r.taken) << r.multiplier; // 1.5 x 2, then 5 x 2
         EXPECT_EQ(outer->current_hp, 100.0f);
     }
@@ -177,20 +176,20 @@ TEST_F(SphereCollider, FireDamageGoesToTheFirstEnemyAncestorTimesTheMultiplier) 
     make(R"("vulnerability_multiplier": 2)");
     auto* boss = stage->find<kelodrav_enemy_t>("boss");
     boss->current_hp = 3.0f;
-    scene().last_kill_bits = 0;
-    scene().fire_damage_probe = [](const float3&, float) { return 1.5f; };
+    scene().last_kill_hit_flags = 0;
+    stage->shoot({0, -9, 0}, 1.5f);
     s->update();
     EXPECT_EQ(boss->current_hp, 0.0f);
     EXPECT_TRUE(boss->has_flag(kelodrav_enemy_t::killed));
-    EXPECT_EQ(scene().last_kill_bits, 1);
-    ASSERT_EQ(scene().destroyed_enemies.size(), 1u);
-    EXPECT_EQ(scene().destroyed_enemies[0], boss->id);
-    // No enemy above: the damage is dropped.
+    EXPECT_EQ(scene().last_kill_hit_flags, 1);
+    EXPECT_TRUE(boss->has_flag(kelodrav_enemy_t::counted));
+    // No enemy above: the fire is taken and the damage dropped.
     wrap_collider = nullptr;
     make(R"("vulnerability_multiplier": 2)");
-    scene().fire_damage_probe = [](const float3&, float) { return 5.0f; };
+    stage->shoot({0, -9, 0}, 5.0f);
+    stage->shoot({0, 13, 0}, 5.0f);
     s->update();
-    EXPECT_EQ(scene().fire_queries.size(), 2u);
+    EXPECT_EQ(stage->live_player_bullets(), 0u);
 }
 
 TEST_F(SphereCollider, PlayfieldPushesOnTheFocusPlaneAndLeavesThePositionUnclamped) {
@@ -210,20 +209,21 @@ TEST_F(SphereCollider, PlayfieldPushesOnTheFocusPlaneAndLeavesThePositionUnclamp
 
 TEST_F(SphereCollider, InactivePlayDoesNothingAndTheTimeOutSkipsOnlyShips) {
     make(R"("damage": 1, "kellebulletmessage": true)");
-    scene().fire_damage_probe = [](const float3&, float) { return 1.0f; };
+    stage->shoot({0, -9, 0}, 1.0f);
+    stage->shoot({0, 13, 0}, 1.0f);
     stage->place_ship(0, {3, 3, 0});
     scene().play_active = false;
     s->update();
-    EXPECT_TRUE(scene().fire_queries.empty());
-    EXPECT_TRUE(scene().hit_player_calls.empty());
+    EXPECT_EQ(stage->live_player_bullets(), 2u);
+    EXPECT_FALSE(stage->hurt(0));
     EXPECT_EQ(ship(0).world_pos, (float3{3, 3, 0}));
 
     scene().play_active = true;
     scene().game_over = 1;
     s->update();
     EXPECT_EQ(ship(0).world_pos, (float3{3, 3, 0}));
-    EXPECT_TRUE(scene().hit_player_calls.empty());
-    EXPECT_EQ(scene().fire_queries.size(), 2u);
+    EXPECT_FALSE(stage->hurt(0));
+    EXPECT_EQ(stage->live_player_bullets(), 0u) << "both spheres take their fire";
     EXPECT_EQ(r1->count, 1) << "fire still counts";
 }
 
