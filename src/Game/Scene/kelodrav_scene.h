@@ -19,7 +19,7 @@
 #include "Core/scene.h"
 #include "Game/Scene/attract_record.h"
 #include "Game/Scene/owned_tree.h"
-#include "Game/Scene/snapshot_ring.h"
+#include "Game/Scene/snapshot_store.h"
 #include "Game/Scene/spawned_entities.h"
 #include "Render/game_link.h"
 #include "Render/resources.h"
