@@ -81,6 +81,8 @@ void scene_textures(const stage_t& stage) {
                     const float f = 1.0f - float(y) / 63.0f;
                     return argb(0.05f + 0.1f * f, 0.08f + 0.12f * f, 0.2f + 0.2f * f, 0.85f);
                 }));
+    // Black: the start screen fades in by fading a cover of it out.
+    stage.write(render_package, "textures/gui/black.dds", image(4, 4, [](uint32_t, uint32_t) { return argb(0, 0, 0, 1); }));
     // The model's checker.
     stage.write(render_package, "textures/models/cube.dds", image(128, 128, [](uint32_t x, uint32_t y) {
                     return ((x / 16) + (y / 16)) % 2 ? argb(0.9f, 0.55f, 0.1f) : argb(0.15f, 0.15f, 0.2f);

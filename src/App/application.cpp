@@ -18,6 +18,7 @@
 #include "Platform/Audio/audio_system.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_system.h"
+#include "Platform/Input/input_script.h"
 #include "Platform/System/process.h"
 #include "Render/device.h"
 #include "Render/state_cache.h"
@@ -119,6 +120,8 @@ void application_t::reset_view_settings() {
 }
 
 bool application_t::update() {
+    // Scripted input (headless runs) acts before the poll that reads it.
+    platform::input_script_apply(updates_run);
     if (input)
         input->poll();
     if (application_hooks.update_services)
@@ -149,6 +152,7 @@ bool application_t::update() {
 
     const bool keep_running = state != 0;
     state = 1;
+    ++updates_run;
     return keep_running;
 }
 

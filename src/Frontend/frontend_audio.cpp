@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 #include "Platform/Audio/audio_channel_group.h"
 #include "Sound/sound.h"
 #include "Sound/sound_entity.h"
@@ -30,6 +31,7 @@ void play_node_or_sound(sound_entity_t* node, platform::audio_sound_t sound) {
 } // namespace
 
 void cUI::PlayMenuSound(int32_t kind) {
+    frontend_report_menu_sound(kind);
     switch (kind) {
     case 1:
         play_node_or_sound(confirm_sound_node.get(), confirm_sound);

@@ -1,6 +1,7 @@
 // The one dialog's plumbing: opening it over the top screen (or in place of an open one, whose owner
 // hears "Broken"), taking it down, and handing its answer to the screen on top of the stack.
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 #include "Gui/Widgets/ui_dialog.h"
 
 bool cUI::IsDialogOpen() const { return dialog && dialog->IsOpen(); }
@@ -11,6 +12,7 @@ void cUI::ShowDialog(int32_t type, const std::string& label, const std::string& 
                      int32_t value) {
     if (!dialog)
         return;
+    frontend_report_dialog(id);
     if (!dialog->IsOpen()) {
         if (cUIScreen* top = TopScreen())
             top->LoseFocus();
@@ -43,10 +45,14 @@ void cUI::DismissDialog() {
 void cUI::OnDialogResult(stringhash result, const std::string& id, int32_t value) {
     // The id belongs to the dialog, which forgets it when it closes.
     const std::string owner_id = id;
+    frontend_report_answer(owner_id, result);
     if (replacing_dialog_) {
         PassDialogResultToTop(result, owner_id, value);
         return;
     }
+    // The manager's own dialogs first; an answer they keep goes no further.
+    if (OnOwnDialogResult(result, owner_id))
+        return;
     // With nobody to answer, the dialog stays up.
     if (stack.empty())
         return;

@@ -4,6 +4,10 @@
 
 #include "App/application.h"
 #include "Core/locale.h"
+#include "Core/text_database.h"
+#include "Frontend/frontend_report.h"
+#include "Frontend/text_convert.h"
+#include "Gui/gui_text.h"
 #include "Core/timer.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -44,12 +48,31 @@ void set_cover_alpha(gui_elem_t* cover, float fade) {
 
 cUI::cUI() = default;
 cUI::~cUI() = default;
-cUI::cUI(cUI&&) noexcept = default;
+// The listener stays this manager's: its assignment keeps the owner.
+cUI::cUI(cUI&& other) noexcept : cUI() { *this = std::move(other); }
 cUI& cUI::operator=(cUI&&) noexcept = default;
 
 entity_t* cUI::FindGuiNode(const char* name) const {
     gui_scene_t* scene = attached_scene.get();
     return scene ? scene->find_by_name(name) : nullptr;
+}
+
+void cUI::UpdateUserLabel() {
+    const cPlayerProfile* profile = GetActiveProfile();
+    cUtf8String name;
+    name.AssignUtf16(profile ? profile->display_name.c_str() : nullptr);
+    user_name = name.str();
+    entity_t* label = FindGuiNode("change_user");
+    gui_text_t* text = nullptr;
+    for (entity_t* e = label ? label->next_in_tree(label) : nullptr; e && !text; e = e->next_in_tree(label))
+        if (e->is_kind_of(gui_text_t::static_class_index()))
+            text = static_cast<gui_text_t*>(e);
+    if (!text)
+        return;
+    const std::string shown = user_name.empty()
+                                  ? std::string(text_database.lookup("dialog:start_screen:not_signed_in:label"))
+                                  : std::string(text_database.lookup("menu:main:logged:title")) + " " + user_name;
+    text->set_text(shown.c_str());
 }
 
 void cUI::Start() {
@@ -91,6 +114,8 @@ void cUI::Start() {
 }
 
 void cUI::Shutdown() {
+    // A headless run's report shows the screens as the frontend ends.
+    frontend_report_write(*this);
     if (current_state == None)
         return;
     CloseAllScreens(true);
@@ -285,7 +310,9 @@ void cUI::Update() {
     if (current_state == None && requested_state == None)
         return;
     // The stage is held under the in-game menu while the window is away or the user signed out.
-    if (current_state == InGame && audio_pause_mask == 0 && (focus_lost || signed_out_pending) && game_screen)
+    const bool pause_requested = profile_system && profile_system->pause_request;
+    if (current_state == InGame && audio_pause_mask == 0 && (focus_lost || signed_out_pending || pause_requested) &&
+        game_screen)
         game_screen->OpenIngameMenu();
     if (signed_out_pending && !IsDialogOpen() && !resign_dialog_shown) {
         resign_dialog_shown = true;
@@ -327,27 +354,4 @@ void cUI::Update() {
         game_screen->OpenIngameMenu();
     if (input && !input->is_mouse_still())
         last_mouse_activity = now_ms();
-}
-
-// Temporary: no entry operations yet; the requested state is taken as it stands.
-void cUI::UpdateStateMachine() {
-    if (current_state == requested_state)
-        return;
-    current_state = requested_state;
-    if (follow_up_state != None)
-        requested_state = follow_up_state;
-}
-
-void cUI::RequestState(int32_t state, int32_t follow_up) {
-    requested_state = state;
-    follow_up_state = follow_up;
-}
-
-// Temporary: no screens or dialogs answer it yet.
-void cUI::OnProfileEvent(int32_t event, int32_t user, const cProfileEventData* data) {
-    ++profile_event_calls;
-    last_profile_event = event;
-    last_profile_event_user = user;
-    last_profile_event_had_data = data != nullptr;
-    last_profile_event_data = data ? *data : cProfileEventData{};
 }

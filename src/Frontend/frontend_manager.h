@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Core/entity.h"
+#include "Frontend/leaderboard.h"
 #include "Frontend/profile_system.h"
 #include "Gui/frontend_state.h"
 #include "Json/stringhash.h"
@@ -115,6 +116,9 @@ public:
     void BroadcastEvent(stringhash id, const char* param, int32_t value);
     // The element of that name in the attached scene; null without one.
     entity_t* FindGuiNode(const char* name) const;
+    // The attached scene's "change_user" element shows the active user's name in its first text
+    // element ("menu:main:logged:title" and the name), or that nobody is signed in.
+    void UpdateUserLabel();
 
     // ---- menu sounds, music and the audio pause mask
     // 1 confirm, 2 move, 3 refused: the scene's node, else the sound; 4 the six start-game sounds.
@@ -145,14 +149,67 @@ public:
     bool IsDialogOpen() const;
     bool DialogHasFocus() const;
 
-    // ---- states. Temporary: the requested state becomes the current one without entering it.
+    // ---- states
+    // requested := state, follow-up := follow_up (0 none).
     void RequestState(int32_t state, int32_t follow_up);
+    // Back to the start screen, which shows the notice (0 sign-in changed, 2 online state changed; the
+    // smaller pending one wins); nothing before the frontend has a request.
+    void ReturnToStartScreen(int32_t notice);
+    // Back to the main menu, reopening the menus of the smaller redirect; nothing while a notice is
+    // pending or before the frontend has a request.
+    void ReturnToMainMenu(int32_t redirect);
+    // Starts the run's next stage (advance) or the current one again; MainMenu when the run is over.
+    void StartGame(bool advance);
     int32_t GetState() const { return current_state; }
+    // One step: the entry of the requested state that the current one accepts, or a wait; then the
+    // follow-up becomes the request once the requested state is reached.
     void UpdateStateMachine();
+    // The entry operations; each sets the current state to its own.
+    void EnterStartScreen();
+    void EnterAttractText();
+    void EnterMainMenu();
+    void EnterStartingStage();
+    void EnterChapterText();
+    void EnterMonologueText();
+    void EnterInGame();
+    void EnterPostStageText();
+    void EnterEvaluation();
+    void EnterChallengeComplete();
+    void EnterUnlock();
+    void EnterReturningToMenu();
+    void EnterExit();
 
     // A profile event the profile system reports through the game's callback: the event number, the
-    // user (-1 none) and its data or null. Temporary: the event and user are recorded.
+    // user (-1 none) and its data or null.
     void OnProfileEvent(int32_t event, int32_t user, const cProfileEventData* data);
+
+    // ---- the leaderboard post of a finished run
+    // The manager's listener: a member object that hands the service's results to its manager.
+    class cPRLeaderboardCallback : public cPRLeaderboardCallbackBase {
+    public:
+        explicit cPRLeaderboardCallback(cUI* manager) : owner(manager) {}
+        // A moved manager keeps its own listener: the owner is never taken from another.
+        cPRLeaderboardCallback(const cPRLeaderboardCallback&) = delete;
+        cPRLeaderboardCallback& operator=(const cPRLeaderboardCallback&) { return *this; }
+        void OnResult(int32_t operation, const cLeaderboardResult& result) override;
+        cUI* owner;
+    };
+    // What the last post sent, kept for the error dialog's retry until the next post.
+    struct remembered_post_t {
+        int32_t user = -1;
+        bool story = false;
+        int32_t board = -1;
+        uint64_t score = 0;
+        uint64_t second = 0; // the stage's chronome outside story mode
+    };
+    // A run ended with score: posted to its board with the checkpoint restarts in the last three
+    // digits; nothing for 0.
+    void PostLeaderboardScore(uint64_t score);
+    void SendLeaderboardPost();
+    // The post ended: 0 ok, else an error code, which the "UI::Leaderboard/Error" dialog reports.
+    void OnLeaderboardPostResult(int32_t error);
+    // A result of the leaderboard service; only a post's (operation 1) is the manager's.
+    void OnLeaderboardResult(int32_t operation, const cLeaderboardResult& result);
 
     // Every screen, in creation order; owns them. The dialog is apart.
     std::vector<std::unique_ptr<cUIScreen>> registry;
@@ -187,16 +244,15 @@ public:
     uint32_t music_pause_bits = 0; // allocated bits that also pause "local_music"
     uint32_t own_pause_bit = 0;
     int32_t save_error_user = -1;
+    cPRLeaderboardCallback leaderboard_listener{this};
+    remembered_post_t remembered_post;
+    std::vector<cLeaderboardPost> post_list; // the post being sent
     uint64_t last_mouse_activity = 0; // milliseconds
 
-    // Temporary, until the profile events are answered.
-    int profile_event_calls = 0;
-    int32_t last_profile_event = -1;
-    int32_t last_profile_event_user = -1;
-    bool last_profile_event_had_data = false;
-    cProfileEventData last_profile_event_data;
-
 private:
+    // Steps 1-4 of an answer: the manager's own dialogs. True when the answer goes no further.
+    bool OnOwnDialogResult(stringhash result, const std::string& id);
+
     // Set while ShowDialog reports the replaced dialog's "Broken": the dialog stays open.
     bool replacing_dialog_ = false;
 
@@ -206,6 +262,13 @@ private:
 };
 
 extern cUI frontend_manager;
+
+// Bit 6 of a profile's state word: the user is signed in to the online platform.
+constexpr uint32_t profile_signed_in_bit = 0x40;
+
+// The application's focus-changed handler (the profile system and then OnFocusChanged), which the
+// program sets at start-up; profile events 20 and 21 hold and release the game through it.
+extern void (*application_focus_handler)(bool inactive);
 
 // The growth of the manager's screen arrays: a full one gets room for four more besides the next
 // entry; they never shrink, so opening and closing screens allocates nothing once they have grown.

@@ -3,6 +3,10 @@
 // name and flags; a row with a class of its own makes that class, whose constructor gives the same flags.
 #include <iterator>
 
+#include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/main_menu_screen.h"
+#include "Frontend/Screens/saving_screen.h"
+#include "Frontend/Screens/start_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/ui_menu_screen.h"
 #include "Frontend/ui_side_scroll_menu.h"
@@ -30,6 +34,12 @@ std::unique_ptr<cUIScreen> carousel_screen(const char* name, uint32_t flags) {
 }
 
 std::unique_ptr<cUIScreen> make_game_screen(const char*, uint32_t) { return std::make_unique<cUIGameScreen>(); }
+std::unique_ptr<cUIScreen> make_start_screen(const char*, uint32_t) { return std::make_unique<cUIStartScreen>(); }
+std::unique_ptr<cUIScreen> make_main_menu(const char*, uint32_t) { return std::make_unique<cUIMainMenuScreen>(); }
+std::unique_ptr<cUIScreen> make_saving_screen(const char*, uint32_t) { return std::make_unique<cUISavingScreen>(); }
+std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_t) {
+    return std::make_unique<cUIAchievementUnlockedScreen>();
+}
 
 struct screen_row_t {
     const char* name;
@@ -38,10 +48,10 @@ struct screen_row_t {
 };
 
 const screen_row_t screen_rows[] = {
-    {"start_screen", 0x121, plain_screen},
+    {"start_screen", 0x121, make_start_screen},
     {"challenge_menu", 0x324, carousel_screen},
     {"versus_menu", 0x324, carousel_screen},
-    {"main_menu", 0x724, menu_screen},
+    {"main_menu", 0x724, make_main_menu},
     {"play_menu", 0x724, menu_screen},
     {"story_menu", 0x724, menu_screen},
     {"chapters_menu", 0x324, carousel_screen},
@@ -59,7 +69,7 @@ const screen_row_t screen_rows[] = {
     {"control_options_menu", 0x624, menu_screen},
     {"achievements_screen", 0x3A4, menu_screen},
     {"achievement_details_screen", 0x3A4, plain_screen},
-    {"achievement_unlocked_screen", 0x181, plain_screen},
+    {"achievement_unlocked_screen", 0x181, make_achievement_unlocked_screen},
     {"unlock_screen", 0xA3, plain_screen},
     {"attracttext_screen", 0x123, plain_screen},
     {"missiontext_screen", 0xA3, plain_screen},
@@ -78,7 +88,7 @@ const screen_row_t screen_rows[] = {
     {"encyclopedia_details_screen", 0x3A4, plain_screen},
     {"howtoplay_screen", 0x7A4, menu_screen},
     {"howtoplay_details_screen", 0x3A4, plain_screen},
-    {"saving_screen", 0x181, plain_screen},
+    {"saving_screen", 0x181, make_saving_screen},
     {"chronome_screen", 0x324, menu_screen},
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
@@ -24,6 +25,7 @@ void cUI::PushScreen(const char* name, bool replace_top) { PushScreenByHash(stri
 void cUI::OpenScreen(cUIScreen* screen, bool replace_top) {
     if (!screen)
         return;
+    frontend_report_opened(screen->name);
     // Overlays never take the focus.
     if (!screen->IsStackScreen()) {
         frontend_make_room(overlays);

@@ -2,7 +2,9 @@
 
 #include "App/application_links.h"
 #include "Frontend/frontend_links.h"
+#include "Frontend/frontend_manager.h"
 #include "Game/game_links.h"
+#include "Program/main_window.h"
 #include "Render/render_links.h"
 #include "Sound/sound_links.h"
 
@@ -12,4 +14,5 @@ void link_layers() {
     link_application();
     link_game();
     link_frontend();
+    application_focus_handler = on_application_focus_changed;
 }

@@ -10,7 +10,10 @@
 #include "Core/scene_loader.h"
 #include "Core/settings_file.h"
 #include "Core/text_database.h"
+#include "Frontend/frontend_report.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Platform/Input/input_script.h"
+#include "Platform/System/files.h"
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
 #include "Program/command_line.h"
@@ -42,6 +45,22 @@ bool read_startup_values(const std::string& command_line, platform_credentials_t
     return default_language;
 }
 
+// The packages a run loads on its own; the stages' packages are named by the content itself.
+constexpr const char* startup_packages[] = {"render.bin", "kelodrav_data.bin", "gui_loading_logos_zkw.bin",
+                                            "gui_texttyper.bin"};
+
+// A folder with no content still runs (empty frames until stopped), but a newcomer is told why once.
+void warn_when_no_content(bool memfile_loaded) {
+    if (memfile_loaded)
+        return;
+    for (const char* package : startup_packages)
+        if (platform::file_exists(package))
+            return;
+    std::fprintf(stderr, "kelodrav: no content in this folder (neither %s nor any package): scripts/run plays the "
+                         "default content, or run it in a content folder\n",
+                 memfile_name);
+}
+
 } // namespace
 
 int WinMain(const std::string& command_line) {
@@ -49,6 +68,17 @@ int WinMain(const std::string& command_line) {
     platform_credentials_t credentials;
     const bool default_language = read_startup_values(command_line, credentials);
     force_link_factories();
+
+    // Headless runs: scripted input, refused whole before anything starts, and the frontend's report.
+    platform::input_script_t script;
+    if (const auto path = platform::environment_variable("KELODRAV_INPUT_SCRIPT"); path && !path->empty()) {
+        platform::input_script_error_t error;
+        if (!platform::load_input_script(*path, script, error)) {
+            std::fprintf(stderr, "%s\n", platform::input_script_message(error).c_str());
+            return 1;
+        }
+    }
+    frontend_report_start_from_environment();
 
     platform::instance_guard_result guard = platform::create_instance_guard(product_name);
     if (!guard.guard || guard.already_exists) {
@@ -67,7 +97,7 @@ int WinMain(const std::string& command_line) {
     power_guard_begin();
 
     memfile_init();
-    memfile_load(memfile_name);
+    warn_when_no_content(memfile_load(memfile_name));
 
     application = new application_t();
     application->init(window, window, false);
@@ -94,7 +124,9 @@ int WinMain(const std::string& command_line) {
     platform::show_window(window, platform::show_command::default_show);
     platform::update_window(window);
 
+    platform::input_script_play(std::move(script));
     run_main_loop(*application);
+    platform::input_script_stop();
 
     // A script host that could not start ended the run before it began.
     const int exit_code = application->script_host.startup_error.empty() ? 0 : 1;
@@ -103,6 +135,7 @@ int WinMain(const std::string& command_line) {
     std::printf("%s\n", format_run_summary(application->summary).c_str());
     std::fflush(stdout);
     shutdown_profile_services(true);
+    frontend_report_stop();
     delete application;
     application = nullptr;
     platform::unregister_window_class(product_name);

@@ -6,6 +6,8 @@
 // (200 and 100 wide) and the four sound nodes; each part can be left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,7 @@ public:
     void OnScreenPushed(cUIScreen*, int32_t depth) override { pushed.push_back(depth); }
     void OnScreenPopped(cUIScreen*, int32_t depth) override { popped.push_back(depth); }
     void OnSystemOverlay(bool shown) override { overlays.push_back(shown); }
+    void OnProfileEvent(int32_t event, int32_t, const cProfileEventData*) override { profile_events.push_back(event); }
 
     int pre_inputs = 0;
     int inputs = 0;
@@ -61,6 +64,7 @@ public:
     std::vector<uint32_t> events;
     std::vector<int32_t> pushed, popped;
     std::vector<bool> overlays;
+    std::vector<int32_t> profile_events;
 };
 
 class FrontendTest : public testing::Test {
@@ -131,12 +135,16 @@ protected:
         "sound_entity_t": {"name": "menu_click", "sound_file": "sounds/node"},
         "sound_entity_t": {"name": "menu_click_2", "sound_file": "sounds/node"},
         "sound_entity_t": {"name": "menu_failure", "sound_file": "sounds/node"})";
-    static std::string screen_roots() {
+    std::string screen_roots() const {
         std::string s;
         for (const char* name : {"start_screen", "main_menu", "play_menu", "story_menu", "chapters_menu",
                                  "achievement_unlocked_screen", "saving_screen", "leaderboard_screen", "game_screen",
-                                 "evaluation_screen"})
-            s += std::string(s.empty() ? "" : ", ") + R"("gui_elem_t": {"name": ")" + name + R"("})";
+                                 "evaluation_screen"}) {
+            s += std::string(s.empty() ? "" : ", ") + R"("gui_elem_t": {"name": ")" + name + R"(")";
+            if (auto it = root_children.find(name); it != root_children.end())
+                s += R"(, "child": {)" + it->second + "}";
+            s += "}";
+        }
         return s;
     }
 
@@ -144,6 +152,8 @@ protected:
     gui_scene_t* make_scene(bool nodes = true, const std::string& properties = "") {
         std::string text = R"({"gui_scene_t": {)" + properties + (properties.empty() ? "" : ", ") + R"("child": {)" +
                            screen_roots() + ", " + dialog_part;
+        if (!extra_children.empty())
+            text += ", " + extra_children;
         if (nodes)
             text += std::string(", ") + covers_part + ", " + sounds_part;
         text += "}}}";
@@ -169,6 +179,9 @@ protected:
                 const uint32_t flags = screen->flags;
                 auto p = std::make_unique<probe_screen_t>(name, flags, ui_screen_flag::defaults & ~flags);
                 probe_screen_t* raw = p.get();
+                // An open screen keeps its place on the stack or among the overlays.
+                for (auto* list : {&frontend_manager.stack, &frontend_manager.overlays})
+                    std::replace(list->begin(), list->end(), screen.get(), static_cast<cUIScreen*>(raw));
                 screen = std::move(p);
                 return raw;
             }
@@ -189,6 +202,10 @@ protected:
         input->mouse.previous = input->mouse.current;
     }
 
+    // Further members of the scene's "child" object.
+    std::string extra_children;
+    // The children of a screen's root, by screen name.
+    std::map<std::string, std::string> root_children;
     std::unique_ptr<kdr_global_data_t> global;
     std::unique_ptr<application_t> app;
     std::vector<entity_t*> trees;

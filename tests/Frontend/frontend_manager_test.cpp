@@ -12,7 +12,15 @@
 
 namespace {
 
-using Frontend = FrontendTest;
+class Frontend : public FrontendTest {
+protected:
+    // The manager's own tests start from an empty stack: the start screen of the first state goes.
+    gui_scene_t* start(bool nodes = true) {
+        gui_scene_t* s = FrontendTest::start(nodes);
+        frontend_manager.CloseAllScreens(true);
+        return s;
+    }
+};
 
 // ---- the registry
 
@@ -463,8 +471,8 @@ TEST_F(Frontend, NoticesRedirectsAndTheResignDialogOpenInTheirStates) {
     frontend_manager.pending_notice = 0;
     frontend_manager.Update();
     EXPECT_EQ(frontend_manager.main_menu_redirect, cUI::no_redirect);
-    EXPECT_EQ(frontend_manager.stack, (std::vector<cUIScreen*>{screen("start_screen"), screen("play_menu"),
-                                                              screen("versus_menu")}));
+    EXPECT_EQ(frontend_manager.stack, (std::vector<cUIScreen*>{screen("start_screen"), screen("main_menu"),
+                                                              screen("play_menu"), screen("versus_menu")}));
     EXPECT_FALSE(frontend_manager.IsDialogOpen());
     EXPECT_EQ(frontend_manager.pending_notice, 0); // waits for the start screen
 

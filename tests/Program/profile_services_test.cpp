@@ -7,6 +7,7 @@
 #include "Core/text_database.h"
 #include "Core/timer.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_callback.h"
 #include "Frontend/profile_data.h"
@@ -119,16 +120,18 @@ TEST_F(ProfileServices, TheGamesCallback) {
     EXPECT_EQ(game_data->settings.options, 0x1BA00u);
     EXPECT_TRUE(game_data->unlock_state.TestBit(6)); // pilot 0
 
+    // The events reach the frontend, which records them (its state 0 ignores them otherwise).
+    frontend_report_start("unused.json");
     const cProfileEventData event{1, 1, 7};
     callback.OnEvent(13, 0, &event);
-    EXPECT_EQ(frontend_manager.profile_event_calls, 1);
-    EXPECT_EQ(frontend_manager.last_profile_event, 13);
-    EXPECT_EQ(frontend_manager.last_profile_event_user, 0);
-    ASSERT_TRUE(frontend_manager.last_profile_event_had_data);
-    EXPECT_EQ(frontend_manager.last_profile_event_data.value, 7);
     callback.OnEvent(17, -1, nullptr);
-    EXPECT_EQ(frontend_manager.last_profile_event_user, -1);
-    EXPECT_FALSE(frontend_manager.last_profile_event_had_data);
+    ASSERT_NE(frontend_report, nullptr);
+    ASSERT_EQ(frontend_report->profile_events.size(), 2u);
+    EXPECT_EQ(frontend_report->profile_events[0].event, 13);
+    EXPECT_EQ(frontend_report->profile_events[0].user, 0);
+    EXPECT_EQ(frontend_report->profile_events[1].event, 17);
+    EXPECT_EQ(frontend_report->profile_events[1].user, -1);
+    frontend_report_stop();
 
     // Presence: success whatever the text, the third and fourth arguments unread.
     text_database.tables[0][stringhash("presence:story").value] = "{{STAGE}}";

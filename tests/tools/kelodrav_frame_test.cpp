@@ -167,6 +167,13 @@ protected:
                                    (root_ / "table" / "scenes" / "guiscene_mainmenu.bson").string()});
         ASSERT_EQ(made.status, 0) << made.err;
         std::filesystem::remove(root_ / "table" / "mainmenu.json");
+        // The start screen takes input from the first frame, which would show the mouse cursor for
+        // its idle time of wall-clock milliseconds: an idle time of 0 keeps the frames alike.
+        write("table", "global.json", R"({"kdr_global_data_t": {"mouse_idle_time_msec": 0}})");
+        tool_result data = run_tool(KDTOOL_PATH, {"json2bson", (root_ / "table" / "global.json").string(),
+                                                  (root_ / "table" / "scenes" / "global_data.bson").string()});
+        ASSERT_EQ(data.status, 0) << data.err;
+        std::filesystem::remove(root_ / "table" / "global.json");
     }
 
     void pack() {

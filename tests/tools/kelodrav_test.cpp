@@ -25,6 +25,11 @@ extern char** environ;
 
 namespace {
 
+// What a folder with no content says once at start-up, and only then.
+const std::string no_content_warning =
+    "kelodrav: no content in this folder (neither memfile.bin nor any package): scripts/run plays the default "
+    "content, or run it in a content folder\n";
+
 // Each test runs the program in an empty folder of its own, with a runtime folder of its own for
 // the instance guard.
 class Kelodrav : public testing::Test {
@@ -98,7 +103,7 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, no_content_warning);
     // With nothing to load it still presents its frames, and says so.
     EXPECT_EQ(r.out, "kelodrav: 5 frames presented, 0 draws, 0 scene roots loaded, 0 sounds made, 0 objects alive, "
                      "0 calls refused, 0 misuses\n");
@@ -118,7 +123,7 @@ TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
     env_.set("KELODRAV_GPU_REPORT", (root_ / "gpu.json").string());
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, no_content_warning);
     const std::string report = output("gpu.json");
     EXPECT_NE(report.find("\"frames_presented\": 7,"), std::string::npos) << report;
     EXPECT_NE(report.find("\"objects_alive\": 0,"), std::string::npos) << report;
@@ -192,7 +197,7 @@ TEST_F(Kelodrav, SecondCopyWarnsAndEndsWhileTheFirstKeepsRunning) {
     EXPECT_TRUE(guard_held());
     kill(first, SIGTERM);
     EXPECT_EQ(wait_for(first), 0); // through its normal shut-down
-    EXPECT_EQ(output("first.err"), "");
+    EXPECT_EQ(output("first.err"), no_content_warning);
     EXPECT_FALSE(guard_held());
 }
 
@@ -201,7 +206,7 @@ TEST_F(Kelodrav, CtrlCShutsDownNormally) {
     ASSERT_TRUE(wait_until_guard_held());
     kill(pid, SIGINT);
     EXPECT_EQ(wait_for(pid), 0);
-    EXPECT_EQ(output("interrupted.err"), "");
+    EXPECT_EQ(output("interrupted.err"), no_content_warning);
 }
 
 } // namespace

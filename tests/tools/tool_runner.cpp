@@ -9,6 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "Json/json_text.h"
+
 extern char** environ;
 
 std::string read_file_bytes(const std::string& path) {
@@ -16,6 +20,14 @@ std::string read_file_bytes(const std::string& path) {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::unique_ptr<json_object_t> read_json_report(const std::string& path) {
+    const std::string text = read_file_bytes(path);
+    std::string error;
+    std::unique_ptr<json_object_t> parsed = json_parse_text(text, &error);
+    EXPECT_TRUE(parsed) << path << ": " << error << "\n" << text;
+    return parsed;
 }
 
 tool_result run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir,

@@ -39,11 +39,12 @@ const command_t commands[] = {
      cmd_profile},
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: kdtool COMMAND ARGS...\n");
+// Asked for, the usage is the answer (standard output, status 0); after a mistake it is the complaint.
+int usage(std::FILE* out, int status) {
+    std::fprintf(out, "usage: kdtool COMMAND ARGS...\n");
     for (const command_t& c : commands)
-        std::fprintf(stderr, "  kdtool %s\n", c.usage);
-    return 1;
+        std::fprintf(out, "  kdtool %s\n", c.usage);
+    return status;
 }
 
 // A command that printed its result has succeeded only once standard output took every byte.
@@ -64,10 +65,12 @@ int kdtool_fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     if (argc < 2)
-        return usage();
+        return usage(stderr, 1);
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return finish_output(usage(stdout, 0));
     for (const command_t& c : commands)
         if (std::strcmp(argv[1], c.name) == 0)
             return finish_output(c.run(kdtool_args(argv + 2, argv + argc)));
     std::fprintf(stderr, "kdtool: unknown command '%s'\n", argv[1]);
-    return usage();
+    return usage(stderr, 1);
 }

@@ -1,0 +1,209 @@
+#include "Frontend/frontend_report.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "App/application.h"
+#include "Frontend/frontend_manager.h"
+#include "Gui/Widgets/ui_dialog.h"
+#include "Gui/Widgets/ui_screen.h"
+#include "Platform/System/process.h"
+
+frontend_report_t* frontend_report = nullptr;
+
+namespace {
+
+std::unique_ptr<frontend_report_t> recording;
+
+// Names are the frontend's own (screen names, dialog ids); quotes, backslashes and control bytes
+// are escaped all the same.
+void append_string(std::string& out, const std::string& s) {
+    out += '"';
+    for (const char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void append_screens(std::string& out, const std::vector<cUIScreen*>& screens) {
+    out += '[';
+    for (size_t i = 0; i < screens.size(); ++i) {
+        out += i ? ", " : "";
+        append_string(out, screens[i]->name);
+    }
+    out += ']';
+}
+
+} // namespace
+
+void frontend_report_start(const std::string& path) {
+    frontend_report_stop();
+    if (path.empty())
+        return;
+    recording = std::make_unique<frontend_report_t>();
+    recording->path = path;
+    frontend_report = recording.get();
+}
+
+void frontend_report_start_from_environment() {
+    const auto path = platform::environment_variable("KELODRAV_FRONTEND_REPORT");
+    if (path && !path->empty())
+        frontend_report_start(*path);
+}
+
+void frontend_report_stop() {
+    frontend_report = nullptr;
+    recording.reset();
+}
+
+uint32_t frontend_report_update() { return application ? application->updates_run : 0; }
+
+void frontend_report_state(int32_t state) {
+    if (frontend_report)
+        frontend_report->states.emplace_back(frontend_report_update(), state);
+}
+
+void frontend_report_opened(const std::string& name) {
+    if (frontend_report)
+        frontend_report->opened.emplace_back(frontend_report_update(), name);
+}
+
+void frontend_report_dialog(const std::string& id) {
+    if (frontend_report)
+        frontend_report->dialogs.push_back({frontend_report_update(), id, {}});
+}
+
+void frontend_report_answer(const std::string& id, stringhash result) {
+    if (!frontend_report)
+        return;
+    for (auto it = frontend_report->dialogs.rbegin(); it != frontend_report->dialogs.rend(); ++it)
+        if (it->answer.empty() && it->id == id) {
+            const char* name = dialog_answer_name(result);
+            it->answer = *name ? name : "?";
+            return;
+        }
+}
+
+void frontend_report_profile_event(int32_t event, int32_t user) {
+    if (frontend_report)
+        frontend_report->profile_events.push_back({frontend_report_update(), event, user});
+}
+
+void frontend_report_save_started() {
+    if (frontend_report)
+        ++frontend_report->saves_started;
+}
+
+void frontend_report_save_ended() {
+    if (frontend_report)
+        ++frontend_report->saves_ended;
+}
+
+void frontend_report_save_failed() {
+    if (frontend_report)
+        ++frontend_report->saves_failed;
+}
+
+void frontend_report_presence(int32_t kind, int32_t count, const presence_context_t* pairs) {
+    if (!frontend_report)
+        return;
+    frontend_report_t::presence_t p{frontend_report_update(), kind, {}};
+    if (pairs && count > 0)
+        p.pairs.assign(pairs, pairs + count);
+    frontend_report->presence.push_back(std::move(p));
+}
+
+void frontend_report_menu_sound(int32_t kind) {
+    if (frontend_report && kind >= 1 && kind <= 4)
+        ++frontend_report->menu_sounds[kind - 1];
+}
+
+const char* dialog_answer_name(stringhash result) {
+    namespace r = ui_dialog_result;
+    if (result == r::broken)
+        return "Broken";
+    if (result == r::ok)
+        return "OK";
+    if (result == r::cancel)
+        return "Cancel";
+    if (result == r::yes)
+        return "Yes";
+    if (result == r::no)
+        return "No";
+    if (result == r::retry)
+        return "Retry";
+    if (result == r::cont)
+        return "Continue";
+    return "";
+}
+
+std::string frontend_report_text(const frontend_report_t& r, const cUI& manager) {
+    std::string out = "{\"states\": [";
+    for (size_t i = 0; i < r.states.size(); ++i)
+        out += (i ? ", [" : "[") + std::to_string(r.states[i].first) + ", " + std::to_string(r.states[i].second) + "]";
+    out += "], \"opened\": [";
+    for (size_t i = 0; i < r.opened.size(); ++i) {
+        out += (i ? ", [" : "[") + std::to_string(r.opened[i].first) + ", ";
+        append_string(out, r.opened[i].second);
+        out += ']';
+    }
+    out += "], \"dialogs\": [";
+    for (size_t i = 0; i < r.dialogs.size(); ++i) {
+        out += (i ? ", {\"update\": " : "{\"update\": ") + std::to_string(r.dialogs[i].update) + ", \"id\": ";
+        append_string(out, r.dialogs[i].id);
+        out += ", \"answer\": ";
+        if (r.dialogs[i].answer.empty())
+            out += "null";
+        else
+            append_string(out, r.dialogs[i].answer);
+        out += '}';
+    }
+    out += "], \"stack\": ";
+    append_screens(out, manager.stack);
+    out += ", \"overlays\": ";
+    append_screens(out, manager.overlays);
+    out += ", \"profile_events\": [";
+    for (size_t i = 0; i < r.profile_events.size(); ++i) {
+        const auto& e = r.profile_events[i];
+        out += (i ? ", [" : "[") + std::to_string(e.update) + ", " + std::to_string(e.event) + ", " +
+               std::to_string(e.user) + "]";
+    }
+    out += "], \"saves\": {\"started\": " + std::to_string(r.saves_started) +
+           ", \"ended\": " + std::to_string(r.saves_ended) + ", \"failed\": " + std::to_string(r.saves_failed) +
+           "}, \"presence\": [";
+    for (size_t i = 0; i < r.presence.size(); ++i) {
+        const auto& p = r.presence[i];
+        out += (i ? ", [" : "[") + std::to_string(p.update) + ", " + std::to_string(p.kind) + ", [";
+        for (size_t j = 0; j < p.pairs.size(); ++j)
+            out += (j ? ", [" : "[") + std::to_string(p.pairs[j].id) + ", " + std::to_string(p.pairs[j].value) + "]";
+        out += "]]";
+    }
+    out += "], \"menu_sounds\": {";
+    for (int k = 0; k < 4; ++k)
+        out += (k ? ", \"" : "\"") + std::to_string(k + 1) + "\": " + std::to_string(r.menu_sounds[k]);
+    out += "}, \"audio_pause_mask\": " + std::to_string(manager.audio_pause_mask) + "}\n";
+    return out;
+}
+
+bool frontend_report_write(const cUI& manager) {
+    if (!frontend_report || frontend_report->written)
+        return true;
+    frontend_report->written = true;
+    const std::string text = frontend_report_text(*frontend_report, manager);
+    std::FILE* file = std::fopen(frontend_report->path.c_str(), "w");
+    bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file && std::fclose(file) != 0)
+        ok = false;
+    if (!ok)
+        std::fprintf(stderr, "frontend report: cannot write %s\n", frontend_report->path.c_str());
+    return ok;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The frontend report of a headless run (KELODRAV_FRONTEND_REPORT=FILE): what the frontend did, by
+// application update, written as one JSON object when the frontend shuts down: the states entered,
+// the screens opened, the dialogs shown with their answers, the screen stack and overlays at the end,
+// the profile events, the saves, the presences stored, the menu sounds played and the audio pause
+// mask. Nothing is recorded (and nothing allocated) unless recording was started.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Game/World/GlobalData/presence.h"
+#include "Json/stringhash.h"
+
+class cUI;
+
+struct frontend_report_t {
+    struct dialog_t {
+        uint32_t update = 0;
+        std::string id;
+        std::string answer; // empty while unanswered
+    };
+    struct event_t {
+        uint32_t update = 0;
+        int32_t event = 0;
+        int32_t user = 0;
+    };
+    struct presence_t {
+        uint32_t update = 0;
+        int32_t kind = 0;
+        std::vector<presence_context_t> pairs;
+    };
+
+    std::string path;
+    std::vector<std::pair<uint32_t, int32_t>> states;
+    std::vector<std::pair<uint32_t, std::string>> opened;
+    std::vector<dialog_t> dialogs;
+    std::vector<event_t> profile_events;
+    uint32_t saves_started = 0, saves_ended = 0, saves_failed = 0;
+    std::vector<presence_t> presence;
+    uint32_t menu_sounds[4] = {};
+    bool written = false;
+};
+
+// The report being recorded; null while none is.
+extern frontend_report_t* frontend_report;
+
+// Starts recording for FILE (replacing a report being recorded); an empty path stops it.
+void frontend_report_start(const std::string& path);
+// Starts recording when KELODRAV_FRONTEND_REPORT names a file.
+void frontend_report_start_from_environment();
+void frontend_report_stop();
+
+// The update being run: the application's count of updates (0 the main loop's first).
+uint32_t frontend_report_update();
+
+void frontend_report_state(int32_t state);
+void frontend_report_opened(const std::string& name);
+void frontend_report_dialog(const std::string& id);
+// The answer to the last dialog shown with that id that has none yet.
+void frontend_report_answer(const std::string& id, stringhash result);
+void frontend_report_profile_event(int32_t event, int32_t user);
+void frontend_report_save_started();
+void frontend_report_save_ended();
+void frontend_report_save_failed();
+void frontend_report_presence(int32_t kind, int32_t count, const presence_context_t* pairs);
+// 1 confirm, 2 move, 3 refused, 4 start game; other kinds are not counted.
+void frontend_report_menu_sound(int32_t kind);
+
+// The name of a dialog answer after "UIDialog/"; empty for a hash that is no answer.
+const char* dialog_answer_name(stringhash result);
+
+// The report as JSON text, with the manager's stack, overlays and audio pause mask as they are now.
+std::string frontend_report_text(const frontend_report_t& report, const cUI& manager);
+// Writes the report being recorded, once; false (and a line on stderr) when the file cannot be
+// written. Nothing without one.
+bool frontend_report_write(const cUI& manager);

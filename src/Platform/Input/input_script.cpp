@@ -1,0 +1,335 @@
+#include "Platform/Input/input_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Platform/Input/input_devices.h"
+#include "Platform/Input/pads.h"
+
+namespace platform {
+namespace {
+
+struct player_t {
+    input_script_t script;
+    size_t next = 0;
+    bool playing = false;
+};
+
+player_t& player() {
+    static player_t p;
+    return p;
+}
+
+// A decimal number within [low, high]; an optional sign only when low is negative.
+bool number(std::string_view word, int64_t low, int64_t high, int64_t& out) {
+    if (word.empty() || (word[0] == '+'))
+        return false;
+    if (word[0] == '-' && low >= 0)
+        return false;
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size())
+        return false;
+    if (v < low || v > high)
+        return false;
+    out = v;
+    return true;
+}
+
+std::vector<std::string_view> split(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// down, up or tap: 1, 0, 2.
+bool press(std::string_view word, int32_t& out) {
+    if (word == "down")
+        out = 1;
+    else if (word == "up")
+        out = 0;
+    else if (word == "tap")
+        out = 2;
+    else
+        return false;
+    return true;
+}
+
+// One line's commands; the reason of its fault otherwise.
+bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::vector<input_command_t>& out,
+                std::string& reason) {
+    using C = input_command_t;
+    const auto fields = [&](size_t n) {
+        if (w.size() < n)
+            reason = "missing field";
+        else if (w.size() > n)
+            reason = "extra field";
+        return w.size() == n;
+    };
+    const auto num = [&](std::string_view word, int64_t low, int64_t high, int64_t& v) {
+        if (!number(word, low, high, v)) {
+            reason = "number out of range: " + std::string(word);
+            return false;
+        }
+        return true;
+    };
+    // A press command: down, up, or a tap's down now and up at the next update.
+    const auto pressed = [&](C c, std::string_view word) {
+        int32_t p = 0;
+        if (!press(word, p)) {
+            reason = "unknown word: " + std::string(word);
+            return false;
+        }
+        c.a = p == 0 ? 0 : 1;
+        out.push_back(c);
+        if (p == 2) {
+            c.update = update + 1;
+            c.a = 0;
+            out.push_back(c);
+        }
+        return true;
+    };
+    if (w.size() < 2) {
+        reason = "missing field";
+        return false;
+    }
+    C c;
+    c.update = update;
+    int64_t v = 0, v2 = 0;
+    const std::string_view what = w[1];
+    if (what == "key") {
+        if (!fields(4) || !num(w[2], 1, 255, v))
+            return false;
+        c.kind = C::key;
+        c.code = uint8_t(v);
+        return pressed(c, w[3]);
+    }
+    if (what == "mouse") {
+        if (w.size() >= 3 && w[2] == "move") {
+            if (!fields(5) || !num(w[3], -10000, 10000, v) || !num(w[4], -10000, 10000, v2))
+                return false;
+            c.kind = C::mouse_move;
+            c.a = int32_t(v);
+            c.b = int32_t(v2);
+            out.push_back(c);
+            return true;
+        }
+        if (!fields(4) || !num(w[2], 0, 7, v))
+            return false;
+        c.kind = C::mouse_button;
+        c.code = uint8_t(v);
+        return pressed(c, w[3]);
+    }
+    if (what == "cursor") {
+        if (!fields(4) || !num(w[2], 0, 16383, v) || !num(w[3], 0, 16383, v2))
+            return false;
+        c.kind = C::cursor;
+        c.a = int32_t(v);
+        c.b = int32_t(v2);
+        out.push_back(c);
+        return true;
+    }
+    if (what == "wheel") {
+        if (!fields(3) || !num(w[2], -100, 100, v))
+            return false;
+        c.kind = C::wheel;
+        c.a = int32_t(v);
+        out.push_back(c);
+        return true;
+    }
+    if (what == "pad") {
+        if (w.size() < 4) {
+            reason = "missing field";
+            return false;
+        }
+        if (!num(w[2], 0, 3, v))
+            return false;
+        c.pad = uint8_t(v);
+        const std::string_view op = w[3];
+        if (op == "connect" || op == "disconnect") {
+            if (!fields(4))
+                return false;
+            c.kind = C::pad_connect;
+            c.a = op == "connect";
+            out.push_back(c);
+            return true;
+        }
+        if (op == "button") {
+            if (!fields(6) || !num(w[4], 0, 15, v))
+                return false;
+            c.kind = C::pad_button;
+            c.code = uint8_t(v);
+            return pressed(c, w[5]);
+        }
+        if (op == "stick") {
+            if (!fields(6))
+                return false;
+            static constexpr std::string_view axes[4] = {"lx", "ly", "rx", "ry"};
+            const auto* axis = std::find(std::begin(axes), std::end(axes), w[4]);
+            if (axis == std::end(axes)) {
+                reason = "unknown word: " + std::string(w[4]);
+                return false;
+            }
+            if (!num(w[5], -32768, 32767, v))
+                return false;
+            c.kind = C::pad_stick;
+            c.code = uint8_t(axis - std::begin(axes));
+            c.a = int32_t(v);
+            out.push_back(c);
+            return true;
+        }
+        reason = "unknown word: " + std::string(op);
+        return false;
+    }
+    reason = "unknown word: " + std::string(what);
+    return false;
+}
+
+void set_pad_button(pad_gamepad_t& g, uint8_t button, bool down) {
+    // The platform has no buttons 10 and 11: they stand for the triggers.
+    if (button == 10)
+        g.left_trigger = down ? 255 : 0;
+    else if (button == 11)
+        g.right_trigger = down ? 255 : 0;
+    else if (down)
+        g.buttons = uint16_t(g.buttons | (1u << button));
+    else
+        g.buttons = uint16_t(g.buttons & ~(1u << button));
+}
+
+void apply(const input_command_t& c) {
+    using C = input_command_t;
+    switch (c.kind) {
+    case C::key: set_key(c.code, c.a != 0); break;
+    case C::mouse_button: set_mouse_button(c.code, c.a != 0); break;
+    case C::mouse_move: move_mouse(c.a, c.b, 0); break;
+    case C::cursor: set_cursor_pos(c.a, c.b); break;
+    case C::wheel: move_mouse(0, 0, c.a * 120); break;
+    case C::pad_connect: pad_source(c.pad).connected = c.a != 0; break;
+    case C::pad_button:
+        set_pad_button(pad_source(c.pad).gamepad, c.code, c.a != 0);
+        ++pad_source(c.pad).packet;
+        break;
+    case C::pad_stick: {
+        pad_gamepad_t& g = pad_source(c.pad).gamepad;
+        int16_t* thumbs[4] = {&g.thumb_lx, &g.thumb_ly, &g.thumb_rx, &g.thumb_ry};
+        *thumbs[c.code] = int16_t(c.a);
+        ++pad_source(c.pad).packet;
+        break;
+    }
+    }
+}
+
+} // namespace
+
+bool parse_input_script(std::string_view text, input_script_t& out, input_script_error_t& error) {
+    out.commands.clear();
+    uint32_t line_number = 0;
+    uint32_t last_update = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++line_number;
+        const auto fail = [&](std::string reason) {
+            out.commands.clear();
+            error.line = line_number;
+            error.reason = std::move(reason);
+            return false;
+        };
+        if (line_number > input_script_max_lines)
+            return fail("more than 100000 lines");
+        if (line.size() - (line.ends_with('\r') ? 1 : 0) > input_script_max_line)
+            return fail("line over 256 characters");
+        const std::vector<std::string_view> words = split(line);
+        if (words.empty() || words[0][0] == '#')
+            continue;
+        int64_t update = 0;
+        if (!number(words[0], 0, UINT32_MAX - 1, update))
+            return fail("number out of range: " + std::string(words[0]));
+        if (uint32_t(update) < last_update)
+            return fail("update " + std::string(words[0]) + " before " + std::to_string(last_update));
+        last_update = uint32_t(update);
+        std::string reason;
+        if (!parse_line(words, uint32_t(update), out.commands, reason))
+            return fail(reason);
+    }
+    // A tap's release comes after the commands of its line's update, before those of the next.
+    std::stable_sort(out.commands.begin(), out.commands.end(),
+                     [](const input_command_t& x, const input_command_t& y) { return x.update < y.update; });
+    return true;
+}
+
+bool load_input_script(const std::string& path, input_script_t& out, input_script_error_t& error) {
+    out.commands.clear();
+    std::error_code ec;
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(path, ec))
+        file.open(path, std::ios::binary);
+    if (!file.is_open()) {
+        error.line = 0;
+        error.reason = "cannot read " + path;
+        return false;
+    }
+    // A script longer than its longest allowed form is refused within that much of it: a line too
+    // long or one line too many lies inside.
+    constexpr size_t cap = (input_script_max_line + 2) * input_script_max_lines + 1;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    std::string text(ec ? 0 : size_t(std::min<uintmax_t>(size, cap)), '\0');
+    file.read(text.data(), std::streamsize(text.size()));
+    if (file.bad()) {
+        error.line = 0;
+        error.reason = "cannot read " + path;
+        return false;
+    }
+    text.resize(size_t(file.gcount()));
+    return parse_input_script(text, out, error);
+}
+
+std::string input_script_message(const input_script_error_t& error) {
+    return "ERROR: input script line " + std::to_string(error.line) + ": " + error.reason;
+}
+
+void input_script_play(input_script_t script) {
+    player_t& p = player();
+    p.script = std::move(script);
+    p.next = 0;
+    p.playing = true;
+}
+
+void input_script_stop() {
+    player_t& p = player();
+    p.script.commands.clear();
+    p.next = 0;
+    p.playing = false;
+}
+
+void input_script_apply(uint32_t update) {
+    player_t& p = player();
+    if (!p.playing)
+        return;
+    const std::vector<input_command_t>& commands = p.script.commands;
+    while (p.next < commands.size() && commands[p.next].update <= update)
+        apply(commands[p.next++]);
+}
+
+size_t input_script_applied() { return player().next; }
+
+size_t input_script_size() { return player().script.commands.size(); }
+
+} // namespace platform

@@ -1,0 +1,147 @@
+// Scripted headless runs of the default content through the frontend: the start screen binds the
+// player who presses Enter once the profile has loaded, the main menu opens, Down twice reaches "Exit"
+// and Enter twice answers its question with Yes, and the program ends through the exit state before its
+// frame limit, the profile written to the local file and the cloud copy. A damaged local file is
+// reported on the start screen and kept aside; a script with a bad line ends the program before it
+// starts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Json/json_value.h"
+#include "Json/stringhash.h"
+#include "support/scoped_env.h"
+#include "tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* exit_script = "# Enter on the start screen, Down to Exit, Enter, Enter for Yes\n"
+                                    "10 key 28 tap\n"
+                                    "40 key 208 tap\n"
+                                    "50 key 208 tap\n"
+                                    "60 key 28 tap\n"
+                                    "90 key 28 tap\n";
+constexpr uint32_t first_tap = 10;
+constexpr int frame_limit = 3000;
+
+class KelodravFrontend : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("kd_kelodrav_frontend_test_" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        for (const char* folder : {"run", "runtime", "appdata", "cloud"})
+            fs::create_directories(root_ / folder);
+        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        env_.set("APPDATA", (root_ / "appdata").string());
+        env_.set("KELODRAV_CLOUD_DIR", (root_ / "cloud").string());
+        env_.set("KELODRAV_QUIT_AFTER_FRAMES", std::to_string(frame_limit));
+        env_.set("KELODRAV_FRONTEND_REPORT", (root_ / "frontend.json").string());
+        env_.set("KELODRAV_GPU_REPORT", (root_ / "gpu.json").string());
+        for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
+            fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / package, root_ / "run" / package);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    tool_result run(const std::string& script) {
+        std::ofstream(root_ / "script.txt") << script;
+        env_.set("KELODRAV_INPUT_SCRIPT", (root_ / "script.txt").string());
+        return run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    }
+    std::unique_ptr<json_object_t> report(const char* name) { return read_json_report((root_ / name).string()); }
+
+    fs::path root_;
+    scoped_env_t env_;
+};
+
+const json_value_t* find(const json_object_t& o, const char* key) { return o.find(stringhash(key)); }
+
+int64_t int_of(const json_value_t* v) { return v && v->kind() == json_kind_int ? int64_t(v->as_int()) : -1; }
+
+std::string string_of(const json_value_t* v) { return v && v->string() ? *v->string() : "<none>"; }
+
+// The elements of an array member; empty when there is none.
+std::vector<const json_value_t*> elements(const json_object_t& o, const char* key) {
+    std::vector<const json_value_t*> out;
+    if (const json_value_t* v = find(o, key); v && v->array())
+        for (const json_value_t& e : v->array()->elements)
+            out.push_back(&e);
+    return out;
+}
+
+// Column n of each [update, ...] row of an array member.
+std::vector<int64_t> column(const json_object_t& o, const char* key, size_t n, uint32_t before = UINT32_MAX) {
+    std::vector<int64_t> out;
+    for (const json_value_t* row : elements(o, key))
+        if (row->array() && row->array()->elements.size() > n && int_of(&row->array()->elements[0]) < before)
+            out.push_back(int_of(&row->array()->elements[n]));
+    return out;
+}
+
+std::vector<std::string> dialog_ids(const json_object_t& o) {
+    std::vector<std::string> ids;
+    for (const json_value_t* d : elements(o, "dialogs"))
+        if (d->object())
+            ids.push_back(string_of(find(*d->object(), "id")) + " " + string_of(find(*d->object(), "answer")));
+    return ids;
+}
+
+TEST_F(KelodravFrontend, TheMainMenusExitEndsTheRunWithTheProfileSaved) {
+    const tool_result r = run(exit_script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::unique_ptr<json_object_t> gpu = report("gpu.json");
+    ASSERT_TRUE(gpu);
+    EXPECT_LT(int_of(find(*gpu, "frames_presented")), frame_limit); // ended by the exit, not the limit
+
+    std::unique_ptr<json_object_t> frontend = report("frontend.json");
+    ASSERT_TRUE(frontend);
+    EXPECT_EQ(column(*frontend, "states", 1), (std::vector<int64_t>{1, 3, 14}));
+    EXPECT_EQ(dialog_ids(*frontend), std::vector<std::string>{"MainMenu:ExitGame Yes"});
+    // Signed in to the local platform, the profile arrives before the first press.
+    EXPECT_EQ(column(*frontend, "profile_events", 1, first_tap), (std::vector<int64_t>{0, 1, 2, 3, 4, 11, 10, 13}));
+    const json_value_t* saves = find(*frontend, "saves");
+    ASSERT_TRUE(saves && saves->object());
+    EXPECT_GE(int_of(find(*saves->object(), "started")), 1);
+    EXPECT_EQ(int_of(find(*saves->object(), "failed")), 0);
+    EXPECT_TRUE(elements(*frontend, "stack").empty());
+    const json_value_t* sounds = find(*frontend, "menu_sounds");
+    ASSERT_TRUE(sounds && sounds->object());
+    EXPECT_GE(int_of(find(*sounds->object(), "1")), 3); // the press, the choice and the answer
+    EXPECT_EQ(int_of(find(*sounds->object(), "2")), 2);  // two moves down
+
+    // Both copies are whole images.
+    for (const fs::path& copy : {root_ / "appdata" / "KeloDravVN.dat", root_ / "cloud" / "kelodravvn.bin"}) {
+        const tool_result checked = run_tool(KDTOOL_PATH, {"profile", copy.string()});
+        EXPECT_EQ(checked.status, 0) << copy << "\n" << checked.out << checked.err;
+    }
+}
+
+TEST_F(KelodravFrontend, ADamagedLocalFileIsReportedAndKeptAside) {
+    std::string image(509, '\0');
+    image.replace(0, 8, std::string("KDUPF06\0", 8)); // a version the game does not read
+    std::ofstream(root_ / "appdata" / "KeloDravVN.dat", std::ios::binary) << image;
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "60");
+    const tool_result r = run("10 key 28 tap\n");
+    EXPECT_EQ(r.status, 0);
+    std::unique_ptr<json_object_t> frontend = report("frontend.json");
+    ASSERT_TRUE(frontend);
+    EXPECT_EQ(dialog_ids(*frontend), std::vector<std::string>{"StartMenu:ProfileDataBroken <none>"});
+    EXPECT_TRUE(fs::exists(root_ / "appdata" / "KeloDravVN.dat.damaged"));
+}
+
+TEST_F(KelodravFrontend, ABadScriptLineEndsTheProgramBeforeItStarts) {
+    const tool_result r = run("10 key 28 tap\n# fine so far\n40 key 300 tap\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: input script line 3: number out of range: 300\n");
+    EXPECT_FALSE(fs::exists(root_ / "frontend.json"));
+}
+
+} // namespace
