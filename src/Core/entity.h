@@ -175,12 +175,6 @@ class entity_ref_t {
 public:
     entity_ref_t() = default;
     explicit entity_ref_t(const T* e) : id_(e ? e->id : 0) {}
-    // The reference to whatever holds that id (a saved reference read back).
-    static entity_ref_t from_id(uint32_t id) {
-        entity_ref_t r;
-        r.id_ = id;
-        return r;
-    }
 
     T* get() const {
         entity_t* e = entity_id_map_lookup(id_);

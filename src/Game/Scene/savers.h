@@ -14,16 +14,22 @@ public:
     void restore(entity_t* e) final { Derived::restore_record(*static_cast<Entity*>(e)); }
 };
 
-// An entity reference as its id; read back as the reference to that id.
+// An entity reference as its id. Read back, it is set once the restore has rebuilt the clones with their
+// ids (a clone it names may come back only then): to the entity of that id and kind, else to none.
 template <class T>
 void put_ref(const entity_ref_t<T>& r) {
     put_value(r.id());
 }
+using reference_setter_t = void (*)(void* ref, entity_t* e);
+void defer_reference(void* ref, uint32_t id, reference_setter_t set);
 template <class T>
 void get_ref(entity_ref_t<T>& r) {
     uint32_t id = r.id();
     get_value(id);
-    r = entity_ref_t<T>::from_id(id);
+    defer_reference(&r, id, [](void* ref, entity_t* e) {
+        *static_cast<entity_ref_t<T>*>(ref) =
+            entity_ref_t<T>(e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr);
+    });
 }
 
 // Enters the saver for the class.
@@ -47,7 +53,7 @@ class kdr_tracer_t;
 void put_tracer_state(const kdr_tracer_t& t);
 void get_tracer_state(kdr_tracer_t& t);
 
-// A restore collects the bullet records it reads; once the clones are rebuilt with their ids, each
-// record's pattern and running parts are found again by the ids saved with them.
-void begin_bullet_restore();
-void end_bullet_restore();
+// What a restore fixes once the clones are rebuilt with their ids: the references it read, and each
+// bullet record's pattern and running parts, found again by the ids saved with them.
+void begin_restore_fixups();
+void end_restore_fixups();

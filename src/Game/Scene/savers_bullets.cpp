@@ -203,9 +203,9 @@ void get_tracer_state(kdr_tracer_t& t) {
         t.ring.count = kdr_tracer_ring_t::capacity;
 }
 
-void begin_bullet_restore() { restored_records().clear(); }
+void begin_bullet_fixups() { restored_records().clear(); }
 
-void end_bullet_restore() {
+void end_bullet_fixups() {
     for (kdr_bullet_t* b : restored_records())
         resolve(*b);
     restored_records().clear();

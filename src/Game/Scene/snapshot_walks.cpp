@@ -15,6 +15,21 @@ kdr_load_save_t* saver_of(const entity_metaobject_t* m) {
     return m->class_index < snapshot_saver_slots ? snapshot_ring.savers[m->class_index] : nullptr;
 }
 
+struct deferred_reference_t {
+    void* ref;
+    uint32_t id;
+    reference_setter_t set;
+};
+
+std::vector<deferred_reference_t>& deferred_references() {
+    static std::vector<deferred_reference_t> list = [] {
+        std::vector<deferred_reference_t> l;
+        l.reserve(1024);
+        return l;
+    }();
+    return list;
+}
+
 uint32_t subtree_size(const entity_t* root) {
     uint32_t n = 0;
     for (const entity_t* e = root; e; e = e->next_in_tree(root))
@@ -23,6 +38,24 @@ uint32_t subtree_size(const entity_t* root) {
 }
 
 } // namespace
+
+void defer_reference(void* ref, uint32_t id, reference_setter_t set) { deferred_references().push_back({ref, id, set}); }
+
+// In savers_bullets.cpp.
+void begin_bullet_fixups();
+void end_bullet_fixups();
+
+void begin_restore_fixups() {
+    deferred_references().clear();
+    begin_bullet_fixups();
+}
+
+void end_restore_fixups() {
+    for (const deferred_reference_t& r : deferred_references())
+        r.set(r.ref, entity_id_map_lookup(r.id));
+    deferred_references().clear();
+    end_bullet_fixups();
+}
 
 void save_entity_records(entity_t* e) {
     for (const entity_metaobject_t* m = e->get_metaobject(); m; m = m->base)
@@ -52,9 +85,9 @@ void save_snapshot(kelodrav_scene_t& scene) {
 }
 
 void restore_snapshot(kelodrav_scene_t& scene) {
-    begin_bullet_restore();
-    for (entity_t* e = &scene; e;) {
-        // A word the snapshot does not hold (a structure it did not save) leaves the entity as it is.
+    begin_restore_fixups();
+    // A snapshot that ends before the walk does (a structure it did not save) is not read further.
+    for (entity_t* e = &scene; e && !snapshot_ring.stream.failed;) {
         uint32_t w = e->flags;
         get_value(w);
         if ((w & entity_flag_active) && !e->is_active())
@@ -65,10 +98,13 @@ void restore_snapshot(kelodrav_scene_t& scene) {
             restore_entity_records(e);
         e = e->is_active() ? e->next_in_tree(&scene) : e->next_skipping_children(&scene);
     }
-    restore_spawned_groups(scene);
-    restore_global_state();
-    // The bullets' patterns by the ids saved with them, now that the rebuilt clones carry theirs.
-    end_bullet_restore();
+    if (!snapshot_ring.stream.failed)
+        restore_spawned_groups(scene);
+    if (!snapshot_ring.stream.failed)
+        restore_global_state();
+    // References and the bullets' patterns by the ids saved with them, now that the rebuilt clones
+    // carry theirs.
+    end_restore_fixups();
     // What was queued and not yet listed (also by the activations of this restore) is not in the past.
     for (spawned_entity_t& s : scene.pending_spawns.entries)
         queue_destroy_tree(s.entity);

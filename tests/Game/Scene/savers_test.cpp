@@ -43,10 +43,12 @@ std::vector<uint8_t> record(entity_t* e, uint32_t class_index, bool chain = fals
 
 void restore(entity_t* e, uint32_t class_index, std::vector<uint8_t> bytes, bool chain = false) {
     snapshot_ring.stream = {bytes.data(), 0, int32_t(bytes.size()), false};
+    begin_restore_fixups();
     if (chain)
         restore_entity_records(e);
     else
         snapshot_ring.savers[class_index]->restore(e);
+    end_restore_fixups();
     EXPECT_FALSE(snapshot_ring.stream.failed);
     EXPECT_EQ(snapshot_ring.stream.cursor, int32_t(bytes.size())) << "a restore reads what its save wrote";
 }
@@ -147,7 +149,7 @@ TEST(Savers, EachClassComesBackFromItsRecordOfItsWidth) {
              p->vibration_time = 0.9f;
              p->vibration_strength = 1.0f;
              p->secondary_state = 2;
-             p->invulnerability_effect = entity_ref_t<entity_t>::from_id(12345);
+             p->invulnerability_effect = entity_ref_t<entity_t>(p->parent); // an entity that is there
          }},
     };
     for (const case_t& c : cases) {
@@ -246,9 +248,7 @@ TEST(Savers, TheBulletPoolsReturnTheirRibbonsAndTakeSlotsForTheSavedOnes) {
     EXPECT_EQ(saved.size(), 4 + 5 * (kdr_bullet_saved_run_size + 4 + 1 + 2068) + 4 + (kdr_bullet_saved_run_size + 4 + 1));
     const uint32_t in_use = c->tracers_in_use;
     for (int k = 0; k < 3; ++k) {
-        begin_bullet_restore();
         restore(c, cls, saved);
-        end_bullet_restore();
         EXPECT_EQ(c->tracers_in_use, in_use) << "restore " << k;
         EXPECT_EQ(c->pools[0].bullets.size(), 5u);
         EXPECT_EQ(c->pools[1].bullets.size(), 1u);
