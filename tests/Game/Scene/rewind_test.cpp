@@ -401,12 +401,15 @@ bool runs_actions_of(const kdr_bullet_t& b, const entity_t* clone) {
 
 } // namespace
 
-// Disabled: in this fixture the clone's pattern fires no bullet yet (to be found out).
-TEST_F(Rewind, DISABLED_BulletsOfARunTimeEnemyRunItsRebuiltActions) {
+TEST_F(Rewind, BulletsOfARunTimeEnemyRunItsRebuiltActions) {
     for (const bool destroyed : {true, false}) {
         make(gunship);
         tune(1, 1);
-        entity_t* clone = stage->spawn_clone(stage->find_by_name("gunship"), float4x4::identity_matrix());
+        fixture->hold_ships();
+        // Away from the ships, which the bullets would hit.
+        float4x4 place = float4x4::identity_matrix();
+        place.translation() = {8.0f, 4.0f, 0.0f};
+        entity_t* clone = stage->spawn_clone(stage->find_by_name("gunship"), place);
         const uint32_t clone_id = clone->id;
         fixture->update(20);
         kdr_bullet_controller_t* c = stage->get_bullet_controller();
