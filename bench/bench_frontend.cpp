@@ -1,14 +1,16 @@
 // The frontend manager's update beside the GUI overlay draw of the same scene.
 //
-// BM_FrontendUpdate: a frontend GUI scene with the roots of the 42 registered screens and the dialog
-// (each a panel, a title picture and a help line of two pictures), both side covers and the menu
-// music, on the headless device. The manager starts on it with every screen and the dialog made;
-// three menus slide on the stack over the start screen (popped and pushed again every 15 updates, so
-// their slides reverse half-way and never end), the dialog is open and the saving overlay fades in.
-// Per iteration: cUI::Update (input to the dialog, every screen stepped, covers, music), then, timed
-// apart in the same iteration, the overlay pass of the scene (application_t::draw_overlay).
-// "update_us" is the update, "draw_us" the draw, "x_draw" the update over the draw, "pct_of_frame"
-// the update's share of a 16.7 ms frame (budget: 0.1 ms, 0.6 %), "alloc_bytes" what 100 more
+// BM_FrontendUpdate: the busiest frontend frame. A frontend GUI scene with the roots of the 42
+// registered screens and the dialog (each a panel, a title picture and a help line of two pictures),
+// the chronome screen's root a menu of its 63 cells (each a title, its number and its three marks)
+// with the three name texts, both side covers and the menu music, on the headless device. The manager
+// starts on it with every screen and the dialog made; the main, play and gunner menus and the chronome
+// screen slide on the stack over the start screen (popped and pushed again every 15 updates, so their
+// slides reverse half-way and never end), the dialog is open and the saving overlay fades in. Per
+// iteration: cUI::Update (input to the dialog, every screen stepped, covers, music), then, timed apart
+// in the same iteration, the overlay pass of the scene (application_t::draw_overlay). "update_us" is
+// the update, "draw_us" the draw, "x_draw" the update over the draw, "pct_of_frame" the update's share
+// of a 16.7 ms frame (budget: 0.5 ms, 3 %; with the draw 2 ms, 12 %), "alloc_bytes" what 100 more
 // updates allocate (budget: 0).
 //
 // BM_MenuScreen: a menu screen of 63 entries in 9 columns with 3 visible rows and paging (each entry
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "Core/binary_stream.h"
 #include "Core/entity.h"
 #include "Core/scene_loader.h"
+#include "Frontend/Screens/saving_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/ui_menu_screen.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -54,7 +58,9 @@
 namespace {
 
 constexpr int reverse_every = 15;
-const char* const menus[] = {"main_menu", "play_menu", "story_menu"};
+const char* const menus[] = {"main_menu", "play_menu", "gunner_menu", "chronome_screen"};
+constexpr int menu_count = int(std::size(menus));
+constexpr int chronome_cells = 63;
 
 void load_texture(const char* name) {
     platform::dds_image_t image;
@@ -76,6 +82,22 @@ std::string screen_root(const std::string& name, const std::string& more = "") {
     return R"("gui_elem_t": {"name": ")" + name + R"(", "child": {)" + picture("panel", 0, 40, 700, 400) + ", " +
            picture("label", 0, 0, 300, 30) + R"(, "gui_elem_t": {"name": "helpline", "pos": [0, 470, 0], "child": {)" +
            picture("button", 0, 0, 28, 28) + ", " + picture("button", 40, 0, 28, 28) + "}}" + more + "}}";
+}
+
+// The chronome screen's root: its 63 cells on a grid of nine, each a title, its number and its marks.
+std::string chronome_root() {
+    std::string cells;
+    for (int i = 0; i < chronome_cells; ++i)
+        cells += std::string(cells.empty() ? "" : ", ") + R"("gui_menuitem_chronome_t": {"name": "c)" + std::to_string(i) +
+                 R"(", "target_action": "go", "child": {)" + picture("title", 0, 0, 60, 60) + ", " +
+                 picture("number", 20, 20, 20, 20) + ", " + picture("choosen", 0, 0, 60, 60) + ", " +
+                 picture("locked", 0, 0, 60, 60) + ", " + picture("played", 40, 0, 20, 20) + "}}";
+    return R"("gui_menu_t": {"name": "chronome_screen", "number_of_columns": 9, "elements_x_first": 20,
+        "elements_x_grid": 70, "elements_y_first": 60, "elements_y_grid": 60, "child": {)" +
+           picture("panel", 0, 40, 700, 400) + ", " + picture("label", 0, 0, 300, 30) +
+           R"(, "gui_elem_t": {"name": "menuitems", "child": {)" + cells +
+           R"(}}, "gui_text_t": {"name": "plane_text"}, "gui_text_t": {"name": "character_text"},
+        "gui_text_t": {"name": "gunner_text"}}})";
 }
 
 // The device, the GUI material, the application publishing the 1280 x 720 GUI, the input object, the
@@ -104,7 +126,7 @@ public:
                                                           picture("no_button", 400, 300, 100, 40) + ", " +
                                                           picture("ok_centered_button", 250, 300, 100, 40));
         for (const auto& s : frontend_manager.registry)
-            roots += ", " + screen_root(s->name);
+            roots += ", " + (s->name == "chronome_screen" ? chronome_root() : screen_root(s->name));
         frontend_manager.DestroyScreens();
         scene = create_from_text(R"({"gui_scene_t": {"child": {)" + roots + ", " +
                                  picture("left_cover", 0, 0, 200, 720) + ", " + picture("right_cover", 1180, 0, 100, 720) +
@@ -131,20 +153,22 @@ public:
         application = nullptr;
     }
 
-    // Three menus on the stack over the start screen, the dialog and the saving overlay open.
+    // The menus and the chronome on the stack over the start screen, the dialog and the saving
+    // overlay open.
     void open_screens() {
         frontend_manager.PushScreen("start_screen", false);
         for (const char* m : menus)
             frontend_manager.PushScreen(m, false);
         frontend_manager.ShowDialog(2, "dialog:bench:label", "<k/dialog:bench:text>", "bench", 0);
-        frontend_manager.PushScreen("saving_screen", false);
+        // Held as while a save runs: it stays.
+        saving_screen->Show();
     }
 
     // One update; every 15 the menus go back or come again, reversing their slides half-way.
     void update() {
         if (++updates % reverse_every == 0) {
             if ((updates / reverse_every) % 2)
-                for (int i = 0; i < 3; ++i)
+                for (int i = 0; i < menu_count; ++i)
                     frontend_manager.PopScreen();
             else
                 for (const char* m : menus)
@@ -176,7 +200,9 @@ void BM_FrontendUpdate(benchmark::State& state) {
     int sliding = 0;
     for (const char* m : menus)
         sliding += frontend_manager.FindScreen(m)->transition_running ? 1 : 0;
-    if (sliding != 3 || !frontend_manager.IsDialogOpen() || frontend_manager.overlays.size() != 1) {
+    const auto* chronome = static_cast<const cUIMenuScreen*>(frontend_manager.FindScreen("chronome_screen"));
+    if (sliding != menu_count || !frontend_manager.IsDialogOpen() || frontend_manager.overlays.size() != 1 ||
+        chronome->ItemCount() != chronome_cells) {
         state.SkipWithError("the screens are not where the bench puts them");
         return;
     }
@@ -207,6 +233,7 @@ void BM_FrontendUpdate(benchmark::State& state) {
         allocated = counter.bytes();
     }
     report_beside(state, "update", update_total, "draw", draw_total);
+    state.counters["with_draw_pct"] = (update_total + draw_total) / double(state.iterations()) / bench_frame_seconds * 100.0;
     state.counters["alloc_bytes"] = double(allocated);
     state.counters["screens"] = double(frontend_manager.registry.size() + 1);
     if (d.counters().refused != 0 || d.counters().misuses != 0)

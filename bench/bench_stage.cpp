@@ -14,11 +14,20 @@
 // fade and a full ring of 64 clock changes; budget 0.05 ms, 0.3 % of the frame) beside the tree update
 // of 1,000 plain entities ("plain_us") in the same iterations; "alloc_bytes" over 100 more steps (0).
 //
+// BM_StageServices: the stage's fire services over a full player pool ("services_us"; budget 1 ms, 6 % of
+// the frame): 100 enemies of four hit spheres each asking player_fire_damage_at against 5,000 live player
+// bullets, destroy_shot_bullets for 100 destroyable enemy bullets, and update_spawned over 1,000 run-time
+// clones. In the same iterations plain loops run the same circle tests over copies of the same records
+// ("plain_us"; "x_plain" the services over them). The pools are refilled between steps, outside the
+// timing; "alloc_bytes" over 100 more steps (0).
+//
 // BM_StageBegin: the begin of a stage of 5,000 entities ("begin_us": stop and begin again, the ships, the
 // prototypes, the keyframes, sounds and caustics looked up; reported).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +36,7 @@
 #include "Core/deferred_deletion.h"
 #include "Core/scene_loader.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -337,6 +347,141 @@ void BM_StageOwnStep(benchmark::State& state) {
 }
 BENCHMARK(BM_StageOwnStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Stops and deletes a bench's stage, then its global data and application.
+void end_stage_bench(kelodrav_scene_t* stage, std::unique_ptr<application_t>& app) {
+    stage->deactivate();
+    destroy_queued_trees();
+    destroy_tree(stage);
+    delete kdr_global_data;
+    kdr_global_data = nullptr;
+    current_stage = nullptr;
+    current_camera = nullptr;
+    app.reset();
+    application = nullptr;
+}
+
+// ---- the fire services
+
+// The path test of the fire services, written out for the baseline.
+inline bool plain_path_hits(const kdr_bullet_t& b, float cx, float cy, float r) {
+    const float dx = b.pos.x - b.prev_pos.x, dy = b.pos.y - b.prev_pos.y;
+    const float fx = b.prev_pos.x - cx, fy = b.prev_pos.y - cy;
+    const float a = dx * dx + dy * dy, c = fx * fx + fy * fy - r * r;
+    if (a < 0.000001f)
+        return c < 0.0f;
+    const float bb = dx * fx + dy * fy, disc = bb * bb - a * c;
+    if (disc < 0.0f)
+        return false;
+    const float root = std::sqrt(disc);
+    const float t1 = (-bb - root) / a;
+    return t1 <= 1.0f && (t1 >= 0.0f || (-bb + root) / a >= 0.0f);
+}
+
+void BM_StageServices(benchmark::State& state) {
+    current_stage = nullptr;
+    current_camera = nullptr;
+    auto app = std::make_unique<application_t>();
+    application = app.get();
+    ensure_global_data().game_mode = 0;
+    entity_t* root = create_from_text(std::string(R"({"kelodrav_scene_t": {"name": "stage", "child": {
+        "kelodrav_player_t": {"name": "player0"}, )") + BENCH_FIXED_CAMERA + R"(,
+        "kdr_bullet_controller_t": {"name": "bullets", "child": {
+            "kdr_bullet_descriptor_t": {"name": "armoured", "hp": 100, "hit_size": [0.2, 0.2]}}},
+        "dologfajta_t": {"name": "linger", "duration": 1e9, "activate_at_startup": false}}}})");
+    if (!root || !root->is_kind_of(kelodrav_scene_t::static_class_index())) {
+        state.SkipWithError("the document did not load");
+        destroy_tree(root);
+        return;
+    }
+    auto* stage = static_cast<kelodrav_scene_t*>(root);
+    current_stage = stage;
+    stage->activate(false);
+    kdr_bullet_controller_t* controller = stage->get_bullet_controller();
+    const auto* armoured = static_cast<const kdr_bullet_descriptor_t*>(stage->find_by_name("armoured"));
+    entity_t* linger = stage->find_by_name("linger");
+    if (!controller || !armoured || !linger) {
+        state.SkipWithError("the stage lacks its controller, kind or effect");
+        destroy_tree(root);
+        return;
+    }
+    for (int i = 0; i < 1000; ++i)
+        stage->spawn_clone(linger, float4x4::identity_matrix());
+    stage->update_spawned();
+
+    // The hit circles of 100 enemies of four spheres, over the playfield.
+    struct circle_t {
+        float2 centre;
+        float radius;
+    };
+    std::vector<circle_t> circles;
+    for (int e = 0; e < 100; ++e) {
+        const float x = -9.0f + 18.0f * float(e % 10) / 9.0f, y = -3.5f + 7.0f * float(e / 10) / 9.0f;
+        for (int k = 0; k < 4; ++k)
+            circles.push_back({{x + 0.3f * float(k % 2), y + 0.3f * float(k / 2)}, 0.15f});
+    }
+    std::vector<kdr_bullet_t>& player_pool = controller->pools[kdr_bullet_controller_t::player_pool].bullets;
+    std::vector<kdr_bullet_t>& enemy_pool = controller->pools[kdr_bullet_controller_t::enemy_pool].bullets;
+    const std::vector<kdr_bullet_t> player_start = spread(3);
+    std::vector<kdr_bullet_t> enemy_start = spread(4);
+    enemy_start.resize(100);
+    for (kdr_bullet_t& b : enemy_start) {
+        b.descriptor = armoured;
+        b.hits_left = 100;
+    }
+    const std::vector<kdr_bullet_t> plain = player_start;
+    auto step = [&] {
+        int32_t player = 0, flags = 0;
+        for (const circle_t& c : circles)
+            stage->player_fire_damage_at(c.centre, c.radius, nullptr, player, flags);
+        stage->destroy_shot_bullets();
+        stage->update_spawned();
+    };
+    // A new frame: the pools as the bullet pass leaves them (moved, so the fire grid is built again).
+    auto refill = [&] {
+        player_pool = player_start;
+        enemy_pool = enemy_start;
+        controller->pools[kdr_bullet_controller_t::player_pool].touch();
+        controller->pools[kdr_bullet_controller_t::enemy_pool].touch();
+    };
+
+    double total = 0, plain_total = 0;
+    size_t hits = 0;
+    for (auto _ : state) {
+        refill();
+        auto start = std::chrono::steady_clock::now();
+        step();
+        const double seconds = seconds_since(start);
+
+        start = std::chrono::steady_clock::now();
+        for (const circle_t& c : circles)
+            for (const kdr_bullet_t& b : plain)
+                hits += plain_path_hits(b, c.centre.x, c.centre.y, c.radius);
+        for (const kdr_bullet_t& e : enemy_start)
+            for (const kdr_bullet_t& b : plain)
+                if (plain_path_hits(b, e.pos.x, e.pos.y, e.descriptor->hit_size.x))
+                    break;
+        benchmark::DoNotOptimize(hits);
+        plain_total += seconds_since(start);
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    size_t dead = 0;
+    for (const kdr_bullet_t& b : player_pool)
+        dead += b.vanish != 0;
+    allocation_counter_t counter;
+    for (int f = 0; f < 100; ++f) {
+        refill();
+        step();
+    }
+    state.counters["alloc_bytes"] = double(counter.bytes());
+    report_beside(state, "services", total, "plain", plain_total);
+    state.counters["bullets_hit"] = double(dead);
+    state.counters["clones"] = double(stage->spawned.entries.size());
+
+    end_stage_bench(stage, app);
+}
+BENCHMARK(BM_StageServices)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // ---- a large stage's begin
 
 void BM_StageBegin(benchmark::State& state) {
@@ -377,15 +522,7 @@ void BM_StageBegin(benchmark::State& state) {
     }
     state.counters["entities"] = double(entities);
     state.counters["begin_us"] = total / double(state.iterations()) * 1e6;
-    stage->deactivate();
-    destroy_queued_trees();
-    destroy_tree(root);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    app.reset();
-    application = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
+    end_stage_bench(stage, app);
 }
 BENCHMARK(BM_StageBegin)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -5,10 +5,13 @@
 // pushes (in place of the top or not), pops, closes, dialogs of every type, closing and dismissing the
 // dialog, input (keys, pad buttons, clicks at a place; held directions, page keys, the wheel and the
 // mouse held or moving), updates, focus changes, the scene unloaded and loaded again or deleted under
-// the bound screens, the stack trimmed or closed, menu sounds and music, audio pause bits, and elements
-// of the scene deleted while bound (menu entries, tiles and big pictures among them). The menus are the
-// registry's, on whatever grid the document gives; "boss_menu" is a carousel with the root's
-// "fuzz_entries" entries (up to 70, every third refused). After the run the manager shuts down and must
+// the bound screens, the stack trimmed or closed, menu sounds and music (or the chronome's mark key,
+// Tab and the pad's X, for one update, or its "UIMessage/Chronome/Changed" event), audio pause bits,
+// and elements of the scene deleted while bound (menu entries, tiles and big pictures among them). The
+// menus and choice screens are the registry's, on whatever grid and with whatever elements the
+// document gives (missing selectors, skins or texts, any number of chronome cells, fewer big pictures),
+// with nothing unlocked beyond the defaults (no profile); when the root gives "fuzz_entries",
+// "boss_menu" is instead a carousel of that many entries (up to 70, every third refused). After the run the manager shuts down and must
 // hold nothing: no screen, no stack or overlay entry, no dialog, no bound node.
 #include <algorithm>
 #include <memory>
@@ -33,6 +36,7 @@
 #include "Platform/Window/window.h"
 #include "Sound/sound.h"
 #include "fuzz_target.h"
+#include "support/fuzz_gui.h"
 
 namespace {
 
@@ -81,17 +85,9 @@ struct frontend_world_t {
     kdr_global_data_t global;
 };
 
-// This update's input becomes the previous.
-void next_input() {
-    pad_state_t& pad = *get_pad(-1);
-    pad.previous_buttons = pad.buttons;
-    std::copy(std::begin(input->keyboard.keys), std::end(input->keyboard.keys), std::begin(input->keyboard.previous_keys));
-    input->mouse.previous = input->mouse.current;
-}
-
 // The input of the next update from the argument's bits; this update's becomes the previous.
 void feed_input(uint32_t arg) {
-    next_input();
+    fuzz_next_input();
     pad_state_t& pad = *get_pad(-1);
     pad.buttons = uint16_t(((arg & 1) ? 1u << 12 : 0) | ((arg & 2) ? 1u << 13 : 0));
     pad.connected = (arg & 3) != 0;
@@ -109,7 +105,7 @@ void feed_input(uint32_t arg) {
 // up, page down), the wheel (bits 6-7: none, one forward, one back, three forward), the left button
 // held (bit 8), the mouse moving (bit 9), its place (bits 10-17 x / 5, bits 18-25 y / 3).
 void feed_directions(uint32_t arg) {
-    next_input();
+    fuzz_next_input();
     const int keys[6] = {200, 208, 203, 205, 201, 209};
     for (int i = 0; i < 6; ++i)
         input->keyboard.keys[keys[i]] = (arg >> i) & 1 ? 0x80 : 0;
@@ -119,20 +115,6 @@ void feed_directions(uint32_t arg) {
     input->mouse.current.x = (arg >> 9) & 1;
     input->mouse.cursor_x = int32_t((arg >> 10) & 0xFF) * 5;
     input->mouse.cursor_y = int32_t((arg >> 18) & 0xFF) * 3;
-}
-
-// The nth entity of the tree below the scene (not the scene itself), or null.
-entity_t* nth_entity(entity_t* scene, uint32_t n) {
-    uint32_t count = 0;
-    for (entity_t* e = scene->next_in_tree(scene); e; e = e->next_in_tree(scene))
-        ++count;
-    if (count == 0)
-        return nullptr;
-    n %= count;
-    for (entity_t* e = scene->next_in_tree(scene); e; e = e->next_in_tree(scene))
-        if (n-- == 0)
-            return e;
-    return nullptr;
 }
 
 void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
@@ -198,12 +180,23 @@ void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
         ui.CloseAllScreens(arg & 1);
         break;
     case 13:
-        if (arg % 8 == 6)
+        if (arg & 32) {
+            fuzz_next_input();
+            input->keyboard.keys[15] = 0x80; // Tab
+            get_pad(-1)->buttons = uint16_t(1u << 14);
+            get_pad(-1)->connected = true;
+            ui.Update();
+            input->keyboard.keys[15] = 0;
+            get_pad(-1)->buttons = 0;
+        } else if (arg & 16) {
+            ui.BroadcastEvent(name_hash("UIMessage/Chronome/Changed"), "", 0);
+        } else if (arg % 8 == 6) {
             ui.RestartMenuMusic();
-        else if (arg % 8 == 7)
+        } else if (arg % 8 == 7) {
             ui.SetMenuMusicWanted(arg & 8);
-        else
+        } else {
             ui.PlayMenuSound(int32_t(arg % 8));
+        }
         break;
     case 14:
         if (arg & 1)
@@ -213,7 +206,7 @@ void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
         break;
     case 15:
         if (scene)
-            if (entity_t* e = nth_entity(scene, arg)) {
+            if (entity_t* e = fuzz_nth_entity(scene, arg)) {
                 e->parent->remove_child(e);
                 destroy_tree(e);
             }
@@ -237,26 +230,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     gui_scene_t* scene = static_cast<gui_scene_t*>(root);
 
-    std::vector<int32_t> ops;
+    const std::vector<int32_t> ops = fuzz_read_ops(*doc, max_ops);
     int32_t carousel = 0;
-    if (const json_object_t* controls = doc->members.front().value.object()) {
+    bool fuzz_carousel = false;
+    if (const json_object_t* controls = doc->members.front().value.object())
         if (const json_value_t* v = controls->find(name_hash("fuzz_entries")))
-            read_int_value(*v, carousel);
-        if (const json_value_t* v = controls->find(name_hash("fuzz_ops")))
-            if (const json_array_t* a = v->array())
-                for (size_t i = 0; i < a->elements.size() && i < max_ops; ++i) {
-                    int32_t op = 0;
-                    read_int_value(a->elements[i], op);
-                    ops.push_back(op);
-                }
-    }
+            fuzz_carousel = read_int_value(*v, carousel);
 
     frontend_manager = cUI{};
     feed_input(0);
     scene->activate(false);
     frontend_manager.Start();
     for (auto& screen : frontend_manager.registry)
-        if (screen->name == "boss_menu") {
+        if (fuzz_carousel && screen->name == "boss_menu") {
             auto c = std::make_unique<fuzz_carousel_t>("boss_menu", 0x100, 0);
             const uint32_t bits = uint32_t(carousel);
             c->entries = int32_t(bits % uint32_t(max_carousel_entries + 1));

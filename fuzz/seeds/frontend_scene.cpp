@@ -104,6 +104,63 @@ std::string menu_roots(const std::string& more) {
            more;
 }
 
+// Entries with these names and actions ("" none), each a 100 x 20 picture down from (100, 100).
+std::string named_entries(std::initializer_list<const char*> names_and_actions, const char* kind = "gui_menuitem_t") {
+    std::string s;
+    int i = 0;
+    const char* name = nullptr;
+    for (const char* v : names_and_actions) {
+        if (!name) {
+            name = v;
+            continue;
+        }
+        s += std::string(s.empty() ? "" : ", ") + R"(")" + kind + R"(": {"name": ")" + name + R"(")" +
+             (*v ? std::string(R"(, "target_action": ")") + v + R"(")" : std::string()) + R"(, "pos": [100, )" +
+             std::to_string(100 + 40 * i++) + R"(, 0], "child": {"gui_texture_t": {"name": "title", "width": 100, "height": 20}}})";
+        name = nullptr;
+    }
+    return s;
+}
+
+// n entries of one kind, all with the same action.
+std::string same_entries(int n, const char* action, const char* kind) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += std::string(s.empty() ? "" : ", ") + R"(")" + kind + R"(": {"name": "c)" + std::to_string(i) +
+             R"(", "target_action": ")" + action + R"(", "child": {"gui_texture_t": {"name": "title", "width": 40, "height": 40}}})";
+    return s;
+}
+
+// The menu root with further children after the touch arrow.
+std::string with_children(std::string root, const std::string& more) {
+    const std::string anchor = R"("gui_texture_t": {"name": "arrow_up_touch"})";
+    root.insert(root.find(anchor) + anchor.size(), ", " + more);
+    return root;
+}
+
+// A selector of n choices.
+std::string selector(const char* name, int n) {
+    std::string list;
+    for (int i = 0; i < n; ++i)
+        list += std::string(list.empty() ? "" : ", ") + R"("gui_elem_t": {"name": "list_element"})";
+    return std::string(R"("gui_menuitem_selector_t": {"name": ")") + name + R"(", "target_action": "set", "child": {)" + list + "}}";
+}
+
+// The plane menu's skins: n selectors, every third without its "locked" look, every fifth without "normal".
+std::string skins(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += std::string(s.empty() ? "" : ", ") + R"("gui_elem_t": {"pos": [)" + std::to_string(120 * i) + R"(, 400, 0], "child": {)";
+        std::string looks;
+        if (i % 5 != 4)
+            looks += R"("gui_texture_t": {"name": "normal", "width": 100, "height": 100})";
+        if (i % 3 != 2)
+            looks += std::string(looks.empty() ? "" : ", ") + R"("gui_texture_t": {"name": "locked", "width": 100, "height": 100})";
+        s += looks + "}}";
+    }
+    return s;
+}
+
 } // namespace
 
 KD_FUZZ_SEEDS(frontend_scene) {
@@ -172,4 +229,75 @@ KD_FUZZ_SEEDS(frontend_scene) {
               ops({op(0, 7), op(7, 7), dir(right), op(7, 7), op(6, 4), op(6, 16), dir(button, 10, 310), op(7, 7), op(0, 6),
                    op(7, 7), dir(right), op(6, 4), op(7, 7)}),
               menu_roots(carousel("boss_menu", 3, 0) + ", " + carousel("chapters_menu", 12, 2)));
+
+    // The choices between the main menu and a run on their own screens, nothing unlocked beyond the
+    // defaults: play (every mode), story, chapters with fewer big pictures, the planes with partial
+    // skins, pilots and gunners past their counts, the difficulties, the narration, the boss set-up with
+    // a missing and a short selector, challenges and versus, and chronomes of the given number of cells.
+    // Registry indices: 1 challenge_menu, 2 versus_menu, 4 play_menu, 5 story_menu, 6 chapters_menu,
+    // 7 boss_menu, 8 plane_menu, 9 character_menu, 10 gunner_menu, 11-14 the difficulties, 15 story_narration_menu,
+    // 16 boss_setup_screen, 17 help_menu, 41 chronome_screen.
+    auto choices = [](int chronome_cells, int challenge_bigs) {
+        return menu_roots(
+            menu("play_menu", R"("elements_y_grid": 40)",
+                 named_entries({"story", "select_story_mode", "arcade", "select_arcade_mode", "score", "select_score_attack_mode",
+                                "boss", "select_boss_training_mode", "challenge", "select_challenge_menu", "versus",
+                                "select_versus_menu", "odd", "select_nothing", "plain", ""})) +
+            ", " + menu("story_menu", R"("elements_y_grid": 40)", named_entries({"continue", "continue_story", "new", "start_new_game"})) +
+            ", " + carousel("chapters_menu", 5, 3) + ", " + carousel("challenge_menu", 5, challenge_bigs) + ", " +
+            carousel("boss_menu", 4, challenge_bigs / 2) + ", " +
+            carousel("versus_menu", 5, 0) + ", " +
+            with_children(menu("plane_menu", R"("number_of_columns": 3)", same_entries(9, "plane", "gui_menuitem_t")),
+                          R"("gui_elem_t": {"name": "skin_selectors", "child": {)" + skins(7) + "}}") +
+            ", " + menu("character_menu", R"("number_of_columns": 4)", same_entries(20, "pilot", "gui_menuitem_t")) + ", " +
+            menu("gunner_menu", R"("number_of_columns": 4)", same_entries(9, "gunner", "gui_menuitem_t")) + ", " +
+            menu("arcade_difficulty_menu", R"("elements_y_grid": 40)",
+                 named_entries({"easy", "easy", "normal", "normal", "hard", "hard", "insane", "insane", "easy_coop", "easy_coop",
+                                "normal_coop", "normal_coop", "other", "nightmare"})) +
+            ", " + menu("story_narration_menu", R"("elements_y_grid": 40)", named_entries({"a", "normal", "b", "alternative", "c", "x"})) +
+            ", " +
+            menu("boss_setup_screen", R"("elements_y_grid": 40)",
+                 selector("primary_weapon_level_selector", 2) + ", " + selector("capsule_gauge_selector", 0)) +
+            ", " + menu("help_menu", R"("elements_y_grid": 40)", named_entries({"enc", "show_encyclopedia", "plain", ""})) + ", " +
+            with_children(menu("chronome_screen", R"("number_of_columns": 7, "number_of_visible_rows": 5)",
+                               same_entries(chronome_cells, "cell", "gui_menuitem_chronome_t")),
+                          R"("gui_text_t": {"name": "plane_text"}, "gui_text_t": {"name": "gunner_text"})"));
+    };
+    const int enter = op(6, 4), space = op(6, 16), back = op(6, 8), mark = op(13, 32), chronome_event = op(13, 16);
+    add_scene(sink, "choices_arcade.bson", "", true,
+              ops({op(0, 4), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down), op(7, 7), dir(0), enter, op(6, 0), op(7, 7),
+                   op(7, 7), op(7, 7), op(7, 7), dir(right), dir(0), dir(up), dir(0), dir(down), dir(0),
+                   dir(button, 270, 450), dir(0), op(6, 32 | (250 + 400 * 1280) << 8), op(6, 0), enter, op(6, 0), op(7, 7),
+                   op(7, 7), op(7, 7), op(7, 7), dir(right), dir(0), dir(right), dir(0), enter, op(6, 0), op(7, 7), op(7, 7),
+                   op(7, 7), op(7, 7), dir(right), dir(0), enter, op(6, 0), op(7, 7), op(7, 7), op(7, 7), op(7, 7),
+                   dir(up | left), dir(down | right), dir(down | left), dir(up | right), dir(0), mark, op(7, 1),
+                   dir(right), dir(0), mark, chronome_event, dir(page_down), dir(0), enter, op(6, 0), op(7, 7), op(7, 7),
+                   enter, op(6, 0), op(7, 7), op(1), op(7, 7), op(1), op(1), op(1), op(7, 7), op(15, 20), op(7, 7)}),
+              choices(63, 15));
+    add_scene(sink, "choices_modes.bson", "", true,
+              ops({op(0, 4), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down), dir(0), dir(down), dir(0), enter,
+                   op(6, 0), op(7, 7), op(7, 7), op(7, 7), op(7, 7), space, op(6, 0), op(6, 2), op(6, 0), op(7, 7), op(7, 7),
+                   op(7, 7), op(7, 7), back, op(6, 0), op(7, 7), op(7, 7), dir(down), dir(0), dir(down), dir(0), enter,
+                   op(6, 0), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(right), op(7, 7), op(7, 7), enter, op(6, 0), op(7, 7),
+                   op(0, 5), op(7, 7), op(7, 7), op(7, 7), op(7, 7), enter, op(6, 0), op(7, 7), op(7, 7), op(3, 2), op(6, 4),
+                   op(7, 7), op(0, 15), op(7, 7), op(7, 7), dir(down), dir(0), dir(down), dir(0), enter, op(6, 0), op(7, 7),
+                   op(0, 12), op(7, 7), op(7, 7), dir(down), dir(0), dir(down), dir(0), dir(down), dir(0), enter, op(7, 7),
+                   op(0, 2), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(left), op(7, 7), op(7, 7), op(7, 7), enter, op(7, 7),
+                   op(0, 17), op(7, 7), op(7, 7), enter, op(7, 7), op(0, 6), op(7, 7), op(7, 7), dir(right), op(7, 7),
+                   op(7, 7), enter, op(7, 7), op(0, 1), op(7, 7), op(7, 7), dir(right), op(7, 7), op(7, 7), enter, op(15, 33),
+                   op(0, 7), op(7, 7), op(7, 7), dir(right), op(7, 7), op(7, 7), enter, op(7, 7), dir(left), op(7, 7), space,
+                   op(7, 7), op(12, 1), op(7, 7)}),
+              choices(20, 2));
+    add_scene(sink, "choices_empty.bson", "", false,
+              ops({op(0, 41), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(up | left), dir(0), mark, enter, op(6, 0),
+                   chronome_event, op(0, 8), op(7, 7), op(7, 7), dir(up), dir(0), enter, op(0, 16), op(7, 7), op(7, 7),
+                   dir(right), dir(0), space, op(6, 0), op(7, 7), op(0, 9), op(7, 7), op(7, 7), dir(right), dir(0), enter,
+                   op(6, 0), op(0, 1), op(7, 7), op(7, 7), enter, op(7, 7), op(0, 7), op(7, 7), op(7, 7), enter, dir(right),
+                   op(7, 7), op(12, 0), op(7, 7)}),
+              choices(0, 0));
+    add_scene(sink, "choices_seventy.bson", "", false,
+              ops({op(0, 41), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down | right), dir(0), dir(page_down), dir(0),
+                   dir(down | left), dir(0), mark, enter, op(6, 0), op(7, 7), op(7, 7), op(1), op(7, 7), op(9, 0), op(7, 2),
+                   op(9, 1), op(7, 7), op(0, 41), op(7, 7), op(15, 200), op(7, 7), dir(down), op(7, 7), op(9, 2), op(7, 7)}),
+              choices(70, 4));
 }

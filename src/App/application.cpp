@@ -19,7 +19,9 @@
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Input/input_script.h"
+#include "Platform/Input/pad_script.h"
 #include "Platform/System/process.h"
+#include "Platform/Window/window.h"
 #include "Render/device.h"
 #include "Render/state_cache.h"
 #include "Sound/sound.h"
@@ -122,6 +124,9 @@ void application_t::reset_view_settings() {
 bool application_t::update() {
     // Scripted input (headless runs) acts before the poll that reads it.
     platform::input_script_apply(updates_run);
+    // A played pad script ends the run as a closed window would; the frame limit only bounds a hang.
+    if (platform::pad_script_apply(updates_run))
+        platform::post_quit_message(0);
     if (input)
         input->poll();
     if (application_hooks.update_services)

@@ -1,7 +1,9 @@
 #include "Frontend/frontend_links.h"
 
 #include "App/application_hooks.h"
+#include "Frontend/credits_screen.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/ingame_menu_screen.h"
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_system.h"
 #include "Game/frontend_link.h"
@@ -52,4 +54,15 @@ void link_frontend() {
     frontend_hooks.request_profile_save = request_active_profile_save;
     frontend_hooks.get_state = [] { return frontend_manager.GetState(); };
     frontend_hooks.profile_pause_requested = [] { return profile_system && profile_system->pause_request != 0; };
+    frontend_hooks.request_state = [](int32_t state, int32_t follow_up) { frontend_manager.RequestState(state, follow_up); };
+    frontend_hooks.start_game = [](bool advance) { frontend_manager.StartGame(advance); };
+    frontend_hooks.return_to_main_menu = [](int32_t redirect) { frontend_manager.ReturnToMainMenu(redirect); };
+    frontend_hooks.pause_game_audio = [](bool on) { frontend_manager.PauseGameAudio(on); };
+    frontend_hooks.signed_out_pending = [] { return frontend_manager.signed_out_pending; };
+    frontend_hooks.ingame_menu_open = [] { return ingame_menu_screen && ingame_menu_screen->IsOpen(); };
+    frontend_hooks.ingame_menu_pause_bit = [] { return ingame_menu_screen ? ingame_menu_screen->pause_bit : 0u; };
+    frontend_hooks.credits_from_game = [] {
+        if (credits_screen_object)
+            credits_screen_object->SetFromGame();
+    };
 }

@@ -1,15 +1,30 @@
 // The registry of screens: every frontend screen in its fixed creation order, with the flags its
-// constructor gives it. A screen whose class is not built yet is a plain screen, menu or carousel of its
-// name and flags; a row with a class of its own makes that class, whose constructor gives the same flags.
+// constructor gives it. A screen whose class is not built yet is a plain screen or menu of its name and
+// flags; a row with a class of its own makes that class, whose constructor gives the same flags.
 #include <iterator>
 
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/boss_screen.h"
+#include "Frontend/Screens/boss_setup_screen.h"
+#include "Frontend/Screens/challenge_screen.h"
+#include "Frontend/Screens/chapters_screen.h"
+#include "Frontend/Screens/character_screen.h"
+#include "Frontend/Screens/chronome_screen.h"
+#include "Frontend/Screens/difficulty_screen.h"
+#include "Frontend/Screens/gunner_screen.h"
+#include "Frontend/Screens/help_menu.h"
 #include "Frontend/Screens/main_menu_screen.h"
+#include "Frontend/Screens/narration_screen.h"
+#include "Frontend/Screens/plane_screen.h"
+#include "Frontend/Screens/play_menu.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/Screens/start_screen.h"
+#include "Frontend/Screens/story_menu.h"
+#include "Frontend/Screens/versus_screen.h"
+#include "Frontend/credits_screen.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/ingame_menu_screen.h"
 #include "Frontend/ui_menu_screen.h"
-#include "Frontend/ui_side_scroll_menu.h"
 #include "Game/Scene/game_screen.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
@@ -23,22 +38,30 @@ std::unique_ptr<cUIScreen> plain_screen(const char* name, uint32_t flags) {
     return std::make_unique<cUIScreen>(name, flags, ui_screen_flag::defaults & ~flags);
 }
 
-// A menu, or a carousel without entries, with exactly these flags (menus set targets_only unless
-// cleared).
+// A menu with exactly these flags (menus set targets_only unless cleared).
 std::unique_ptr<cUIScreen> menu_screen(const char* name, uint32_t flags) {
     return std::make_unique<cUIMenuScreen>(name, flags, (ui_screen_flag::defaults | ui_screen_flag::targets_only) & ~flags);
 }
 
-std::unique_ptr<cUIScreen> carousel_screen(const char* name, uint32_t flags) {
-    return std::make_unique<cUISideScrollMenuScreen>(name, flags, ui_screen_flag::defaults & ~flags);
-}
-
 std::unique_ptr<cUIScreen> make_game_screen(const char*, uint32_t) { return std::make_unique<cUIGameScreen>(); }
+std::unique_ptr<cUIScreen> make_ingame_menu(const char*, uint32_t) { return std::make_unique<cUIIngameMenuScreen>(); }
+std::unique_ptr<cUIScreen> make_credits_screen(const char*, uint32_t) { return std::make_unique<cUICreditsScreen>(); }
 std::unique_ptr<cUIScreen> make_start_screen(const char*, uint32_t) { return std::make_unique<cUIStartScreen>(); }
 std::unique_ptr<cUIScreen> make_main_menu(const char*, uint32_t) { return std::make_unique<cUIMainMenuScreen>(); }
 std::unique_ptr<cUIScreen> make_saving_screen(const char*, uint32_t) { return std::make_unique<cUISavingScreen>(); }
+
+// A screen of its own class, whose constructor gives its name and flags.
+template <class T>
+std::unique_ptr<cUIScreen> make(const char*, uint32_t) {
+    return std::make_unique<T>();
+}
+
 std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_t) {
     return std::make_unique<cUIAchievementUnlockedScreen>();
+}
+
+std::unique_ptr<cUIScreen> make_difficulty_screen(const char* name, uint32_t) {
+    return std::make_unique<cUIDifficultyScreen>(name);
 }
 
 struct screen_row_t {
@@ -49,23 +72,23 @@ struct screen_row_t {
 
 const screen_row_t screen_rows[] = {
     {"start_screen", 0x121, make_start_screen},
-    {"challenge_menu", 0x324, carousel_screen},
-    {"versus_menu", 0x324, carousel_screen},
+    {"challenge_menu", 0x324, make<cUIChallengeScreen>},
+    {"versus_menu", 0x324, make<cUIVersusScreen>},
     {"main_menu", 0x724, make_main_menu},
-    {"play_menu", 0x724, menu_screen},
-    {"story_menu", 0x724, menu_screen},
-    {"chapters_menu", 0x324, carousel_screen},
-    {"boss_menu", 0x324, carousel_screen},
-    {"plane_menu", 0x324, menu_screen},
-    {"character_menu", 0x324, menu_screen},
-    {"gunner_menu", 0x324, menu_screen},
-    {"story_difficulty_menu", 0x724, menu_screen},
-    {"arcade_difficulty_menu", 0x724, menu_screen},
-    {"scoreattack_difficulty_menu", 0x724, menu_screen},
-    {"boss_difficulty_menu", 0x724, menu_screen},
-    {"story_narration_menu", 0x724, menu_screen},
-    {"boss_setup_screen", 0x324, menu_screen},
-    {"help_menu", 0x3A4, menu_screen},
+    {"play_menu", 0x724, make<cUIPlayMenuScreen>},
+    {"story_menu", 0x724, make<cUIStoryMenuScreen>},
+    {"chapters_menu", 0x324, make<cUIChaptersScreen>},
+    {"boss_menu", 0x324, make<cUIBossScreen>},
+    {"plane_menu", 0x324, make<cUIPlaneScreen>},
+    {"character_menu", 0x324, make<cUICharacterScreen>},
+    {"gunner_menu", 0x324, make<cUIGunnerScreen>},
+    {"story_difficulty_menu", 0x724, make_difficulty_screen},
+    {"arcade_difficulty_menu", 0x724, make_difficulty_screen},
+    {"scoreattack_difficulty_menu", 0x724, make_difficulty_screen},
+    {"boss_difficulty_menu", 0x724, make_difficulty_screen},
+    {"story_narration_menu", 0x724, make<cUINarrationScreen>},
+    {"boss_setup_screen", 0x324, make<cUIBossTrainingSetupScreen>},
+    {"help_menu", 0x3A4, make<cUIHelpMenuScreen>},
     {"control_options_menu", 0x624, menu_screen},
     {"achievements_screen", 0x3A4, menu_screen},
     {"achievement_details_screen", 0x3A4, plain_screen},
@@ -78,18 +101,18 @@ const screen_row_t screen_rows[] = {
     {"leaderboard_screen", 0x3A0, menu_screen},
     {"game_screen", 0xA3, make_game_screen},
     {"game_continue_screen", 0xA1, plain_screen},
-    {"ingame_menu", 0x4A0, menu_screen},
+    {"ingame_menu", 0x4A0, make_ingame_menu},
     {"settings_menu", 0x3A4, menu_screen},
     {"controller_screen", 0x3A4, menu_screen},
     {"mouse_screen", 0x3A4, menu_screen},
     {"keyboard_screen", 0x3A4, menu_screen},
-    {"credits_screen", 0x3A1, plain_screen},
+    {"credits_screen", 0x3A1, make_credits_screen},
     {"encyclopedia_screen", 0x7A4, menu_screen},
     {"encyclopedia_details_screen", 0x3A4, plain_screen},
     {"howtoplay_screen", 0x7A4, menu_screen},
     {"howtoplay_details_screen", 0x3A4, plain_screen},
     {"saving_screen", 0x181, make_saving_screen},
-    {"chronome_screen", 0x324, menu_screen},
+    {"chronome_screen", 0x324, make<cUIChronomeScreen>},
 };
 
 } // namespace

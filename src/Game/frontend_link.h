@@ -33,6 +33,22 @@ struct frontend_hooks_t {
     int32_t (*get_state)() = nullptr;
     // The profile system asks for the game to pause (the HUD then opens the in-game menu).
     bool (*profile_pause_requested)() = nullptr;
+
+    // The frontend's state machine: a state to enter (with the one to follow it, 0 none), the run's
+    // next stage (advance) or the current one again, the way back to the main menu (0 reopens the
+    // challenge menu, 1 the versus menu, 2 none).
+    void (*request_state)(int32_t state, int32_t follow_up) = nullptr;
+    void (*start_game)(bool advance) = nullptr;
+    void (*return_to_main_menu)(int32_t redirect) = nullptr;
+    // The frontend's own audio pause bit set (on) or cleared.
+    void (*pause_game_audio)(bool on) = nullptr;
+    // The user signed out and the frontend has not dealt with it yet.
+    bool (*signed_out_pending)() = nullptr;
+    // The in-game menu is open (it holds the game through its own pause bit, 0 before it has one).
+    bool (*ingame_menu_open)() = nullptr;
+    uint32_t (*ingame_menu_pause_bit)() = nullptr;
+    // The credits screen comes next from a finished campaign, not from the menus.
+    void (*credits_from_game)() = nullptr;
 };
 extern frontend_hooks_t frontend_hooks;
 
@@ -62,6 +78,31 @@ inline void frontend_unlock_achievement(int32_t n) {
 }
 inline bool frontend_profile_pause_requested() {
     return frontend_hooks.profile_pause_requested && frontend_hooks.profile_pause_requested();
+}
+inline void frontend_request_state(int32_t state, int32_t follow_up) {
+    if (frontend_hooks.request_state)
+        frontend_hooks.request_state(state, follow_up);
+}
+inline void frontend_start_game(bool advance) {
+    if (frontend_hooks.start_game)
+        frontend_hooks.start_game(advance);
+}
+inline void frontend_return_to_main_menu(int32_t redirect) {
+    if (frontend_hooks.return_to_main_menu)
+        frontend_hooks.return_to_main_menu(redirect);
+}
+inline void frontend_pause_game_audio(bool on) {
+    if (frontend_hooks.pause_game_audio)
+        frontend_hooks.pause_game_audio(on);
+}
+inline bool frontend_signed_out_pending() { return frontend_hooks.signed_out_pending && frontend_hooks.signed_out_pending(); }
+inline bool frontend_ingame_menu_open() { return frontend_hooks.ingame_menu_open && frontend_hooks.ingame_menu_open(); }
+inline uint32_t frontend_ingame_menu_pause_bit() {
+    return frontend_hooks.ingame_menu_pause_bit ? frontend_hooks.ingame_menu_pause_bit() : 0;
+}
+inline void frontend_credits_from_game() {
+    if (frontend_hooks.credits_from_game)
+        frontend_hooks.credits_from_game();
 }
 // 0 (no state) while the hook is unset.
 inline int32_t frontend_get_state() { return frontend_hooks.get_state ? frontend_hooks.get_state() : 0; }

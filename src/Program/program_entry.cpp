@@ -13,6 +13,7 @@
 #include "Frontend/frontend_report.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Platform/Input/input_script.h"
+#include "Platform/Input/pad_script.h"
 #include "Platform/System/files.h"
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
@@ -78,6 +79,16 @@ int WinMain(const std::string& command_line) {
             return 1;
         }
     }
+    platform::pad_script_t pad_script;
+    bool pad_script_given = false;
+    if (const auto path = platform::environment_variable("KELODRAV_PAD_SCRIPT"); path && !path->empty()) {
+        platform::pad_script_error_t error;
+        if (!platform::load_pad_script(*path, pad_script, error)) {
+            std::fprintf(stderr, "%s\n", platform::pad_script_message(*path, error).c_str());
+            return 1;
+        }
+        pad_script_given = true;
+    }
     frontend_report_start_from_environment();
 
     platform::instance_guard_result guard = platform::create_instance_guard(product_name);
@@ -125,7 +136,10 @@ int WinMain(const std::string& command_line) {
     platform::update_window(window);
 
     platform::input_script_play(std::move(script));
+    if (pad_script_given)
+        platform::pad_script_play(std::move(pad_script));
     run_main_loop(*application);
+    platform::pad_script_stop();
     platform::input_script_stop();
 
     // A script host that could not start ended the run before it began.

@@ -76,8 +76,11 @@ TEST_F(FrontendDialogs, ASaveFailureInTheGameAsksRetryOrContinue) {
     answer(r::cont);
     EXPECT_EQ(frontend_manager.save_error_user, -1);
     EXPECT_FALSE(frontend_manager.IsDialogOpen());
+    event(18, 0);
+    EXPECT_TRUE(saving_screen->hold);
     event(19, 0);
-    EXPECT_EQ(saving_screen->release_calls, 4); // three failures, one end
+    EXPECT_FALSE(saving_screen->hold);
+    EXPECT_EQ(saving_screen->timer, 3.0f); // an ended save keeps the indicator its three seconds
 }
 
 // The in-game menu opens every update while the save error is unanswered.
@@ -86,14 +89,17 @@ TEST_F(FrontendDialogs, TheStageStaysHeldWhileTheSaveErrorIsOpen) {
     frontend_manager.current_state = frontend_manager.requested_state = cUI::InGame;
     frontend_manager.PushScreen("game_screen", false);
     const cProfileEventData failed{1, 0, 0};
-    const int before = game_screen->ingame_menu_calls;
+    cUIScreen* menu = frontend_manager.FindScreen("ingame_menu");
+    ASSERT_NE(menu, nullptr);
     event(14, 0, &failed);
-    EXPECT_EQ(game_screen->ingame_menu_calls, before + 1);
+    EXPECT_TRUE(menu->IsOpen());
+    frontend_manager.CloseScreen(menu);
     updates(3);
-    EXPECT_EQ(game_screen->ingame_menu_calls, before + 4);
+    EXPECT_TRUE(menu->IsOpen()) << "open again while the error is unanswered";
     answer(r::cont);
+    frontend_manager.CloseScreen(menu);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, before + 4);
+    EXPECT_FALSE(menu->IsOpen());
 }
 
 // The profile system's pause request holds the game under the in-game menu too.
@@ -101,12 +107,13 @@ TEST_F(FrontendDialogs, TheProfileSystemsPauseRequestHoldsTheGame) {
     start();
     frontend_manager.current_state = frontend_manager.requested_state = cUI::InGame;
     frontend_manager.PushScreen("game_screen", false);
-    const int before = game_screen->ingame_menu_calls;
+    cUIScreen* menu = frontend_manager.FindScreen("ingame_menu");
+    ASSERT_NE(menu, nullptr);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, before);
+    EXPECT_FALSE(menu->IsOpen());
     profile_system->SetPauseRequest(1);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, before + 1);
+    EXPECT_TRUE(menu->IsOpen());
 }
 
 // A lost sign-in in the menus goes back to the start screen, which shows the notice; on the start

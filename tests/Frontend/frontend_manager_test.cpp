@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Frontend/ingame_menu_screen.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Platform/Audio/audio_channel_group.h"
@@ -63,9 +64,15 @@ TEST_F(Frontend, TheRegistryHoldsTheFortyTwoScreensInOrderAfterTheDialog) {
     EXPECT_EQ(as_gui_elem(s->find_by_name("start_screen"))->get_color().w, 0.0f);
     EXPECT_EQ(as_gui_elem(s->find_by_name("start_screen"))->position.x, 0.0f);
 
-    // Nothing allocated a bit while the screens were made: the manager's is the lowest.
-    EXPECT_EQ(frontend_manager.own_pause_bit, 1u);
-    EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 2u);
+    // The HUD's two prologue widgets, the HUD and the in-game menu take their bits while the screens
+    // are made and parked (the last two also pausing the music); the manager's comes after theirs.
+    EXPECT_EQ(game_screen->route_selector.pause_bit, 1u);
+    EXPECT_EQ(game_screen->instruction_panel.pause_bit, 2u);
+    EXPECT_EQ(game_screen->pause_bit, 4u);
+    EXPECT_EQ(ingame_menu_screen->pause_bit, 8u);
+    EXPECT_EQ(frontend_manager.music_pause_bits, 12u);
+    EXPECT_EQ(frontend_manager.own_pause_bit, 16u);
+    EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 32u);
 
     EXPECT_EQ(frontend_manager.FindScreen("no_such_screen"), nullptr);
     frontend_manager.PushScreen("no_such_screen", false);
@@ -440,17 +447,20 @@ TEST_F(Frontend, FocusChangesReachTheFocusedTopScreen) {
 TEST_F(Frontend, TheGameIsHeldUnderTheInGameMenu) {
     start();
     frontend_manager.current_state = frontend_manager.requested_state = cUI::InGame;
+    cUIScreen* menu = screen("ingame_menu");
+    ASSERT_NE(menu, nullptr);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, 0);
+    EXPECT_FALSE(menu->IsOpen());
     frontend_manager.focus_lost = true;
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, 1);
+    EXPECT_TRUE(menu->IsOpen());
+    frontend_manager.CloseScreen(menu);
     frontend_manager.PauseGameAudio(true);
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, 1);
+    EXPECT_FALSE(menu->IsOpen());
     frontend_manager.save_error_user = 0;
     frontend_manager.Update();
-    EXPECT_EQ(game_screen->ingame_menu_calls, 2);
+    EXPECT_TRUE(menu->IsOpen());
 }
 
 // Notices wait for the start screen, menu redirects for the main menu; a signed-out user gets the
@@ -547,7 +557,7 @@ TEST_F(Frontend, MenuSoundNodesPlayWhenTheSceneHasThem) {
 
 TEST_F(Frontend, TheAudioPauseMask) {
     start();
-    EXPECT_EQ(frontend_manager.own_pause_bit, 1u);
+    EXPECT_EQ(frontend_manager.own_pause_bit, 16u); // after the screens' four
     // The start forgets which bits were handed out while the screens were made; they stay with
     // their holders, and the next ones start from the lowest again.
     const uint32_t plain = frontend_manager.AllocAudioPauseBit(false);
@@ -591,7 +601,7 @@ TEST_F(Frontend, TheAudioPauseMask) {
         EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 1u << i);
     EXPECT_EQ(frontend_manager.AllocAudioPauseBit(true), 0u);
     frontend_manager.FreeAudioPauseBit(plain | music);
-    EXPECT_EQ(frontend_manager.music_pause_bits, 0u);
+    EXPECT_EQ(frontend_manager.music_pause_bits & (plain | music), 0u);
     EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), plain);
 }
 

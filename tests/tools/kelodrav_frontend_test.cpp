@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -142,6 +144,58 @@ TEST_F(KelodravFrontend, ABadScriptLineEndsTheProgramBeforeItStarts) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: input script line 3: number out of range: 300\n");
     EXPECT_FALSE(fs::exists(root_ / "frontend.json"));
+}
+
+// From the main menu into the story: Play, Story, New game (no saved run to continue), Easy. The
+// frontend starts the story's first stage (a headless stage beside the default content, with its HUD
+// scene) with the saved run armed and goes in game; the save asked a second later (the loop paced by
+// software_sync) writes the run into the profile file.
+TEST_F(KelodravFrontend, ANewStoryStartsFromTheMainMenuWithItsRunSaved) {
+    std::ofstream(root_ / "run" / "kelodravvn.settings") << "software_sync=1\n";
+    fs::create_directories(root_ / "run" / "scenes");
+    const std::pair<const char*, const char*> scenes[] = {
+        {"prologue", R"({"kelodrav_scene_t": {"name": "prologue", "time_to_complete": 50, "child": {"kelodrav_player_t": {}}}})"},
+        {"guiscene_ingame", R"({"gui_scene_t": {"name": "hud", "ingame": true, "child": {"gui_elem_t": {"name": "game_screen"}}}})"}};
+    for (const auto& [name, text] : scenes) {
+        std::ofstream(root_ / (std::string(name) + ".json")) << text;
+        const tool_result made = run_tool(KDTOOL_PATH, {"json2bson", (root_ / (std::string(name) + ".json")).string(),
+                                                        (root_ / "run" / "scenes" / (std::string(name) + ".bson")).string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "400");
+    const tool_result r = run("10 key 28 tap\n40 key 28 tap\n80 key 28 tap\n120 key 28 tap\n160 key 28 tap\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::unique_ptr<json_object_t> frontend = report("frontend.json");
+    ASSERT_TRUE(frontend);
+    // The stage has no chapter text or monologue: straight in game.
+    EXPECT_EQ(column(*frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7}));
+    std::vector<std::string> stack;
+    for (const json_value_t* e : elements(*frontend, "stack"))
+        stack.push_back(string_of(e));
+    EXPECT_EQ(stack, std::vector<std::string>{"game_screen"});
+    std::vector<std::string> opened;
+    for (const json_value_t* row : elements(*frontend, "opened"))
+        if (row->array() && row->array()->elements.size() > 1)
+            opened.push_back(string_of(&row->array()->elements[1]));
+    for (const char* name : {"play_menu", "story_menu", "story_difficulty_menu"})
+        EXPECT_NE(std::find(opened.begin(), opened.end(), name), opened.end()) << name;
+    EXPECT_TRUE(dialog_ids(*frontend).empty());
+    const json_value_t* saves = find(*frontend, "saves");
+    ASSERT_TRUE(saves && saves->object());
+    EXPECT_GE(int_of(find(*saves->object(), "ended")), 1);
+    EXPECT_EQ(int_of(find(*saves->object(), "failed")), 0);
+
+    // The stage root is the one being played.
+    const std::string played = read_file_bytes((root_ / "scenes.json").string());
+    char root[64];
+    std::snprintf(root, sizeof root, "{\"name\": \"0x%08x\", \"entities\": 2, \"active\": true", stringhash("prologue").value);
+    EXPECT_NE(played.find(root), std::string::npos) << played;
+
+    const tool_result profile = run_tool(KDTOOL_PATH, {"profile", (root_ / "appdata" / "KeloDravVN.dat").string()});
+    EXPECT_EQ(profile.status, 0) << profile.err;
+    EXPECT_NE(profile.out.find("valid 1, first stage 0, current stage 0, difficulty 0, multi mode 0"), std::string::npos)
+        << profile.out;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,24 @@ protected:
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // data/stage.json becomes the main menu's scene beside arcade-mode global data, and data/ the
+    // program's file table.
+    void pack_stage_as_main_menu() {
+        std::ofstream(root_ / "data" / "global.json") << R"({"kdr_global_data_t": {"game_mode": 0}})";
+        for (const auto& [json, scene] :
+             {std::pair{"stage", "guiscene_mainmenu"}, std::pair{"global", "global_data"}}) {
+            const std::filesystem::path from = root_ / "data" / (std::string(json) + ".json");
+            tool_result made = run_tool(
+                KDTOOL_PATH,
+                {"json2bson", from.string(), (root_ / "data" / "scenes" / (std::string(scene) + ".bson")).string()});
+            ASSERT_EQ(made.status, 0) << made.err;
+            std::filesystem::remove(from);
+        }
+        ASSERT_EQ(
+            run_tool(KDTOOL_PATH, {"memfile", (root_ / "data").string(), (root_ / "run" / "memfile.bin").string()})
+                .status,
+            0);
+    }
     std::string output(const std::string& name) {
         std::ifstream f(root_ / name, std::ios::binary);
         std::stringstream s;
@@ -116,6 +135,28 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     EXPECT_EQ(files, 1u);
     EXPECT_EQ(output("run/resolution.settings"), "width=1920\nheight=1080\n");
     EXPECT_EQ(output("scenes.json"), "{\"scenes\": [null]}\n"); // no main menu to load
+}
+
+// A played pad script ends the run; the frame limit is left to bound a hang. A line it cannot read ends
+// the program before it starts, naming the file and the line.
+TEST_F(Kelodrav, APadScriptEndsTheRunOnceItsLastLineIsPlayed) {
+    const std::string script = (root_ / "pads.txt").string();
+    env_.set("KELODRAV_PAD_SCRIPT", script);
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "100000");
+    std::ofstream(script) << "# start, then let go\n1 start\n3 -\n";
+    tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, no_content_warning);
+    const unsigned long frames = std::strtoul(r.out.c_str() + std::strlen("kelodrav: "), nullptr, 10);
+    EXPECT_EQ(r.out.rfind("kelodrav: ", 0), 0u) << r.out;
+    EXPECT_GE(frames, 4u) << r.out;
+    EXPECT_LT(frames, 100u) << r.out;
+
+    std::ofstream(script) << "1 start\n3 - 0 0 0 40000 0 0\n";
+    r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: " + script + ":2: number out of range: 40000\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
@@ -218,16 +259,7 @@ TEST_F(Kelodrav, AHeadlessStageEndsItsRunWhenItsClockRunsOut) {
     std::filesystem::create_directories(root_ / "data" / "scenes");
     std::ofstream(root_ / "data" / "stage.json")
         << R"({"kelodrav_scene_t": {"name": "stage", "time_to_complete": 5, "child": {"kelodrav_player_t": {}}}})";
-    std::ofstream(root_ / "data" / "global.json") << R"({"kdr_global_data_t": {"game_mode": 0}})";
-    for (const auto& [json, scene] : {std::pair{"stage", "guiscene_mainmenu"}, std::pair{"global", "global_data"}}) {
-        tool_result made = run_tool(KDTOOL_PATH, {"json2bson", (root_ / "data" / (std::string(json) + ".json")).string(),
-                                                  (root_ / "data" / "scenes" / (std::string(scene) + ".bson")).string()});
-        ASSERT_EQ(made.status, 0) << made.err;
-        std::filesystem::remove(root_ / "data" / (std::string(json) + ".json"));
-    }
-    ASSERT_EQ(run_tool(KDTOOL_PATH, {"memfile", (root_ / "data").string(), (root_ / "run" / "memfile.bin").string()})
-                  .status,
-              0);
+    ASSERT_NO_FATAL_FAILURE(pack_stage_as_main_menu());
     env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
     for (const auto& [frames, time_left, game_over] : {std::tuple{299, "0.017", 0}, std::tuple{300, "0.000", 1}}) {
         env_.set("KELODRAV_QUIT_AFTER_FRAMES", std::to_string(frames));
@@ -270,16 +302,7 @@ void end_run(int self) { kill_player(); }
     std::ofstream(root_ / "data" / "stage.json") << R"({"kelodrav_scene_t": {"name": "stage", "time_to_complete": 50,
         "child": {"kelodrav_player_t": {}, "sound_entity_t": {"name": "boom", "sound_file": "sounds/boom.mp3"},
                   "kdr_script_entity_t": {"name": "director", "init_function": "start"}}}})";
-    std::ofstream(root_ / "data" / "global.json") << R"({"kdr_global_data_t": {"game_mode": 0}})";
-    for (const auto& [json, scene] : {std::pair{"stage", "guiscene_mainmenu"}, std::pair{"global", "global_data"}}) {
-        tool_result made = run_tool(KDTOOL_PATH, {"json2bson", (root_ / "data" / (std::string(json) + ".json")).string(),
-                                                  (root_ / "data" / "scenes" / (std::string(scene) + ".bson")).string()});
-        ASSERT_EQ(made.status, 0) << made.err;
-        std::filesystem::remove(root_ / "data" / (std::string(json) + ".json"));
-    }
-    ASSERT_EQ(run_tool(KDTOOL_PATH, {"memfile", (root_ / "data").string(), (root_ / "run" / "memfile.bin").string()})
-                  .status,
-              0);
+    ASSERT_NO_FATAL_FAILURE(pack_stage_as_main_menu());
     env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
     env_.set("KELODRAV_AUDIO_REPORT", (root_ / "audio.json").string());
     for (const auto& [frames, game_over] : {std::pair{15, 0}, std::pair{16, 1}}) {

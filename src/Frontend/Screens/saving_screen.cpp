@@ -12,16 +12,22 @@ cUISavingScreen::~cUISavingScreen() {
 }
 
 void cUISavingScreen::Show() {
-    ++show_calls;
     if (!IsOpen())
         frontend_manager.OpenScreen(this, false);
-    timer = 3.0f;
+    timer = shown_seconds;
     hold = true;
 }
 
 void cUISavingScreen::Release(bool reset) {
-    ++release_calls;
     hold = false;
     if (reset)
         timer = 0.0f;
+}
+
+void cUISavingScreen::Update() {
+    cUIScreen::Update();
+    if (timer >= 0.0f)
+        timer -= update_seconds;
+    if (timer <= 0.0f && !hold)
+        frontend_manager.CloseScreen(this);
 }

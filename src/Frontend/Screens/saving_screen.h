@@ -1,13 +1,16 @@
 #pragma once
 // The saving indicator ("saving_screen"): a small overlay the manager shows while a profile is being
-// saved and keeps for at least three seconds. Temporary: Show and Release keep the timer and the hold
-// and count their calls; the indicator's look and its closing come with the other screens.
+// saved. It fades in over 30 updates, never takes input, and stays for at least three seconds after
+// it appeared, however short the save; a failed save takes it away at once.
 #include <cstdint>
 
 #include "Gui/Widgets/ui_screen.h"
 
 class cUISavingScreen : public cUIScreen {
 public:
+    static constexpr float shown_seconds = 3.0f;
+    static constexpr float update_seconds = 1.0f / 60.0f;
+
     cUISavingScreen();
     ~cUISavingScreen() override;
 
@@ -16,10 +19,12 @@ public:
     // No longer held; with reset the timer runs out at once.
     void Release(bool reset);
 
-    float timer = 0.0f;
+    // The timer runs down; once it has and the save is over, the indicator closes.
+    void Update() override;
+    float TransitionStep() override { return 1.0f / 30.0f; }
+
+    float timer = 0.0f; // seconds
     bool hold = false;
-    int show_calls = 0;
-    int release_calls = 0;
 };
 
 // The one instance while it exists.

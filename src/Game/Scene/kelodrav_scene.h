@@ -19,6 +19,7 @@
 #include "Core/scene.h"
 #include "Game/Scene/attract_record.h"
 #include "Game/Scene/owned_tree.h"
+#include "Game/Scene/player_fire_grid.h"
 #include "Game/Scene/snapshot_store.h"
 #include "Game/Scene/spawned_entities.h"
 #include "Render/game_link.h"
@@ -29,6 +30,7 @@ class kdr_collider_t;
 class kdr_trianglemesh_collider_t;
 struct trimesh_part_t;
 class kdr_bullet_controller_t;
+class kdr_bullet_system_t;
 class kdr_rank_system_t;
 class kdr_checkpoint_t;
 class kdr_keyframe_trigger_t;
@@ -390,6 +392,11 @@ public:
     spawned_list_t pending_spawns; // clones made this frame
     spawned_list_t spawned;        // the live run-time clones, in the order they were listed
     uint32_t spawn_epoch = 0;      // counts the stage's starts and stops, each of which empties both lists
+    // Narrows the player-fire tests of a frame to the bullets near each circle; forgotten each frame.
+    player_fire_grid_t fire_grid;
+    std::vector<uint32_t> fire_candidates; // the grid's answer, its room kept
+    // Fills fire_candidates with the pool's records near the circle; false: walk the pool whole.
+    bool near_player_bullets(const kdr_bullet_system_t& pool, const float2& centre, float radius);
 
     // ---- Stage machinery: script timers and a listener on the stage's sounds (script_timers.cpp)
 

@@ -137,41 +137,40 @@ void kelodrav_scene_t::lose_weapon_levels(kelodrav_player_t& ship) {
 
 // ---- contact tests
 
-bool kelodrav_scene_t::touch_players_2d(const float2& centre, float radius, float damage, int32_t& player) {
-    if (!play_active)
+namespace {
+
+// Each vulnerable player that `touches` (strictly overlapping) is hit; `player` names the last.
+template <class Touches>
+bool touch_players(kelodrav_scene_t& stage, float damage, int32_t& player, Touches touches) {
+    if (!stage.play_active)
         return false;
     bool hit = false;
     for (int32_t i = 0; i < 2; ++i) {
-        const kelodrav_player_t* ship = player_at(i);
-        if (!ship || ship->invulnerability_left > 0.0f)
+        const kelodrav_player_t* ship = stage.player_at(i);
+        if (!ship || ship->invulnerability_left > 0.0f || !touches(*ship))
             continue;
-        const float reach = ship->hit_circle.radius + radius;
-        if (reach * reach > distance_squared(centre, ship->hit_circle.center)) {
-            hit_player(i, damage, true);
-            player = i;
-            hit = true;
-        }
+        stage.hit_player(i, damage, true);
+        player = i;
+        hit = true;
     }
     return hit;
 }
 
+} // namespace
+
+bool kelodrav_scene_t::touch_players_2d(const float2& centre, float radius, float damage, int32_t& player) {
+    return touch_players(*this, damage, player, [&](const kelodrav_player_t& ship) {
+        const float reach = ship.hit_circle.radius + radius;
+        return reach * reach > distance_squared(centre, ship.hit_circle.center);
+    });
+}
+
 bool kelodrav_scene_t::touch_players_3d(const float3& centre, float radius, float damage, int32_t& player) {
-    if (!play_active)
-        return false;
-    bool hit = false;
-    for (int32_t i = 0; i < 2; ++i) {
-        const kelodrav_player_t* ship = player_at(i);
-        if (!ship || ship->invulnerability_left > 0.0f)
-            continue;
-        const float reach = ship->hit_sphere.radius + radius;
-        const float3 d = centre - ship->hit_sphere_world;
-        if (reach * reach > dot(d, d)) {
-            hit_player(i, damage, true);
-            player = i;
-            hit = true;
-        }
-    }
-    return hit;
+    return touch_players(*this, damage, player, [&](const kelodrav_player_t& ship) {
+        const float reach = ship.hit_sphere.radius + radius;
+        const float3 d = centre - ship.hit_sphere_world;
+        return reach * reach > dot(d, d);
+    });
 }
 
 bool kelodrav_scene_t::damage_players_near(const float3& point, float radius, float damage) {

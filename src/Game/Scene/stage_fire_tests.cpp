@@ -79,7 +79,30 @@ void spawn_effect(kelodrav_scene_t& stage, const entity_t* prototype, const floa
         clone->flags |= entity_flag_stop_requested;
 }
 
+// Calls `met(bullet, hit point)` for each live bullet of the player pool whose path meets the circle,
+// in pool order, until it answers false. Only the bullets the fire grid offers are tested.
+template <class Met>
+void for_each_bullet_meeting(kelodrav_scene_t& stage, kdr_bullet_system_t& pool, const float2& centre, float radius,
+                             Met met) {
+    const kelodrav_camera_t* camera = current_camera;
+    const bool narrowed = stage.near_player_bullets(pool, centre, radius);
+    const size_t count = narrowed ? stage.fire_candidates.size() : pool.bullets.size();
+    for (size_t k = 0; k < count; ++k) {
+        kdr_bullet_t& b = pool.bullets[narrowed ? stage.fire_candidates[k] : k];
+        float2 hit;
+        if (b.vanish == 0 && path_meets_circle(path_of(b, camera), centre, radius, hit) && !met(b, hit))
+            return;
+    }
+}
+
 } // namespace
+
+bool kelodrav_scene_t::near_player_bullets(const kdr_bullet_system_t& pool, const float2& centre, float radius) {
+    // Padded past the circle's box, so that rounding in the exact test never reaches a bullet left out.
+    const float reach = std::fabs(radius) + 0.01f;
+    return fire_grid.candidates(pool, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach,
+                                fire_candidates);
+}
 
 float kelodrav_scene_t::player_fire_damage_at(const float2& centre, float radius, float2* hit_point, int32_t& player,
                                               int32_t& hit_flags) {
@@ -97,10 +120,7 @@ float kelodrav_scene_t::player_fire_damage_at(const float2& centre, float radius
     if (kdr_bullet_system_t* pool = pool_of(*this, kdr_bullet_controller_t::player_pool)) {
         const kelodrav_camera_t* camera = current_camera;
         const entity_t* effect = bullet_hit_prototype();
-        for (kdr_bullet_t& b : pool->bullets) {
-            float2 hit;
-            if (b.vanish != 0 || !path_meets_circle(path_of(b, camera), centre, radius, hit))
-                continue;
+        for_each_bullet_meeting(*this, *pool, centre, radius, [&](kdr_bullet_t& b, const float2& hit) {
             if (effect)
                 spawn_effect(*this, effect, to_world(camera, hit));
             if (hit_point)
@@ -112,7 +132,8 @@ float kelodrav_scene_t::player_fire_damage_at(const float2& centre, float radius
             if (b.reflected)
                 hit_flags |= 2;
             sum += b.damage;
-        }
+            return true;
+        });
     }
     return sum * (kdr_global_data ? kdr_global_data->playerbullet_damage_multiplier : 1.0f);
 }
@@ -131,16 +152,15 @@ bool kelodrav_scene_t::player_bullets_hit_circle(const float2& centre, float rad
     if (!pool)
         return false;
     const kelodrav_camera_t* camera = current_camera;
-    for (kdr_bullet_t& b : pool->bullets) {
-        float2 hit;
-        if (b.vanish != 0 || !path_meets_circle(path_of(b, camera), centre, radius, hit))
-            continue;
+    bool met = false;
+    for_each_bullet_meeting(*this, *pool, centre, radius, [&](kdr_bullet_t& b, const float2& hit) {
         b.vanish = 1;
         if (const entity_t* effect = bullet_hit_prototype())
             spawn_effect(*this, effect, to_world(camera, hit));
-        return true;
-    }
-    return false;
+        met = true;
+        return false; // the first bullet only
+    });
+    return met;
 }
 
 float kelodrav_scene_t::player_bullets_hit_box(const float4x4& box, const float3& half_extents) {

@@ -114,6 +114,7 @@ void kelodrav_scene_t::update_tree() {
         rewinding = snapshot_driver.can_rewind();
         if (rewinding)
             snapshot_driver.snapshot_tick();
+        fire_grid.forget();
         entity_t::update_tree();
         kdr_sphere_sensor_t::test_all_pairs();
         destroy_shot_bullets();

@@ -1,13 +1,10 @@
 #include "Platform/Input/input_script.h"
 
 #include <algorithm>
-#include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
+#include "Platform/Input/script_text.h"
 
 namespace platform {
 namespace {
@@ -21,37 +18,6 @@ struct player_t {
 player_t& player() {
     static player_t p;
     return p;
-}
-
-// A decimal number within [low, high]; an optional sign only when low is negative.
-bool number(std::string_view word, int64_t low, int64_t high, int64_t& out) {
-    if (word.empty() || (word[0] == '+'))
-        return false;
-    if (word[0] == '-' && low >= 0)
-        return false;
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || end != word.data() + word.size())
-        return false;
-    if (v < low || v > high)
-        return false;
-    out = v;
-    return true;
-}
-
-std::vector<std::string_view> split(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
 }
 
 // down, up or tap: 1, 0, 2.
@@ -79,7 +45,7 @@ bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::ve
         return w.size() == n;
     };
     const auto num = [&](std::string_view word, int64_t low, int64_t high, int64_t& v) {
-        if (!number(word, low, high, v)) {
+        if (!script_number(word, low, high, v)) {
             reason = "number out of range: " + std::string(word);
             return false;
         }
@@ -254,13 +220,13 @@ bool parse_input_script(std::string_view text, input_script_t& out, input_script
         };
         if (line_number > input_script_max_lines)
             return fail("more than 100000 lines");
-        if (line.size() - (line.ends_with('\r') ? 1 : 0) > input_script_max_line)
+        if (script_line_too_long(line))
             return fail("line over 256 characters");
-        const std::vector<std::string_view> words = split(line);
+        const std::vector<std::string_view> words = script_words(line);
         if (words.empty() || words[0][0] == '#')
             continue;
         int64_t update = 0;
-        if (!number(words[0], 0, UINT32_MAX - 1, update))
+        if (!script_number(words[0], 0, UINT32_MAX - 1, update))
             return fail("number out of range: " + std::string(words[0]));
         if (uint32_t(update) < last_update)
             return fail("update " + std::string(words[0]) + " before " + std::to_string(last_update));
@@ -277,27 +243,12 @@ bool parse_input_script(std::string_view text, input_script_t& out, input_script
 
 bool load_input_script(const std::string& path, input_script_t& out, input_script_error_t& error) {
     out.commands.clear();
-    std::error_code ec;
-    std::ifstream file;
-    if (std::filesystem::is_regular_file(path, ec))
-        file.open(path, std::ios::binary);
-    if (!file.is_open()) {
+    std::string text;
+    if (!read_script_text(path, text)) {
         error.line = 0;
         error.reason = "cannot read " + path;
         return false;
     }
-    // A script longer than its longest allowed form is refused within that much of it: a line too
-    // long or one line too many lies inside.
-    constexpr size_t cap = (input_script_max_line + 2) * input_script_max_lines + 1;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    std::string text(ec ? 0 : size_t(std::min<uintmax_t>(size, cap)), '\0');
-    file.read(text.data(), std::streamsize(text.size()));
-    if (file.bad()) {
-        error.line = 0;
-        error.reason = "cannot read " + path;
-        return false;
-    }
-    text.resize(size_t(file.gcount()));
     return parse_input_script(text, out, error);
 }
 

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Input/script_text.h"
+
 namespace platform {
 
 struct input_command_t {
@@ -43,8 +45,8 @@ struct input_script_error_t {
     std::string reason;
 };
 
-constexpr size_t input_script_max_line = 256;
-constexpr uint32_t input_script_max_lines = 100000;
+constexpr size_t input_script_max_line = script_max_line;
+constexpr uint32_t input_script_max_lines = script_max_lines;
 
 // False with the first fault found; the script then holds nothing.
 bool parse_input_script(std::string_view text, input_script_t& out, input_script_error_t& error);

@@ -3,8 +3,10 @@
 // bullet explosion's pace; and a steady frame of them that allocates nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -165,6 +167,58 @@ TEST_F(StageFire, TheFirstBulletOfTheCircleOnlyAndDestroyableBulletsDieAtTheirLa
     EXPECT_EQ(fixture->live_bullets(player_pool), 3u) << "one player bullet spent on each pass";
     stage->destroy_shot_bullets();
     EXPECT_EQ(fixture->live_bullets(player_pool), 3u) << "a dead bullet takes none";
+}
+
+// A crowded pool is searched through the fire grid; the hits must be those of pools small enough to be
+// walked whole, bullet by bullet, with the same damage and the same last hit point.
+TEST_F(StageFire, ACrowdedPoolGivesTheHitsOfAWalkOverEveryBullet) {
+    std::vector<kdr_bullet_t> crowd;
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 1500; ++i) {
+        const float x = -10.0f + 20.0f * next(), y = -5.0f + 10.0f * next();
+        kdr_bullet_t b;
+        b.prev_pos = {x, y};
+        b.pos = {x + 0.6f * next(), y + 0.2f * (next() - 0.5f)};
+        b.damage = 1.0f + float(i % 7);
+        crowd.push_back(b);
+    }
+    const float2 circles[] = {{0, 0}, {-9.5f, 4.5f}, {3.3f, -1.7f}, {7, 2}, {-2.2f, -4.9f}};
+    auto place = [&](size_t from, size_t to) {
+        pool(player_pool).bullets.clear();
+        for (size_t i = from; i < to; ++i)
+            pool(player_pool).append(crowd[i]);
+    };
+    for (const float2& c : circles)
+        for (float r : {0.1f, 0.4f, 1.2f}) {
+            SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " r " << r);
+            place(0, crowd.size());
+            int32_t player = -1, flags = 0;
+            float2 at{-99, -99};
+            const float damage = stage->player_fire_damage_at(c, r, &at, player, flags);
+            std::vector<uint8_t> dead;
+            for (const kdr_bullet_t& b : pool(player_pool).bullets)
+                dead.push_back(b.vanish);
+
+            float expected = 0.0f;
+            float2 expected_at{-99, -99};
+            std::vector<uint8_t> expected_dead;
+            for (size_t from = 0; from < crowd.size(); from += 50) {
+                place(from, std::min(from + 50, crowd.size()));
+                expected += stage->player_fire_damage_at(c, r, &expected_at, player, flags);
+                for (const kdr_bullet_t& b : pool(player_pool).bullets)
+                    expected_dead.push_back(b.vanish);
+            }
+            EXPECT_EQ(dead, expected_dead);
+            EXPECT_FLOAT_EQ(damage, expected);
+            EXPECT_EQ(at, expected_at);
+            if (r > 1.0f) {
+                EXPECT_GT(damage, 0.0f);
+            }
+        }
 }
 
 TEST_F(StageFire, PlayersHurtEachOtherWithMovingBulletsOfTheirOwnEmittersOnly) {

@@ -571,14 +571,19 @@ TEST_F(StageScene, TheEffectsTurnUnderwaterOnceWhenPlayer0GoesBelowTheWaterLevel
     EXPECT_TRUE(stage->underwater_effects) << "it never goes back";
 }
 
+static int ingame_menu_pushes = 0;
+
 TEST_F(StageScene, ALostPadInTwoPlayerPlayOpensTheIngameMenu) {
+    frontend_hooks.push_screen = [](stringhash name, bool) { ingame_menu_pushes += name == stringhash("ingame_menu"); };
     for (int32_t multi : {0, 1, 2}) {
         make("", 0, multi);
         cUIGameScreen screen;
+        ingame_menu_pushes = 0;
         stage->activate(false);
         stage->update(); // no input object: every pad reads disconnected
-        EXPECT_EQ(screen.ingame_menu_calls, multi == 0 ? 0 : 1) << multi;
+        EXPECT_EQ(ingame_menu_pushes, multi == 0 ? 0 : 1) << multi;
     }
+    frontend_hooks.push_screen = nullptr;
 }
 
 constexpr const char* timer_script = R"(

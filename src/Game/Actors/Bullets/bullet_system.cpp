@@ -111,6 +111,7 @@ bool swept_circle_hits(const float2& start, const float2& d, const float2& centr
 kdr_bullet_system_t::~kdr_bullet_system_t() { shut_down(); }
 
 void kdr_bullet_system_t::init(bool) {
+    touch();
     bullets.clear();
     bullets.reserve(reserved_bullets);
     incoming.clear();
@@ -157,6 +158,7 @@ void kdr_bullet_system_t::set_material(stringhash name) {
 }
 
 void kdr_bullet_system_t::remove_at(size_t i) {
+    touch();
     if (kdr_tracer_t* t = bullets[i].tracer)
         t->attached = 0; // it fades out by itself; the controller frees its slot
     if (i + 1 != bullets.size())
@@ -165,6 +167,7 @@ void kdr_bullet_system_t::remove_at(size_t i) {
 }
 
 kdr_bullet_t kdr_bullet_system_t::take_at(size_t i) {
+    touch();
     const kdr_bullet_t b = bullets[i];
     if (i + 1 != bullets.size())
         bullets[i] = bullets.back();
@@ -173,6 +176,7 @@ kdr_bullet_t kdr_bullet_system_t::take_at(size_t i) {
 }
 
 void kdr_bullet_system_t::append(const kdr_bullet_t& bullet) {
+    touch();
     std::vector<kdr_bullet_t>& to = passing ? incoming : bullets;
     to.push_back(bullet);
     to.back().pool = this;
@@ -217,6 +221,7 @@ void kdr_bullet_system_t::update(bool is_player) {
     }
     kdr_bullet_action_container_t::shared_steps = kdr_bullet_action_container_t::unshared;
     passing = false;
+    touch(); // every record has moved
     collide_with_meshes(box);
 }
 

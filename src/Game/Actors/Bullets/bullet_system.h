@@ -97,6 +97,11 @@ public:
     void append(const kdr_bullet_t& bullet);
 
     std::vector<kdr_bullet_t> bullets;
+    // Counts the changes of where records sit or lie: appends, removals, takes, each pass and its
+    // start-up. What keeps an index of the records (the stage's grid of player fire) builds it again once
+    // this has moved; whoever writes records in place otherwise (a restore) calls touch().
+    uint32_t revision = 0;
+    void touch() { ++revision; }
     // The bullet kinds, the controller's descriptor children in order (the same list in both pools); a
     // fire action's bullet index counts in it. The controller owns them.
     std::vector<kdr_bullet_descriptor_t*> descriptors;

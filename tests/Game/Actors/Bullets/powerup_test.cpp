@@ -8,6 +8,7 @@
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
+#include "Game/Scene/progress_trackers.h"
 #include "Game/World/Collision/trianglemesh_collider.h"
 #include "Game/World/Collision/trimesh_part.h"
 #include "Game/World/GlobalData/logic_entities.h"
@@ -152,7 +153,7 @@ TEST_F(PowerupTest, CollectingAppliesTheEffectOfItsTypeAndTellsRankSoundHudAndEf
         data().secondary_pool_changed = false;
         if (c.before)
             c.before(data());
-        const int calls = hud.powerup_collected_calls;
+        stage_tracker().item_picked_up = 0;
         kdr_powerup_t* p = add(R"("type": )" + std::to_string(c.type) + R"(, "value": )" + std::to_string(c.value) +
                                    R"(, "speed": 600, "rank_point": 40, "sound_name": "pickup",
                                    "child": {"cloner_t": {"name": "effect"}})",
@@ -164,9 +165,8 @@ TEST_F(PowerupTest, CollectingAppliesTheEffectOfItsTypeAndTellsRankSoundHudAndEf
         ASSERT_EQ(sounds.size(), 1u);
         EXPECT_EQ(sounds[0].name, name_hash("pickup"));
         EXPECT_EQ(sounds[0].at, float3(0, 0, 0));
-        EXPECT_EQ(hud.powerup_collected_calls, calls + 1);
-        EXPECT_EQ(hud.last_powerup_kind, c.type);
-        EXPECT_EQ(hud.last_powerup_value, c.value);
+        // The HUD hears of every pick-up; a score token is no item.
+        EXPECT_EQ(stage_tracker().item_picked_up, c.type == 0 ? 0 : 1);
         EXPECT_EQ(effect->instant_kill, 1);
         for (const char* name : {"label_primary", "label_secondary", "label_gunner", "label_time",
                                  "label_invulnerability", "label_extend", "label_piano"}) {
@@ -182,6 +182,7 @@ TEST_F(PowerupTest, ThePianoStopsTheClockShakesRumblesAndClonesItsEffect) {
             "entity_t": {"name": "PI_A_NO", "activate_at_startup": false})",
          R"("child": {"entity_t": {"name": "label_piano", "activate_at_startup": false}})");
     cUIGameScreen hud;
+    stage_tracker().item_picked_up = 0;
     progress_data().words[kdr_progress_data_t::play_seconds_word] = 500;
     stage->piano_ready = false;
     kdr_powerup_t* p = add(R"("type": 7, "value": 3, "speed": 600)", {40, 0, 0});
@@ -198,7 +199,7 @@ TEST_F(PowerupTest, ThePianoStopsTheClockShakesRumblesAndClonesItsEffect) {
     EXPECT_EQ(stage->spawned.entries[0].prototype.get(), stage->find_by_name("PI_A_NO"));
     EXPECT_EQ(stage->spawned.entries[0].entity->get_world_matrix(), float4x4::identity_matrix());
     EXPECT_TRUE(fixture->player(0)->find_by_name("label_piano")->is_active());
-    EXPECT_EQ(hud.last_powerup_kind, 7);
+    EXPECT_EQ(stage_tracker().item_picked_up, 1);
     // Going away lets the next piano drop.
     EXPECT_TRUE(stage->piano_ready);
 }
@@ -219,12 +220,13 @@ TEST_F(PowerupTest, LabelsNeedTheSettingAndASingleView) {
 TEST_F(PowerupTest, AnUnknownTypeGivesRankAndSoundOnly) {
     make("", R"("child": {"entity_t": {"name": "label_primary", "activate_at_startup": false}})");
     cUIGameScreen hud;
+    stage_tracker().item_picked_up = 0;
     data().score = 5;
     kdr_powerup_t* p = add(R"("type": 9, "value": 4, "speed": 600, "rank_point": 40, "sound_name": "pickup")", {40, 0, 0});
     EXPECT_GT(frames_until_gone(p, 10), 0);
     EXPECT_EQ(data().rank, 40.0f);
     EXPECT_EQ(sounds.size(), 1u);
-    EXPECT_EQ(hud.powerup_collected_calls, 0);
+    EXPECT_EQ(stage_tracker().item_picked_up, 0); // the HUD never heard of it
     EXPECT_EQ(data().score, 5);
     EXPECT_FALSE(fixture->player(0)->find_by_name("label_primary")->is_active());
 }

@@ -112,10 +112,10 @@ TEST_F(GlobalDataScripts, HudCallsNeedTheGameScreen) {
     run_int("route", 3);
     run_int("instruction", 4);
     run_int("fake", 5);
-    EXPECT_EQ(screen.stage_completed_calls, 1);
-    EXPECT_EQ(screen.route_selector_param, 3);
-    EXPECT_EQ(screen.shown_instruction, 4);
-    EXPECT_EQ(screen.faked_instruction, 5);
+    EXPECT_EQ(screen.phase, cUIGameScreen::FadeOut);
+    EXPECT_EQ(screen.end_kind, cUIGameScreen::EndStageCompleted);
+    EXPECT_EQ(screen.route_selector.owner, 3);
+    EXPECT_EQ(screen.instruction_panel.first, "prologue_instructions_05");
 }
 
 TEST_F(GlobalDataScripts, UnlockBossByItsExactName) {

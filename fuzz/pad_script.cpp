@@ -1,0 +1,30 @@
+// Pad scripts of headless runs: whatever the bytes, the reader refuses them naming a line within the
+// text, or gives at most one pad state a line, in order of frame, with only the named buttons.
+#include <string_view>
+
+#include "Platform/Input/pad_script.h"
+#include "fuzz_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    platform::pad_script_t script;
+    platform::pad_script_error_t error;
+    size_t lines = 1;
+    for (char c : text)
+        lines += c == '\n';
+    if (!platform::parse_pad_script(text, script, error)) {
+        if (error.line == 0 || error.line > lines || error.reason.empty() || !script.lines.empty())
+            __builtin_trap();
+        return 0;
+    }
+    if (script.lines.size() > lines)
+        __builtin_trap();
+    uint32_t last = 0;
+    for (const platform::pad_script_line_t& l : script.lines) {
+        // Bits 10 and 11 are no buttons of the pad: the game derives them from the triggers.
+        if (l.frame < last || (l.gamepad.buttons & 0x0c00) != 0)
+            __builtin_trap();
+        last = l.frame;
+    }
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "Game/Scene/player_fire_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Game/Actors/Bullets/bullet_system.h"
+
+namespace {
+
+// Cells of half a playfield unit: a bullet's path of one frame mostly lies in one or two.
+constexpr float cell_size = 0.5f;
+constexpr int32_t max_columns = 128, max_rows = 64;
+
+struct path_box_t {
+    float min_x, min_y, max_x, max_y;
+};
+
+path_box_t box_of(const kdr_bullet_t& b) {
+    return {std::min(b.prev_pos.x, b.pos.x), std::min(b.prev_pos.y, b.pos.y), std::max(b.prev_pos.x, b.pos.x),
+            std::max(b.prev_pos.y, b.pos.y)};
+}
+
+// Judged on the ends themselves: min and max would quietly drop a coordinate that is no number.
+bool placeable(const kdr_bullet_t& b) {
+    return !b.anchored() && std::isfinite(b.prev_pos.x) && std::isfinite(b.prev_pos.y) && std::isfinite(b.pos.x) &&
+           std::isfinite(b.pos.y);
+}
+
+} // namespace
+
+int32_t player_fire_grid_t::column(float x) const {
+    const float c = std::floor((x - x0) / cell);
+    return c < 0.0f ? 0 : c >= float(columns) ? columns - 1 : int32_t(c);
+}
+
+int32_t player_fire_grid_t::row(float y) const {
+    const float r = std::floor((y - y0) / cell);
+    return r < 0.0f ? 0 : r >= float(rows) ? rows - 1 : int32_t(r);
+}
+
+void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
+    built_pool = &pool;
+    built_revision = pool.revision;
+    built_size = pool.bullets.size();
+    built_records = pool.bullets.data();
+    built = true;
+    unplaced.clear();
+
+    // The extent of the placeable paths: not anchored, numbers. Dead records are placed too (the stage
+    // skips them), so a record's state never makes the grid stale.
+    path_box_t all{0.0f, 0.0f, 0.0f, 0.0f};
+    bool any = false;
+    for (const kdr_bullet_t& b : pool.bullets) {
+        if (!placeable(b))
+            continue;
+        const path_box_t p = box_of(b);
+        all = any ? path_box_t{std::min(all.min_x, p.min_x), std::min(all.min_y, p.min_y), std::max(all.max_x, p.max_x),
+                               std::max(all.max_y, p.max_y)}
+                  : p;
+        any = true;
+    }
+    x0 = all.min_x;
+    y0 = all.min_y;
+    // Wide spreads take larger cells, so the grid stays bounded.
+    const float span_x = all.max_x - all.min_x, span_y = all.max_y - all.min_y;
+    if (std::isfinite(span_x) && std::isfinite(span_y)) {
+        cell = std::max({cell_size, span_x / float(max_columns), span_y / float(max_rows)});
+        columns = std::clamp(int32_t(span_x / cell) + 1, 1, max_columns);
+        rows = std::clamp(int32_t(span_y / cell) + 1, 1, max_rows);
+    } else { // spread past what a float spans: one cell, the whole pool
+        cell = cell_size;
+        columns = rows = 1;
+    }
+
+    // Counted, then filled in pool order, so each cell lists its bullets ascending.
+    const size_t cells = size_t(columns) * size_t(rows);
+    cell_start.assign(cells + 1, 0);
+    auto for_each_cell = [this](const path_box_t& p, auto f) {
+        const int32_t c0 = column(p.min_x), c1 = column(p.max_x), r0 = row(p.min_y), r1 = row(p.max_y);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c)
+                f(size_t(r) * size_t(columns) + size_t(c));
+    };
+    for (const kdr_bullet_t& b : pool.bullets)
+        if (placeable(b))
+            for_each_cell(box_of(b), [this](size_t k) { ++cell_start[k + 1]; });
+    for (size_t k = 0; k < cells; ++k)
+        cell_start[k + 1] += cell_start[k];
+    entries.resize(cell_start[cells]);
+    std::vector<uint32_t>& fill = stamps; // the write positions, reused before the stamps start over
+    fill.assign(cell_start.begin(), cell_start.end() - 1);
+    for (uint32_t i = 0; i < uint32_t(pool.bullets.size()); ++i) {
+        const kdr_bullet_t& b = pool.bullets[i];
+        if (!placeable(b)) {
+            unplaced.push_back(i);
+            continue;
+        }
+        for_each_cell(box_of(b), [this, i, &fill](size_t k) { entries[fill[k]++] = i; });
+    }
+    stamps.assign(pool.bullets.size(), 0);
+    stamp = 0;
+}
+
+bool player_fire_grid_t::candidates(const kdr_bullet_system_t& pool, float min_x, float min_y, float max_x,
+                                    float max_y, std::vector<uint32_t>& out) {
+    out.clear();
+    if (pool.bullets.size() < min_bullets || !(std::isfinite(min_x) && std::isfinite(min_y) &&
+                                               std::isfinite(max_x) && std::isfinite(max_y)))
+        return false;
+    if (!built || built_pool != &pool || built_revision != pool.revision || built_size != pool.bullets.size() ||
+        built_records != pool.bullets.data())
+        build(pool);
+    const int32_t c0 = column(min_x), c1 = column(max_x), r0 = row(min_y), r1 = row(max_y);
+    if (int64_t(c1 - c0 + 1) * int64_t(r1 - r0 + 1) * 2 > int64_t(columns) * int64_t(rows))
+        return false;
+    if (++stamp == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0);
+        stamp = 1;
+    }
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) {
+            const size_t k = size_t(r) * size_t(columns) + size_t(c);
+            for (uint32_t e = cell_start[k]; e < cell_start[k + 1]; ++e) {
+                const uint32_t i = entries[e];
+                if (stamps[i] != stamp) {
+                    stamps[i] = stamp;
+                    out.push_back(i);
+                }
+            }
+        }
+    out.insert(out.end(), unplaced.begin(), unplaced.end());
+    std::sort(out.begin(), out.end());
+    return true;
+}

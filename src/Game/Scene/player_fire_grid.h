@@ -1,0 +1,48 @@
+#pragma once
+// A grid over the player pool's bullet paths of this frame, so that the fire tests of a hundred enemies
+// look at the few bullets near each circle instead of the whole pool. It only narrows the search: the
+// stage still tests each candidate's path exactly, in pool order, so the hits, their order and the
+// effects they spawn are those of a walk over the whole pool. Built again whenever the pool's revision
+// has moved and after forget() (the stage calls it once a frame, so records written in place between
+// frames are never looked up stale); its vectors keep their room, so a steady frame allocates nothing.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class kdr_bullet_system_t;
+class kelodrav_camera_t;
+
+class player_fire_grid_t {
+public:
+    // Pools this small are walked whole.
+    static constexpr size_t min_bullets = 64;
+
+    // The indices, ascending, of the records of the pool whose path this frame may meet the box
+    // [min_x, max_x] x [min_y, max_y] of the playfield (a superset: the records the grid cannot place,
+    // anchored bullets and paths that are no numbers, are always among them; dead ones may be). False
+    // when the pool is to be walked whole instead (small, or a box that is no number or covers most of
+    // the grid); `out` is then empty.
+    bool candidates(const kdr_bullet_system_t& pool, float min_x, float min_y, float max_x, float max_y,
+                    std::vector<uint32_t>& out);
+    // The next query builds the grid again.
+    void forget() { built = false; }
+
+private:
+    void build(const kdr_bullet_system_t& pool);
+    int32_t column(float x) const;
+    int32_t row(float y) const;
+
+    const kdr_bullet_system_t* built_pool = nullptr;
+    uint32_t built_revision = 0;
+    size_t built_size = 0;
+    const void* built_records = nullptr;
+    bool built = false;
+
+    float x0 = 0.0f, y0 = 0.0f, cell = 1.0f;
+    int32_t columns = 0, rows = 0;
+    std::vector<uint32_t> cell_start; // columns x rows + 1 offsets into entries
+    std::vector<uint32_t> entries;    // bullet indices, ascending within a cell
+    std::vector<uint32_t> unplaced;   // tested by every query
+    std::vector<uint32_t> stamps;     // per bullet: the query that took it last
+    uint32_t stamp = 0;
+};
