@@ -4,7 +4,7 @@
 // BM_RewindSave: one save as the job runs it ("save_us"; budget 2.5 ms on one worker, 15 % of a frame),
 // beside a memcpy of the snapshot's bytes into a buffer of their size ("memcpy_us"; "x_memcpy", within
 // 3); "main_us" is what the main thread does for it (the world matrices, the captures; budget 0.2 ms);
-// "snapshot_kb" its size; "alloc_bytes" what 20 more saves allocate (0).
+// "snapshot_kb" its size; "alloc_bytes" what 20 more saves with their main-thread part allocate (0).
 //
 // BM_RewindRestore: one restore of that snapshot ("restore_us"; within 5 x the memcpy and under 1.7 ms).
 //
@@ -151,13 +151,21 @@ void BM_RewindSave(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.data());
         copy_total += seconds_since(start);
     }
-    allocation_counter_t counter;
-    for (int i = 0; i < 20; ++i)
-        s.save();
+    // Counted apart from the reporting, whose counters allocate.
+    size_t allocated = 0;
+    {
+        allocation_counter_t counter;
+        for (int i = 0; i < 20; ++i) {
+            refresh_world_matrices(*s.stage);
+            s.stage->snapshot_driver.capture();
+            s.save();
+        }
+        allocated = counter.bytes();
+    }
     report_beside(state, "save", save_total, "memcpy", copy_total);
     state.counters["main_us"] = main_total / double(state.iterations()) * 1e6;
     state.counters["snapshot_kb"] = double(size) / 1024.0;
-    state.counters["alloc_bytes"] = double(counter.bytes());
+    state.counters["alloc_bytes"] = double(allocated);
     state.counters["peak_rss_mb"] = peak_rss_mb();
 }
 BENCHMARK(BM_RewindSave)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -8,12 +8,15 @@
 
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/bullet_action.h"
+#include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Core/random.h"
 #include "Game/Scene/savers.h"
 #include "Game/Scene/snapshot_store.h"
+#include "Game/World/Collision/script_entity.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/frontend_state.h"
 #include "Json/json_value.h"
+#include "support/allocation_counter.h"
 #include "support/stage_fixture.h"
 
 // Ballast for the store: its record is `size` bytes made from `value` (and the two words before them);
@@ -438,4 +441,40 @@ TEST_F(Rewind, BulletsOfARunTimeEnemyRunItsRebuiltActions) {
         fixture->update(20);
         fixture.reset();
     }
+}
+
+// A recorded frame (the stage's update and its save) allocates nothing: the savers write into the static
+// buffer, whatever the stage holds (clones, bullets with ribbons, particles, a script entity's state,
+// enemies, a camera).
+TEST_F(Rewind, ARecordedFrameAllocatesNothing) {
+    make(R"("kelodrav_camera_t": {"name": "camera"},
+            "kdr_bullet_controller_t": {"name": "bullets", "child": {
+                "kdr_bullet_descriptor_t": {"name": "traced", "tracer_params.tracer": true}}},
+            "particle_system_t": {"name": "smoke", "particle_desc.spawn_freq": 20, "particle_desc.emitter_lifespan": -1},
+            "kelodrav_enemy_t": {"name": "e1", "child": {"kdr_bullet_emitter_t": {"time": 100000}}},
+            "kdr_script_entity_t": {"name": "script"},
+            "folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
+                "kelodrav_enemy_t": {"name": "clone_enemy", "child": {"kdr_bullet_emitter_t": {"time": 100000}}}}})");
+    tune(1, 1);
+    stage->time_left = 99.0f;
+    for (int i = 0; i < 3; ++i)
+        stage->spawn_clone(stage->find_by_name("clone_enemy"), float4x4::identity_matrix());
+    kdr_bullet_controller_t* c = stage->get_bullet_controller();
+    ASSERT_NE(c, nullptr);
+    const auto* traced = fixture->find<kdr_bullet_descriptor_t>("traced");
+    for (int i = 0; i < 200; ++i) {
+        kdr_bullet_t* b = fixture->add_bullet(kdr_bullet_controller_t::enemy_pool, {float(i % 40) * 0.25f, 0.0f},
+                                              {float(i % 40) * 0.25f, 0.01f});
+        if (i < 20) {
+            b->descriptor = traced;
+            b->tracer = c->allocate_tracer(traced->tracer_block(false));
+        }
+    }
+    fixture->find<kdr_script_entity_t>("script")->state.get_or_add("frame").set_int(3);
+    fixture->update(10); // listed, warmed
+    const uint32_t end = snapshot_ring.end;
+    allocation_counter_t counter;
+    fixture->update(3);
+    EXPECT_EQ(snapshot_ring.end, end + 3);
+    EXPECT_EQ(counter.bytes(), 0u) << counter.allocations() << " allocations";
 }
