@@ -14,6 +14,7 @@
 #include "Game/Actors/Enemies/cannon.h"
 #include "Game/Actors/Enemies/homing_mine.h"
 #include "Game/Actors/Enemies/spline_enemy.h"
+#include "Game/Actors/Paths/debris_stream.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/savers.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
@@ -23,7 +24,10 @@
 #include "Game/World/Machinery/body_rotator.h"
 #include "Game/World/Machinery/door.h"
 #include "Game/World/Machinery/rotator.h"
+#include "Render/model_file.h"
 #include "Render/particles.h"
+#include "Render/resources.h"
+#include "support/model_load.h"
 #include "support/stage_fixture.h"
 
 namespace {
@@ -51,6 +55,26 @@ void restore(entity_t* e, uint32_t class_index, std::vector<uint8_t> bytes, bool
     end_restore_fixups();
     EXPECT_FALSE(snapshot_ring.stream.failed);
     EXPECT_EQ(snapshot_ring.stream.cursor, int32_t(bytes.size())) << "a restore reads what its save wrote";
+}
+
+// Models of these tests live in a level of their own, released at the end of each test.
+constexpr uint32_t model_level = 3;
+
+// A model "root" with the nodes given as {name, parent index}, parents before children.
+void load_nodes_model(const char* name, std::initializer_list<std::pair<const char*, uint32_t>> nodes) {
+    model_file_t f;
+    f.nodes.resize(1);
+    f.nodes[0].name = "root";
+    for (const auto& [node_name, parent] : nodes) {
+        model_file_node_t node;
+        node.name = node_name;
+        node.parent = parent;
+        f.nodes.push_back(node);
+    }
+    for (size_t i = f.nodes.size(); i-- > 1;)
+        f.nodes[f.nodes[i].parent].subtree += f.nodes[i].subtree;
+    load_model_file(stringhash(name), f, model_level);
+    ASSERT_NE(qor3d::find_model(stringhash(name)), nullptr) << name;
 }
 
 template <class T>
@@ -257,4 +281,111 @@ TEST(Savers, TheBulletPoolsReturnTheirRibbonsAndTakeSlotsForTheSavedOnes) {
         EXPECT_EQ(c->pools[0].bullets[3].tracer->node_count(), 1u);
         EXPECT_EQ(record(c, cls), saved);
     }
+}
+
+// The cannon's record comes before the enemy's: the geometry it shows follows the dead flag the cannon
+// has before the enemy record restores the flags, so a snapshot of the intact cannon applied to the
+// shot-down one shows the damage until it is applied again.
+TEST(Savers, TheCannonShowsItsGeometryFromTheFlagsItHeldBefore) {
+    load_nodes_model("models/saver_cannon", {{"ep01", 0}, {"barrel", 1}, {"damaged01", 0}, {"wreck", 3}});
+    {
+        stage_fixture_t fixture(R"("kdr_cannon_t": {"name": "c", "object": "models/saver_cannon", "manual": true})");
+        fixture.activate();
+        auto* c = fixture.find<kdr_cannon_t>("c");
+        ASSERT_NE(c, nullptr);
+        const model_data_t& m = c->model;
+        ASSERT_EQ(m.nodes.size(), 5u);
+        // Intact shows ep01 and its barrel; damaged shows damaged01 and its wreck.
+        auto intact_shown = [&] {
+            return !m.nodes[1].hidden() && !m.nodes[2].hidden() && m.nodes[3].hidden() && m.nodes[4].hidden();
+        };
+        auto damage_shown = [&] {
+            return m.nodes[1].hidden() && m.nodes[2].hidden() && !m.nodes[3].hidden() && !m.nodes[4].hidden();
+        };
+        ASSERT_TRUE(intact_shown());
+        const std::vector<uint8_t> alive = record(c, 0, true);
+        // Shot down: dead, the damage shown.
+        c->set_flag(kelodrav_enemy_t::dead, true);
+        c->model.hide_subtree(1);
+        c->model.show_subtree(3);
+        const std::vector<uint8_t> dead = record(c, 0, true);
+
+        restore(c, 0, alive, true);
+        EXPECT_FALSE(c->has_flag(kelodrav_enemy_t::dead));
+        EXPECT_TRUE(damage_shown()) << "shown from the dead flag held before the enemy record";
+        restore(c, 0, alive, true);
+        EXPECT_TRUE(intact_shown()) << "applied again, from the restored flags";
+
+        restore(c, 0, dead, true);
+        EXPECT_TRUE(c->has_flag(kelodrav_enemy_t::dead));
+        EXPECT_TRUE(intact_shown());
+        restore(c, 0, dead, true);
+        EXPECT_TRUE(damage_shown());
+        EXPECT_EQ(record(c, 0, true), dead);
+    }
+    qor3d::release_resources(model_level);
+}
+
+// A running debris stream files every copy of its mesh in the render world's model list; a record of
+// any other mode takes them out. The pieces come back to their places along the path.
+TEST(Savers, ARunningDebrisStreamFilesItsCopiesInTheMainRenderList) {
+    // Two nodes with geometry under the root: the pieces take 30 copies.
+    model_file_t f;
+    f.nodes.resize(3);
+    f.nodes[0].name = "root";
+    f.nodes[0].subtree = 3;
+    for (size_t i = 1; i < 3; ++i) {
+        f.nodes[i].name = i == 1 ? "a" : "b";
+        f.nodes[i].parent = 0;
+        f.nodes[i].mesh.emplace();
+        f.nodes[i].mesh->bounds.min = {-1, -1, -1};
+        f.nodes[i].mesh->bounds.max = {1, 1, 1};
+    }
+    load_model_file(stringhash("models/saver_debris"), f, model_level);
+    ASSERT_NE(qor3d::find_model(stringhash("models/saver_debris")), nullptr);
+    {
+        stage_fixture_t fixture(R"("qor_path_t": {"name": "path", "path": {"keys": [
+            {"pos": [0, 0, 0], "time": 0}, {"pos": [1000, 0, 0], "time": 10}]},
+            "child": {"kdr_aaramlatos_szemeet_t": {"name": "s", "spawn_time": -1,
+                      "szemet_egy_objektum": "models/saver_debris"}}})");
+        fixture.hold_ships();
+        fixture.activate();
+        auto* d = fixture.find<kdr_aaramlatos_szemeet_t>("s");
+        ASSERT_NE(d, nullptr);
+        fixture.update();
+        ASSERT_EQ(d->state, kdr_aaramlatos_szemeet_t::running);
+        ASSERT_GT(d->copy_count, 1);
+        const model_render_list_t* main = &fixture.app->render_world.models;
+        auto listed = [&] {
+            int n = 0;
+            for (const model_data_t& m : d->copies)
+                n += m.render_list == main ? 1 : 0;
+            return n;
+        };
+        ASSERT_EQ(listed(), d->copy_count);
+        const uint32_t cls = kdr_aaramlatos_szemeet_t::static_class_index();
+        const std::vector<uint8_t> running = record(d, cls);
+        EXPECT_EQ(running.size(), 4 + size_t(d->piece_count) * 8);
+        const float path_time = d->pieces[5].path_time;
+
+        d->state = kdr_aaramlatos_szemeet_t::finished;
+        const std::vector<uint8_t> finished = record(d, cls);
+        EXPECT_EQ(finished.size(), 4u);
+        restore(d, cls, finished);
+        EXPECT_EQ(listed(), 0);
+
+        d->pieces[5].path_time = path_time + 1.0f;
+        restore(d, cls, running);
+        EXPECT_EQ(d->state, kdr_aaramlatos_szemeet_t::running);
+        EXPECT_EQ(listed(), d->copy_count);
+        EXPECT_EQ(d->pieces[5].path_time, path_time);
+        EXPECT_EQ(record(d, cls), running);
+        // Applied twice: each copy is filed once.
+        restore(d, cls, running);
+        size_t filed = 0;
+        for (const model_data_t* m : *main)
+            filed += m >= &d->copies[0] && m < &d->copies[0] + kdr_aaramlatos_szemeet_t::max_copies ? 1 : 0;
+        EXPECT_EQ(filed, size_t(d->copy_count));
+    }
+    qor3d::release_resources(model_level);
 }
