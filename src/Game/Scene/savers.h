@@ -26,6 +26,11 @@ template <class T>
 void get_ref(entity_ref_t<T>& r) {
     uint32_t id = r.id();
     get_value(id);
+    // None stays none: only a reference that names an entity waits for the rebuilt clones.
+    if (id == 0) {
+        r = entity_ref_t<T>();
+        return;
+    }
     defer_reference(&r, id, [](void* ref, entity_t* e) {
         *static_cast<entity_ref_t<T>*>(ref) =
             entity_ref_t<T>(e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr);

@@ -7,6 +7,8 @@
 // rebuilt the clones with their saved ids each record finds its actions again by id. A part that is not
 // found ends the record's pattern. Descriptors and pools are the controller's, which the stage keeps.
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "Game/Actors/Bullets/bullet.h"
@@ -49,6 +51,15 @@ void put_bullet(const kdr_bullet_t& b) {
         put_tracer_state(*b.tracer);
 }
 
+// The members before and after the saved run as in `fresh`.
+void become_fresh_around_run(kdr_bullet_t& b, const kdr_bullet_t& fresh) {
+    constexpr size_t run_end = kdr_bullet_saved_run_begin + kdr_bullet_saved_run_size;
+    auto* to = reinterpret_cast<uint8_t*>(&b);
+    const auto* from = reinterpret_cast<const uint8_t*>(&fresh);
+    std::memcpy(to, from, kdr_bullet_saved_run_begin);
+    std::memcpy(to + run_end, from + run_end, sizeof(kdr_bullet_t) - run_end);
+}
+
 // The record's ribbon, when it comes back with one, is a slot of the controller (given, else its pool's)
 // set up from the descriptor; with no slot free the ribbon's bytes are passed over and the bullet comes back without.
 void get_bullet(kdr_bullet_t& b, kdr_bullet_controller_t* controller) {
@@ -74,7 +85,11 @@ void get_bullet(kdr_bullet_t& b, kdr_bullet_controller_t* controller) {
         else
             skip_none(sizeof(kdr_tracer_ring_t) + 4);
     }
-    restored_records().push_back(&b);
+    // A record without a pattern has nothing to find again.
+    if (b.action.id == 0)
+        b.action.ptr = nullptr;
+    else
+        restored_records().push_back(&b);
 }
 
 const kdr_bullet_action_t* find_action(uint32_t id) {
@@ -144,22 +159,27 @@ public:
                     c.free_tracer(b.tracer);
                     b.tracer = nullptr;
                 }
-        for (kdr_bullet_system_t& pool : c.pools)
-            pool.bullets.clear();
         snapshot_stream_t& s = snapshot_ring.stream;
-        for (kdr_bullet_system_t& pool : c.pools) {
+        kdr_bullet_t fresh{};
+        fresh.init();
+        for (size_t p = 0; p < std::size(c.pools); ++p) {
+            kdr_bullet_system_t& pool = c.pools[p];
             uint32_t count = 0;
             get_value(count);
             // Each record takes at least its run: a count the bytes cannot hold is not believed.
             if (count > s.left() / kdr_bullet_saved_run_size) {
                 s.failed = true;
+                for (size_t q = p; q < std::size(c.pools); ++q)
+                    c.pools[q].bullets.clear();
                 return;
             }
-            kdr_bullet_t fresh{};
-            fresh.init();
-            pool.bullets.resize(count, fresh);
-            for (kdr_bullet_t& b : pool.bullets)
+            // The records of now are written over whole (a fresh record's members around the run, the
+            // run from the snapshot) rather than emptied and filled first: one pass over the pool.
+            pool.bullets.resize(count);
+            for (kdr_bullet_t& b : pool.bullets) {
+                become_fresh_around_run(b, fresh);
                 get_bullet(b, &c);
+            }
         }
     }
 };
