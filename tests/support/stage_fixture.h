@@ -33,17 +33,29 @@ public:
     // `ship0` and `ship1`: further members of each ship's object (its properties and "child"), e.g.
     // R"("speed": 2, "child": {...})".
     explicit stage_fixture_t(const std::string& children = "", const std::string& script = "",
-                             const std::string& ship0 = "", const std::string& ship1 = "") {
+                             const std::string& ship0 = "", const std::string& ship1 = "")
+        : stage_fixture_t(nullptr, children, script, ship0, ship1) {}
+    // With a window: the application starts on it first, as the program does (the headless render
+    // device, the job workers, the script host; no render package), so the stage can be drawn with
+    // render_frame; it shuts down once the stage is gone.
+    stage_fixture_t(platform::window_t* device_window, const std::string& children, const std::string& script = "",
+                    const std::string& ship0 = "", const std::string& ship1 = "") {
         current_stage = nullptr;
         current_camera = nullptr;
         app = std::make_unique<application_t>();
         application = app.get();
+        if (device_window) {
+            app->init(device_window, device_window, false);
+            app_started = true;
+        }
         random_seed = 1;
         // As the application's start-up does: id 0 means "none" to scripts, so no entity may take it.
         if (entity_id_map_next_id() == 0)
             entity_id_map_reserve_zero();
         if (!script.empty()) {
-            EXPECT_TRUE(app->script_host.init()) << app->script_host.startup_error;
+            if (!app_started) {
+                EXPECT_TRUE(app->script_host.init()) << app->script_host.startup_error;
+            }
             compiler_messages().clear();
             script_message_observer = [](const char* line) { compiler_messages() += line; };
             EXPECT_TRUE(app->script_host.build_module_from({{"stage", script}})) << compiler_messages();
@@ -79,7 +91,10 @@ public:
             delete kdr_global_data;
             kdr_global_data = nullptr;
         }
-        app->script_host.shutdown();
+        if (app_started)
+            app->shutdown();
+        else
+            app->script_host.shutdown();
         app.reset();
         application = nullptr;
     }
@@ -279,6 +294,7 @@ public:
     std::unique_ptr<application_t> app;
     kelodrav_scene_t* stage = nullptr;
     bool owns_global_data = false;
+    bool app_started = false;
 
 private:
     static std::string& compiler_messages() {

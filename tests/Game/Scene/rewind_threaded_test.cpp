@@ -1,21 +1,26 @@
-// The save job beside the frame, with the job workers running (these run under ThreadSanitizer too): a
-// busy stage records itself on a worker while the main thread does what the frame does after the
-// submit (the draw's reads of the world, its random draws, the frontend), a return to the menu right
-// after a recorded frame, and a long stage that keeps 150 snapshots.
+// The save job beside the frame, with the application started on the headless device (these run under
+// ThreadSanitizer too): a busy stage records itself on a worker while the main thread renders the
+// frame, a return to the menu right after a recorded frame, and a long stage that keeps 150 snapshots.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "Core/deferred_deletion.h"
+#include "Core/file_fixture.h"
 #include "Core/job_system.h"
-#include "Core/random.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Scene/snapshot_store.h"
 #include "Game/World/Collision/script_entity.h"
 #include "Game/World/GlobalData/global_data.h"
-#include "Render/particles.h"
+#include "Platform/Gpu/gpu_device.h"
+#include "Platform/Input/input_devices.h"
+#include "Platform/Window/window.h"
+#include "Render/device.h"
+#include "Render/model_file.h"
+#include "Render/resources.h"
+#include "support/model_load.h"
 #include "support/stage_fixture.h"
 
 // In the HUD: writes the stage's script entity's state each update (as a GUI script may), raises the
@@ -54,31 +59,59 @@ constexpr const char* busy_stage = R"(
     "kdr_bullet_controller_t": {"name": "bullets", "child": {
         "kdr_bullet_descriptor_t": {"name": "traced", "tracer_params.tracer": true}}},
     "particle_system_t": {"name": "smoke", "particle_desc.spawn_freq": 20, "particle_desc.emitter_lifespan": -1},
+    "model_t": {"name": "hull", "object": "models/threaded_hull"},
     "folder_t": {"name": "carrier", "child": {
         "kdr_rotate_t": {"name": "rot"},
-        "kelodrav_enemy_t": {"name": "e1"},
+        "kelodrav_enemy_t": {"name": "e1", "object": "models/threaded_hull"},
         "kelodrav_enemy_t": {"name": "e2", "child": {"particle_system_t": {"name": "trail"}}}}},
     "kdr_script_entity_t": {"name": "script"},
     "spark_spawner_t": {"name": "spawner"},
     "folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
         "dologfajta_t": {"name": "spark", "duration": 0.2, "child": {"particle_system_t": {"name": "glow"}}}}})";
 
+constexpr uint32_t model_level = 3;
+
 class RewindThreaded : public ::testing::Test {
 protected:
-    void SetUp() override { job_system_start(); }
+    void SetUp() override {
+        platform::register_window_class({"kd_rewind_threaded", platform::default_window_procedure});
+        window = platform::create_window(
+            {"kd_rewind_threaded", "rewind", platform::window_style::popup, 0, 0, 1280, 720});
+        load_hull();
+    }
     void TearDown() override {
         snapshot_job_hold = false;
         fixture.reset();
-        job_system_shutdown();
+        platform::reset_window_system();
+        platform::reset_input_devices();
     }
+    // The application starts on the window, then the stage is built.
     void make(const std::string& children) {
-        fixture = std::make_unique<stage_fixture_t>(children);
+        fixture = std::make_unique<stage_fixture_t>(window, children);
+        ASSERT_NE(fixture->stage, nullptr);
         stage = fixture->stage;
         ensure_global_data().game_mode = 0;
         fixture->owns_global_data = true;
         fixture->set_hud(R"({"gui_scene_t": {"name": "hud", "child": {"hud_writer_t": {"name": "writer"}}}})");
         fixture->activate();
         stage->play_active = true;
+        fixture->app->root_scene = stage;
+    }
+    // A model with nodes, two with geometry, for the hull and one enemy; the application's shutdown
+    // releases it.
+    static void load_hull() {
+        model_file_t f;
+        f.nodes.resize(3);
+        f.nodes[0].name = "root";
+        f.nodes[0].subtree = 3;
+        for (size_t i = 1; i < 3; ++i) {
+            f.nodes[i].name = i == 1 ? "ep01" : "hull";
+            f.nodes[i].parent = 0;
+            f.nodes[i].mesh.emplace();
+            f.nodes[i].mesh->bounds.min = {-1, -1, -1};
+            f.nodes[i].mesh->bounds.max = {1, 1, 1};
+        }
+        load_model_file(stringhash("models/threaded_hull"), f, model_level);
     }
     // Fills the enemy pool: 2,000 bullets, the first 1,023 with ribbons (every slot the controller
     // lends).
@@ -98,67 +131,53 @@ protected:
         }
         EXPECT_EQ(c->tracers_in_use, kdr_bullet_controller_t::max_tracers_in_use);
     }
-    // What the frame does beside the save, after the submit: the draw reads the world (every active
-    // entity's world matrix, the bullets, ribbons and particles, a boss bar following an enemy) and
-    // draws random numbers.
-    uint64_t draw_like_the_frame() {
-        uint64_t seen = 0;
-        for (entity_t* e = stage; e;) {
-            if (!e->is_active()) {
-                e = e->next_skipping_children(stage);
-                continue;
-            }
-            seen += uint64_t(e->get_world_matrix().translation().x != 0.0f);
-            e = e->next_in_tree(stage);
-        }
-        for (const spawned_entity_t& s : stage->spawned.entries)
-            seen += uint64_t(s.entity->get_world_matrix().translation().y != 0.0f);
-        if (kdr_bullet_controller_t* c = stage->get_bullet_controller()) {
-            for (const kdr_bullet_system_t& pool : c->pools)
-                for (const kdr_bullet_t& b : pool.bullets)
-                    seen += uint64_t(b.pos.x > 0.0f);
-            for (uint32_t i = 0; i < kdr_bullet_controller_t::tracer_slot_count; ++i)
-                if (c->slot_used(i))
-                    seen += c->tracers[i].node_count();
-        }
-        if (auto* p = fixture->find<particle_system_t>("smoke"))
-            seen += p->object.particles.size();
-        seen += uint64_t(stage->find_by_name("e2")->get_world_matrix().axis(0).x > 0.5f);
-        for (int i = 0; i < 3; ++i)
-            seen += random_next() & 1u;
-        return seen;
+    // One frame as the program runs it: the application's update (the stage's update, the HUD, the
+    // submit), then the render on the headless device.
+    bool frame() {
+        const bool kept = fixture->app->update();
+        return fixture->app->render_frame() && kept;
     }
 
+    scratch_folder_t folder{"rewind_threaded"};
+    // The render device writes its settings into the working folder.
+    working_folder_t inside{folder.path()};
+    platform::window_t* window = nullptr;
     std::unique_ptr<stage_fixture_t> fixture;
     kelodrav_scene_t* stage = nullptr;
 };
 
 } // namespace
 
-TEST_F(RewindThreaded, ABusyStageRecordsBesideTheFrameAndRewindsWithoutARace) {
+TEST_F(RewindThreaded, ABusyStageRecordsBesideTheRenderAndRewindsWithoutARace) {
     make(busy_stage);
     fill_pools();
     const uint32_t abandoned = snapshot_ring.saves_abandoned;
-    uint64_t seen = 0;
-    for (int frame = 0; frame < 300; ++frame) {
+    const platform::gpu_counters_t& gpu = qorrender::device()->counters();
+    const uint64_t presented = gpu.frames_presented, targets = gpu.set_render_target;
+    for (int frame_number = 0; frame_number < 300; ++frame_number) {
         // Rewinding now and then: restores on the main thread between the saves.
-        stage->set_rewinding(frame % 60 >= 30 && frame % 60 < 40);
+        stage->set_rewinding(frame_number % 60 >= 30 && frame_number % 60 < 40);
         // The save starts only after the frame is drawn (no lock of the job queue orders it against
-        // the draw); every other frame it may start at once, beside the deletions at the update's end.
-        // (The last frame's save is done first: held again before it started, it would never start.)
+        // the render); every other frame it may start at once, beside the deletions at the update's
+        // end. (The last frame's save is done first: held again before it started, it would never
+        // start.)
         job_group_wait(job_group_slot("loadsave"));
-        snapshot_job_hold = frame % 2 == 0;
-        {
-            entity_update_scope_t scope;
-            stage->update_tree();
-        }
-        seen += draw_like_the_frame();
+        snapshot_job_hold = frame_number % 2 == 0;
+        // The 3D passes run: the stage keeps the post colour from black.
+        const float4& post = fixture->app->post_color;
+        ASSERT_TRUE(post.x > 0.0f || post.y > 0.0f || post.z > 0.0f) << frame_number;
+        ASSERT_TRUE(frame()) << frame_number;
         snapshot_job_hold = false;
     }
     job_group_wait(job_group_slot("loadsave"));
-    EXPECT_GT(seen, 0u);
+    EXPECT_EQ(gpu.frames_presented, presented + 300);
+    // A frame past its 3D passes switches targets many times; one under a black post colour only binds
+    // the final image and copies it out.
+    EXPECT_GT(gpu.set_render_target - targets, 300u * 8);
+    EXPECT_EQ(gpu.misuses, 0u) << gpu.misuse_summary();
     EXPECT_GT(snapshot_ring.held(), 0u);
     EXPECT_EQ(snapshot_ring.saves_abandoned, abandoned);
+    EXPECT_NE(fixture->find<model_t>("hull")->model.render_list, nullptr) << "the hull was drawn";
     // The HUD's writes came before each submit: the newest snapshot holds what the HUD wrote last.
     const auto* hud = static_cast<hud_writer_t*>(stage->hud_scene.get()->find_by_name("writer"));
     const uint32_t newest = (snapshot_ring.end - 1) % snapshot_slot_count;
@@ -175,10 +194,8 @@ TEST_F(RewindThreaded, ABusyStageRecordsBesideTheFrameAndRewindsWithoutARace) {
 TEST_F(RewindThreaded, LeavingRightAfterARecordedFrameWaitsForTheSave) {
     make(busy_stage);
     fill_pools();
-    for (int frame = 0; frame < 5; ++frame) {
-        entity_update_scope_t scope;
-        stage->update_tree();
-    }
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(frame());
     stage->deactivate();
     destroy_queued_trees();
     fixture.reset();
@@ -189,10 +206,8 @@ TEST_F(RewindThreaded, LeavingRightAfterARecordedFrameWaitsForTheSave) {
 TEST_F(RewindThreaded, ALongStageKeeps150Snapshots) {
     make(R"("kelodrav_camera_t": {"name": "camera"})");
     stage->time_left = 99.0f;
-    for (int frame = 0; frame < 600; ++frame) {
-        entity_update_scope_t scope;
-        stage->update_tree();
-    }
+    for (int n = 0; n < 600; ++n)
+        ASSERT_TRUE(frame());
     job_group_wait(job_group_slot("loadsave"));
     EXPECT_EQ(snapshot_ring.held(), 150u);
     EXPECT_EQ(snapshot_ring.end, 600u);
