@@ -6,14 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "App/application_hooks.h"
 #include "Core/deferred_deletion.h"
 #include "Core/file_fixture.h"
 #include "Core/job_system.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
+#include "Game/Actors/Enemies/kelodrav_enemy.h"
+#include "Game/Scene/boss_bar.h"
 #include "Game/Scene/snapshot_store.h"
 #include "Game/World/Collision/script_entity.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Gui/gui_texture.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Input/input_devices.h"
 #include "Platform/Window/window.h"
@@ -24,8 +28,7 @@
 #include "support/stage_fixture.h"
 
 // In the HUD: writes the stage's script entity's state each update (as a GUI script may), raises the
-// refill highlight every few frames and clears it otherwise (as a pick-up and the HUD do), and spawns a
-// clone of the stage's "spark" every third frame.
+// refill highlight every few frames and clears it otherwise (as a pick-up and the HUD do).
 class hud_writer_t : public entity_t {
     KD_ENTITY_CLASS(hud_writer_t)
 public:
@@ -42,12 +45,18 @@ public:
 };
 KD_ENTITY_FACTORY(hud_writer_t, entity_t, nullptr) {}
 
+// In the stage: spawns a clone of the stage's "spark" every third frame and wears the enemy "e1" down (the
+// boss bar follows its hit points).
 class spark_spawner_t : public entity_t {
     KD_ENTITY_CLASS(spark_spawner_t)
 public:
     void update() override {
-        if (current_stage && ++frame % 3 == 0)
+        if (!current_stage)
+            return;
+        if (++frame % 3 == 0)
             current_stage->spawn_clone(current_stage->find_by_name("spark"), float4x4::identity_matrix());
+        if (auto* e = static_cast<kelodrav_enemy_t*>(current_stage->find_by_name("e1")); e && e->current_hp > 1.0f)
+            e->current_hp -= 0.25f;
     }
     int32_t frame = 0;
 };
@@ -62,14 +71,27 @@ constexpr const char* busy_stage = R"(
     "model_t": {"name": "hull", "object": "models/threaded_hull"},
     "folder_t": {"name": "carrier", "child": {
         "kdr_rotate_t": {"name": "rot"},
-        "kelodrav_enemy_t": {"name": "e1", "object": "models/threaded_hull"},
-        "kelodrav_enemy_t": {"name": "e2", "child": {"particle_system_t": {"name": "trail"}}}}},
+        "kelodrav_enemy_t": {"name": "e1", "object": "models/threaded_hull", "hp_easy": 100},
+        "kelodrav_enemy_t": {"name": "e2", "hp_easy": 50, "child": {"particle_system_t": {"name": "trail"}}}}},
     "kdr_script_entity_t": {"name": "script"},
     "spark_spawner_t": {"name": "spawner"},
     "folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
         "dologfajta_t": {"name": "spark", "duration": 0.2, "child": {"particle_system_t": {"name": "glow"}}}}})";
 
 constexpr uint32_t model_level = 3;
+
+// The HUD: the writer, and a boss bar of two segments.
+constexpr const char* hud_scene = R"({"gui_scene_t": {"name": "hud", "child": {
+    "hud_writer_t": {"name": "writer"},
+    "gui_elem_t": {"name": "boss", "child": {"gui_elem_t": {"name": "boss_hp_bar", "child": {
+        "gui_texture_t": {"name": "base", "width": 400, "height": 30},
+        "gui_elem_t": {"name": "parts", "child": {
+            "gui_texture_t": {"name": "parts0", "width": 5, "height": 20},
+            "gui_texture_t": {"name": "parts1", "width": 5, "height": 20}}},
+        "gui_elem_t": {"name": "separators", "child": {"gui_texture_t": {"name": "separators0"}}}}}}}}}})";
+
+// The boss bar as the game screen runs it: after the stage's update and the submit, beside the save.
+hud_boss_bar_t* screen_bar = nullptr;
 
 class RewindThreaded : public ::testing::Test {
 protected:
@@ -82,6 +104,8 @@ protected:
     void TearDown() override {
         snapshot_job_hold = false;
         fixture.reset();
+        application_hooks = hooks_before;
+        screen_bar = nullptr;
         platform::reset_window_system();
         platform::reset_input_devices();
     }
@@ -92,10 +116,22 @@ protected:
         stage = fixture->stage;
         ensure_global_data().game_mode = 0;
         fixture->owns_global_data = true;
-        fixture->set_hud(R"({"gui_scene_t": {"name": "hud", "child": {"hud_writer_t": {"name": "writer"}}}})");
+        entity_t* hud = fixture->set_hud(hud_scene);
         fixture->activate();
         stage->play_active = true;
         fixture->app->root_scene = stage;
+        // The bar tracks e1 and e2 in two segments.
+        bar.Bind(static_cast<gui_elem_t*>(hud->find_by_name("boss")));
+        message_params_t names;
+        for (const char* n : {"e1", "", "e2"}) {
+            json_member_t m;
+            m.key = stringhash("name");
+            m.value.set_string(n);
+            names.members.push_back(m);
+        }
+        bar.Open(&names);
+        screen_bar = &bar;
+        application_hooks.update_frontend = [] { screen_bar->Update(); };
     }
     // A model with nodes, two with geometry, for the hull and one enemy; the application's shutdown
     // releases it.
@@ -142,6 +178,8 @@ protected:
     // The render device writes its settings into the working folder.
     working_folder_t inside{folder.path()};
     platform::window_t* window = nullptr;
+    application_hooks_t hooks_before = application_hooks;
+    hud_boss_bar_t bar;
     std::unique_ptr<stage_fixture_t> fixture;
     kelodrav_scene_t* stage = nullptr;
 };
@@ -178,6 +216,9 @@ TEST_F(RewindThreaded, ABusyStageRecordsBesideTheRenderAndRewindsWithoutARace) {
     EXPECT_GT(snapshot_ring.held(), 0u);
     EXPECT_EQ(snapshot_ring.saves_abandoned, abandoned);
     EXPECT_NE(fixture->find<model_t>("hull")->model.render_list, nullptr) << "the hull was drawn";
+    EXPECT_EQ(bar.state, hud_boss_bar_t::tracking);
+    auto* worn = static_cast<gui_texture_t*>(stage->hud_scene.get()->find_by_name("parts0"));
+    EXPECT_LT(worn->get_width(), float(bar.segments[0].share)) << "the bar followed e1 down";
     // The HUD's writes came before each submit: the newest snapshot holds what the HUD wrote last.
     const auto* hud = static_cast<hud_writer_t*>(stage->hud_scene.get()->find_by_name("writer"));
     const uint32_t newest = (snapshot_ring.end - 1) % snapshot_slot_count;
