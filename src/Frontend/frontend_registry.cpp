@@ -13,6 +13,7 @@
 #include "Frontend/Screens/difficulty_screen.h"
 #include "Frontend/Screens/gunner_screen.h"
 #include "Frontend/Screens/help_menu.h"
+#include "Frontend/Screens/leaderboard_screen.h"
 #include "Frontend/Screens/main_menu_screen.h"
 #include "Frontend/Screens/narration_screen.h"
 #include "Frontend/Screens/plane_screen.h"
@@ -98,7 +99,7 @@ const screen_row_t screen_rows[] = {
     {"missiontext_screen", 0xA3, plain_screen},
     {"evaluation_screen", 0xA1, plain_screen},
     {"challenge_complete_screen", 0xA1, plain_screen},
-    {"leaderboard_screen", 0x3A0, menu_screen},
+    {"leaderboard_screen", 0x3A0, make<cUILeaderboardScreen>},
     {"game_screen", 0xA3, make_game_screen},
     {"game_continue_screen", 0xA1, plain_screen},
     {"ingame_menu", 0x4A0, make_ingame_menu},
