@@ -300,4 +300,52 @@ KD_FUZZ_SEEDS(frontend_scene) {
                    dir(down | left), dir(0), mark, enter, op(6, 0), op(7, 7), op(7, 7), op(1), op(7, 7), op(9, 0), op(7, 2),
                    op(9, 1), op(7, 7), op(0, 41), op(7, 7), op(15, 200), op(7, 7), dir(down), op(7, 7), op(9, 2), op(7, 7)}),
               choices(70, 4));
+
+    // The leaderboard screen (registry index 27): the query chosen, answered by the update operation's
+    // bit 3 with hostile boards, the results paged, the filter cycled, back and a failure; layouts with
+    // tables of 0 to 3 rows, missing panels and selectors with few elements.
+    auto leaderboard = [](int rows, int panels, int modes) {
+        std::string row_list;
+        for (int i = 0; i < rows; ++i)
+            row_list += std::string(row_list.empty() ? "" : ", ") +
+                        R"("gui_elem_t": {"pos": [100, 0, 0], "child": {"gui_texture_t": {"name": "highlight", "width": 600, "height": 20},
+                            "gui_text_t": {"name": "rank"}, "gui_text_t": {"name": "name"}, "gui_text_t": {"name": "score"},
+                            "gui_text_t": {"name": "plane_type"}, "gui_text_t": {"name": "character"}, "gui_text_t": {"name": "gunner"},
+                            "gui_elem_t": {"name": "platform", "child": {"gui_elem_t": {"name": "win32"}, "gui_elem_t": {"name": "xb1"}}},
+                            "gui_elem_t": {"name": "name_sprite"}}})";
+        const std::string table = R"("gui_elem_t": {"child": {"gui_elem_t": {"name": "rows", "child": {)" + row_list + "}}}}";
+        std::string panel_list;
+        for (int i = 0; i < panels; ++i)
+            panel_list += std::string(panel_list.empty() ? "" : ", ") +
+                          R"("gui_elem_t": {"child": {"gui_elem_t": {"name": "helpline"}}})";
+        const std::string more =
+            selector("filter_selector", 3) +
+            R"(, "gui_text_t": {"name": "retrieving_text"}, "gui_text_t": {"name": "total_records_num"},
+               "gui_text_t": {"name": "query_in_progress"}, "gui_text_t": {"name": "game_mode_text"},
+               "gui_elem_t": {"name": "panels", "child": {)" + panel_list + R"(}},
+               "gui_elem_t": {"name": "tables", "child": {)" + table + ", " + table + "}}";
+        std::string root = with_children(
+            menu("leaderboard_screen", R"("elements_y_grid": 40)",
+                 selector("game_mode_selector", modes) + ", " + selector("difficulty_selector", modes) + ", " +
+                     selector("stage_selector", 2) + ", " + named_entries({"query", "do_query", "odd", "other"})),
+            more);
+        root.replace(root.find("gui_menu_t"), 10, "gui_leaderboardscreen_t");
+        return menu_roots(root);
+    };
+    const int answer_board = op(7, 8 | (60 << 1 | 1 << 9 | 22 << 13 | 1 << 19 | 1 << 22) << 4);
+    const int answer_hostile = op(7, 8 | (200 << 1 | 2 << 9 | 1 << 11 | 63 << 13 | 3 << 19 | 3 << 22) << 4);
+    const int answer_failure = op(7, 8 | 1 << 4);
+    const int tab = op(13, 32), home = op(6, 0);
+    const std::string browse =
+        ops({op(0, 27), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down), dir(0), dir(down), dir(0), dir(down), dir(0),
+             dir(right), dir(0), dir(up), dir(0), dir(up), dir(0), dir(right), dir(0), dir(down), dir(0), enter, op(6, 0), op(7, 7), answer_board, dir(down), dir(0), dir(page_down), dir(page_down), dir(0),
+             dir(down), op(7, 7), op(7, 7), answer_board, dir(wheel_back), dir(wheel_forward), dir(page_up), dir(0),
+             dir(up), dir(0), op(7, 7), answer_hostile, tab, op(7, 1), answer_board, tab, op(7, 1), answer_hostile, tab, op(7, 1),
+             answer_failure, op(6, 4), op(6, 0), enter, op(6, 0), op(7, 7), answer_board, dir(moving, 300, 200),
+             dir(button, 300, 200), dir(0), home, back, op(6, 0), enter, op(6, 0), op(7, 1), back, op(6, 0), op(7, 7),
+             answer_board, op(1), op(7, 7), op(0, 27), op(7, 7), enter, op(6, 0), op(7, 1), op(1), op(7, 7), answer_board});
+    add_scene(sink, "leaderboard_browse.bson", "", true, browse, leaderboard(10, 2, 4));
+    add_scene(sink, "leaderboard_one_row.bson", "", false, browse, leaderboard(1, 2, 1));
+    add_scene(sink, "leaderboard_no_rows.bson", "", false, browse, leaderboard(0, 2, 4));
+    add_scene(sink, "leaderboard_one_panel.bson", "", true, browse, leaderboard(3, 1, 2));
 }
