@@ -3,7 +3,9 @@
 // flags; a row with a class of its own makes that class, whose constructor gives the same flags.
 #include <iterator>
 
+#include "Frontend/Screens/achievement_details_screen.h"
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/achievements_screen.h"
 #include "Frontend/Screens/boss_screen.h"
 #include "Frontend/Screens/boss_setup_screen.h"
 #include "Frontend/Screens/challenge_screen.h"
@@ -91,8 +93,8 @@ const screen_row_t screen_rows[] = {
     {"boss_setup_screen", 0x324, make<cUIBossTrainingSetupScreen>},
     {"help_menu", 0x3A4, make<cUIHelpMenuScreen>},
     {"control_options_menu", 0x624, menu_screen},
-    {"achievements_screen", 0x3A4, menu_screen},
-    {"achievement_details_screen", 0x3A4, plain_screen},
+    {"achievements_screen", 0x3A4, make<cUIAchievementsScreen>},
+    {"achievement_details_screen", 0x3A4, make<cUIAchievementDetailsScreen>},
     {"achievement_unlocked_screen", 0x181, make_achievement_unlocked_screen},
     {"unlock_screen", 0xA3, plain_screen},
     {"attracttext_screen", 0x123, plain_screen},
