@@ -348,4 +348,28 @@ KD_FUZZ_SEEDS(frontend_scene) {
     add_scene(sink, "leaderboard_one_row.bson", "", false, browse, leaderboard(1, 2, 1));
     add_scene(sink, "leaderboard_no_rows.bson", "", false, browse, leaderboard(0, 2, 4));
     add_scene(sink, "leaderboard_one_panel.bson", "", true, browse, leaderboard(3, 1, 2));
+
+    // The achievement screens (registry 19 the list, 20 the details, 21 the unlocked overlay): the list
+    // with both looks of twelve achievements, details lists shorter than a group's rules, the overlay
+    // without its image.
+    std::string looks;
+    for (int n = 0; n < 24; ++n) {
+        const std::string action = n < 20 ? "level_" + std::to_string(n / 2 + 1) : "";
+        looks += std::string(looks.empty() ? "" : ", ") + R"("gui_menuitem_t": {"name": "a)" + std::to_string(n) + R"(")" +
+                 (action.empty() ? std::string(R"(, "target_dead": 1)") : R"(, "target_action": ")" + action + R"(")") +
+                 R"(, "child": {"gui_texture_t": {"name": "title", "width": 100, "height": 20}}})";
+    }
+    const std::string achievements =
+        menu_roots(with_children(menu("achievements_screen", R"("elements_y_grid": 30)", looks),
+                                 R"("gui_elem_t": {"name": "view_details_button"})") +
+                   R"(, "gui_elem_t": {"name": "achievement_details_screen", "child": {"gui_text_t": {"name": "title_text"},
+                       "gui_elem_t": {"name": "criteria", "child": {"gui_text_t": {}, "gui_text_t": {}}},
+                       "gui_elem_t": {"name": "game_modes", "child": {"gui_text_t": {}}},
+                       "gui_elem_t": {"name": "values"}}}, "gui_elem_t": {"name": "achievement_unlocked_screen"})");
+    add_scene(sink, "achievements.bson", "", true,
+              ops({op(0, 19), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down), dir(0), dir(down), dir(0), enter, op(6, 0),
+                   op(7, 7), op(7, 7), op(7, 7), op(7, 7), back, op(6, 0), op(7, 7), dir(page_down), dir(0), dir(down),
+                   dir(0), enter, op(6, 0), op(7, 7), op(0, 20), op(7, 7), op(0, 21), op(7, 7), op(7, 7), op(7, 7),
+                   op(15, 30), op(7, 7), op(1), op(7, 7), op(1), op(7, 7)}),
+              achievements);
 }
