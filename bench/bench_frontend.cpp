@@ -22,6 +22,9 @@
 // the current entry's handle_input). "menu_us" is the menu, "widgets_us" the widgets alone, "x_widgets"
 // the menu over the widgets, "pct_of_frame" the menu's share of a 16.7 ms frame (budget: 0.1 ms,
 // 0.6 %), "alloc_bytes" what 100 more updates allocate (budget: 0).
+//
+// BM_EvaluationCounting and BM_IngameMenuOverHud: the screens around a stage beside the HUD screen's
+// update alone, in the same run (each described where it is defined).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,6 +37,8 @@
 #include "Core/binary_stream.h"
 #include "Core/entity.h"
 #include "Core/scene_loader.h"
+#include "Frontend/Screens/evaluation_screen.h"
+#include "Frontend/Screens/ingame_menu_screen.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/ui_menu_screen.h"
@@ -61,6 +66,17 @@ constexpr int reverse_every = 15;
 const char* const menus[] = {"main_menu", "play_menu", "gunner_menu", "chronome_screen"};
 constexpr int menu_count = int(std::size(menus));
 constexpr int chronome_cells = 63;
+
+// The frontend, its scene and the input of a bench let go.
+void release_frontend_bench(entity_t* scene) {
+    frontend_manager.Shutdown();
+    frontend_manager = cUI{};
+    destroy_tree(scene);
+    destroy_input();
+    platform::reset_input_devices();
+    kdr_global_data = nullptr;
+    current_locale = nullptr;
+}
 
 void load_texture(const char* name) {
     platform::dds_image_t image;
@@ -142,13 +158,7 @@ public:
              frontend_manager.left_cover.get();
     }
     ~bench_frontend_t() {
-        frontend_manager.Shutdown();
-        frontend_manager = cUI{};
-        destroy_tree(scene);
-        destroy_input();
-        platform::reset_input_devices();
-        kdr_global_data = nullptr;
-        current_locale = nullptr;
+        release_frontend_bench(scene);
         app.reset();
         application = nullptr;
     }
@@ -282,13 +292,7 @@ public:
         ok = menu && menu->ItemCount() == menu_entries && menu->HasFocus() && !menu->transition_running;
     }
     ~bench_menu_screen_t() {
-        frontend_manager.Shutdown();
-        frontend_manager = cUI{};
-        destroy_tree(scene);
-        destroy_input();
-        platform::reset_input_devices();
-        kdr_global_data = nullptr;
-        current_locale = nullptr;
+        release_frontend_bench(scene);
     }
 
     // The right arrow held, the mouse moved onto another visible entry.
@@ -378,5 +382,149 @@ void BM_MenuScreen(benchmark::State& state) {
     state.counters["entries_visited"] = double(visited);
 }
 BENCHMARK(BM_MenuScreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The screens around a stage over the HUD screen: the frontend over a scene of the start screen, the
+// dialog, the HUD's root, the evaluation page (its nine texts and an arcade panel of three rank rows)
+// and the in-game menu (eight entries); no device and no sound system.
+class bench_stage_screens_t {
+public:
+    bench_stage_screens_t() {
+        kdr_global_data = &data;
+        current_locale = &data;
+        data.game_mode = 0; // an arcade run: the rank rows count too
+        data.score = 123456789;
+        data.enemies_killed = 40;
+        data.enemies_missed = 7;
+        data.time_at_rank_level[0] = 70;
+        data.time_at_rank_level[1] = 50;
+        data.time_at_rank_level[2] = 30;
+        data.evalscreen_element_fadetime = 0.05f;
+        data.evalscreen_element_time = 0.2f;
+        platform::reset_input_devices();
+        platform::register_window_class({"bench stage screens", platform::default_window_procedure});
+        create_input(platform::create_window({"bench stage screens", "bench", 0, 0, 0, 1280, 720}), false);
+        std::string eval = R"("gui_elem_t": {"name": "label"})";
+        for (const char* t : {"score_text", "hit_ratio_text", "hit_ratio_bonus_text", "penalties_text",
+                              "penalties_bonus_text", "continues_text", "continues_bonus_text", "total_text", "grade_text"})
+            eval += std::string(R"(, "gui_text_t": {"name": ")") + t + R"("})";
+        eval += R"(, "gui_elem_t": {"name": "story_panel"}, "gui_elem_t": {"name": "arcade_panel", "child": {)";
+        for (int i = 0; i < 3; ++i)
+            eval += std::string(i ? ", " : "") +
+                    R"("gui_elem_t": {"child": {"gui_text_t": {"name": "time_text"}, "gui_text_t": {"name": "score_text"}}})";
+        eval += "}}";
+        std::string items;
+        for (const char* a : {"resume_game", "restart_stage", "restart_campaign", "restart_boss", "initialize_leaderboards",
+                              "exit_to_mainmenu", "exit_game", "restart_stage_from_checkpoint"})
+            items += std::string(items.empty() ? "" : ", ") + R"("gui_menuitem_t": {"target_action": ")" + a +
+                     R"(", "child": {)" + picture("title", 0, 0, 200, 30) + "}}";
+        scene = create_from_text(R"({"gui_scene_t": {"child": {"gui_elem_t": {"name": "start_screen"},
+            "gui_elem_t": {"name": "dialog_box"}, "gui_elem_t": {"name": "game_screen"},
+            "gui_elem_t": {"name": "evaluation_screen", "child": {)" + eval + R"(}},
+            "gui_menu_t": {"name": "ingame_menu", "elements_x_first": 20, "elements_y_first": 100, "elements_y_grid": 40,
+            "child": {"gui_elem_t": {"name": "menuitems", "child": {)" + items + "}}}}}}}");
+        if (!scene)
+            return;
+        frontend_manager = cUI{};
+        scene->activate(false);
+        frontend_manager.Start();
+        frontend_manager.Update();
+        hud = frontend_manager.FindScreen("game_screen");
+        frontend_manager.PushScreen("game_screen", false);
+        ok = hud != nullptr;
+    }
+    ~bench_stage_screens_t() {
+        release_frontend_bench(scene);
+    }
+    cUIScreen* open(const char* name) {
+        frontend_manager.PushScreen(name, false);
+        cUIScreen* s = frontend_manager.FindScreen(name);
+        for (int i = 0; i < 200 && s && s->transition_running; ++i)
+            frontend_manager.Update();
+        return s && s->HasFocus() ? s : nullptr;
+    }
+    // The down arrow pressed every other update.
+    void feed() {
+        ++updates;
+        std::copy(std::begin(input->keyboard.keys), std::end(input->keyboard.keys), std::begin(input->keyboard.previous_keys));
+        input->keyboard.keys[208] = (updates & 1) ? 0x80 : 0;
+    }
+
+    bool ok = false;
+    int updates = 0;
+    kdr_global_data_t data;
+    entity_t* scene = nullptr;
+    cUIScreen* hud = nullptr;
+};
+
+// The case (its step) timed beside the HUD's update alone in the same iterations, after a warm-up; then
+// what 100 more steps allocate.
+template <class Step>
+void run_beside_hud(benchmark::State& state, cUIScreen* hud, int warm, const char* name, Step step) {
+    for (int i = 0; i < warm; ++i)
+        step();
+    double total = 0, hud_total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        step();
+        const double t = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        frontend_manager.UpdateScreen(hud);
+        hud_total += seconds_since(start);
+        total += t;
+        state.SetIterationTime(t);
+    }
+    size_t allocated = 0;
+    {
+        allocation_counter_t counter;
+        for (int i = 0; i < 100; ++i)
+            step();
+        allocated = counter.bytes();
+    }
+    report_beside(state, name, total, "hud", hud_total);
+    state.counters["alloc_bytes"] = double(allocated);
+}
+
+// BM_EvaluationCounting: the evaluation page counting its lines up (fade-ins, count-up texts, three
+// rank rows), started again from its first line when all are shown; per iteration its input and
+// update, and timed apart the HUD screen's update alone. "evaluation_us", "hud_us", "pct_of_frame"
+// (budget: 0.1 ms, 0.6 %), "alloc_bytes" what 100 more updates allocate (budget: 0).
+void BM_EvaluationCounting(benchmark::State& state) {
+    bench_stage_screens_t f;
+    auto* eval = f.ok ? dynamic_cast<cUIEvaluationScreen*>(f.open("evaluation_screen")) : nullptr;
+    if (!eval || eval->lines.size() != 15) {
+        state.SkipWithError("the evaluation is not counting");
+        return;
+    }
+    auto step = [&] {
+        if (eval->state == cUIEvaluationScreen::Waiting) {
+            eval->state = cUIEvaluationScreen::LabelFadeIn;
+            eval->timer = 0;
+        }
+        frontend_manager.SendInput(eval);
+        frontend_manager.UpdateScreen(eval);
+    };
+    run_beside_hud(state, f.hud, 400, "evaluation", step);
+}
+BENCHMARK(BM_EvaluationCounting)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// BM_IngameMenuOverHud: the in-game menu open over the HUD, its cursor moving every other update; per
+// iteration the menu's input and update and the held HUD's update, and timed apart the HUD's update
+// alone. "menu_us", "hud_us", "pct_of_frame" (budget: 0.1 ms, 0.6 %), "alloc_bytes" (budget: 0).
+void BM_IngameMenuOverHud(benchmark::State& state) {
+    bench_stage_screens_t f;
+    cUIScreen* menu = f.ok ? f.open("ingame_menu") : nullptr;
+    if (!menu || !(frontend_manager.audio_pause_mask & ingame_menu_screen->pause_bit)) {
+        state.SkipWithError("the in-game menu is not open over the HUD");
+        return;
+    }
+    auto step = [&] {
+        f.feed();
+        frontend_manager.SendInput(menu);
+        frontend_manager.UpdateScreen(menu);
+        frontend_manager.UpdateScreen(f.hud);
+    };
+    run_beside_hud(state, f.hud, 200, "menu", step);
+}
+BENCHMARK(BM_IngameMenuOverHud)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -11,8 +11,10 @@
 // menus and choice screens are the registry's, on whatever grid and with whatever elements the
 // document gives (missing selectors, skins or texts, any number of chronome cells, fewer big pictures),
 // with nothing unlocked beyond the defaults (no profile); when the root gives "fuzz_entries",
-// "boss_menu" is instead a carousel of that many entries (up to 70, every third refused). After the run the manager shuts down and must
-// hold nothing: no screen, no stack or overlay entry, no dialog, no bound node.
+// "boss_menu" is instead a carousel of that many entries (up to 70, every third refused). The root's
+// "fuzz_mode" sets the run the result and story screens read (mode, continues, stages, timings of 0
+// and below, the frontend state they open in). After the run the manager shuts down and must hold
+// nothing: no screen, no stack or overlay entry, no dialog, no bound node.
 // A leaderboard service keeps every query pending until an update operation with bit 3 of its argument
 // answers it from the bits above: a failure, or a board of hostile entries (counts that disagree with
 // the total, starts outside the window, names longer than a row, detail values and platform numbers
@@ -138,6 +140,29 @@ struct frontend_world_t {
     }
     kdr_global_data_t global;
 };
+
+// The run from the bits of "fuzz_mode": 0 story, 1-2 the multi mode, 3 score attack, 4 challenge, 5 boss
+// training, 6-8 continues + 2, 9-11 the arcade stage, 12-14 the story stage, 15 the evaluation's
+// times at 0 and below, 16-19 the frontend state held, 20 no attract texts, 21 the other narration.
+void set_run(kdr_global_data_t& g, uint32_t bits) {
+    g.game_mode = bits & 1;
+    g.multi_mode = int32_t((bits >> 1) & 3);
+    g.score_attack_flag = (bits >> 3) & 1;
+    g.challenge_flag = (bits >> 4) & 1;
+    g.boss_index = (bits >> 5) & 1 ? 1 : -1;
+    g.continues = int16_t(int32_t((bits >> 6) & 7) - 2);
+    g.arcade_stage = int32_t((bits >> 9) & 7);
+    g.story_stage = int32_t((bits >> 12) & 7);
+    const bool bad_times = (bits >> 15) & 1;
+    g.evalscreen_label_fadetime = bad_times ? 0.0f : 0.05f;
+    g.evalscreen_element_fadetime = bad_times ? -1.0f : 0.05f;
+    g.evalscreen_element_time = bad_times ? 0.0f : 0.05f;
+    g.attracttexts.clear();
+    if (!((bits >> 20) & 1))
+        g.attracttexts = {"a", "b", "c"};
+    g.story_route = (bits >> 21) & 1;
+    g.score = int32_t(bits * 2654435761u);
+}
 
 // The input of the next update from the argument's bits; this update's becomes the previous.
 void feed_input(uint32_t arg) {
@@ -289,9 +314,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<int32_t> ops = fuzz_read_ops(*doc, max_ops);
     int32_t carousel = 0;
     bool fuzz_carousel = false;
-    if (const json_object_t* controls = doc->members.front().value.object())
+    int32_t mode = 0;
+    if (const json_object_t* controls = doc->members.front().value.object()) {
+        if (const json_value_t* v = controls->find(name_hash("fuzz_mode")))
+            read_int_value(*v, mode);
         if (const json_value_t* v = controls->find(name_hash("fuzz_entries")))
             fuzz_carousel = read_int_value(*v, carousel);
+    }
 
     frontend_manager = cUI{};
     Leaderboard_Destroy();
@@ -308,6 +337,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             screen = std::move(c);
         }
     frontend_manager.Update();
+    set_run(world.global, uint32_t(mode));
+    if (const int32_t state = int32_t((uint32_t(mode) >> 16) & 15))
+        frontend_manager.current_state = frontend_manager.requested_state = state;
     for (int32_t v : ops)
         run_op(scene, uint32_t(v) & 15, uint32_t(v) >> 4);
 

@@ -104,6 +104,66 @@ std::string menu_roots(const std::string& more) {
            more;
 }
 
+// The screens around a stage: the continue screen's three groups (versus with badge columns of these
+// lengths, score attack with rows), the evaluation with rank rows, the credits' roll values, the
+// in-game menu's entries, the unlock page and the text pages; nodes left out where asked.
+std::string stage_roots(int badges, int rank_rows, bool nodes, const std::string& roll) {
+    auto group = [&](const char* name, const std::string& more) {
+        std::string s = std::string(R"("gui_elem_t": {"name": ")") + name + R"(", "child": {)";
+        if (nodes)
+            s += R"("gui_texture_t": {"name": "continue_button", "width": 100, "height": 40},
+                "gui_texture_t": {"name": "restart_button", "pos": [0, 100, 0], "width": 100, "height": 40},
+                "gui_texture_t": {"name": "mainmenu_button", "pos": [0, 200, 0], "width": 100, "height": 40},
+                "gui_text_t": {"name": "credits_text"}, "gui_elem_t": {"name": "game_over_text"},
+                "gui_elem_t": {"name": "your_time_has_passed"}, )";
+        s += R"("sound_entity_t": {"name": "game_over_sound", "sound_file": "sounds/fuzz"})";
+        return s + (more.empty() ? "" : ", " + more) + "}}";
+    };
+    std::string column1, column2, rows, ranks;
+    for (int i = 0; i < badges; ++i)
+        column1 += std::string(i ? ", " : "") + R"("gui_elem_t": {})";
+    for (int i = 0; i < badges / 2; ++i)
+        column2 += std::string(i ? ", " : "") + R"("gui_text_t": {})";
+    for (int i = 0; i < 12; ++i)
+        rows += std::string(", ") + (i % 5 == 4 ? R"("gui_elem_t": {})" : R"("gui_text_t": {"name": "row"})");
+    for (int i = 0; i < rank_rows; ++i)
+        ranks += std::string(i ? ", " : "") +
+                 (i % 2 ? R"("gui_elem_t": {})"
+                        : R"("gui_elem_t": {"child": {"gui_text_t": {"name": "time_text"}, "gui_text_t": {"name": "score_text"}}})");
+    std::string eval = R"("gui_elem_t": {"name": "evaluation_screen", "child": {"gui_text_t": {"name": "label"})";
+    if (nodes)
+        for (const char* t : {"score_text", "hit_ratio_text", "hit_ratio_bonus_text", "penalties_text",
+                              "penalties_bonus_text", "continues_text", "continues_bonus_text", "total_text", "grade_text"})
+            eval += std::string(R"(, "gui_text_t": {"name": ")") + t + R"("})";
+    eval += R"(, "sound_entity_t": {"name": "sound_count_up", "sound_file": "sounds/fuzz"},
+        "sound_entity_t": {"name": "music", "sound_file": "sounds/fuzz"}, "gui_elem_t": {"name": "story_panel"},
+        "gui_elem_t": {"name": "arcade_panel", "child": {)" + ranks + "}}}}";
+    auto text_page = [&](const char* name) {
+        return std::string(R"("gui_elem_t": {"name": ")") + name + R"(", "child": {"gui_elem_t": {"name": "story_text", "child": {
+            "gui_textformatter_t": {"name": "text_formatter", "width": 400, "height": 200}, "gui_elem_t": {"name": "fade_out"}}},
+            "gui_texture_t": {"name": "story_portrait"}, "gui_elem_t": {"name": "start_mission_button"},
+            "sound_entity_t": {"name": "music", "sound_file": "sounds/fuzz"}}})";
+    };
+    std::string ingame = R"("gui_menu_t": {"name": "ingame_menu", "child": {"gui_elem_t": {"name": "menuitems", "child": {
+        "gui_menuitem_t": {"name": "resume", "target_action": "resume_game", "child": {"gui_text_t": {}, "gui_text_t": {}}})";
+    for (const char* a : {"restart_stage", "restart_boss", "restart_campaign", "restart_stage_from_checkpoint",
+                          "initialize_leaderboards", "exit_to_mainmenu", "exit_game"})
+        ingame += std::string(R"(, "gui_menuitem_t": {"target_action": ")") + a +
+                  R"(", "child": {"gui_texture_t": {"name": "title", "width": 100, "height": 20}}})";
+    ingame += "}}}}";
+    return menu_roots(
+        std::string(R"("gui_continuescreen_t": {"name": "game_continue_screen", "gameover_waittime": -1, "child": {)") +
+        group("elements", "") + ", " + group("elements_score", R"("gui_text_t": {"name": "score"})" + rows) + ", " +
+        group("elements_versus", R"("gui_text_t": {"name": "won"}, "gui_textformatter_t": {"name": "level_desc"},
+              "gui_elem_t": {"name": "badges_1", "child": {)" + column1 + R"(}}, "gui_elem_t": {"name": "badges_2", "child": {)" +
+                                     column2 + "}}") +
+        "}}, " + eval + R"(, "gui_elem_t": {"name": "challenge_complete_screen"},
+        "gui_creditsscreen_t": {"name": "credits_screen", )" + roll + R"(, "child": {"gui_elem_t": {"name": "text"}}},
+        "gui_elem_t": {"name": "unlock_screen", "child": {"gui_elem_t": {"name": "background"}}}, )" +
+        text_page("attracttext_screen") + ", " + text_page("missiontext_screen") + ", " + ingame +
+        R"(, "gui_elem_t": {"name": "game_screen"})");
+}
+
 // Entries with these names and actions ("" none), each a 100 x 20 picture down from (100, 100).
 std::string named_entries(std::initializer_list<const char*> names_and_actions, const char* kind = "gui_menuitem_t") {
     std::string s;
@@ -230,6 +290,40 @@ KD_FUZZ_SEEDS(frontend_scene) {
                    op(7, 7), dir(right), op(6, 4), op(7, 7)}),
               menu_roots(carousel("boss_menu", 3, 0) + ", " + carousel("chapters_menu", 12, 2)));
 
+    // The screens around a stage. Registry indices: 22 unlock_screen, 23 attracttext_screen,
+    // 24 missiontext_screen, 25 evaluation_screen, 26 challenge_complete_screen, 29 game_continue_screen,
+    // 30 ingame_menu, 35 credits_screen. Enter (6, 4), Esc (6, 8), Space (6, 16), a click (6, 32).
+    const std::string stage_ops = ops({op(0, 29), op(7, 7), op(7, 7), op(7, 7), op(6, 4), op(7, 7), op(7, 7), op(7, 7),
+                                       op(7, 7), op(6, 16), op(6, 32), op(7, 7), op(7, 7), op(7, 7), op(7, 7), op(0, 25),
+                                       op(7, 7), op(7, 7), op(6, 4), op(7, 7), op(7, 7), op(6, 4), op(7, 7), op(7, 7),
+                                       op(7, 7), op(7, 7), op(0, 30), op(7, 7), op(6, 8), op(6, 4), op(3, 2), op(6, 1),
+                                       op(7, 7), op(0, 35), op(7, 7), op(6, 4), op(0, 30), op(7, 7), op(7, 7), op(7, 7),
+                                       op(7, 7), op(7, 7), op(7, 7), op(7, 7), op(7, 7), op(7, 7), op(7, 7), op(0, 22),
+                                       op(7, 7), op(6, 4), op(7, 7), op(0, 26), op(7, 7), op(6, 16), op(7, 7), op(7, 7)});
+    const std::string text_ops = ops({op(0, 23), op(7, 7), op(7, 7), op(7, 7), op(6, 4), op(7, 7), op(7, 7), op(7, 7),
+                                      op(7, 7), op(7, 7), op(0, 24), op(7, 7), op(7, 7), op(8, 1), op(8, 0), op(6, 8),
+                                      op(7, 7), op(7, 7), op(7, 7), op(7, 7), op(15, 3), op(7, 7), op(7, 7)});
+    // Story with continues; versus with 30 and 15 badges; score attack at stage 3 on hard; game over
+    // in challenge; boss training with bad times; missing nodes and rows beyond three.
+    add_scene(sink, "stage_story.bson", R"("fuzz_mode": )" + std::to_string(1 | 4 << 6 | 3 << 12) + ", ", true, stage_ops,
+              stage_roots(3, 3, true, R"("wait_time": 1, "wait_acceleration": 50, "speed": 100, "end_offset": 0)"));
+    add_scene(sink, "stage_versus.bson", R"("fuzz_mode": )" + std::to_string(2 << 1 | 3 << 6) + ", ", true, stage_ops,
+              stage_roots(30, 0, true, R"("wait_time": 2, "wait_acceleration": 0)"));
+    add_scene(sink, "stage_score_attack.bson", R"("fuzz_mode": )" + std::to_string(1 << 3 | 3 << 6 | 3 << 9) + ", ", true,
+              stage_ops, stage_roots(0, 5, true, R"("wait_time": 3, "wait_acceleration": -5, "speed": 0)"));
+    add_scene(sink, "stage_game_over.bson", R"("fuzz_mode": )" + std::to_string(1 << 3 | 1 << 4 | 2 << 6 | 7 << 9) + ", ",
+              true, stage_ops, stage_roots(1, 1, false, R"("wait_time": 0, "speed": -20)"));
+    add_scene(sink, "stage_boss_bad_times.bson", R"("fuzz_mode": )" + std::to_string(1 << 5 | 1 << 15) + ", ", false,
+              stage_ops, stage_roots(0, 4, false, R"("wait_time": 1e30, "wait_acceleration": 1e-30, "speed": 1e30)"));
+    // The text pages in each state they serve; no attract texts; the alternative last stage.
+    for (int state : {2, 5, 6, 8})
+        add_scene(sink, ("texts_" + std::to_string(state) + ".bson").c_str(),
+                  R"("fuzz_mode": )" + std::to_string(1 | 7 << 12 | state << 16) + ", ", true, text_ops,
+                  stage_roots(0, 0, true, R"("wait_time": 0)"));
+    add_scene(sink, "texts_none.bson", R"("fuzz_mode": )" + std::to_string(2 << 16 | 1 << 20 | 1 << 21) + ", ", false,
+              text_ops, stage_roots(0, 0, false, R"("wait_time": 0)"));
+    add_scene(sink, "texts_alternative.bson", R"("fuzz_mode": )" + std::to_string(1 | 7 << 12 | 8 << 16 | 1 << 21) + ", ",
+              true, text_ops, stage_roots(0, 0, true, R"("wait_time": 0)"));
     // The choices between the main menu and a run on their own screens, nothing unlocked beyond the
     // defaults: play (every mode), story, chapters with fewer big pictures, the planes with partial
     // skins, pilots and gunners past their counts, the difficulties, the narration, the boss set-up with

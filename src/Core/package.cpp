@@ -1,9 +1,11 @@
 #include "Core/package.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Core/binary_stream.h"
 #include "Core/job_system.h"
@@ -146,6 +148,35 @@ void package_decode_job(uintptr_t, uintptr_t) {
         in.release(size);
     }
     end_stream(out);
+}
+
+void package_release_ring_pages() {
+    if (package_loading.load())
+        return;
+    for (int i = 0; i < 2; ++i) {
+        ring_buffer_t& b = i == 0 ? read_ring_buffer : decode_ring_buffer;
+        if (!b.bytes)
+            continue;
+        // Private anonymous pages read as zero again once given back: the next reset has nothing to clear.
+        madvise(b.bytes, size_t(b.size), MADV_DONTNEED);
+        package_rings[i].written_end = 0;
+    }
+}
+
+size_t package_ring_resident_pages() {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t resident = 0;
+    std::vector<unsigned char> pages;
+    for (const ring_buffer_t* b : {&read_ring_buffer, &decode_ring_buffer}) {
+        if (!b->bytes)
+            continue;
+        pages.assign((size_t(b->size) + page - 1) / page, 0);
+        if (mincore(b->bytes, size_t(b->size), pages.data()) != 0)
+            continue;
+        for (unsigned char p : pages)
+            resident += p & 1u;
+    }
+    return resident;
 }
 
 void package_load(const char* name, uint32_t level, package_callback_t callback, void* callback_argument,

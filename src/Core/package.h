@@ -54,6 +54,11 @@ constexpr int32_t package_decode_ring_size = 48 * 1024 * 1024;
 extern package_ring_t package_rings[2];
 // Capacities the next load uses (clamped to the sizes above); tests use small rings.
 void package_set_ring_capacities(int32_t read_ring, int32_t decode_ring);
+// Gives the rings' pages back to the system (a stage begins: no package loads while it plays); the next
+// load touches them again. Nothing while a load runs.
+void package_release_ring_pages();
+// The rings' pages that are resident now.
+size_t package_ring_resident_pages();
 
 // The two jobs of a load, group "package".
 void package_read_job(uintptr_t stream, uintptr_t unused);

@@ -1,9 +1,9 @@
 #include "Frontend/frontend_links.h"
 
 #include "App/application_hooks.h"
-#include "Frontend/credits_screen.h"
+#include "Frontend/Screens/credits_screen.h"
 #include "Frontend/frontend_manager.h"
-#include "Frontend/ingame_menu_screen.h"
+#include "Frontend/Screens/ingame_menu_screen.h"
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_system.h"
 #include "Game/frontend_link.h"

@@ -12,21 +12,25 @@
 #include "Frontend/Screens/chapters_screen.h"
 #include "Frontend/Screens/character_screen.h"
 #include "Frontend/Screens/chronome_screen.h"
+#include "Frontend/Screens/credits_screen.h"
 #include "Frontend/Screens/difficulty_screen.h"
+#include "Frontend/Screens/evaluation_screen.h"
+#include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/Screens/gunner_screen.h"
 #include "Frontend/Screens/help_menu.h"
+#include "Frontend/Screens/ingame_menu_screen.h"
 #include "Frontend/Screens/leaderboard_screen.h"
 #include "Frontend/Screens/main_menu_screen.h"
+#include "Frontend/Screens/mission_text_screen.h"
 #include "Frontend/Screens/narration_screen.h"
 #include "Frontend/Screens/plane_screen.h"
 #include "Frontend/Screens/play_menu.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/Screens/start_screen.h"
 #include "Frontend/Screens/story_menu.h"
+#include "Frontend/Screens/unlock_screen.h"
 #include "Frontend/Screens/versus_screen.h"
-#include "Frontend/credits_screen.h"
 #include "Frontend/frontend_manager.h"
-#include "Frontend/ingame_menu_screen.h"
 #include "Frontend/ui_menu_screen.h"
 #include "Game/Scene/game_screen.h"
 #include "Gui/Widgets/ui_dialog.h"
@@ -52,6 +56,11 @@ std::unique_ptr<cUIScreen> make_credits_screen(const char*, uint32_t) { return s
 std::unique_ptr<cUIScreen> make_start_screen(const char*, uint32_t) { return std::make_unique<cUIStartScreen>(); }
 std::unique_ptr<cUIScreen> make_main_menu(const char*, uint32_t) { return std::make_unique<cUIMainMenuScreen>(); }
 std::unique_ptr<cUIScreen> make_saving_screen(const char*, uint32_t) { return std::make_unique<cUISavingScreen>(); }
+// The registry's flags with the kind bit of the use.
+std::unique_ptr<cUIScreen> make_mission_text(const char* name, uint32_t flags) {
+    return std::make_unique<cUIMissionTextScreen>(name, flags & (ui_screen_flag::kind_info | ui_screen_flag::kind_menu),
+                                                  ui_screen_flag::defaults & ~flags);
+}
 
 // A screen of its own class, whose constructor gives its name and flags.
 template <class T>
@@ -96,14 +105,14 @@ const screen_row_t screen_rows[] = {
     {"achievements_screen", 0x3A4, make<cUIAchievementsScreen>},
     {"achievement_details_screen", 0x3A4, make<cUIAchievementDetailsScreen>},
     {"achievement_unlocked_screen", 0x181, make_achievement_unlocked_screen},
-    {"unlock_screen", 0xA3, plain_screen},
-    {"attracttext_screen", 0x123, plain_screen},
-    {"missiontext_screen", 0xA3, plain_screen},
-    {"evaluation_screen", 0xA1, plain_screen},
-    {"challenge_complete_screen", 0xA1, plain_screen},
+    {"unlock_screen", 0xA3, make<cUIUnlockScreen>},
+    {"attracttext_screen", 0x123, make_mission_text},
+    {"missiontext_screen", 0xA3, make_mission_text},
+    {"evaluation_screen", 0xA1, make<cUIEvaluationScreen>},
+    {"challenge_complete_screen", 0xA1, make<cUIChallengeCompleteScreen>},
     {"leaderboard_screen", 0x3A0, make<cUILeaderboardScreen>},
     {"game_screen", 0xA3, make_game_screen},
-    {"game_continue_screen", 0xA1, plain_screen},
+    {"game_continue_screen", 0xA1, make<cUIGameContinueScreen>},
     {"ingame_menu", 0x4A0, make_ingame_menu},
     {"settings_menu", 0x3A4, menu_screen},
     {"controller_screen", 0x3A4, menu_screen},

@@ -274,8 +274,9 @@ void cUI::EnterStartScreen() {
 }
 
 void cUI::EnterAttractText() {
-    PushScreen("attracttext_screen", false);
+    // The text screen reads the state it opens for.
     current_state = AttractText;
+    PushScreen("attracttext_screen", false);
 }
 
 void cUI::EnterMainMenu() {
@@ -306,13 +307,15 @@ void cUI::EnterStartingStage() {
 }
 
 void cUI::EnterChapterText() {
-    PushScreen("missiontext_screen", false);
+    // The text screen reads the state it opens for.
     current_state = ChapterText;
+    PushScreen("missiontext_screen", false);
 }
 
 void cUI::EnterMonologueText() {
-    PushScreen("missiontext_screen", false);
+    // The text screen reads the state it opens for.
     current_state = MonologueText;
+    PushScreen("missiontext_screen", false);
 }
 
 void cUI::EnterInGame() {
@@ -325,8 +328,8 @@ void cUI::EnterInGame() {
 
 void cUI::EnterPostStageText() {
     sound_stop_all();
-    PushScreen("missiontext_screen", false);
     current_state = PostStageText;
+    PushScreen("missiontext_screen", false);
 }
 
 void cUI::EnterEvaluation() {

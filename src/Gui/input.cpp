@@ -155,6 +155,15 @@ bool touch_panel_t::touch_began(int index) const {
     return touches[size_t(index)].active && !touches[size_t(index)].previous_active;
 }
 
+bool touch_panel_t::any_new_contact() const {
+    if (gestures[0] || gestures[1] || gestures[2])
+        return false;
+    for (const touch_record_t& t : touches)
+        if (t.active && !t.previous_active)
+            return true;
+    return false;
+}
+
 // ---- the object
 
 input_t::input_t(platform::window_t* window) {

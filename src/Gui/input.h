@@ -108,6 +108,8 @@ struct touch_panel_t {
     bool is_touching() const;
     // No gesture, and touch point `index` is down now and was up in the previous update.
     bool touch_began(int index) const;
+    // A tap anywhere: no gesture, and some touch point is down now and was up in the previous update.
+    bool any_new_contact() const;
 };
 
 class input_t {

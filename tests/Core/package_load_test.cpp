@@ -339,3 +339,19 @@ TEST_F(PackageLoad, APackageAskedForDuringALoadLoadsNothing) {
     EXPECT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded_package_names, (std::vector<std::string>{outer, inner}));
 }
+
+// A stage begins: the rings give their pages back, and a later load still delivers every entry.
+TEST_F(PackageLoad, TheRingsGiveTheirPagesBackAndTheNextLoadStillDeliversEverything) {
+    std::vector<fixture_entry> entries = three_entries();
+    std::string path = write("pages.bin", pack(entries));
+    package_load(path.c_str(), 3, nullptr, nullptr, 0);
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_GT(package_ring_resident_pages(), 0u);
+    package_release_ring_pages();
+    EXPECT_EQ(package_ring_resident_pages(), 0u);
+    loaded.clear();
+    package_load(path.c_str(), 3, nullptr, nullptr, 0);
+    ASSERT_EQ(loaded.size(), 3u);
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(loaded[i], expect(entries[i], false, 3)) << i;
+}

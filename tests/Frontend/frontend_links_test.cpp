@@ -38,10 +38,10 @@ TEST(FrontendLinks, TheLayersBelowReachTheFrontendManager) {
     frontend_hooks.push_screen(stringhash("main_menu"), false);
     EXPECT_EQ(frontend_manager.TopScreen(), frontend_manager.FindScreen("main_menu"));
     gui_hooks.dialog_result(stringhash("UIDialog/OK"), "id", 0);
-    // The screens' four bits come first, then the manager's own (16).
-    EXPECT_EQ(frontend_hooks.alloc_audio_pause_bit(true), 32u);
-    frontend_hooks.set_audio_pause(32, true);
-    EXPECT_EQ(frontend_state->audio_pause_mask, 32u);
+    // The screens' five bits come first, then the manager's own (32).
+    EXPECT_EQ(frontend_hooks.alloc_audio_pause_bit(true), 64u);
+    frontend_hooks.set_audio_pause(64, true);
+    EXPECT_EQ(frontend_state->audio_pause_mask, 64u);
     application_hooks.start_frontend(); // no scene: nothing
     application_hooks.update_frontend();
     EXPECT_EQ(frontend_manager.current_state, cUI::None);

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Frontend/ingame_menu_screen.h"
+#include "Frontend/Screens/game_continue_screen.h"
+#include "Frontend/Screens/ingame_menu_screen.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Platform/Audio/audio_channel_group.h"
@@ -64,15 +65,17 @@ TEST_F(Frontend, TheRegistryHoldsTheFortyTwoScreensInOrderAfterTheDialog) {
     EXPECT_EQ(as_gui_elem(s->find_by_name("start_screen"))->get_color().w, 0.0f);
     EXPECT_EQ(as_gui_elem(s->find_by_name("start_screen"))->position.x, 0.0f);
 
-    // The HUD's two prologue widgets, the HUD and the in-game menu take their bits while the screens
-    // are made and parked (the last two also pausing the music); the manager's comes after theirs.
+    // The HUD's two prologue widgets, the HUD, the continue screen and the in-game menu take their bits
+    // while the screens are made and parked (the last three also pausing the music); the manager's
+    // comes after theirs.
     EXPECT_EQ(game_screen->route_selector.pause_bit, 1u);
     EXPECT_EQ(game_screen->instruction_panel.pause_bit, 2u);
     EXPECT_EQ(game_screen->pause_bit, 4u);
-    EXPECT_EQ(ingame_menu_screen->pause_bit, 8u);
-    EXPECT_EQ(frontend_manager.music_pause_bits, 12u);
-    EXPECT_EQ(frontend_manager.own_pause_bit, 16u);
-    EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 32u);
+    EXPECT_EQ(static_cast<cUIGameContinueScreen*>(frontend_manager.FindScreen("game_continue_screen"))->pause_bit, 8u);
+    EXPECT_EQ(ingame_menu_screen->pause_bit, 16u);
+    EXPECT_EQ(frontend_manager.music_pause_bits, 28u);
+    EXPECT_EQ(frontend_manager.own_pause_bit, 32u);
+    EXPECT_EQ(frontend_manager.AllocAudioPauseBit(false), 64u);
 
     EXPECT_EQ(frontend_manager.FindScreen("no_such_screen"), nullptr);
     frontend_manager.PushScreen("no_such_screen", false);
@@ -557,7 +560,7 @@ TEST_F(Frontend, MenuSoundNodesPlayWhenTheSceneHasThem) {
 
 TEST_F(Frontend, TheAudioPauseMask) {
     start();
-    EXPECT_EQ(frontend_manager.own_pause_bit, 16u); // after the screens' four
+    EXPECT_EQ(frontend_manager.own_pause_bit, 32u); // after the screens' five
     // The start forgets which bits were handed out while the screens were made; they stay with
     // their holders, and the next ones start from the lowest again.
     const uint32_t plain = frontend_manager.AllocAudioPauseBit(false);

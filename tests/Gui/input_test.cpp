@@ -493,3 +493,36 @@ TEST_F(Input, RumbleSetsBothMotorsOfTheConnectedPad) {
 }
 
 } // namespace
+
+namespace {
+
+// A tap anywhere: a contact that is down now and was not before, unless a gesture is under way.
+TEST(Touch, AnyNewContactAsOneTable) {
+    struct row_t {
+        const char* what;
+        std::vector<std::pair<bool, bool>> contacts; // {down now, down before}
+        uint8_t gesture;
+        bool tap;
+    };
+    const row_t rows[] = {
+        {"no contacts", {}, 0, false},
+        {"a held contact", {{true, true}}, 0, false},
+        {"a lifted contact", {{false, true}}, 0, false},
+        {"a new second contact", {{true, true}, {true, false}}, 0, true},
+        {"a new contact in a gesture", {{true, false}}, 1, false},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        touch_panel_t panel;
+        for (auto [now, before] : row.contacts) {
+            touch_record_t t;
+            t.active = now;
+            t.previous_active = before;
+            panel.touches.push_back(t);
+        }
+        panel.gestures[2] = row.gesture;
+        EXPECT_EQ(panel.any_new_contact(), row.tap);
+    }
+}
+
+} // namespace

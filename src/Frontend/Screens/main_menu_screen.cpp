@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Frontend/frontend_manager.h"
-#include "Frontend/leaderboard_choice.h"
+#include "Frontend/leaderboard_start.h"
 #include "Frontend/profile_system.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/ui_input.h"
@@ -16,6 +16,7 @@ constexpr stringhash change_user = name_hash("change_user");
 constexpr stringhash exit_game = name_hash("exit_game");
 constexpr stringhash initialize_leaderboards = name_hash("initialize_leaderboards");
 constexpr const char* exit_id = "MainMenu:ExitGame";
+constexpr const char* initialization_failed_id = "MainMenu/Leaderboards:Initialization_Failed";
 
 } // namespace
 
@@ -52,44 +53,16 @@ bool cUIMainMenuScreen::OnItemChosen(int32_t, int32_t, stringhash action, const 
     } else if (action == exit_game) {
         frontend_manager.ShowDialog(2, "dialog:exit_game:label", "<k/dialog:exit_game:text>", exit_id, 0);
     } else if (action == initialize_leaderboards) {
-        const cPlayerProfile* profile = GetActiveProfile();
-        const bool online = (profile && (profile->state & profile_signed_in_bit)) ||
-                            (leaderboard_service && leaderboard_service->IsServiceAvailable());
-        if (!online) {
-            frontend_manager.ShowDialog(1, "dialog:leaderboard_post_offline:label",
-                                        "<k/dialog:leaderboard_offline:text>", "MainMenu/Leaderboards:NotOnline", 0);
-        } else {
-            const int32_t code = leaderboard_service ? leaderboard_service->StartService() : leaderboard_unavailable;
-            if (code == leaderboard_ok) {
-                frontend_manager.PushScreen("leaderboard_screen", false);
-            } else if (code == leaderboard_pending) {
-                waiting_for_leaderboards = true;
-                leaderboard_service->AddCallback(&leaderboard_listener);
-            } else {
-                ShowInitializationFailed(code);
-            }
-        }
+        waiting_for_leaderboards = StartLeaderboards(&leaderboard_listener, initialization_failed_id);
     }
     return true;
-}
-
-void cUIMainMenuScreen::ShowInitializationFailed(int32_t code) {
-    frontend_manager.ShowDialog(1, LeaderboardErrorLabel(code), std::string("<k/") + LeaderboardErrorText(code) + ">",
-                                "MainMenu/Leaderboards:Initialization_Failed", 0);
 }
 
 void cUIMainMenuScreen::OnLeaderboardResult(int32_t operation, const cLeaderboardResult& result) {
     if (operation != 0)
         return;
     waiting_for_leaderboards = false;
-    if (leaderboard_service)
-        leaderboard_service->RemoveCallback(&leaderboard_listener);
-    if (!(result.flags & 1))
-        return;
-    if (result.ok)
-        frontend_manager.PushScreen("leaderboard_screen", false);
-    else if ((result.flags & 2) && result.code != leaderboard_cancelled)
-        ShowInitializationFailed(result.code);
+    FinishLeaderboardStart(&leaderboard_listener, result, initialization_failed_id);
 }
 
 void cUIMainMenuScreen::OnDialogResult(stringhash result, const std::string& id, int32_t) {

@@ -28,8 +28,6 @@ public:
 
     // The leaderboard service started (operation 0): the leaderboard screen, or the failure's dialog.
     void OnLeaderboardResult(int32_t operation, const cLeaderboardResult& result);
-    // The failure of the service's start, reported with its code's texts.
-    static void ShowInitializationFailed(int32_t code);
 
     bool waiting_for_leaderboards = false;
     cPRLeaderboardCallback leaderboard_listener{this};

@@ -4,9 +4,9 @@
 // settings, the HUD scene), and drives each frame in a fixed order: the snapshot wait, a stage swap or
 // restart, then, unless the frontend holds the game, the tree (its own step first: clock, time scale,
 // script timers, attract demo, render settings), the sensors, the bullet passes, the clones it spawns
-// and owns, and the snapshot; last the HUD. Its registries serve the actors (colliders, enemies,
+// and owns; then the HUD, and last the snapshot submitted. Its registries serve the actors (colliders, enemies,
 // checkpoints, sounds, keyframes), and it answers their hits: player damage, deaths, the fire and
-// bullet tests, clones and sounds. The rewind's snapshots come later.
+// bullet tests, clones and sounds, and records itself for the rewind (snapshot_store.h).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,7 +20,7 @@
 #include "Game/Scene/attract_record.h"
 #include "Game/Scene/owned_tree.h"
 #include "Game/Scene/player_fire_grid.h"
-#include "Game/Scene/snapshot_ring.h"
+#include "Game/Scene/snapshot_store.h"
 #include "Game/Scene/spawned_entities.h"
 #include "Render/game_link.h"
 #include "Render/resources.h"

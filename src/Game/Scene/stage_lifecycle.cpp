@@ -6,6 +6,7 @@
 #include "App/application.h"
 #include "App/application_hooks.h"
 #include "Core/job_system.h"
+#include "Core/package.h"
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
 #include "Game/Actors/Player/kelodrav_player.h"
@@ -100,6 +101,10 @@ void kelodrav_scene_t::activate(bool force) {
 }
 
 void kelodrav_scene_t::on_activated() {
+    // No snapshot may be in flight while the store is reset; no package loads while a stage plays, so
+    // the loader's rings give their pages back.
+    job_group_wait(job_group_slot("loadsave"));
+    package_release_ring_pages();
     snapshot_driver.bind(this);
     // 1-2: run flags, registries.
     killed_player = -1;

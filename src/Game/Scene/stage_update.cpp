@@ -127,16 +127,22 @@ void kelodrav_scene_t::update_tree() {
             if (frames > 0)
                 --frames;
         rewinding = snapshot_driver.can_rewind();
-        if (!rewinding) {
-            // Recorded while the main thread renders; without workers, here and now.
-            if (job_system_running())
-                job_submit({snapshot_job, loadsave, reinterpret_cast<uintptr_t>(&snapshot_driver), 0}, 0);
-            else
-                snapshot_driver.snapshot_tick();
-        }
     }
+    // The HUD goes before the save is submitted: its scripts may write what the save reads.
     if (entity_t* hud = hud_scene.get())
         hud->update_tree();
+    if (!world_held && !rewinding) {
+        // The save reads the tree beside the draw: every world matrix it or the draw asks for is made
+        // now, so neither computes one (and writes its flags) while the other reads; what the draw and
+        // the frontend may change of the generator and the run state is taken as it is now.
+        refresh_world_matrices(*this);
+        snapshot_driver.capture();
+        // Recorded while the main thread renders; without workers, here and now.
+        if (job_system_running())
+            job_submit({snapshot_job, loadsave, reinterpret_cast<uintptr_t>(&snapshot_driver), 0}, 0);
+        else
+            snapshot_driver.tick_captured();
+    }
 }
 
 void kelodrav_scene_t::update_role_switch() {

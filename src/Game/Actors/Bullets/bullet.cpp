@@ -27,6 +27,12 @@ void kdr_bullet_t::init() {
     last_speed = 0.1f;
 }
 
+kdr_action_link_t& kdr_action_link_t::operator=(const kdr_bullet_action_t* action) {
+    ptr = action;
+    id = action ? action->id : 0;
+    return *this;
+}
+
 kdr_held_action_t& kdr_held_action_t::operator=(const kdr_bullet_action_t* action) {
     ptr = action;
     id = action ? action->id : 0;

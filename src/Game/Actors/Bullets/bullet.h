@@ -14,6 +14,20 @@ class kdr_bullet_system_t;
 class kdr_tracer_t;
 class kelodrav_camera_t;
 
+// An action a frame runs, as a pointer with the action's id beside it: the rewind's snapshots keep the
+// id, which a rebuilt clone's action takes back, so the record finds the action again without reading
+// the pointer (the action may have been deleted since).
+struct kdr_action_link_t {
+    kdr_action_link_t() = default;
+    kdr_action_link_t(const kdr_bullet_action_t* action) { *this = action; }
+    kdr_action_link_t& operator=(const kdr_bullet_action_t* action);
+    operator const kdr_bullet_action_t*() const { return ptr; }
+    const kdr_bullet_action_t* operator->() const { return ptr; }
+
+    const kdr_bullet_action_t* ptr = nullptr;
+    uint32_t id = 0;
+};
+
 // One frame of a bullet's action stack: a container runs in the frame at its depth, a leaf uses the
 // counters of the frame of the container that runs it.
 struct kdr_bullet_action_frame_t {
@@ -21,7 +35,7 @@ struct kdr_bullet_action_frame_t {
     int16_t wait = 0;         // thirds of a frame left of a wait
     int16_t acceleration = 0; // steps left of an acceleration
     uint8_t pending = 0;      // the child is chosen but not started yet: the step that resumes starts it
-    const kdr_bullet_action_t* child = nullptr; // the container's current child
+    kdr_action_link_t child;  // the container's current child
 };
 
 // The pattern a record runs. Actions are entities of a document, and a tree, or a part of one, can be

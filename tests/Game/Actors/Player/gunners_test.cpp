@@ -265,7 +265,9 @@ TEST_F(Gunners, TheRewindRaisesTheRewindRequestKeepsVoicesQuietAndRunsItsScreenE
     EXPECT_FALSE(stage->snapshot_driver.rewinding_requested());
     EXPECT_EQ(sound_groups.voice->stop_count(), stops + 3);
     EXPECT_EQ(post->updates, idle_updates + 7);
-    EXPECT_EQ(data().rank, 3.0f * 16.0f);
+    // The drain raises the rank every held frame, but each rewinding frame first goes back to the one
+    // snapshot held from before the hold: one frame's drain is left.
+    EXPECT_EQ(data().rank, 16.0f);
     sound_system_shutdown();
 
     // Without the sound system or a screen effect it rewinds all the same.

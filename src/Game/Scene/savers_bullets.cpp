@@ -1,0 +1,217 @@
+// The savers of the bullet engine: the controller's two pools, an emitter's source record, and the
+// bullet record and ribbon state they share.
+//
+// A record's pattern and the parts it runs may belong to a run-time clone, which a restore rebuilds:
+// the record is saved with the ids beside its action pointers, never reading through them (the save
+// runs beside the main thread, which may be deleting what they point at), and once the restore has
+// rebuilt the clones with their saved ids each record finds its actions again by id. A part that is not
+// found ends the record's pattern. Descriptors and pools are the controller's, which the stage keeps.
+#include <cstdint>
+#include <vector>
+
+#include "Game/Actors/Bullets/bullet.h"
+#include "Game/Actors/Bullets/bullet_action.h"
+#include "Game/Actors/Bullets/bullet_actions.h"
+#include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Actors/Bullets/bullet_descriptor.h"
+#include "Game/Actors/Bullets/bullet_emitter.h"
+#include "Game/Actors/Bullets/tracer.h"
+#include "Game/Scene/savers.h"
+
+namespace {
+
+static_assert(sizeof(kdr_tracer_ring_t) == 2064);
+
+// The records read by the restore under way, resolved at its end.
+std::vector<kdr_bullet_t*>& restored_records() {
+    static std::vector<kdr_bullet_t*> list = [] {
+        std::vector<kdr_bullet_t*> l;
+        l.reserve(1024);
+        return l;
+    }();
+    return list;
+}
+
+void put_bullet(const kdr_bullet_t& b) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&b);
+    snapshot_ring.stream.put(bytes + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
+    put_ref(b.owner);
+    // Descriptors are the controller's children, which do not change while the stage plays.
+    if (b.descriptor && b.descriptor->_3d)
+        put_value(b.anchor);
+    if (b.speed_lerp_on)
+        put_range(b.speed_from, b.speed_duration);
+    if (b.direction_lerp_on)
+        put_range(b.direction_from, b.direction_duration);
+    const uint8_t has_tracer = b.tracer ? 1 : 0;
+    put_value(has_tracer);
+    if (b.tracer)
+        put_tracer_state(*b.tracer);
+}
+
+// The record's ribbon, when it comes back with one, is a slot of the controller (given, else its pool's)
+// set up from the descriptor; with no slot free the ribbon's bytes are passed over and the bullet comes back without.
+void get_bullet(kdr_bullet_t& b, kdr_bullet_controller_t* controller) {
+    auto* bytes = reinterpret_cast<uint8_t*>(&b);
+    snapshot_ring.stream.get(bytes + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
+    get_ref(b.owner);
+    if (b.descriptor && b.descriptor->_3d)
+        get_value(b.anchor);
+    if (b.speed_lerp_on)
+        get_range(b.speed_from, b.speed_duration);
+    if (b.direction_lerp_on)
+        get_range(b.direction_from, b.direction_duration);
+    uint8_t has_tracer = 0;
+    get_value(has_tracer);
+    b.tracer = nullptr;
+    if (!controller && b.pool)
+        controller = b.pool->controller;
+    if (has_tracer == 1) {
+        if (controller && b.descriptor)
+            b.tracer = controller->allocate_tracer(b.descriptor->tracer_block(controller->bullets_3d));
+        if (b.tracer)
+            get_tracer_state(*b.tracer);
+        else
+            skip_none(sizeof(kdr_tracer_ring_t) + 4);
+    }
+    restored_records().push_back(&b);
+}
+
+const kdr_bullet_action_t* find_action(uint32_t id) {
+    entity_t* e = entity_id_map_lookup(id);
+    return e && e->is_kind_of(kdr_bullet_action_t::static_class_index()) ? static_cast<const kdr_bullet_action_t*>(e)
+                                                                        : nullptr;
+}
+
+// The pattern and the chain of running parts by their ids; the pattern ends when one is not there.
+// Frames past the chain are stale: what is found is kept, else they are cleared.
+void resolve(kdr_bullet_t& b) {
+    if (b.action.id == 0) {
+        b.action.ptr = nullptr;
+        return;
+    }
+    const kdr_bullet_action_t* root = find_action(b.action.id);
+    bool whole = root != nullptr;
+    size_t chain_end = 1;
+    if (whole) {
+        const uint32_t container = kdr_bullet_action_container_t::static_class_index();
+        for (size_t k = 1; k < std::size(b.frames); ++k) {
+            chain_end = k + 1;
+            kdr_bullet_action_frame_t& f = b.frames[k];
+            if (f.child.id == 0) {
+                f.child = nullptr;
+                break;
+            }
+            const kdr_bullet_action_t* c = find_action(f.child.id);
+            if (!c) {
+                whole = false;
+                break;
+            }
+            f.child.ptr = c;
+            if (f.pending || !c->is_kind_of(container))
+                break;
+        }
+    }
+    if (!whole) {
+        b.action = nullptr;
+        b.depth = 0;
+        for (kdr_bullet_action_frame_t& f : b.frames)
+            f.child = nullptr;
+        return;
+    }
+    b.action = root;
+    for (size_t k = 0; k < std::size(b.frames); ++k)
+        if (k == 0 || k >= chain_end)
+            b.frames[k].child.ptr = find_action(b.frames[k].child.id);
+}
+
+class kdr_bullet_controller_t_saver_t
+    : public entity_saver_t<kdr_bullet_controller_t_saver_t, kdr_bullet_controller_t> {
+public:
+    static void save_record(kdr_bullet_controller_t& c) {
+        for (const kdr_bullet_system_t& pool : c.pools) {
+            const uint32_t count = uint32_t(pool.bullets.size());
+            put_value(count);
+            for (const kdr_bullet_t& b : pool.bullets)
+                put_bullet(b);
+        }
+    }
+    static void restore_record(kdr_bullet_controller_t& c) {
+        // Ribbons go back to the controller before the records that hold them go.
+        for (kdr_bullet_system_t& pool : c.pools)
+            for (kdr_bullet_t& b : pool.bullets)
+                if (b.tracer) {
+                    c.free_tracer(b.tracer);
+                    b.tracer = nullptr;
+                }
+        for (kdr_bullet_system_t& pool : c.pools)
+            pool.bullets.clear();
+        snapshot_stream_t& s = snapshot_ring.stream;
+        for (kdr_bullet_system_t& pool : c.pools) {
+            uint32_t count = 0;
+            get_value(count);
+            // Each record takes at least its run: a count the bytes cannot hold is not believed.
+            if (count > s.left() / kdr_bullet_saved_run_size) {
+                s.failed = true;
+                return;
+            }
+            kdr_bullet_t fresh{};
+            fresh.init();
+            pool.bullets.resize(count, fresh);
+            for (kdr_bullet_t& b : pool.bullets)
+                get_bullet(b, &c);
+        }
+    }
+};
+
+class kdr_bullet_emitter_t_saver_t : public entity_saver_t<kdr_bullet_emitter_t_saver_t, kdr_bullet_emitter_t> {
+public:
+    static void save_record(kdr_bullet_emitter_t& e) {
+        put_value(e.start_time);
+        put_value(e.run_state);
+        put_bullet(e.record);
+    }
+    static void restore_record(kdr_bullet_emitter_t& e) {
+        get_value(e.start_time);
+        get_value(e.run_state);
+        kdr_bullet_controller_t* controller = e.record.pool ? e.record.pool->controller : nullptr;
+        if (e.record.tracer && controller)
+            controller->free_tracer(e.record.tracer);
+        e.record.tracer = nullptr;
+        get_bullet(e.record, nullptr);
+    }
+};
+
+kdr_bullet_controller_t_saver_t controller_saver;
+kdr_bullet_emitter_t_saver_t emitter_saver;
+
+} // namespace
+
+void put_tracer_state(const kdr_tracer_t& t) {
+    put_value(t.ring);
+    const uint32_t attached = t.attached;
+    put_value(attached);
+}
+
+void get_tracer_state(kdr_tracer_t& t) {
+    get_value(t.ring);
+    uint32_t attached = t.attached;
+    get_value(attached);
+    t.attached = attached != 0 ? 1 : 0;
+    // A ring read back whole keeps its count within its nodes.
+    if (t.ring.count > kdr_tracer_ring_t::capacity)
+        t.ring.count = kdr_tracer_ring_t::capacity;
+}
+
+void begin_bullet_fixups() { restored_records().clear(); }
+
+void end_bullet_fixups() {
+    for (kdr_bullet_t* b : restored_records())
+        resolve(*b);
+    restored_records().clear();
+}
+
+void register_bullet_savers() {
+    enter_saver<kdr_bullet_controller_t>(controller_saver);
+    enter_saver<kdr_bullet_emitter_t>(emitter_saver);
+}
