@@ -3,7 +3,8 @@
 // and Enter twice answers its question with Yes, and the program ends through the exit state before its
 // frame limit, the profile written to the local file and the cloud copy. A damaged local file is
 // reported on the start screen and kept aside; a script with a bad line ends the program before it
-// starts.
+// starts. With a stage and its HUD scene beside the content, a new story goes in game, and the screens
+// around the stage (the in-game menu, its questions, the continue screen) lead back to the main menu.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,6 +34,30 @@ constexpr const char* exit_script = "# Enter on the start screen, Down to Exit, 
                                     "90 key 28 tap\n";
 constexpr uint32_t first_tap = 10;
 constexpr int frame_limit = 3000;
+// Enter five times: the start screen, "Play", "Story", "New game", "Easy" start the story's first stage.
+constexpr const char* new_story_script = "10 key 28 tap\n40 key 28 tap\n80 key 28 tap\n120 key 28 tap\n160 key 28 tap\n";
+
+// The HUD scene of the stage runs: the HUD, the in-game menu with a resume and the two exits (each
+// entry a title and a description), the dialog box its questions use, and the continue screen's
+// elements outside score attack and versus.
+constexpr const char* stage_screens_hud = R"({"gui_scene_t": {"name": "hud", "ingame": true, "child": {
+    "gui_elem_t": {"name": "game_screen"},
+    "gui_menu_t": {"name": "ingame_menu", "child": {"gui_elem_t": {"name": "menuitems", "child": {
+        "gui_menuitem_t": {"name": "resume", "target_action": "resume_game", "pos": [0, 0, 0],
+                           "child": {"gui_text_t": {"name": "title"}, "gui_text_t": {"name": "desc"}}},
+        "gui_menuitem_t": {"name": "exit_to_mainmenu", "target_action": "exit_to_mainmenu", "pos": [0, 48, 0],
+                           "child": {"gui_text_t": {"name": "title"}, "gui_text_t": {"name": "desc"}}},
+        "gui_menuitem_t": {"name": "exit_game", "target_action": "exit_game", "pos": [0, 96, 0],
+                           "child": {"gui_text_t": {"name": "title"}, "gui_text_t": {"name": "desc"}}}}}}},
+    "gui_elem_t": {"name": "dialog_box", "child": {
+        "gui_text_t": {"name": "title"}, "gui_textformatter_t": {"name": "message"},
+        "gui_text_t": {"name": "yes_button"}, "gui_text_t": {"name": "no_button"},
+        "gui_text_t": {"name": "ok_centered_button"}}},
+    "gui_continuescreen_t": {"name": "game_continue_screen", "gameover_waittime": 1.0, "child": {
+        "gui_elem_t": {"name": "elements", "child": {
+            "gui_elem_t": {"name": "continue_button"}, "gui_elem_t": {"name": "restart_button"},
+            "gui_elem_t": {"name": "mainmenu_button"}, "gui_text_t": {"name": "credits_text"},
+            "gui_elem_t": {"name": "game_over_text"}, "gui_elem_t": {"name": "your_time_has_passed"}}}}}}}})";
 
 class KelodravFrontend : public testing::Test {
 protected:
@@ -58,6 +83,18 @@ protected:
         return run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     }
     std::unique_ptr<json_object_t> report(const char* name) { return read_json_report((root_ / name).string()); }
+    // The story's first stage and its HUD scene, as documents in the run folder.
+    void place_stage(const char* stage, const char* hud) {
+        fs::create_directories(root_ / "run" / "scenes");
+        const std::pair<const char*, const char*> scenes[] = {{"prologue", stage}, {"guiscene_ingame", hud}};
+        for (const auto& [name, text] : scenes) {
+            const fs::path json = root_ / (std::string(name) + ".json");
+            std::ofstream(json) << text;
+            const tool_result made = run_tool(
+                KDTOOL_PATH, {"json2bson", json.string(), (root_ / "run" / "scenes" / (std::string(name) + ".bson")).string()});
+            ASSERT_EQ(made.status, 0) << made.err;
+        }
+    }
 
     fs::path root_;
     scoped_env_t env_;
@@ -85,6 +122,26 @@ std::vector<int64_t> column(const json_object_t& o, const char* key, size_t n, u
         if (row->array() && row->array()->elements.size() > n && int_of(&row->array()->elements[0]) < before)
             out.push_back(int_of(&row->array()->elements[n]));
     return out;
+}
+
+// Column 1 of each [update, name] row of "opened".
+std::vector<std::string> opened_names(const json_object_t& o) {
+    std::vector<std::string> names;
+    for (const json_value_t* row : elements(o, "opened"))
+        if (row->array() && row->array()->elements.size() > 1)
+            names.push_back(string_of(&row->array()->elements[1]));
+    return names;
+}
+
+std::vector<std::string> strings(const json_object_t& o, const char* key) {
+    std::vector<std::string> out;
+    for (const json_value_t* e : elements(o, key))
+        out.push_back(string_of(e));
+    return out;
+}
+
+bool contains(const std::vector<std::string>& list, const char* name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
 }
 
 std::vector<std::string> dialog_ids(const json_object_t& o) {
@@ -152,34 +209,21 @@ TEST_F(KelodravFrontend, ABadScriptLineEndsTheProgramBeforeItStarts) {
 // software_sync) writes the run into the profile file.
 TEST_F(KelodravFrontend, ANewStoryStartsFromTheMainMenuWithItsRunSaved) {
     std::ofstream(root_ / "run" / "kelodravvn.settings") << "software_sync=1\n";
-    fs::create_directories(root_ / "run" / "scenes");
-    const std::pair<const char*, const char*> scenes[] = {
-        {"prologue", R"({"kelodrav_scene_t": {"name": "prologue", "time_to_complete": 50, "child": {"kelodrav_player_t": {}}}})"},
-        {"guiscene_ingame", R"({"gui_scene_t": {"name": "hud", "ingame": true, "child": {"gui_elem_t": {"name": "game_screen"}}}})"}};
-    for (const auto& [name, text] : scenes) {
-        std::ofstream(root_ / (std::string(name) + ".json")) << text;
-        const tool_result made = run_tool(KDTOOL_PATH, {"json2bson", (root_ / (std::string(name) + ".json")).string(),
-                                                        (root_ / "run" / "scenes" / (std::string(name) + ".bson")).string()});
-        ASSERT_EQ(made.status, 0) << made.err;
-    }
+    ASSERT_NO_FATAL_FAILURE(place_stage(
+        R"({"kelodrav_scene_t": {"name": "prologue", "time_to_complete": 50, "child": {"kelodrav_player_t": {}}}})",
+        R"({"gui_scene_t": {"name": "hud", "ingame": true, "child": {"gui_elem_t": {"name": "game_screen"}}}})"));
     env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "400");
-    const tool_result r = run("10 key 28 tap\n40 key 28 tap\n80 key 28 tap\n120 key 28 tap\n160 key 28 tap\n");
+    const tool_result r = run(new_story_script);
     EXPECT_EQ(r.status, 0) << r.err;
     std::unique_ptr<json_object_t> frontend = report("frontend.json");
     ASSERT_TRUE(frontend);
     // The stage has no chapter text or monologue: straight in game.
     EXPECT_EQ(column(*frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7}));
-    std::vector<std::string> stack;
-    for (const json_value_t* e : elements(*frontend, "stack"))
-        stack.push_back(string_of(e));
-    EXPECT_EQ(stack, std::vector<std::string>{"game_screen"});
-    std::vector<std::string> opened;
-    for (const json_value_t* row : elements(*frontend, "opened"))
-        if (row->array() && row->array()->elements.size() > 1)
-            opened.push_back(string_of(&row->array()->elements[1]));
+    EXPECT_EQ(strings(*frontend, "stack"), std::vector<std::string>{"game_screen"});
+    const std::vector<std::string> opened = opened_names(*frontend);
     for (const char* name : {"play_menu", "story_menu", "story_difficulty_menu"})
-        EXPECT_NE(std::find(opened.begin(), opened.end(), name), opened.end()) << name;
+        EXPECT_TRUE(contains(opened, name)) << name;
     EXPECT_TRUE(dialog_ids(*frontend).empty());
     const json_value_t* saves = find(*frontend, "saves");
     ASSERT_TRUE(saves && saves->object());
@@ -196,6 +240,58 @@ TEST_F(KelodravFrontend, ANewStoryStartsFromTheMainMenuWithItsRunSaved) {
     EXPECT_EQ(profile.status, 0) << profile.err;
     EXPECT_NE(profile.out.find("valid 1, first stage 0, current stage 0, difficulty 0, multi mode 0"), std::string::npos)
         << profile.out;
+}
+
+// In the stage Esc opens the in-game menu, which holds the game; Down to "exit_to_mainmenu", Enter and
+// Enter for Yes fade the stage out and return to the main menu, whose "Exit" and Yes end the run. The
+// pause bits of the menu and the HUD are given back on the way.
+TEST_F(KelodravFrontend, TheInGameMenuReturnsToTheMainMenuWhoseExitEndsTheRun) {
+    ASSERT_NO_FATAL_FAILURE(place_stage(
+        R"({"kelodrav_scene_t": {"name": "prologue", "time_to_complete": 50, "child": {"kelodrav_player_t": {}}}})",
+        stage_screens_hud));
+    const tool_result r = run(std::string(new_story_script) +
+                              "300 key 1 tap\n320 key 208 tap\n340 key 28 tap\n370 key 28 tap\n"
+                              "560 key 208 tap\n570 key 208 tap\n580 key 28 tap\n610 key 28 tap\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::unique_ptr<json_object_t> gpu = report("gpu.json");
+    ASSERT_TRUE(gpu);
+    EXPECT_LT(int_of(find(*gpu, "frames_presented")), frame_limit); // ended by the exit, not the limit
+
+    std::unique_ptr<json_object_t> frontend = report("frontend.json");
+    ASSERT_TRUE(frontend);
+    EXPECT_EQ(column(*frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 12, 3, 14}));
+    EXPECT_EQ(dialog_ids(*frontend), (std::vector<std::string>{"IngameMenu:ExitToMainMenu Yes", "MainMenu:ExitGame Yes"}));
+    EXPECT_TRUE(contains(opened_names(*frontend), "ingame_menu"));
+    EXPECT_TRUE(elements(*frontend, "stack").empty());
+    EXPECT_EQ(int_of(find(*frontend, "audio_pause_mask")), 0);
+}
+
+// A stage of 5 s whose play starts as it begins runs out: the run is over, and after the stage's wait
+// the continue screen opens over the HUD; Esc there leaves for the main menu through the stage's fade.
+TEST_F(KelodravFrontend, AStageLeftToRunOutOpensTheContinueScreenWhoseEscReturnsToTheMainMenu) {
+    ASSERT_NO_FATAL_FAILURE(place_stage(R"({"kelodrav_scene_t": {"name": "prologue", "time_to_complete": 5, "child": {
+        "kelodrav_player_t": {},
+        "kdr_playercontrol_trigger_t": {"name": "go", "trigger_on_activate": true, "enable_player_control": true}}}})",
+                                        stage_screens_hud));
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "1000");
+    const tool_result r = run(std::string(new_story_script) + "700 key 1 tap\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::unique_ptr<json_object_t> frontend = report("frontend.json");
+    ASSERT_TRUE(frontend);
+    const std::vector<int64_t> states = column(*frontend, "states", 1);
+    EXPECT_EQ(states, (std::vector<int64_t>{1, 3, 4, 7, 12, 3}));
+    // Opened once the 5 s clock and the 2 s wait behind it have run, before the Esc.
+    const std::vector<int64_t> in_game = column(*frontend, "states", 0);
+    int64_t continue_opened = -1;
+    for (const json_value_t* row : elements(*frontend, "opened"))
+        if (row->array() && row->array()->elements.size() > 1 &&
+            string_of(&row->array()->elements[1]) == "game_continue_screen")
+            continue_opened = int_of(&row->array()->elements[0]);
+    ASSERT_EQ(in_game.size(), states.size());
+    EXPECT_GE(continue_opened, in_game[3] + 420);
+    EXPECT_LT(continue_opened, 700);
+    EXPECT_EQ(strings(*frontend, "stack"), (std::vector<std::string>{"start_screen", "main_menu"}));
+    EXPECT_EQ(int_of(find(*frontend, "audio_pause_mask")), 0);
 }
 
 } // namespace
