@@ -21,12 +21,14 @@
 #include "Core/binary_stream.h"
 #include "Core/scene_loader.h"
 #include "Frontend/frontend_manager.h"
+#include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/gui_scene.h"
 #include "Gui/input.h"
+#include "Gui/ui_input.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Input/input_devices.h"
@@ -221,5 +223,105 @@ void BM_HudUpdate(benchmark::State& state) {
         state.SkipWithError("the device refused a call");
 }
 BENCHMARK(BM_HudUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// BM_HudBossBar: the boss bar bound on a bar of 12 parts, bases and separators, tracking 40 enemies in
+// play in 12 segments whose hit points change every frame, beside the route selector taking a held
+// direction and a moving mouse over 3 highlights, then stepping. "bar_us" is both widgets' frame,
+// "pct_of_frame" its share of a 16.7 ms frame (budget: 0.02 ms, 0.1 %).
+void BM_HudBossBar(benchmark::State& state) {
+    auto app = std::make_unique<application_t>();
+    application = app.get();
+    kdr_global_data_t data;
+    kdr_global_data = &data;
+    std::string enemies, parts, bases, separators, highlights;
+    for (int i = 0; i < 40; ++i)
+        enemies += (i ? ", " : "") + std::string(R"("kelodrav_enemy_t": {"name": "e)") + std::to_string(i) +
+                   R"(", "hp_easy": )" + std::to_string(50 + i) + "}";
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        parts += (i ? ", " : "") + picture(("p" + n).c_str());
+        bases += (i ? ", " : "") + picture(("b" + n).c_str());
+        separators += (i ? ", " : "") + picture(("s" + n).c_str(), 2);
+    }
+    for (int i = 0; i < 3; ++i)
+        highlights += (i ? ", " : "") + picture(("h" + std::to_string(i)).c_str(), 100);
+    auto* stage = static_cast<kelodrav_scene_t*>(
+        create_from_text(R"({"kelodrav_scene_t": {"name": "stage", "child": {)" + enemies + "}}}"));
+    entity_t* hud = create_from_text(
+        R"({"gui_scene_t": {"child": {)" +
+        group("boss", group("boss_hp_bar", picture("base", 400) + ", " + picture("keretfent") + ", " +
+                                               picture("keretlent") + ", " + picture("keretbal") + ", " +
+                                               picture("keretjobb") + ", " + group("parts", parts) + ", " +
+                                               group("part_bases", bases) + ", " + group("separators", separators))) +
+        ", " + group("prologue_route_selector", group("menu_highlights", highlights)) + "}}}");
+    if (!stage || !hud) {
+        state.SkipWithError("no stage or HUD");
+        return;
+    }
+    set_current_stage(stage);
+    hud->activate(false);
+    std::vector<kelodrav_enemy_t*> list;
+    message_params_t names;
+    for (int i = 0; i < 40; ++i) {
+        auto* e = static_cast<kelodrav_enemy_t*>(stage->find_by_name(("e" + std::to_string(i)).c_str()));
+        e->flags |= entity_flag_active;
+        e->current_hp = e->hp_easy;
+        list.push_back(e);
+        json_member_t m;
+        m.key = stringhash("name");
+        m.value.set_string("e" + std::to_string(i));
+        names.members.push_back(m);
+        if (i % 3 == 2 && i < 33) { // 11 breaks: 12 segments
+            json_member_t brk;
+            brk.key = stringhash("name");
+            brk.value.set_string("");
+            names.members.push_back(brk);
+        }
+    }
+    hud_boss_bar_t bar;
+    bar.Bind(as_gui_elem(hud->find_by_name("boss")));
+    bar.Open(&names);
+    hud_route_selector_t selector;
+    selector.Bind(as_gui_elem(hud->find_by_name("prologue_route_selector")));
+    selector.Open(1);
+    for (int i = 0; i < 20; ++i)
+        selector.Update();
+    keyboard_state_t keys;
+    mouse_state_t mouse;
+    pad_state_t pad;
+    ui_input_t in;
+    in.keyboard = &keys;
+    in.mouse = &mouse;
+    in.pad = &pad;
+    keys.keys[208] = 0x80;
+    int frame = 0;
+    double total = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (size_t k = 0; k < list.size(); ++k)
+            list[k]->current_hp = list[k]->hp_easy * float((frame + int(k)) % 100 + 1) / 100.0f;
+        mouse.current.x = frame & 1;
+        mouse.cursor_x = (frame * 7) % 300;
+        const auto start = std::chrono::steady_clock::now();
+        bar.Update();
+        selector.HandleInput(in);
+        selector.Update();
+        const double t = seconds_since(start);
+        total += t;
+        state.SetIterationTime(t);
+    }
+    const bool tracking = bar.state == hud_boss_bar_t::tracking && bar.segment_count() == 12;
+    state.counters["bar_us"] = total / double(state.iterations()) * 1e6;
+    state.counters["pct_of_frame"] = total / double(state.iterations()) / bench_frame_seconds * 100.0;
+    set_current_stage(nullptr);
+    destroy_tree(hud);
+    destroy_tree(stage);
+    kdr_global_data = nullptr;
+    app.reset();
+    application = nullptr;
+    if (!tracking)
+        state.SkipWithError("the bar stopped tracking");
+}
+BENCHMARK(BM_HudBossBar)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

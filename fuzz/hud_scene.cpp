@@ -2,8 +2,9 @@
 // (its nodes present or not, with any children and widths), attached to the frontend manager on a
 // headless application; the manager starts on it and the HUD screen opens. The root's "fuzz_ops" (at
 // most 256 integers, each an operation in its low four bits and an argument above them) then drive it:
-// updates with Esc, Start and Enter pressed or not, the stage's ends, pick-ups, the prologue's widgets
-// and instructions, the in-game menu, the run's values (modes, stages, score, pools, time changes,
+// updates with Esc, Start, Enter, Space, the arrows and the mouse pressed or not, the stage's ends,
+// pick-ups, the prologue's widgets and instructions, boss-bar lists (enemy names, empty names and
+// non-strings, through the stage's handler or straight) with the enemies damaged, destroyed or gone, the in-game menu, the run's values (modes, stages, score, pools, time changes,
 // positions), a stage made with a ship and deleted under the screen (with the HUD it owns, or apart),
 // focus changes, and elements of the HUD deleted while bound. After the run the manager shuts down.
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
 #include "Frontend/frontend_manager.h"
+#include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -49,7 +51,8 @@ struct hud_world_t {
     kdr_global_data_t global;
 };
 
-// The next update's keys and buttons: Esc, Start, Enter, Space, the left button.
+// The next update's keys and buttons: Esc, Start, Enter, Space, the left button, Up, Down, the pad's
+// confirm, and a mouse move.
 void feed_input(uint32_t arg) {
     fuzz_next_input();
     pad_state_t& pad = *get_pad(-1);
@@ -59,6 +62,71 @@ void feed_input(uint32_t arg) {
     input->keyboard.keys[28] = (arg & 4) ? 0x80 : 0;
     input->keyboard.keys[57] = (arg & 8) ? 0x80 : 0;
     input->mouse.current.buttons[0] = (arg & 16) ? 1 : 0;
+    input->keyboard.keys[200] = (arg & 32) ? 0x80 : 0;
+    input->keyboard.keys[208] = (arg & 64) ? 0x80 : 0;
+    if (arg & 128)
+        pad.buttons = uint16_t(pad.buttons | 1u << 12);
+    input->mouse.current.x = int32_t(arg >> 8 & 15);
+}
+
+// A boss-bar list from the bits: per two bits an enemy name, the name of something else or of nothing,
+// an empty name or a non-string.
+message_params_t boss_list(uint32_t arg) {
+    static const char* const names[] = {"e0", "e1", "e2", "player0", "missing", ""};
+    message_params_t p;
+    const uint32_t n = arg & 15;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t k = (arg >> (4 + 3 * (i % 9))) & 7;
+        json_member_t m;
+        m.key = stringhash("name");
+        if (k < 6)
+            m.value.set_string(names[k]);
+        else
+            m.value.set_float(float(k));
+        p.members.push_back(std::move(m));
+    }
+    return p;
+}
+
+// The boss fight: the handler's messages, a list straight to the bar, the enemies hit, destroyed or
+// deleted.
+void boss_op(cUIGameScreen* screen, kelodrav_scene_t* stage, uint32_t arg) {
+    const uint32_t list_bits = arg >> 3;
+    switch (arg & 7) {
+    case 0:
+    case 1:
+        if (entity_t* handler = stage ? stage->find_by_name("handler") : nullptr) {
+            message_params_t p = boss_list(list_bits);
+            handler->handle_message(stringhash((arg & 1) ? "deactivate" : "activate"), &p);
+        }
+        break;
+    case 2:
+        if (screen) {
+            const message_params_t p = boss_list(list_bits);
+            screen->boss_bar.Open(&p);
+        }
+        break;
+    case 3:
+        if (screen)
+            screen->boss_bar.Open(nullptr);
+        break;
+    default:
+        if (!stage)
+            break;
+        entity_t* e = stage->find_by_name((arg & 8) ? "e1" : "e2");
+        if (e && e->is_kind_of(kelodrav_enemy_t::static_class_index())) {
+            auto* enemy = static_cast<kelodrav_enemy_t*>(e);
+            if ((arg & 7) == 7) {
+                e->parent->remove_child(e);
+                destroy_tree(e);
+                break;
+            }
+            enemy->flags |= entity_flag_active;
+            enemy->current_hp = float(int32_t(arg >> 4 & 255) - 20);
+            enemy->set_flag(kelodrav_enemy_t::dead, (arg & 7) == 6);
+        }
+        break;
+    }
 }
 
 struct run_t {
@@ -79,7 +147,11 @@ struct run_t {
     void make_stage(bool own_hud) {
         delete_stage();
         entity_t* root = create_from_text(
-            R"({"kelodrav_scene_t": {"name": "stage", "child": {"kelodrav_player_t": {"name": "player0"}}}})");
+            R"({"kelodrav_scene_t": {"name": "stage", "child": {"kelodrav_player_t": {"name": "player0"},
+                "kelodrav_enemy_t": {"name": "e0", "hp_easy": 0, "hp_normal": 0, "hp": 0},
+                "kelodrav_enemy_t": {"name": "e1", "hp_easy": 100, "hp_normal": -50, "hp": 1e38},
+                "kelodrav_enemy_t": {"name": "e2", "hp_easy": 300, "hp_normal": 20, "hp": 7},
+                "kdr_boss_hp_bar_handler_t": {"name": "handler"}}}})");
         if (!root)
             return;
         stage = static_cast<kelodrav_scene_t*>(root);
@@ -151,12 +223,14 @@ void run_op(run_t& run, uint32_t op, uint32_t arg) {
     case 4:
         if (!screen)
             break;
-        if (arg % 3 == 0)
+        if (arg % 4 == 0)
             screen->ShowPrologueRouteSelector(int32_t(arg >> 2));
-        else if (arg % 3 == 1)
+        else if (arg % 4 == 1)
             screen->ShowPrologueInstruction(int32_t(arg >> 2) % 9 - 1);
-        else
+        else if (arg % 4 == 2)
             screen->FakePrologueInstruction(int32_t(arg >> 2) % 9 - 1);
+        else
+            boss_op(screen, stage, arg >> 2);
         break;
     case 5:
         if (screen) {

@@ -1,10 +1,12 @@
 #pragma once
-// The prologue's route selector: a list of choices a stage script opens; the choice goes back to the
-// script. It holds the game through its own audio pause bit while it shows. Temporary: it opens and
-// closes, holding and releasing the game; choosing comes with the selector's own work.
+// The prologue's route selector: a list of highlighted choices a stage script opens; the choice goes to
+// the stage tracker and back to the script's "prologue_route_selector_choice" (index, owner). It holds
+// the game through its own audio pause bit while it shows, and gives the held stage its slow-motion look.
 #include <cstdint>
+#include <vector>
 
 #include "Core/entity.h"
+#include "Gui/Widgets/key_repeat.h"
 #include "Gui/gui_elem.h"
 
 struct ui_input_t;
@@ -16,19 +18,31 @@ public:
     // Takes its own pause bit of the frontend's audio pause mask.
     hud_route_selector_t();
 
-    // The root, hidden.
+    // The root, hidden, and the children of its "menu_highlights".
     void Bind(gui_elem_t* node);
-    // Shows the choices for the script's owner handle and holds the game.
+    // Shows the choices for the script's owner handle, from the first, and holds the game.
     void Open(int32_t owner_handle);
-    void Update() {}
-    void HandleInput(const ui_input_t&) {}
+    // The transitions, the highlights easing to the selection, the stage's look.
+    void Update();
+    // While open: a confirm, the mouse over or clicking a choice, or a held direction (repeated).
+    void HandleInput(const ui_input_t& in);
+    // The choice: recorded as the route and handed to the script; the selector closes. Ignored while
+    // closed or closing.
+    void Choose(int32_t index);
     // Closed at once, the game released.
     void Close();
     // The HUD lets its GUI go.
-    void Release() { root = {}; }
+    void Release() {
+        root = {};
+        highlights.clear();
+    }
 
     uint32_t pause_bit = 0;
     entity_ref_t<gui_elem_t> root;
+    std::vector<entity_ref_t<gui_elem_t>> highlights;
     int32_t owner = 0;
     int32_t state = closed;
+    float timer = 0.0f;
+    int32_t selection = 0;
+    cKeyRepeat repeat{30, 6, 4, 16};
 };
