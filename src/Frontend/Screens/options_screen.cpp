@@ -15,6 +15,9 @@ cUIOptionsScreen::cUIOptionsScreen(const char* screen_name, const char* cancel_i
 
 void cUIOptionsScreen::HandleInput(const ui_input_t& in) {
     cUIMenuScreen::HandleInput(in);
+    // An entry that opened a screen of its own took this update's input.
+    if (!HasFocus())
+        return;
     using namespace menu_input;
     if (IsHelplineButton(13, true) || cancel_pressed(in)) {
         frontend_manager.PlayMenuSound(1);
