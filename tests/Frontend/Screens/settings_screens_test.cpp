@@ -230,7 +230,6 @@ TEST_F(SettingsScreens, ResetAndConfirm) {
 TEST_F(SettingsScreens, ItemsWriteTheirSettings) {
     start_with(settings_root(5, 255));
     stored().options = 0;
-    stored().brightness_3d = 50;
     open("settings_menu");
     struct row_t {
         const char* item;
