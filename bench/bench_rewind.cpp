@@ -18,7 +18,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "App/application.h"
@@ -34,6 +33,7 @@
 #include "support/allocation_counter.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
+#include "support/bench_stage_end.h"
 
 namespace {
 
@@ -93,18 +93,7 @@ struct busy_stage_t {
             }
         stage->snapshot_driver.reset_snapshots();
     }
-    ~busy_stage_t() {
-        if (stage)
-            stage->deactivate();
-        destroy_queued_trees();
-        destroy_tree(root);
-        // The global data and the application go last, once nothing of the stage reads them.
-        delete std::exchange(kdr_global_data, nullptr);
-        app.reset();
-        application = nullptr;
-        current_stage = nullptr;
-        current_camera = nullptr;
-    }
+    ~busy_stage_t() { end_bench_stage(root, app); }
     // One save at the start of the buffer; its size.
     size_t save() {
         stage->snapshot_driver.reset_snapshots();
