@@ -6,10 +6,8 @@
 
 #include "Core/file_fixture.h"
 #include "Frontend/Screens/encyclopedia_screens.h"
-#include "Gui/font.h"
-#include "Gui/font_file.h"
+#include "Gui/font_fixture.h"
 #include "Gui/ui_input.h"
-#include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Render/device.h"
 #include "Render/resources.h"
@@ -22,7 +20,8 @@ constexpr int key_down = 208;
 constexpr int key_escape = 1;
 
 // The lists and viewers over a device with the formatters' default font: every glyph 10 wide, lines
-// 20 high, so a text of n lines in a box of h scrolls by 20 n - h.
+// 20 high, so a text of n lines in a box of h scrolls by 20 n - h. The device writes its settings into a
+// working folder of the test's own.
 class EncyclopediaScreens : public ChoiceTest {
 protected:
     void SetUp() override {
@@ -31,30 +30,7 @@ protected:
         platform::window_t* window = platform::create_window({"kd_frontend_test", "pages", 0, 0, 0, 1280, 720});
         ASSERT_TRUE(qorrender::device_init(window));
         qor3d::resources_init("render");
-        platform::dds_image_t image;
-        image.width = image.height = 256;
-        image.format = platform::gpu_fmt::a8r8g8b8;
-        const std::vector<uint8_t> dds = platform::dds_write(image);
-        binary_stream_t stream;
-        stream.open_memory(dds.data(), uint32_t(dds.size()));
-        stringhash name("fonts/black_24");
-        qor3d::load_texture(name, stream, 0);
-        font_file_t file;
-        file.layout = font_layout::raw0;
-        file.glyph_scale = 1;
-        file.normaliser = 256;
-        file.line_height = 20;
-        for (uint32_t c : {uint32_t('a'), uint32_t(' ')}) {
-            glyph_t g;
-            g.code = c;
-            g.advance = g.w = 10;
-            g.h = 20;
-            file.glyphs.push_back(g);
-        }
-        const std::vector<uint8_t> bytes = font_file_write(file);
-        stream.open_memory(bytes.data(), uint32_t(bytes.size()));
-        font_load_from_package(name, stream, 0);
-        ASSERT_NE(font_find(name), nullptr);
+        ASSERT_NE(load_test_font("fonts/black_24", test_font_file({test_glyph('a', 10), test_glyph(' ', 10)}, 20)), nullptr);
     }
     void TearDown() override {
         ChoiceTest::TearDown();
@@ -139,6 +115,9 @@ protected:
         frontend_manager.Update();
     }
     static float hint_alpha(cUIEncyclopediaDetailsScreen* d) { return d->scroll_button.get()->get_color().w; }
+
+    scratch_folder_t folder_{"pages"};
+    working_folder_t inside_{folder_.path()};
 };
 
 TEST_F(EncyclopediaScreens, TheRegistryMakesTheListsAndBothViewers) {
