@@ -125,27 +125,24 @@ protected:
         return run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     }
     std::unique_ptr<json_object_t> report(const char* name) { return read_json_report((root_ / name).string()); }
+    // The scene document `name` written as text and turned into folder/scenes/NAME.bson.
+    void place_scene(const fs::path& folder, const std::string& name, const std::string& text) {
+        fs::create_directories(folder / "scenes");
+        const fs::path json = root_ / (name + ".json");
+        std::ofstream(json) << text;
+        const tool_result made =
+            run_tool(KDTOOL_PATH, {"json2bson", json.string(), (folder / "scenes" / (name + ".bson")).string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
     // The story's first stage and its HUD scene, as documents in the run folder.
     void place_stage(const char* stage, const char* hud) {
-        fs::create_directories(root_ / "run" / "scenes");
-        const std::pair<const char*, const char*> scenes[] = {{"prologue", stage}, {"guiscene_ingame", hud}};
-        for (const auto& [name, text] : scenes) {
-            const fs::path json = root_ / (std::string(name) + ".json");
-            std::ofstream(json) << text;
-            const tool_result made = run_tool(
-                KDTOOL_PATH, {"json2bson", json.string(), (root_ / "run" / "scenes" / (std::string(name) + ".bson")).string()});
-            ASSERT_EQ(made.status, 0) << made.err;
-        }
+        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "run", "prologue", stage));
+        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "run", "guiscene_ingame", hud));
     }
 
     // The run's file table holds this main menu scene in place of the default one.
     void place_main_menu(const std::string& scene) {
-        fs::create_directories(root_ / "mem" / "scenes");
-        const fs::path json = root_ / "guiscene_mainmenu.json";
-        std::ofstream(json) << scene;
-        const tool_result made = run_tool(
-            KDTOOL_PATH, {"json2bson", json.string(), (root_ / "mem" / "scenes" / "guiscene_mainmenu.bson").string()});
-        ASSERT_EQ(made.status, 0) << made.err;
+        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "mem", "guiscene_mainmenu", scene));
         const tool_result packed =
             run_tool(KDTOOL_PATH, {"memfile", (root_ / "mem").string(), (root_ / "run" / "memfile.bin").string()});
         ASSERT_EQ(packed.status, 0) << packed.err;
