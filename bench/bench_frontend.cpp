@@ -464,20 +464,21 @@ public:
     cUIScreen* hud = nullptr;
 };
 
-// The case (its step) timed beside the HUD's update alone in the same iterations, after a warm-up; then
-// what 100 more steps allocate.
-template <class Step>
-void run_beside_hud(benchmark::State& state, cUIScreen* hud, int warm, const char* name, Step step) {
+// The case (its step) timed beside its baseline in the same iterations, after a warm-up; then what 100
+// more steps allocate.
+template <class Step, class Baseline>
+void run_beside(benchmark::State& state, int warm, const char* name, Step step, const char* baseline_name,
+                Baseline baseline) {
     for (int i = 0; i < warm; ++i)
         step();
-    double total = 0, hud_total = 0;
+    double total = 0, baseline_total = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         step();
         const double t = seconds_since(start);
         start = std::chrono::steady_clock::now();
-        frontend_manager.UpdateScreen(hud);
-        hud_total += seconds_since(start);
+        baseline();
+        baseline_total += seconds_since(start);
         total += t;
         state.SetIterationTime(t);
     }
@@ -488,8 +489,14 @@ void run_beside_hud(benchmark::State& state, cUIScreen* hud, int warm, const cha
             step();
         allocated = counter.bytes();
     }
-    report_beside(state, name, total, "hud", hud_total);
+    report_beside(state, name, total, baseline_name, baseline_total);
     state.counters["alloc_bytes"] = double(allocated);
+}
+
+// The case beside the HUD's update alone.
+template <class Step>
+void run_beside_hud(benchmark::State& state, cUIScreen* hud, int warm, const char* name, Step step) {
+    run_beside(state, warm, name, step, "hud", [hud] { frontend_manager.UpdateScreen(hud); });
 }
 
 // BM_EvaluationCounting: the evaluation page counting its lines up (fade-ins, count-up texts, three
@@ -676,46 +683,22 @@ public:
 // rows (rank, name, unsigned 64-bit score, plane, pilot and gunner, platform icon); then, timed apart
 // in the same iteration, the same rows' texts written alone. "screen_us" is the screen, "texts_us" the
 // texts alone, "x_texts" the screen over the texts, "pct_of_frame" the screen's share of a 16.7 ms
-// frame (budget: 0.1 ms, 0.6 %), "alloc_bytes" what 100 more updates allocate, "rows_moved" the scroll
-// steps taken.
+// frame (budget: 0.1 ms, 0.6 %), "alloc_bytes" what 100 more updates allocate (budget: 0), "rows_moved"
+// the scroll steps taken (the warm-up's and the allocation count's among them).
 void BM_LeaderboardResults(benchmark::State& state) {
     bench_leaderboard_screen_t f;
     if (!f.ok) {
         state.SkipWithError("the leaderboard results are not shown");
         return;
     }
-    for (int i = 0; i < 200; ++i) {
-        f.feed();
-        f.screen_step();
-    }
-    double screen_total = 0, texts_total = 0;
     int64_t moved = 0;
-    for (auto _ : state) {
+    auto step = [&] {
         f.feed();
         const int32_t before = f.screen->scroll;
-        auto start = std::chrono::steady_clock::now();
         f.screen_step();
-        const double screen = seconds_since(start);
-        start = std::chrono::steady_clock::now();
-        f.texts_step();
-        const double texts = seconds_since(start);
-        screen_total += screen;
-        texts_total += texts;
         moved += f.screen->scroll != before;
-        state.SetIterationTime(screen);
-    }
-    size_t allocated = 0;
-    {
-        allocation_counter_t counter;
-        for (int i = 0; i < 100; ++i) {
-            f.feed();
-            f.screen_step();
-            f.texts_step();
-        }
-        allocated = counter.bytes();
-    }
-    report_beside(state, "screen", screen_total, "texts", texts_total);
-    state.counters["alloc_bytes"] = double(allocated);
+    };
+    run_beside(state, 200, "screen", step, "texts", [&] { f.texts_step(); });
     state.counters["rows_moved"] = double(moved);
     if (f.screen->view != cUILeaderboardScreen::view_results || f.screen->QueryBusy())
         state.SkipWithError("the view left the results or fetched");
