@@ -19,6 +19,8 @@
 // answers it from the bits above: a failure, or a board of hostile entries (counts that disagree with
 // the total, starts outside the window, names longer than a row, detail values and platform numbers
 // outside their tables, the player's own index anywhere).
+// The settings and control screens edit the settings record that stands in for the absent user,
+// made afresh for each run; without a graphics device there are no display modes to choose.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -33,6 +35,7 @@
 #include "Frontend/leaderboard.h"
 #include "Frontend/ui_side_scroll_menu.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
 #include "Gui/gui_scene.h"
@@ -323,6 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     frontend_manager = cUI{};
+    // The settings screens write the default record that stands in for a user: each run starts afresh.
+    *GetActiveSettings() = cProfileSettings{};
     Leaderboard_Destroy();
     leaderboard_service = new fuzz_leaderboard_t();
     feed_input(0);

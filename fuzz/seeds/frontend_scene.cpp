@@ -437,6 +437,64 @@ KD_FUZZ_SEEDS(frontend_scene) {
               menu_roots(menu("encyclopedia_screen", R"("elements_y_grid": 40)", list_entries) + ", " +
                          pages("encyclopedia_details_screen", true, false) + ", " + pages("howtoplay_details_screen", false, true)));
 
+    // The settings and control screens (registry 31 settings_menu, 32 controller_screen, 33 mouse_screen,
+    // 34 keyboard_screen): selectors with few elements or none, sliders over every range (none, negative,
+    // past a byte, steps of 0), illustrations fewer than the presets or none; values moved, back with
+    // the discard dialog answered both ways, the reset (the pad's button 14), confirm.
+    auto slider = [](const char* name, int top, int step) {
+        return std::string(R"("gui_menuitem_slider_t": {"name": ")") + name + R"(", "value_max": )" + std::to_string(top) +
+               R"(, "value_step": )" + std::to_string(step) +
+               R"(, "child": {"gui_texture_t": {"name": "slide", "width": 10, "height": 10}}})";
+    };
+    auto illustrations = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += std::string(s.empty() ? "" : ", ") + R"("gui_texture_t": {"width": 10, "height": 10})";
+        return R"("gui_elem_t": {"name": "control_types", "child": {)" + s + "}}";
+    };
+    auto options = [&](int elements, int top, int modes) {
+        return menu_roots(
+            menu("settings_menu", R"("elements_y_grid": 30)",
+                 selector("subtitle_selector", elements) + ", " + selector("screenshake_selector", 2) + ", " +
+                     selector("enemyhp_selector", 1) + ", " + selector("powerup_selector", 0) + ", " +
+                     selector("gfx_resolution_selector", modes) + ", " + selector("gfx_quality_selector", elements) + ", " +
+                     selector("twentyonenine_selector", 2) + ", " + selector("original_voiceover_selector", elements) +
+                     ", " + slider("bgm_volume_slider", top, 1) + ", " + slider("se_volume_slider", -5, 1) + ", " +
+                     slider("voice_volume_slider", 100000, 0) + ", " + slider("brightness_slider", top, 7) + ", " +
+                     selector("stereoscopic_selector", 2) + ", " + slider("3dbrightness_slider", 0, 1) + ", " +
+                     selector("art_filter_selector", elements)) +
+            ", " +
+            with_children(menu("controller_screen", R"("elements_y_grid": 30)",
+                               selector("control_type", elements) + ", " + selector("vibration", 2)),
+                          illustrations(elements / 2)) +
+            ", " +
+            with_children(menu("mouse_screen", R"("elements_y_grid": 30)",
+                               selector("control_type", 3) + ", " + slider("mouse_sensitivity", top, 3)),
+                          illustrations(5)) +
+            ", " + menu("keyboard_screen", R"("elements_y_grid": 30)", selector("control_type", elements)));
+    };
+    const int reset = op(13, 32);
+    const std::string settings_ops =
+        ops({op(0, 31), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(right), dir(0), dir(down), dir(0), dir(left), dir(0),
+             dir(down), dir(right), dir(right), dir(0), dir(down), dir(0), dir(down), dir(0), dir(down), dir(0), dir(down),
+             dir(0), dir(down), dir(right), op(7, 3), dir(0), dir(down), dir(left), dir(0), dir(button, 110, 400),
+             dir(button, 160, 400), dir(0), back, op(6, 0), op(7, 2), back, op(6, 0), reset, op(7, 1), dir(down), dir(right),
+             dir(0), back, op(6, 0), enter, op(6, 0), op(7, 7), op(7, 7), op(0, 31), op(7, 7), dir(up), dir(right), dir(0),
+             back, op(6, 0), op(7, 1), op(3, 2), op(7, 1), enter, op(6, 0), op(7, 7), op(7, 7), op(0, 31), op(7, 7), reset,
+             op(9, 0), op(7, 2), op(9, 1), op(7, 7), dir(right), dir(0), enter, op(6, 0), op(7, 7)});
+    const std::string controls_ops =
+        ops({op(0, 32), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(right), dir(0), dir(right), dir(0), dir(right),
+             dir(0), dir(down), dir(right), dir(0), op(7, 7), back, op(6, 0), op(7, 2), back, op(6, 0), op(7, 7),
+             op(0, 32), op(7, 7), dir(down), dir(left), dir(0), enter, op(6, 0), op(7, 7), op(0, 33), op(7, 7), op(7, 7),
+             dir(down), dir(right), op(7, 7), dir(0), dir(up), dir(left), dir(0), enter, op(6, 0), op(7, 7), op(0, 34),
+             op(7, 7), op(7, 7), dir(right), dir(0), back, op(6, 0), op(7, 2), enter, op(6, 0), op(7, 7), op(7, 7), op(0, 34),
+             op(7, 7), op(15, 12), op(7, 7), enter, op(6, 0), op(7, 7), op(1), op(7, 7)});
+    add_scene(sink, "settings.bson", "", true, settings_ops, options(2, 100, 4));
+    add_scene(sink, "settings_few.bson", "", false, settings_ops, options(1, 255, 1));
+    add_scene(sink, "settings_none.bson", "", true, settings_ops, options(0, -1, 0));
+    add_scene(sink, "controls.bson", "", true, controls_ops, options(4, 255, 2));
+    add_scene(sink, "controls_few.bson", "", false, controls_ops, options(1, 1000, 0));
+
     // The leaderboard screen (registry index 27): the query chosen, answered by the update operation's
     // bit 3 with hostile boards, the results paged, the filter cycled, back and a failure; layouts with
     // tables of 0 to 3 rows, missing panels and selectors with few elements.

@@ -12,6 +12,7 @@
 #include "Frontend/Screens/chapters_screen.h"
 #include "Frontend/Screens/character_screen.h"
 #include "Frontend/Screens/chronome_screen.h"
+#include "Frontend/Screens/control_screens.h"
 #include "Frontend/Screens/credits_screen.h"
 #include "Frontend/Screens/difficulty_screen.h"
 #include "Frontend/Screens/encyclopedia_screens.h"
@@ -27,6 +28,7 @@
 #include "Frontend/Screens/plane_screen.h"
 #include "Frontend/Screens/play_menu.h"
 #include "Frontend/Screens/saving_screen.h"
+#include "Frontend/Screens/settings_screen.h"
 #include "Frontend/Screens/start_screen.h"
 #include "Frontend/Screens/story_menu.h"
 #include "Frontend/Screens/unlock_screen.h"
@@ -114,10 +116,10 @@ const screen_row_t screen_rows[] = {
     {"game_screen", 0xA3, make_game_screen},
     {"game_continue_screen", 0xA1, make<cUIGameContinueScreen>},
     {"ingame_menu", 0x4A0, make_ingame_menu},
-    {"settings_menu", 0x3A4, menu_screen},
-    {"controller_screen", 0x3A4, menu_screen},
-    {"mouse_screen", 0x3A4, menu_screen},
-    {"keyboard_screen", 0x3A4, menu_screen},
+    {"settings_menu", 0x3A4, make<cUISettingsScreen>},
+    {"controller_screen", 0x3A4, make<cUIControllerScreen>},
+    {"mouse_screen", 0x3A4, make<cUIMouseScreen>},
+    {"keyboard_screen", 0x3A4, make<cUIKeyboardScreen>},
     {"credits_screen", 0x3A1, make_credits_screen},
     {"encyclopedia_screen", 0x7A4, make<cUIEncyclopediaScreen>},
     {"encyclopedia_details_screen", 0x3A4, make_page_viewer},
