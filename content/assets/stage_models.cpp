@@ -144,11 +144,14 @@ model_file_t gate() {
 }
 
 // The reef under and above the flight: a long floor with ridges and a few pillars, drawn and used as
-// the stage's solid geometry.
+// the stage's solid geometry. It breaks off for open water from 2,800 to 3,600 (28 to 36 s of flight),
+// where the cannon floats.
 model_file_t reef() {
     model_file_t m;
     m.nodes.push_back(marker("reef", 0xFFFFFFFF, {0, 0, 0}));
     for (int i = 0; i < 12; ++i) {
+        if (i == 4)
+            continue;
         const float x = 800.0f * float(i);
         const float ridge = 6.0f + 4.0f * std::fabs(std::sin(float(i) * 1.7f));
         m.nodes.push_back(box_node("floor" + std::to_string(i),
