@@ -24,26 +24,15 @@
 #include <string>
 #include <vector>
 
-#include "App/application.h"
-#include "Core/deferred_deletion.h"
-#include "Core/memfile.h"
-#include "Core/package.h"
-#include "Core/process_flags.h"
-#include "Core/scene_loader.h"
-#include "Core/startup_values.h"
-#include "Frontend/frontend_manager.h"
-#include "Frontend/profile_system.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Enemies/spline_enemy.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
-#include "Gui/input.h"
 #include "Platform/Gpu/gpu_device.h"
-#include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
-#include "Platform/Window/window.h"
 #include "Program/main_loop.h"
 #include "Render/device.h"
+#include "support/default_content_engine.h"
 #include "support/allocation_counter.h"
 #include "support/bench_report.h"
 
@@ -75,46 +64,21 @@ public:
     game_run_t() {
         folder_ = fs::temp_directory_path() / ("kd_bench_game_frame_" + std::to_string(getpid()));
         fs::create_directories(folder_);
-        for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
-            fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / package, folder_ / package, fs::copy_options::overwrite_existing);
         previous_ = fs::current_path();
         fs::current_path(folder_);
-        memfile_init();
-        memfile_load("memfile.bin");
-        platform::register_window_class({"kd_bench_game", platform::default_window_procedure});
-        platform::window_t* window =
-            platform::create_window({"kd_bench_game", "bench", platform::window_style::popup, 0, 0, 1920, 1080});
-        window->quit_after_frames = 0;
-        app_ = std::make_unique<application_t>();
-        application = app_.get();
-        app_->init(window, window, false);
-        if (entity_t* root = load_scene("scenes/global_data"))
-            destroy_tree(root);
-        kdr_global_data_t& g = ensure_global_data();
-        package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 0.0f);
-        package_load("kelodrav_data.bin", 0, nullptr, nullptr, 0.0f);
+        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
+        engine_->window->quit_after_frames = 0;
         active_user_pad = 0;
         platform::pad_source(0).connected = true;
+        kdr_global_data_t& g = *kdr_global_data;
         g.game_mode = 0;
         g.start_new_game(1, -1, -1);
         g.start_play();
         pilot(0);
-        ok_ = main_loop_step(*app_, loop_) && current_stage;
+        ok_ = main_loop_step(*engine_->app, loop_) && current_stage;
     }
     ~game_run_t() {
-        app_->shutdown();
-        app_.reset();
-        application = nullptr;
-        quit_requested.store(false);
-        startup_values = {};
-        frontend_manager = cUI{};
-        ProfileSystem_Destroy();
-        platform::reset_window_system();
-        platform::reset_input_devices();
-        active_user_pad = -1;
-        delete kdr_global_data;
-        kdr_global_data = nullptr;
-        memfile_clear();
+        engine_.reset();
         fs::current_path(previous_);
         fs::remove_all(folder_);
     }
@@ -126,7 +90,7 @@ public:
     bool frame() {
         pilot(frames_);
         ++frames_;
-        return main_loop_step(*app_, loop_);
+        return main_loop_step(*engine_->app, loop_);
     }
     // The stage's update alone, as the application's update runs it.
     void stage_update() {
@@ -147,7 +111,7 @@ public:
 
 private:
     fs::path folder_, previous_;
-    std::unique_ptr<application_t> app_;
+    std::unique_ptr<default_content_engine_t> engine_;
     main_loop_state_t loop_;
     int frames_ = 0;
     bool ok_ = false;

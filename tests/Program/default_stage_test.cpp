@@ -16,16 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "App/application.h"
 #include "Core/entity.h"
 #include "Core/file_fixture.h"
 #include "Core/memfile.h"
-#include "Core/package.h"
-#include "Core/process_flags.h"
-#include "Core/scene_loader.h"
-#include "Core/startup_values.h"
-#include "Frontend/frontend_manager.h"
-#include "Frontend/profile_system.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Bullets/powerup.h"
@@ -44,11 +37,10 @@
 #include "Json/bson_writer.h"
 #include "Json/json_bson.h"
 #include "Platform/Gpu/gpu_device.h"
-#include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
-#include "Platform/Window/window.h"
 #include "Program/main_loop.h"
 #include "Render/device.h"
+#include "support/default_content_engine.h"
 
 namespace {
 
@@ -94,43 +86,12 @@ const kdr_bullet_descriptor_t* kind(const kdr_bullet_controller_t& c, size_t ind
 class DefaultStage : public testing::Test {
 protected:
     void SetUp() override {
-        reset();
-        for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
-            std::filesystem::copy_file(std::filesystem::path(KELODRAV_CONTENT_DIR) / package, folder_.path(package));
-        memfile_init();
-        memfile_load("memfile.bin");
-        platform::register_window_class({"kd_default_stage", platform::default_window_procedure});
-        window_ = platform::create_window({"kd_default_stage", "stage", platform::window_style::popup, 0, 0, 1920, 1080});
-        app_ = std::make_unique<application_t>();
-        application = app_.get();
-        app_->init(window_, window_, false);
-        if (entity_t* root = load_scene("scenes/global_data"))
-            destroy_tree(root);
-        ensure_global_data();
-        package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 0.0f);
-        package_load("kelodrav_data.bin", 0, nullptr, nullptr, 0.0f);
+        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
+        app_ = engine_->app.get();
         active_user_pad = 0;
         platform::pad_source(0).connected = true;
     }
-    void TearDown() override {
-        if (app_)
-            app_->shutdown();
-        app_.reset();
-        reset();
-    }
-    static void reset() {
-        quit_requested.store(false);
-        startup_values = {};
-        logos_running = loading_tick_active = skip_next_render = 0;
-        frontend_manager = cUI{};
-        ProfileSystem_Destroy();
-        platform::reset_window_system();
-        platform::reset_input_devices();
-        active_user_pad = -1;
-        delete kdr_global_data;
-        kdr_global_data = nullptr;
-        memfile_clear();
-    }
+    void TearDown() override { engine_.reset(); }
 
     // As the play menu's arcade entry starts a run: the stage list's arcade stage.
     void start_arcade() {
@@ -267,8 +228,8 @@ protected:
 
     scratch_folder_t folder_{"default_stage"};
     working_folder_t inside_{folder_.path()};
-    platform::window_t* window_ = nullptr;
-    std::unique_ptr<application_t> app_;
+    std::unique_ptr<default_content_engine_t> engine_;
+    application_t* app_ = nullptr;
     main_loop_state_t loop_;
 };
 
