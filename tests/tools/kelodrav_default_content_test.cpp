@@ -128,7 +128,9 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     // The logo scene and the main menu were loaded.
     EXPECT_EQ(r.out, "kelodrav: " + std::to_string(presented) + " frames presented, " +
                          std::to_string(member(*gpu, "draw_calls")) +
-                         " draws, 2 scene roots loaded, 1 sound made, 0 objects alive, 0 calls refused, 0 misuses\n");
+                         " draws, 2 scene roots loaded, 1 sound made, 0 objects alive, 0 calls refused, 0 misuses"
+                         "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
+                         "0 by the enemies, 0 rewinds used, 0 snapshots saved\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "App/application.h"
 #include "App/application_hooks.h"
+#include "App/run_summary.h"
 #include "Core/job_system.h"
 #include "Core/package.h"
 #include "Core/property_types.h"
@@ -224,6 +225,8 @@ void kelodrav_scene_t::on_activated() {
         if (group)
             group->set_paused(false);
     reset_spawned();
+    if (!stage_swapped && !stage_swap_arrived && !(kdr_global_data && kdr_global_data->restarting_at_checkpoint))
+        ++game_figures.stages_started;
 }
 
 void kelodrav_scene_t::on_deactivated() {
