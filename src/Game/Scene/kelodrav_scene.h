@@ -381,6 +381,9 @@ public:
     entity_t* spawn_clone(const entity_t* prototype, const float4x4& transform);
     // The same; the clone's id, also written to `id`.
     uint32_t spawn_clone_id(uint32_t& id, const entity_t* prototype, const float4x4& transform);
+    // Every clone spawn_clone has made, for a frame's census (a frame that spawns none allocates
+    // nothing); never reset, never recorded.
+    uint64_t clones_spawned = 0;
     // Once per frame after the tree: the clones queued before it began are activated (or deleted when
     // the entity they follow is inactive; what their activation queues waits for the next upkeep), the
     // listed ones updated, the stopped ones whose subtree has finished
