@@ -484,6 +484,8 @@ public:
     // fire on hit spheres, the first of which is on screen (non-strict); rebuilt by the stage's own step.
     std::vector<entity_ref_t<kelodrav_enemy_t>> targetable_enemies;
     void rebuild_targetable_enemies();
+    // Both lists' room, taken as the stage begins so that no frame of play grows them.
+    void reserve_enemy_room();
 
     // Moves every player whose world collision sphere (sphere) or playfield collision circle (circle)
     // overlaps, strictly, out to the touching distance; its flight-plane position follows. A player at

@@ -115,6 +115,7 @@ void kelodrav_scene_t::on_activated() {
     rewinding = false;
     snapshot_driver.reset_snapshots();
     enemies.clear();
+    reserve_enemy_room();
     colliders.clear();
     script_timers.clear();
     script_timers.reserve(100);
