@@ -145,7 +145,13 @@ TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     ASSERT_TRUE(frames);
     EXPECT_GT(member(*frames, "frames_without_clones"), 1000);
     EXPECT_EQ(member(*frames, "allocating_frames"), 0) << member(*frames, "allocations") << " allocations";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory and its instrumented program are resident too: the heap's peak, beside
+    // the rewind's static store of 66 MiB, stands for what the program holds.
+    EXPECT_LT(member(*frames, "peak_heap_kb") + 66 * 1024, 256 * 1024);
+#else
     EXPECT_LT(member(*frames, "peak_memory_kb"), 256 * 1024);
+#endif
 
     // The same script, the same game.
     fs::remove_all(root_ / "appdata");
