@@ -38,6 +38,7 @@
 #include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
+#include "support/bench_stage_end.h"
 #include "support/model_load.h"
 
 namespace {
@@ -108,15 +109,7 @@ void BM_ActorsFrame(benchmark::State& state) {
     auto* stage = static_cast<kelodrav_scene_t*>(root);
     current_stage = stage;
     auto teardown = [&] {
-        stage->deactivate();
-        destroy_tree(root);
-        qor3d::release_resources(0);
-        delete kdr_global_data;
-        kdr_global_data = nullptr;
-        current_stage = nullptr;
-        current_camera = nullptr;
-        app.reset();
-        application = nullptr;
+        end_bench_stage(root, app);
     };
     for (int i = 0; i < 2; ++i) {
         auto* ship = static_cast<kelodrav_player_t*>(stage->find_by_name(i == 0 ? "player0" : "player1"));
@@ -408,15 +401,7 @@ void BM_EnemyMoversFrame(benchmark::State& state) {
     report_beside(state, "movers", mover_total, "splines", spline_total);
     state.counters["alloc_bytes"] = double(allocated);
 
-    stage->deactivate();
-    destroy_tree(root);
-    qor3d::release_resources(0);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
-    app.reset();
-    application = nullptr;
+    end_bench_stage(root, app);
 }
 
 } // namespace

@@ -62,6 +62,7 @@
 #include "support/bench_device.h"
 #include "support/bench_entries.h"
 #include "support/bench_report.h"
+#include "support/bench_stage_end.h"
 
 namespace {
 
@@ -237,16 +238,7 @@ public:
         refill();
     }
     ~bench_bullets_t() {
-        if (stage) {
-            stage->deactivate();
-            destroy_tree(stage);
-        }
-        delete kdr_global_data;
-        kdr_global_data = nullptr;
-        current_stage = nullptr;
-        current_camera = nullptr;
-        app.reset();
-        application = nullptr;
+        end_bench_stage(stage, app);
     }
 
     // Both pools and the ribbons as they were; the stage's records of hits and effects emptied.
@@ -545,14 +537,7 @@ void run_patterns(benchmark::State& state, bool deleting) {
     report_beside(state, "patterns", pattern_total, "plain", plain_total);
     state.counters["alloc_bytes"] = double(allocated);
 
-    stage->deactivate();
-    destroy_tree(root);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
-    app.reset();
-    application = nullptr;
+    end_bench_stage(root, app);
 }
 void BM_BulletPatterns(benchmark::State& state) { run_patterns(state, false); }
 BENCHMARK(BM_BulletPatterns)->UseManualTime()->Unit(benchmark::kMicrosecond);

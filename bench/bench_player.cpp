@@ -42,6 +42,7 @@
 #include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
+#include "support/bench_stage_end.h"
 #include "support/model_load.h"
 
 namespace {
@@ -193,14 +194,7 @@ void BM_PlayerFrame(benchmark::State& state) {
     report_beside(state, "ships", ship_total, "transforms", transform_total);
     state.counters["alloc_bytes"] = double(allocated);
 
-    stage->deactivate();
-    destroy_tree(root);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
-    app.reset();
-    application = nullptr;
+    end_bench_stage(root, app);
 }
 BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -232,16 +226,7 @@ struct shield_stage_t {
         stage->activate(false);
     }
     ~shield_stage_t() {
-        if (stage) {
-            stage->deactivate();
-            destroy_tree(stage);
-        }
-        delete kdr_global_data;
-        kdr_global_data = nullptr;
-        current_stage = nullptr;
-        current_camera = nullptr;
-        app.reset();
-        application = nullptr;
+        end_bench_stage(stage, app);
     }
     shield_stage_t(const shield_stage_t&) = delete;
     shield_stage_t& operator=(const shield_stage_t&) = delete;

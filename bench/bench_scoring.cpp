@@ -20,6 +20,7 @@
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "support/bench_device.h"
+#include "support/bench_stage_end.h"
 
 namespace {
 
@@ -97,13 +98,7 @@ void BM_ScoringFrame(benchmark::State& state) {
     state.counters["drops"] = double(drops);
     state.counters["pct_of_frame"] = total / double(state.iterations()) / bench_frame_seconds * 100.0;
 
-    destroy_tree(root);
-    current_stage = nullptr;
-    current_camera = nullptr;
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    app.reset();
-    application = nullptr;
+    end_bench_stage(root, app);
 }
 BENCHMARK(BM_ScoringFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

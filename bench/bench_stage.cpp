@@ -51,6 +51,7 @@
 #include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
+#include "support/bench_stage_end.h"
 #include "support/model_load.h"
 
 // An enemy as the kinds of enemy are: drawn, and running the collision pass after its frame step.
@@ -347,19 +348,6 @@ void BM_StageOwnStep(benchmark::State& state) {
 }
 BENCHMARK(BM_StageOwnStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Stops and deletes a bench's stage, then its global data and application.
-void end_stage_bench(kelodrav_scene_t* stage, std::unique_ptr<application_t>& app) {
-    stage->deactivate();
-    destroy_queued_trees();
-    destroy_tree(stage);
-    delete kdr_global_data;
-    kdr_global_data = nullptr;
-    current_stage = nullptr;
-    current_camera = nullptr;
-    app.reset();
-    application = nullptr;
-}
-
 // ---- the fire services
 
 // The path test of the fire services, written out for the baseline.
@@ -478,7 +466,7 @@ void BM_StageServices(benchmark::State& state) {
     state.counters["bullets_hit"] = double(dead);
     state.counters["clones"] = double(stage->spawned.entries.size());
 
-    end_stage_bench(stage, app);
+    end_bench_stage(stage, app);
 }
 BENCHMARK(BM_StageServices)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -522,7 +510,7 @@ void BM_StageBegin(benchmark::State& state) {
     }
     state.counters["entities"] = double(entities);
     state.counters["begin_us"] = total / double(state.iterations()) * 1e6;
-    end_stage_bench(stage, app);
+    end_bench_stage(stage, app);
 }
 BENCHMARK(BM_StageBegin)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -36,6 +36,7 @@
 #include "support/bench_camera.h"
 #include "support/bench_device.h"
 #include "support/bench_report.h"
+#include "support/bench_stage_end.h"
 
 namespace {
 
@@ -94,16 +95,7 @@ struct weapons_stage_t {
                 enemy->set_world_position(camera->playfield_to_world(offset(camera->vanishing_point, x(rng), y(rng))));
     }
     ~weapons_stage_t() {
-        if (stage) {
-            stage->deactivate();
-            destroy_tree(stage);
-        }
-        delete kdr_global_data;
-        kdr_global_data = nullptr;
-        current_stage = nullptr;
-        current_camera = nullptr;
-        app.reset();
-        application = nullptr;
+        end_bench_stage(stage, app);
     }
     weapons_stage_t(const weapons_stage_t&) = delete;
     weapons_stage_t& operator=(const weapons_stage_t&) = delete;

@@ -15,6 +15,12 @@
 // "fuzz_mode" sets the run the result and story screens read (mode, continues, stages, timings of 0
 // and below, the frontend state they open in). After the run the manager shuts down and must hold
 // nothing: no screen, no stack or overlay entry, no dialog, no bound node.
+// A leaderboard service keeps every query pending until an update operation with bit 3 of its argument
+// answers it from the bits above: a failure, or a board of hostile entries (counts that disagree with
+// the total, starts outside the window, names longer than a row, detail values and platform numbers
+// outside their tables, the player's own index anywhere).
+// The settings and control screens edit the settings record that stands in for the absent user,
+// made afresh for each run; without a graphics device there are no display modes to choose.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -26,8 +32,10 @@
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/leaderboard.h"
 #include "Frontend/ui_side_scroll_menu.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
 #include "Gui/gui_scene.h"
@@ -60,6 +68,55 @@ public:
 
     int32_t entries = 0;
     int32_t start = -1;
+};
+
+// Queries stay pending until the harness answers them.
+class fuzz_leaderboard_t : public cLeaderboard {
+public:
+    // bit 0 a failure; bits 1-8 the entries (at most the count asked, 255); bits 9-10 the total: the
+    // entries, far more, negative or zero; bits 11-12 the start: as asked, shifted back, huge or
+    // negative; bits 13-18 the detail value; bits 19-21 the platform; bits 22-23 the own index: none,
+    // the first, the last, past the entries; every fourth entry's name 300 bytes long.
+    void answer(uint32_t bits) {
+        if (query.type == leaderboard_no_query)
+            return;
+        if (bits & 1) {
+            NotifyQuery(leaderboard_failed);
+            return;
+        }
+        const int32_t asked = query.count < 0 ? 0 : query.count;
+        int32_t n = int32_t((bits >> 1) & 0xFF);
+        if (n > asked && query.type != leaderboard_friends)
+            n = asked;
+        const int32_t totals[4] = {n, 1000000, -7, 0};
+        query.total = totals[(bits >> 9) & 3];
+        const int32_t starts[4] = {query.start, query.start - 3, 0x7FFFFFF0, -100};
+        query.start = starts[(bits >> 11) & 3];
+        const uint64_t details = uint64_t((bits >> 13) & 0x3F) * 3 + ((bits >> 13) & 1 ? 0xFFFFFFFF00000000ull : 0);
+        const int32_t platforms[8] = {0, 1, 5, 6, 8, -1, 0x7FFFFFFF, 3};
+        query.entries.clear();
+        for (int32_t i = 0; i < n; ++i) {
+            cLeaderboardEntry e;
+            e.name = i % 4 == 3 ? std::string(300, 'w') : "p";
+            e.rank = i + 1;
+            e.columns = {cLeaderboardRow::UInt64(0, ~uint64_t(i)), cLeaderboardRow::UInt64(1, details)};
+            e.platform = platforms[(bits >> 19) & 7];
+            query.entries.push_back(std::move(e));
+        }
+        const int32_t owns[4] = {-1, 0, n - 1, n + 5};
+        query.own_index = owns[(bits >> 22) & 3];
+        NotifyQuery(leaderboard_ok);
+    }
+
+protected:
+    int32_t SubmitPost() override { return leaderboard_failed; }
+    void PollPost() override {}
+    int32_t ClosePost() override { return 0; }
+    int32_t ReadEntry(int32_t) override { return leaderboard_unavailable; }
+    int32_t RequestEntries() override { return leaderboard_pending; }
+    void PollQuery() override {}
+    int32_t CloseQuery() override { return 0; }
+    int32_t SubmitCancel() override { return 0; }
 };
 
 // What lives for the whole run: ids, classes, the sound system with the menu sounds, the input
@@ -173,6 +230,8 @@ void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
     case 7:
         for (int i = 0, n = int(arg % max_updates_per_op) + 1; i < n; ++i)
             ui.Update();
+        if ((arg & 8) && leaderboard_service)
+            static_cast<fuzz_leaderboard_t*>(leaderboard_service)->answer(arg >> 4);
         break;
     case 8:
         if (arg & 2) {
@@ -267,6 +326,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     frontend_manager = cUI{};
+    // The settings screens write the default record that stands in for a user: each run starts afresh.
+    *GetActiveSettings() = cProfileSettings{};
+    Leaderboard_Destroy();
+    leaderboard_service = new fuzz_leaderboard_t();
     feed_input(0);
     scene->activate(false);
     frontend_manager.Start();
@@ -297,6 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (scene)
         destroy_tree(scene);
     frontend_manager = cUI{};
+    Leaderboard_Destroy();
     sound_stop_all();
     return 0;
 }

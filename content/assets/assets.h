@@ -30,5 +30,8 @@ void make_font(const stage_t& stage);
 void make_model(const stage_t& stage);
 void make_sound(const stage_t& stage);
 void make_shader_code(const stage_t& stage);
+// The default stage's models, and its textures and sounds.
+void make_stage_models(const stage_t& stage);
+void make_stage_media(const stage_t& stage);
 
 } // namespace content

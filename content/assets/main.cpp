@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
         content::make_model(stage);
         content::make_sound(stage);
         content::make_shader_code(stage);
+        content::make_stage_models(stage);
+        content::make_stage_media(stage);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "content_assets: %s\n", e.what());
         return 1;

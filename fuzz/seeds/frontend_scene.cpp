@@ -394,4 +394,134 @@ KD_FUZZ_SEEDS(frontend_scene) {
                    dir(down | left), dir(0), mark, enter, op(6, 0), op(7, 7), op(7, 7), op(1), op(7, 7), op(9, 0), op(7, 2),
                    op(9, 1), op(7, 7), op(0, 41), op(7, 7), op(15, 200), op(7, 7), dir(down), op(7, 7), op(9, 2), op(7, 7)}),
               choices(70, 4));
+
+    // The settings and control screens (registry 31 settings_menu, 32 controller_screen, 33 mouse_screen,
+    // 34 keyboard_screen): selectors with few elements or none, sliders over every range (none, negative,
+    // past a byte, steps of 0), illustrations fewer than the presets or none; values moved, back with
+    // the discard dialog answered both ways, the reset (the pad's button 14), confirm.
+    auto slider = [](const char* name, int top, int step) {
+        return std::string(R"("gui_menuitem_slider_t": {"name": ")") + name + R"(", "value_max": )" + std::to_string(top) +
+               R"(, "value_step": )" + std::to_string(step) +
+               R"(, "child": {"gui_texture_t": {"name": "slide", "width": 10, "height": 10}}})";
+    };
+    auto illustrations = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += std::string(s.empty() ? "" : ", ") + R"("gui_texture_t": {"width": 10, "height": 10})";
+        return R"("gui_elem_t": {"name": "control_types", "child": {)" + s + "}}";
+    };
+    auto options = [&](int elements, int top, int modes) {
+        return menu_roots(
+            menu("settings_menu", R"("elements_y_grid": 30)",
+                 selector("subtitle_selector", elements) + ", " + selector("screenshake_selector", 2) + ", " +
+                     selector("enemyhp_selector", 1) + ", " + selector("powerup_selector", 0) + ", " +
+                     selector("gfx_resolution_selector", modes) + ", " + selector("gfx_quality_selector", elements) + ", " +
+                     selector("twentyonenine_selector", 2) + ", " + selector("original_voiceover_selector", elements) +
+                     ", " + slider("bgm_volume_slider", top, 1) + ", " + slider("se_volume_slider", -5, 1) + ", " +
+                     slider("voice_volume_slider", 100000, 0) + ", " + slider("brightness_slider", top, 7) + ", " +
+                     selector("stereoscopic_selector", 2) + ", " + slider("3dbrightness_slider", 0, 1) + ", " +
+                     selector("art_filter_selector", elements)) +
+            ", " +
+            with_children(menu("controller_screen", R"("elements_y_grid": 30)",
+                               selector("control_type", elements) + ", " + selector("vibration", 2)),
+                          illustrations(elements / 2)) +
+            ", " +
+            with_children(menu("mouse_screen", R"("elements_y_grid": 30)",
+                               selector("control_type", 3) + ", " + slider("mouse_sensitivity", top, 3)),
+                          illustrations(5)) +
+            ", " + menu("keyboard_screen", R"("elements_y_grid": 30)", selector("control_type", elements)));
+    };
+    const int reset = op(13, 32);
+    const std::string settings_ops =
+        ops({op(0, 31), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(right), dir(0), dir(down), dir(0), dir(left), dir(0),
+             dir(down), dir(right), dir(right), dir(0), dir(down), dir(0), dir(down), dir(0), dir(down), dir(0), dir(down),
+             dir(0), dir(down), dir(right), op(7, 3), dir(0), dir(down), dir(left), dir(0), dir(button, 110, 400),
+             dir(button, 160, 400), dir(0), back, op(6, 0), op(7, 2), back, op(6, 0), reset, op(7, 1), dir(down), dir(right),
+             dir(0), back, op(6, 0), enter, op(6, 0), op(7, 7), op(7, 7), op(0, 31), op(7, 7), dir(up), dir(right), dir(0),
+             back, op(6, 0), op(7, 1), op(3, 2), op(7, 1), enter, op(6, 0), op(7, 7), op(7, 7), op(0, 31), op(7, 7), reset,
+             op(9, 0), op(7, 2), op(9, 1), op(7, 7), dir(right), dir(0), enter, op(6, 0), op(7, 7)});
+    const std::string controls_ops =
+        ops({op(0, 32), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(right), dir(0), dir(right), dir(0), dir(right),
+             dir(0), dir(down), dir(right), dir(0), op(7, 7), back, op(6, 0), op(7, 2), back, op(6, 0), op(7, 7),
+             op(0, 32), op(7, 7), dir(down), dir(left), dir(0), enter, op(6, 0), op(7, 7), op(0, 33), op(7, 7), op(7, 7),
+             dir(down), dir(right), op(7, 7), dir(0), dir(up), dir(left), dir(0), enter, op(6, 0), op(7, 7), op(0, 34),
+             op(7, 7), op(7, 7), dir(right), dir(0), back, op(6, 0), op(7, 2), enter, op(6, 0), op(7, 7), op(7, 7), op(0, 34),
+             op(7, 7), op(15, 12), op(7, 7), enter, op(6, 0), op(7, 7), op(1), op(7, 7)});
+    add_scene(sink, "settings.bson", "", true, settings_ops, options(2, 100, 4));
+    add_scene(sink, "settings_few.bson", "", false, settings_ops, options(1, 255, 1));
+    add_scene(sink, "settings_none.bson", "", true, settings_ops, options(0, -1, 0));
+    add_scene(sink, "controls.bson", "", true, controls_ops, options(4, 255, 2));
+    add_scene(sink, "controls_few.bson", "", false, controls_ops, options(1, 1000, 0));
+
+    // The leaderboard screen (registry index 27): the query chosen, answered by the update operation's
+    // bit 3 with hostile boards, the results paged, the filter cycled, back and a failure; layouts with
+    // tables of 0 to 3 rows, missing panels and selectors with few elements.
+    auto leaderboard = [](int rows, int panels, int modes) {
+        std::string row_list;
+        for (int i = 0; i < rows; ++i)
+            row_list += std::string(row_list.empty() ? "" : ", ") +
+                        R"("gui_elem_t": {"pos": [100, 0, 0], "child": {"gui_texture_t": {"name": "highlight", "width": 600, "height": 20},
+                            "gui_text_t": {"name": "rank"}, "gui_text_t": {"name": "name"}, "gui_text_t": {"name": "score"},
+                            "gui_text_t": {"name": "plane_type"}, "gui_text_t": {"name": "character"}, "gui_text_t": {"name": "gunner"},
+                            "gui_elem_t": {"name": "platform", "child": {"gui_elem_t": {"name": "win32"}, "gui_elem_t": {"name": "xb1"}}},
+                            "gui_elem_t": {"name": "name_sprite"}}})";
+        const std::string table = R"("gui_elem_t": {"child": {"gui_elem_t": {"name": "rows", "child": {)" + row_list + "}}}}";
+        std::string panel_list;
+        for (int i = 0; i < panels; ++i)
+            panel_list += std::string(panel_list.empty() ? "" : ", ") +
+                          R"("gui_elem_t": {"child": {"gui_elem_t": {"name": "helpline"}}})";
+        const std::string more =
+            selector("filter_selector", 3) +
+            R"(, "gui_text_t": {"name": "retrieving_text"}, "gui_text_t": {"name": "total_records_num"},
+               "gui_text_t": {"name": "query_in_progress"}, "gui_text_t": {"name": "game_mode_text"},
+               "gui_elem_t": {"name": "panels", "child": {)" + panel_list + R"(}},
+               "gui_elem_t": {"name": "tables", "child": {)" + table + ", " + table + "}}";
+        std::string root = with_children(
+            menu("leaderboard_screen", R"("elements_y_grid": 40)",
+                 selector("game_mode_selector", modes) + ", " + selector("difficulty_selector", modes) + ", " +
+                     selector("stage_selector", 2) + ", " + named_entries({"query", "do_query", "odd", "other"})),
+            more);
+        root.replace(root.find("gui_menu_t"), 10, "gui_leaderboardscreen_t");
+        return menu_roots(root);
+    };
+    const int answer_board = op(7, 8 | (60 << 1 | 1 << 9 | 22 << 13 | 1 << 19 | 1 << 22) << 4);
+    const int answer_hostile = op(7, 8 | (200 << 1 | 2 << 9 | 1 << 11 | 63 << 13 | 3 << 19 | 3 << 22) << 4);
+    const int answer_failure = op(7, 8 | 1 << 4);
+    const int tab = op(13, 32), home = op(6, 0);
+    const std::string browse =
+        ops({op(0, 27), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down), dir(0), dir(down), dir(0), dir(down), dir(0),
+             dir(right), dir(0), dir(up), dir(0), dir(up), dir(0), dir(right), dir(0), dir(down), dir(0), enter, op(6, 0), op(7, 7), answer_board, dir(down), dir(0), dir(page_down), dir(page_down), dir(0),
+             dir(down), op(7, 7), op(7, 7), answer_board, dir(wheel_back), dir(wheel_forward), dir(page_up), dir(0),
+             dir(up), dir(0), op(7, 7), answer_hostile, tab, op(7, 1), answer_board, tab, op(7, 1), answer_hostile, tab, op(7, 1),
+             answer_failure, op(6, 4), op(6, 0), enter, op(6, 0), op(7, 7), answer_board, dir(moving, 300, 200),
+             dir(button, 300, 200), dir(0), home, back, op(6, 0), enter, op(6, 0), op(7, 1), back, op(6, 0), op(7, 7),
+             answer_board, op(1), op(7, 7), op(0, 27), op(7, 7), enter, op(6, 0), op(7, 1), op(1), op(7, 7), answer_board});
+    add_scene(sink, "leaderboard_browse.bson", "", true, browse, leaderboard(10, 2, 4));
+    add_scene(sink, "leaderboard_one_row.bson", "", false, browse, leaderboard(1, 2, 1));
+    add_scene(sink, "leaderboard_no_rows.bson", "", false, browse, leaderboard(0, 2, 4));
+    add_scene(sink, "leaderboard_one_panel.bson", "", true, browse, leaderboard(3, 1, 2));
+
+    // The achievement screens (registry 19 the list, 20 the details, 21 the unlocked overlay): the list
+    // with both looks of twelve achievements, details lists shorter than a group's rules, the overlay
+    // without its image.
+    std::string looks;
+    for (int n = 0; n < 24; ++n) {
+        const std::string action = n < 20 ? "level_" + std::to_string(n / 2 + 1) : "";
+        looks += std::string(looks.empty() ? "" : ", ") + R"("gui_menuitem_t": {"name": "a)" + std::to_string(n) + R"(")" +
+                 (action.empty() ? std::string(R"(, "target_dead": 1)") : R"(, "target_action": ")" + action + R"(")") +
+                 R"(, "child": {"gui_texture_t": {"name": "title", "width": 100, "height": 20}}})";
+    }
+    const std::string achievements =
+        menu_roots(with_children(menu("achievements_screen", R"("elements_y_grid": 30)", looks),
+                                 R"("gui_elem_t": {"name": "view_details_button"})") +
+                   R"(, "gui_elem_t": {"name": "achievement_details_screen", "child": {"gui_text_t": {"name": "title_text"},
+                       "gui_elem_t": {"name": "criteria", "child": {"gui_text_t": {}, "gui_text_t": {}}},
+                       "gui_elem_t": {"name": "game_modes", "child": {"gui_text_t": {}}},
+                       "gui_elem_t": {"name": "values"}}}, "gui_elem_t": {"name": "achievement_unlocked_screen"})");
+    add_scene(sink, "achievements.bson", "", true,
+              ops({op(0, 19), op(7, 7), op(7, 7), op(7, 7), op(7, 7), dir(down), dir(0), dir(down), dir(0), enter, op(6, 0),
+                   op(7, 7), op(7, 7), op(7, 7), op(7, 7), back, op(6, 0), op(7, 7), dir(page_down), dir(0), dir(down),
+                   dir(0), enter, op(6, 0), op(7, 7), op(0, 20), op(7, 7), op(0, 21), op(7, 7), op(7, 7), op(7, 7),
+                   op(15, 30), op(7, 7), op(1), op(7, 7), op(1), op(7, 7)}),
+              achievements);
 }

@@ -3,13 +3,16 @@
 // flags; a row with a class of its own makes that class, whose constructor gives the same flags.
 #include <iterator>
 
+#include "Frontend/Screens/achievement_details_screen.h"
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/achievements_screen.h"
 #include "Frontend/Screens/boss_screen.h"
 #include "Frontend/Screens/boss_setup_screen.h"
 #include "Frontend/Screens/challenge_screen.h"
 #include "Frontend/Screens/chapters_screen.h"
 #include "Frontend/Screens/character_screen.h"
 #include "Frontend/Screens/chronome_screen.h"
+#include "Frontend/Screens/control_screens.h"
 #include "Frontend/Screens/credits_screen.h"
 #include "Frontend/Screens/difficulty_screen.h"
 #include "Frontend/Screens/evaluation_screen.h"
@@ -17,12 +20,14 @@
 #include "Frontend/Screens/gunner_screen.h"
 #include "Frontend/Screens/help_menu.h"
 #include "Frontend/Screens/ingame_menu_screen.h"
+#include "Frontend/Screens/leaderboard_screen.h"
 #include "Frontend/Screens/main_menu_screen.h"
 #include "Frontend/Screens/mission_text_screen.h"
 #include "Frontend/Screens/narration_screen.h"
 #include "Frontend/Screens/plane_screen.h"
 #include "Frontend/Screens/play_menu.h"
 #include "Frontend/Screens/saving_screen.h"
+#include "Frontend/Screens/settings_screen.h"
 #include "Frontend/Screens/start_screen.h"
 #include "Frontend/Screens/story_menu.h"
 #include "Frontend/Screens/unlock_screen.h"
@@ -99,22 +104,22 @@ const screen_row_t screen_rows[] = {
     {"boss_setup_screen", 0x324, make<cUIBossTrainingSetupScreen>},
     {"help_menu", 0x3A4, make<cUIHelpMenuScreen>},
     {"control_options_menu", 0x624, menu_screen},
-    {"achievements_screen", 0x3A4, menu_screen},
-    {"achievement_details_screen", 0x3A4, plain_screen},
+    {"achievements_screen", 0x3A4, make<cUIAchievementsScreen>},
+    {"achievement_details_screen", 0x3A4, make<cUIAchievementDetailsScreen>},
     {"achievement_unlocked_screen", 0x181, make_achievement_unlocked_screen},
     {"unlock_screen", 0xA3, make<cUIUnlockScreen>},
     {"attracttext_screen", 0x123, make_mission_text},
     {"missiontext_screen", 0xA3, make_mission_text},
     {"evaluation_screen", 0xA1, make<cUIEvaluationScreen>},
     {"challenge_complete_screen", 0xA1, make<cUIChallengeCompleteScreen>},
-    {"leaderboard_screen", 0x3A0, menu_screen},
+    {"leaderboard_screen", 0x3A0, make<cUILeaderboardScreen>},
     {"game_screen", 0xA3, make_game_screen},
     {"game_continue_screen", 0xA1, make<cUIGameContinueScreen>},
     {"ingame_menu", 0x4A0, make_ingame_menu},
-    {"settings_menu", 0x3A4, menu_screen},
-    {"controller_screen", 0x3A4, menu_screen},
-    {"mouse_screen", 0x3A4, menu_screen},
-    {"keyboard_screen", 0x3A4, menu_screen},
+    {"settings_menu", 0x3A4, make<cUISettingsScreen>},
+    {"controller_screen", 0x3A4, make<cUIControllerScreen>},
+    {"mouse_screen", 0x3A4, make<cUIMouseScreen>},
+    {"keyboard_screen", 0x3A4, make<cUIKeyboardScreen>},
     {"credits_screen", 0x3A1, make_credits_screen},
     {"encyclopedia_screen", 0x7A4, menu_screen},
     {"encyclopedia_details_screen", 0x3A4, plain_screen},

@@ -43,6 +43,8 @@ struct cLeaderboardEntry {
     // Column 0 the score; column 1 the 8 detail bytes on boards that keep details.
     std::vector<cLeaderboardRow> columns;
     uint64_t user_id = 0;
+    // The platform the entry was posted from (0-5); this platform's service always gives 0.
+    int32_t platform = 0;
 };
 
 struct cLeaderboardBoardPost {

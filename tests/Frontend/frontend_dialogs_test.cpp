@@ -183,13 +183,13 @@ TEST_F(FrontendDialogs, AchievementsUnlockedOfflineShowTheOverlay) {
     achievement_reevaluation = true;
     platform_signed_in = 0;
     event(9, 0, &unlocked);
-    EXPECT_TRUE(achievement_unlocked_screen->queue.empty());
+    EXPECT_FALSE(achievement_unlocked_screen->IsOpen());
     achievement_reevaluation = false;
     const cProfileEventData no_value{1, 0, 3};
     event(9, 0, &no_value);
-    EXPECT_TRUE(achievement_unlocked_screen->queue.empty());
+    EXPECT_FALSE(achievement_unlocked_screen->IsOpen());
     event(9, 0, &unlocked);
-    EXPECT_EQ(achievement_unlocked_screen->queue, std::vector<int32_t>{3});
+    EXPECT_EQ(achievement_unlocked_screen->shown, 3); // taken off the queue as it opens
     EXPECT_TRUE(achievement_unlocked_screen->IsOpen());
     EXPECT_EQ(frontend_manager.overlays, std::vector<cUIScreen*>{achievement_unlocked_screen});
 }

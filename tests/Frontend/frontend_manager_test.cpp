@@ -135,7 +135,7 @@ TEST_F(Frontend, MenusCascadeFromTheLeftCoverAndBackUncoversThem) {
     frontend_manager.PushScreen("evaluation_screen", false);
     EXPECT_EQ(screen("evaluation_screen")->open_x, 0);
     frontend_manager.PushScreen("leaderboard_screen", false);
-    EXPECT_EQ(screen("leaderboard_screen")->open_x, 0);
+    EXPECT_EQ(screen("leaderboard_screen")->open_x, 136); // its own x
     // In the place of the top: the top closes, its x not chained.
     frontend_manager.PushScreen("chapters_menu", true);
     EXPECT_EQ(frontend_manager.stack.size(), 4u);

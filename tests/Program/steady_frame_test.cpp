@@ -13,23 +13,16 @@
 #include "App/application.h"
 #include "Core/entity.h"
 #include "Core/file_fixture.h"
-#include "Core/memfile.h"
-#include "Core/package.h"
-#include "Core/process_flags.h"
 #include "Core/scene_loader.h"
-#include "Core/startup_values.h"
-#include "Frontend/frontend_manager.h"
-#include "Frontend/profile_system.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/font.h"
 #include "Gui/gui_textformatter.h"
 #include "Platform/Gpu/gpu_device.h"
-#include "Platform/Input/input_devices.h"
-#include "Platform/Window/window.h"
 #include "Program/main_loop.h"
 #include "Render/device.h"
 #include "Render/resources.h"
 #include "Sound/sound.h"
+#include "support/default_content_engine.h"
 #include "support/allocation_counter.h"
 
 namespace {
@@ -54,23 +47,8 @@ constexpr const char* ticker_scene = R"({"gui_scene_t": {
 class SteadyFrame : public testing::Test {
 protected:
     void SetUp() override {
-        reset();
-        for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
-            std::filesystem::copy_file(std::filesystem::path(KELODRAV_CONTENT_DIR) / package,
-                                       folder_.path(package));
-        memfile_init();
-        memfile_load("memfile.bin");
-        platform::register_window_class({"kd_steady_frame", platform::default_window_procedure});
-        window_ = platform::create_window(
-            {"kd_steady_frame", "steady", platform::window_style::popup, 0, 0, 1920, 1080});
-        app_ = std::make_unique<application_t>();
-        application = app_.get();
-        app_->init(window_, window_, false);
-        if (entity_t* root = load_scene("scenes/global_data"))
-            destroy_tree(root);
-        ensure_global_data();
-        package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 0.0f);
-        package_load("kelodrav_data.bin", 0, nullptr, nullptr, 0.0f);
+        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
+        app_ = engine_->app.get();
         app_->set_scene_list({"scenes/guiscene_mainmenu"}, false);
     }
     void TearDown() override {
@@ -78,22 +56,7 @@ protected:
             overlay_->deactivate();
             destroy_tree(overlay_);
         }
-        if (app_)
-            app_->shutdown();
-        app_.reset();
-        reset();
-    }
-    static void reset() {
-        quit_requested.store(false);
-        startup_values = {};
-        logos_running = loading_tick_active = skip_next_render = 0;
-        frontend_manager = cUI{};
-        ProfileSystem_Destroy();
-        platform::reset_window_system();
-        platform::reset_input_devices();
-        delete kdr_global_data;
-        kdr_global_data = nullptr;
-        memfile_clear();
+        engine_.reset();
     }
 
     // One pass of the program's loop, with the ticker's scene updated and its text new.
@@ -107,8 +70,8 @@ protected:
 
     scratch_folder_t folder_{"steady_frame"};
     working_folder_t inside_{folder_.path()};
-    platform::window_t* window_ = nullptr;
-    std::unique_ptr<application_t> app_;
+    std::unique_ptr<default_content_engine_t> engine_;
+    application_t* app_ = nullptr;
     entity_t* overlay_ = nullptr;
     gui_textformatter_t* ticker_ = nullptr;
     main_loop_state_t loop_;

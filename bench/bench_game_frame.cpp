@@ -1,0 +1,235 @@
+// The whole frame of the default content's stage, as the program runs it: one pass of the main loop
+// (input, the stage update with its collision passes and the rewind's snapshot wait and submit, the
+// render passes into the headless device, the HUD when the content has one) over the arcade stage that
+// the build's default content holds, its pilot holding fire and weaving as the stage test flies it.
+//
+// BM_GameFrameBusiest: two seconds of play from a second before the stage's busiest moment (found by
+// flying the stage once in the set-up: the most enemies and bullets at once); each iteration a whole
+// frame ("frame_us", the time reported) and then, as the next frame of play, one update of the stage
+// alone ("stage_us", its update_tree, as the application's update calls it). Budget: a frame under 4 ms, a quarter of a 60 Hz frame ("pct_of_frame").
+// "allocs" counts the allocations of all the timed frames and stage updates (clones spawned by kills,
+// drops and effects allocate; a frame that spawns none allocates nothing).
+//
+// BM_GameFrameStress: the same stage at the same moment with both bullet pools filled to 5,000 before
+// every iteration (outside the timing) and 200 more enemies, clones of a wave's flyer flying at once;
+// the same counters.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Actors/Enemies/spline_enemy.h"
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Platform/Gpu/gpu_device.h"
+#include "Platform/Input/pads.h"
+#include "Program/main_loop.h"
+#include "Render/device.h"
+#include "support/default_content_engine.h"
+#include "support/allocation_counter.h"
+#include "support/bench_report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int timed_frames = 120;
+constexpr int search_frames = 80 * 60; // the stage until just after its boss
+constexpr size_t bullets_per_pool = 5000;
+constexpr int extra_enemies = 200;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The pilot of the stage test: fire held, the stick up and down two seconds each way.
+void pilot(int frame) {
+    platform::pad_gamepad_t& pad = platform::pad_source(0).gamepad;
+    pad = {};
+    pad.buttons = 1u << 12;
+    pad.thumb_ly = int16_t(frame % 240 < 120 ? 12000 : -12000);
+}
+
+// The default content in a folder of its own, the engine started over it and the arcade's stage
+// queued, as the play menu's arcade entry starts it. Everything is put back at the end.
+class game_run_t {
+public:
+    game_run_t() {
+        folder_ = fs::temp_directory_path() / ("kd_bench_game_frame_" + std::to_string(getpid()));
+        fs::create_directories(folder_);
+        previous_ = fs::current_path();
+        fs::current_path(folder_);
+        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
+        engine_->window->quit_after_frames = 0;
+        active_user_pad = 0;
+        platform::pad_source(0).connected = true;
+        kdr_global_data_t& g = *kdr_global_data;
+        g.game_mode = 0;
+        g.start_new_game(1, -1, -1);
+        g.start_play();
+        pilot(0);
+        ok_ = main_loop_step(*engine_->app, loop_) && current_stage;
+    }
+    ~game_run_t() {
+        engine_.reset();
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+    game_run_t(const game_run_t&) = delete;
+    game_run_t& operator=(const game_run_t&) = delete;
+
+    bool ok() const { return ok_ && current_stage; }
+    // One pass of the main loop with the pilot's input of that frame.
+    bool frame() {
+        pilot(frames_);
+        ++frames_;
+        return main_loop_step(*engine_->app, loop_);
+    }
+    // The stage's update alone, as the application's update runs it.
+    void stage_update() {
+        pilot(frames_);
+        ++frames_;
+        current_stage->update_tree();
+    }
+    int frames() const { return frames_; }
+    // Enemies on the stage and bullets in both pools: how busy the frame is.
+    static size_t load() {
+        const kelodrav_scene_t* stage = current_stage;
+        const kdr_bullet_controller_t* c = stage ? stage->get_bullet_controller() : nullptr;
+        size_t n = stage ? 10 * stage->enemies.size() : 0;
+        if (c)
+            n += c->pools[0].bullets.size() + c->pools[1].bullets.size();
+        return n;
+    }
+
+private:
+    fs::path folder_, previous_;
+    std::unique_ptr<default_content_engine_t> engine_;
+    main_loop_state_t loop_;
+    int frames_ = 0;
+    bool ok_ = false;
+};
+
+// The frame of the stage at which it is busiest, found by flying it once.
+int busiest_frame() {
+    static int found = -1;
+    if (found >= 0)
+        return found;
+    game_run_t run;
+    size_t most = 0;
+    found = 0;
+    while (run.ok() && run.frames() < search_frames && run.frame())
+        if (const size_t l = game_run_t::load(); l > most) {
+            most = l;
+            found = run.frames();
+        }
+    return found;
+}
+
+// Fills the pool to `count` records, copies of its own records (or of the template) spread over the
+// playfield, none running a pattern.
+void fill_pool(kdr_bullet_system_t& pool, const kdr_bullet_descriptor_t* kind, size_t count) {
+    kdr_bullet_t b{};
+    b.init();
+    b.descriptor = kind;
+    b.pool = &pool;
+    b.speed = 0.05f;
+    for (size_t i = pool.bullets.size(); i < count; ++i) {
+        b.pos = b.prev_pos = {-10.0f + float(i % 200) * 0.1f, -4.0f + float(i / 200 % 40) * 0.2f};
+        b.direction = float(i % 628) * 0.01f;
+        pool.append(b);
+    }
+    pool.touch();
+}
+
+void run_frames(benchmark::State& state, bool stress) {
+    const int busiest = busiest_frame();
+    game_run_t run;
+    if (!run.ok()) {
+        state.SkipWithError("the default stage did not start");
+        return;
+    }
+    const int from = std::max(1, busiest - 60);
+    while (run.frames() < from)
+        if (!run.frame()) {
+            state.SkipWithError("the loop ended early");
+            return;
+        }
+    kelodrav_scene_t* stage = current_stage;
+    kdr_bullet_controller_t* controller = stage->get_bullet_controller();
+    if (stress) {
+        // 200 more flyers, clones of a wave's, flying from their first frame on.
+        entity_t* prototype = stage->find_by_name("w3_flyer0");
+        if (!prototype || !controller) {
+            state.SkipWithError("the stage lacks its flyer or its bullets");
+            return;
+        }
+        for (int i = 0; i < extra_enemies; ++i)
+            if (entity_t* clone = stage->spawn_clone(prototype, float4x4::identity_matrix()))
+                static_cast<spline_enemy_t*>(clone)->spawn_time = -1.0f;
+        run.frame(); // the upkeep activates them
+    }
+    auto refill = [&] {
+        if (!stress)
+            return;
+        for (int p : {kdr_bullet_controller_t::enemy_pool, kdr_bullet_controller_t::player_pool}) {
+            kdr_bullet_system_t& pool = controller->pools[p];
+            if (!pool.descriptors.empty())
+                fill_pool(pool, pool.descriptors[0], bullets_per_pool);
+        }
+    };
+
+    const platform::gpu_counters_t& gpu = qorrender::device()->counters();
+    const uint64_t draws_before = gpu.draw_calls();
+    double frame_total = 0, stage_total = 0;
+    size_t allocations = 0, most_enemies = 0, most_bullets = 0;
+    for (auto _ : state) {
+        refill();
+        size_t allocated = 0;
+        double frame_seconds = 0, stage_seconds = 0;
+        {
+            allocation_counter_t counter;
+            auto start = std::chrono::steady_clock::now();
+            const bool going = run.frame();
+            frame_seconds = seconds_since(start);
+            refill();
+            start = std::chrono::steady_clock::now();
+            run.stage_update();
+            stage_seconds = seconds_since(start);
+            allocated = counter.allocations();
+            if (!going || current_stage != stage) {
+                state.SkipWithError("the stage ended while timed");
+                break;
+            }
+        }
+        allocations += allocated;
+        most_enemies = std::max(most_enemies, stage->enemies.size());
+        if (controller)
+            most_bullets = std::max(most_bullets, controller->pools[0].bullets.size() + controller->pools[1].bullets.size());
+        frame_total += frame_seconds;
+        stage_total += stage_seconds;
+        state.SetIterationTime(frame_seconds);
+    }
+    report_beside(state, "frame", frame_total, "stage", stage_total);
+    state.counters["allocs"] = double(allocations);
+    state.counters["at_second"] = double(from) / 60.0;
+    state.counters["enemies"] = double(most_enemies);
+    state.counters["bullets"] = double(most_bullets);
+    state.counters["draws_per_frame"] = double(gpu.draw_calls() - draws_before) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["misuses"] = double(gpu.misuses + gpu.refused);
+}
+
+void BM_GameFrameBusiest(benchmark::State& state) { run_frames(state, false); }
+void BM_GameFrameStress(benchmark::State& state) { run_frames(state, true); }
+
+BENCHMARK(BM_GameFrameBusiest)->UseManualTime()->Iterations(timed_frames / 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameStress)->UseManualTime()->Iterations(timed_frames / 2)->Unit(benchmark::kMicrosecond);
+
+} // namespace
