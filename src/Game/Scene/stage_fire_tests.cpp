@@ -100,9 +100,6 @@ void for_each_bullet_meeting(kelodrav_scene_t& stage, kdr_bullet_system_t& pool,
 bool kelodrav_scene_t::near_player_bullets(const kdr_bullet_system_t& pool, const float2& centre, float radius) {
     // Padded past the circle's box, so that rounding in the exact test never reaches a bullet left out.
     const float reach = std::fabs(radius) + 0.01f;
-    // Room for the bullets a pool reserves: a frame that meets more of them than before allocates nothing.
-    if (fire_candidates.capacity() < kdr_bullet_system_t::reserved_bullets)
-        fire_candidates.reserve(kdr_bullet_system_t::reserved_bullets);
     return fire_grid.candidates(pool, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach,
                                 fire_candidates);
 }

@@ -10,6 +10,7 @@
 #include "Core/package.h"
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
+#include "Game/Actors/Bullets/bullet_system.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
@@ -116,6 +117,9 @@ void kelodrav_scene_t::on_activated() {
     snapshot_driver.reset_snapshots();
     enemies.clear();
     reserve_enemy_room();
+    // The player fire's grid and its answers, for a pool's reserved records.
+    fire_grid.reserve(kdr_bullet_system_t::reserved_bullets);
+    fire_candidates.reserve(kdr_bullet_system_t::reserved_bullets);
     colliders.clear();
     script_timers.clear();
     script_timers.reserve(100);
@@ -144,6 +148,9 @@ void kelodrav_scene_t::on_activated() {
         if (players[i]) {
             players[i]->player_index = i;
             ++player_count;
+            // A first search builds the ship's name index: a pick-up that looks up its label in play
+            // allocates nothing.
+            players[i]->find_by_name_hash(stringhash());
         }
 
     // 4-5: damage state, rumble, prototypes and the drop table.
