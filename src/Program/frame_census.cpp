@@ -7,6 +7,7 @@
 
 #include "App/application.h"
 #include "Frontend/frontend_manager.h"
+#include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Platform/System/process.h"
 
@@ -22,17 +23,23 @@ frame_census_t census;
 struct pass_start_t {
     const kelodrav_scene_t* stage = nullptr;
     uint64_t updates = 0;
+    bool rewinding = false;
     size_t screens = 0;
     uint64_t clones = 0;
     uint64_t allocations = 0;
 } start;
 
-// The stage being played from this point on, or null: the root scene, in play and not over, with the
-// frontend in game, showing no dialog and going nowhere.
+// Whether the last pass rewound: its restore, on a worker, may end inside the pass that follows.
+bool rewound_last_pass = false;
+
+// The stage being played from this point on, or null: the root scene, in play and not over, its HUD
+// playing (not fading in or out), with the frontend in game, showing no dialog and going nowhere.
 const kelodrav_scene_t* playing_stage(const application_t& app) {
     const kelodrav_scene_t* stage = current_stage;
     if (!stage || app.root_scene != stage || !stage->play_active || stage->game_over != 0 ||
         app.pending_scene_index != app.no_switch)
+        return nullptr;
+    if (!game_screen || game_screen->phase != cUIGameScreen::Playing)
         return nullptr;
     const cUI& ui = frontend_manager;
     if (ui.current_state != cUI::InGame || ui.requested_state != cUI::InGame || ui.IsDialogOpen())
@@ -50,12 +57,15 @@ void frame_census_before(const application_t& app) {
     if (!start.stage)
         return;
     start.updates = uint64_t(start.stage->attract_cursor);
+    start.rewinding = start.stage->rewinding;
     start.screens = open_screens();
     start.clones = start.stage->clones_spawned;
     start.allocations = allocation_count ? allocation_count() : 0;
 }
 
 void frame_census_after(const application_t& app) {
+    const bool rewound = rewound_last_pass;
+    rewound_last_pass = current_stage && current_stage->rewinding;
     if (!start.stage || playing_stage(app) != start.stage || open_screens() != start.screens)
         return;
     // The stage's first update after it began is its warm-up (the first use of the stage's shader
@@ -64,7 +74,8 @@ void frame_census_after(const application_t& app) {
         return;
     const uint64_t allocations = allocation_count ? allocation_count() - start.allocations : 0;
     ++census.stage_frames;
-    if (start.stage->clones_spawned != start.clones)
+    // A rewound frame's restore makes the clones of the snapshot again: it spawns clones.
+    if (start.stage->clones_spawned != start.clones || rewound || start.rewinding || start.stage->rewinding)
         return;
     ++census.frames_without_clones;
     if (allocations == 0)
@@ -78,6 +89,7 @@ const frame_census_t& frame_census() { return census; }
 void frame_census_reset() {
     census = {};
     start = {};
+    rewound_last_pass = false;
 }
 
 void write_frame_report() {
