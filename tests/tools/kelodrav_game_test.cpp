@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include <cinttypes>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,16 +96,36 @@ struct game_figures_t {
     uint64_t destroyed = 0, player_bullets = 0, enemy_bullets = 0, snapshots = 0;
 };
 
+// The eight numbers of "N stage(s) started, N finished, score N, N enem(y|ies) destroyed, N bullet(s)
+// fired by the players, N by the enemies, N rewind(s) used, N snapshot(s) saved", in that order.
 bool parse_figures(const std::string& out, game_figures_t& g) {
     const size_t at = out.find("; ");
     if (at == std::string::npos)
         return false;
     g.text = out.substr(at + 2);
-    return std::sscanf(g.text.c_str(),
-                       "%u stage%*[s] started, %u finished, score %" SCNd64 ", %" SCNu64 " enem%*[a-z] destroyed, %" SCNu64
-                       " bullet%*[s] fired by the players, %" SCNu64 " by the enemies, %u rewind%*[s] used, %" SCNu64,
-                       &g.started, &g.finished, &g.score, &g.destroyed, &g.player_bullets, &g.enemy_bullets, &g.rewinds,
-                       &g.snapshots) == 8;
+    while (!g.text.empty() && g.text.back() == '\n')
+        g.text.pop_back();
+    std::vector<int64_t> numbers;
+    std::istringstream words(g.text);
+    for (std::string word; words >> word;) {
+        if (!word.empty() && word.back() == ',')
+            word.pop_back();
+        char* end = nullptr;
+        const long long n = std::strtoll(word.c_str(), &end, 10);
+        if (!word.empty() && *end == '\0')
+            numbers.push_back(n);
+    }
+    if (numbers.size() != 8 || g.text.find(" by the enemies, ") == std::string::npos)
+        return false;
+    g.started = unsigned(numbers[0]);
+    g.finished = unsigned(numbers[1]);
+    g.score = numbers[2];
+    g.destroyed = uint64_t(numbers[3]);
+    g.player_bullets = uint64_t(numbers[4]);
+    g.enemy_bullets = uint64_t(numbers[5]);
+    g.rewinds = unsigned(numbers[6]);
+    g.snapshots = uint64_t(numbers[7]);
+    return true;
 }
 
 TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
@@ -123,10 +143,11 @@ TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     ASSERT_TRUE(audio);
     EXPECT_EQ(member(*audio, "sounds_alive"), 0);
 
-    // Start screen, main menu, the stage loading and played, its evaluation, and back to the main menu.
+    // Start screen, main menu, the stage loading and played, its evaluation, the unlock notice of the
+    // arcade run completed, and back to the main menu.
     std::unique_ptr<json_object_t> frontend = report("frontend");
     ASSERT_TRUE(frontend);
-    EXPECT_EQ(column(*frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 9, 12, 3}));
+    EXPECT_EQ(column(*frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 9, 11, 12, 3}));
     EXPECT_EQ(strings(*frontend, "stack"), (std::vector<std::string>{"start_screen", "main_menu"}));
 
     game_figures_t g;
