@@ -33,12 +33,7 @@ class KelodravGame : public testing::Test {
 protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("kd_kelodrav_game_test_" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        for (const char* folder : {"run", "runtime", "appdata", "cloud"})
-            fs::create_directories(root_ / folder);
-        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
-        env_.set("APPDATA", (root_ / "appdata").string());
-        env_.set("KELODRAV_CLOUD_DIR", (root_ / "cloud").string());
+        prepare_run_folders(root_, env_);
         env_.set("KELODRAV_QUIT_AFTER_FRAMES", std::to_string(frame_limit));
         env_.set("KELODRAV_PAD_SCRIPT", (root_ / "run" / "pad_script.txt").string());
         const std::pair<const char*, const char*> reports[] = {{"KELODRAV_FRONTEND_REPORT", "frontend"},
@@ -47,9 +42,7 @@ protected:
                                                                {"KELODRAV_FRAME_REPORT", "frame"}};
         for (const auto& [key, name] : reports)
             env_.set(key, (root_ / (std::string(name) + ".json")).string());
-        for (const char* file :
-             {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin", "pad_script.txt"})
-            fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / file, root_ / "run" / file);
+        fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / "pad_script.txt", root_ / "run" / "pad_script.txt");
     }
     void TearDown() override { fs::remove_all(root_); }
 
