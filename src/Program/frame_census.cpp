@@ -84,14 +84,6 @@ void frame_census_after(const application_t& app) {
     census.allocations += allocations;
 }
 
-const frame_census_t& frame_census() { return census; }
-
-void frame_census_reset() {
-    census = {};
-    start = {};
-    rewound_last_pass = false;
-}
-
 void write_frame_report() {
     const auto path = platform::environment_variable("KELODRAV_FRAME_REPORT");
     if (!path || path->empty())

@@ -29,8 +29,6 @@ struct frame_census_t {
 // Around one pass of the main loop.
 void frame_census_before(const application_t& app);
 void frame_census_after(const application_t& app);
-const frame_census_t& frame_census();
-void frame_census_reset();
 
 // Writes the report to the file KELODRAV_FRAME_REPORT names, if any.
 void write_frame_report();
