@@ -25,9 +25,14 @@
 //
 // BM_EvaluationCounting and BM_IngameMenuOverHud: the screens around a stage beside the HUD screen's
 // update alone, in the same run (each described where it is defined).
+//
+// BM_LeaderboardResults: the leaderboard screen's results view with 10 rows a page and a window of 50
+// fetched entries, scrolled by the wheel every update (described where it is defined).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -37,10 +42,13 @@
 #include "Core/binary_stream.h"
 #include "Core/entity.h"
 #include "Core/scene_loader.h"
+#include "Frontend/Screens/carousel_entries.h"
 #include "Frontend/Screens/evaluation_screen.h"
 #include "Frontend/Screens/ingame_menu_screen.h"
+#include "Frontend/Screens/leaderboard_screen.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/leaderboard.h"
 #include "Frontend/ui_menu_screen.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/ui_dialog.h"
@@ -456,20 +464,21 @@ public:
     cUIScreen* hud = nullptr;
 };
 
-// The case (its step) timed beside the HUD's update alone in the same iterations, after a warm-up; then
-// what 100 more steps allocate.
-template <class Step>
-void run_beside_hud(benchmark::State& state, cUIScreen* hud, int warm, const char* name, Step step) {
+// The case (its step) timed beside its baseline in the same iterations, after a warm-up; then what 100
+// more steps allocate.
+template <class Step, class Baseline>
+void run_beside(benchmark::State& state, int warm, const char* name, Step step, const char* baseline_name,
+                Baseline baseline) {
     for (int i = 0; i < warm; ++i)
         step();
-    double total = 0, hud_total = 0;
+    double total = 0, baseline_total = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         step();
         const double t = seconds_since(start);
         start = std::chrono::steady_clock::now();
-        frontend_manager.UpdateScreen(hud);
-        hud_total += seconds_since(start);
+        baseline();
+        baseline_total += seconds_since(start);
         total += t;
         state.SetIterationTime(t);
     }
@@ -480,8 +489,14 @@ void run_beside_hud(benchmark::State& state, cUIScreen* hud, int warm, const cha
             step();
         allocated = counter.bytes();
     }
-    report_beside(state, name, total, "hud", hud_total);
+    report_beside(state, name, total, baseline_name, baseline_total);
     state.counters["alloc_bytes"] = double(allocated);
+}
+
+// The case beside the HUD's update alone.
+template <class Step>
+void run_beside_hud(benchmark::State& state, cUIScreen* hud, int warm, const char* name, Step step) {
+    run_beside(state, warm, name, step, "hud", [hud] { frontend_manager.UpdateScreen(hud); });
 }
 
 // BM_EvaluationCounting: the evaluation page counting its lines up (fade-ins, count-up texts, three
@@ -526,5 +541,168 @@ void BM_IngameMenuOverHud(benchmark::State& state) {
     run_beside_hud(state, f.hud, 200, "menu", step);
 }
 BENCHMARK(BM_IngameMenuOverHud)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t leaderboard_rows = 10;
+constexpr int32_t leaderboard_records = 1000;
+
+// A leaderboard service that answers every query at its next poll from a board of 1000 entries, each
+// with a score and the run's details.
+class bench_leaderboard_t : public cLeaderboard {
+protected:
+    int32_t SubmitPost() override { return leaderboard_pending; }
+    void PollPost() override {}
+    int32_t ClosePost() override { return 0; }
+    int32_t ReadEntry(int32_t) override { return leaderboard_unavailable; }
+    int32_t RequestEntries() override {
+        waiting = true;
+        return leaderboard_pending;
+    }
+    void PollQuery() override {
+        if (!waiting)
+            return;
+        waiting = false;
+        query.total = leaderboard_records;
+        query.entries.clear();
+        for (int32_t i = query.start; i < query.start + query.count && i < leaderboard_records; ++i) {
+            cLeaderboardEntry e;
+            e.name = "pilot" + std::to_string(i);
+            e.rank = i + 1;
+            e.columns = {cLeaderboardRow::UInt64(0, uint64_t(5'000'000'000) - uint64_t(i) * 997),
+                         cLeaderboardRow::UInt64(1, uint64_t(i % 63))};
+            query.entries.push_back(e);
+        }
+        query.own_index = -1;
+        NotifyQuery(leaderboard_ok);
+    }
+    int32_t CloseQuery() override { return 0; }
+    int32_t SubmitCancel() override { return 0; }
+
+private:
+    bool waiting = false;
+};
+
+// The frontend over a scene of the start screen, the dialog and the leaderboard screen (its menu of
+// "do_query" and the three selectors, the filter, both panels and two tables of 10 rows, each row a
+// highlight, rank, name, score, plane, pilot and gunner texts and the platform icons); no device. The
+// screen is open in its results view over the first window of the global ranking.
+class bench_leaderboard_screen_t {
+public:
+    bench_leaderboard_screen_t() {
+        kdr_global_data = &data;
+        current_locale = &data;
+        platform::reset_input_devices();
+        platform::register_window_class({"bench leaderboard", platform::default_window_procedure});
+        create_input(platform::create_window({"bench leaderboard", "bench", 0, 0, 0, 1280, 720}), false);
+        leaderboard_service = &service;
+        std::string rows;
+        for (int32_t r = 0; r < leaderboard_rows; ++r)
+            rows += std::string(r ? ", " : "") + R"("gui_elem_t": {"child": {"gui_elem_t": {"name": "highlight"},
+                "gui_text_t": {"name": "rank"}, "gui_text_t": {"name": "name"}, "gui_text_t": {"name": "score"},
+                "gui_text_t": {"name": "plane_type"}, "gui_text_t": {"name": "character"},
+                "gui_text_t": {"name": "gunner"}, "gui_elem_t": {"name": "platform", "child": {
+                "gui_elem_t": {"name": "win32"}, "gui_elem_t": {"name": "x360"}}}}})";
+        const std::string table = R"("gui_elem_t": {"child": {"gui_elem_t": {"name": "rows", "child": {)" + rows + "}}}}";
+        std::string selectors;
+        for (const char* name : {"game_mode_selector", "difficulty_selector", "stage_selector", "filter_selector"})
+            selectors += std::string(R"(, "gui_menuitem_selector_t": {"name": ")") + name +
+                         R"(", "child": {"gui_elem_t": {"name": "list_element"}, "gui_elem_t": {"name": "list_element"},
+                             "gui_elem_t": {"name": "list_element"}, "gui_elem_t": {"name": "list_element"}}})";
+        scene = create_from_text(R"({"gui_scene_t": {"child": {"gui_elem_t": {"name": "start_screen"},
+            "gui_elem_t": {"name": "dialog_box"}, "gui_leaderboardscreen_t": {"name": "leaderboard_screen", "child": {
+            "gui_elem_t": {"name": "menuitems", "child": {"gui_menuitem_t": {"name": "query", "target_action": "do_query",
+            "child": {"gui_text_t": {"name": "title"}}}}})" + selectors + R"(,
+            "gui_text_t": {"name": "total_records_num"}, "gui_text_t": {"name": "query_in_progress"},
+            "gui_elem_t": {"name": "panels", "child": {"gui_elem_t": {}, "gui_elem_t": {}}},
+            "gui_elem_t": {"name": "tables", "child": {)" + table + ", " + table + "}}}}}}}");
+        if (!scene)
+            return;
+        frontend_manager = cUI{};
+        scene->activate(false);
+        frontend_manager.Start();
+        frontend_manager.Update();
+        frontend_manager.PushScreen("leaderboard_screen", false);
+        screen = leaderboard_screen;
+        for (int i = 0; i < 40; ++i)
+            frontend_manager.Update();
+        if (!screen || !screen->OnItemChosen(0, 0, stringhash("do_query"), get_ui_input()))
+            return;
+        frontend_manager.Update();
+        service.Poll();
+        ok = screen->view == cUILeaderboardScreen::view_results && screen->rows_per_page == leaderboard_rows &&
+             screen->window_size == 5 * leaderboard_rows && screen->EntryCount() == screen->window_size;
+    }
+    ~bench_leaderboard_screen_t() {
+        release_frontend_bench(scene);
+        leaderboard_service = nullptr;
+    }
+
+    // One notch of the wheel, down the window to its last page and back up, never past the window.
+    void feed() {
+        const int32_t last = screen->window_size - screen->rows_per_page;
+        if (screen->scroll >= last)
+            down = false;
+        else if (screen->scroll <= 0)
+            down = true;
+        input->mouse.previous = input->mouse.current;
+        input->mouse.wheel = down ? -1 : 1;
+    }
+    // The screen's input and update.
+    void screen_step() {
+        frontend_manager.SendInput(screen);
+        frontend_manager.UpdateScreen(screen);
+    }
+    // The same rows' texts written alone: rank, name, score and the run's three keys.
+    void texts_step() {
+        const cLeaderboardQuery& answer = service.query;
+        const auto& table = screen->tables[size_t(screen->table)];
+        for (int32_t r = 0; r < leaderboard_rows; ++r) {
+            const cLeaderboardEntry& e = answer.entries[size_t(screen->scroll + r)];
+            const cUILeaderboardScreen::cLeaderboardRowRefs& row = table.rows[size_t(r)];
+            std::snprintf(buffer, sizeof buffer, "%d.", e.rank);
+            set_element_text(row.rank.get(), buffer);
+            set_element_text(row.name.get(), e.name.c_str());
+            std::snprintf(buffer, sizeof buffer, "%" PRIu64, e.columns[0].AsUInt64());
+            set_element_text(row.score.get(), buffer);
+            set_element_text(row.plane_type.get(), "planetype:soprano:short");
+            set_element_text(row.character.get(), "character:akyta_dryad:short");
+            set_element_text(row.gunner.get(), "gunner:speed_up:name");
+        }
+    }
+
+    bool ok = false;
+    bool down = true;
+    char buffer[32] = {};
+    kdr_global_data_t data;
+    bench_leaderboard_t service;
+    entity_t* scene = nullptr;
+    cUILeaderboardScreen* screen = nullptr;
+};
+
+// BM_LeaderboardResults: per iteration a notch of the wheel (down the first window of 50 to its last
+// page, then back up), the screen's input and update, which moves the page by a row and fills its 10
+// rows (rank, name, unsigned 64-bit score, plane, pilot and gunner, platform icon); then, timed apart
+// in the same iteration, the same rows' texts written alone. "screen_us" is the screen, "texts_us" the
+// texts alone, "x_texts" the screen over the texts, "pct_of_frame" the screen's share of a 16.7 ms
+// frame (budget: 0.1 ms, 0.6 %), "alloc_bytes" what 100 more updates allocate (budget: 0), "rows_moved"
+// the scroll steps taken (the warm-up's and the allocation count's among them).
+void BM_LeaderboardResults(benchmark::State& state) {
+    bench_leaderboard_screen_t f;
+    if (!f.ok) {
+        state.SkipWithError("the leaderboard results are not shown");
+        return;
+    }
+    int64_t moved = 0;
+    auto step = [&] {
+        f.feed();
+        const int32_t before = f.screen->scroll;
+        f.screen_step();
+        moved += f.screen->scroll != before;
+    };
+    run_beside(state, 200, "screen", step, "texts", [&] { f.texts_step(); });
+    state.counters["rows_moved"] = double(moved);
+    if (f.screen->view != cUILeaderboardScreen::view_results || f.screen->QueryBusy())
+        state.SkipWithError("the view left the results or fetched");
+}
+BENCHMARK(BM_LeaderboardResults)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -395,6 +395,48 @@ KD_FUZZ_SEEDS(frontend_scene) {
                    op(9, 1), op(7, 7), op(0, 41), op(7, 7), op(15, 200), op(7, 7), dir(down), op(7, 7), op(9, 2), op(7, 7)}),
               choices(70, 4));
 
+    // The encyclopedia and how-to-play lists (registry 36 and 38) and their viewers (37 and 39): entries
+    // naming pages, none and a page that is not there; viewers whose pages hold a formatted text, a
+    // one-line "text", no text or something that is no GUI element, a viewer without "pages" or its
+    // hint; pages and texts deleted while shown; held arrows, the wheel both ways, back.
+    auto page = [](const char* name, const char* text) {
+        return std::string(R"("gui_elem_t": {"name": ")") + name + R"(", "child": {)" + text + "}}";
+    };
+    const char* formatted = R"("gui_textformatter_t": {"name": "text", "width": 300, "height": 40, "text": ["a", "b", "c"]})";
+    const char* one_line = R"("gui_text_t": {"name": "text", "text": "a"})";
+    const char* not_gui = R"("sound_entity_t": {"name": "text", "sound_file": "sounds/fuzz"})";
+    auto pages = [&](const char* viewer, bool with_pages, bool with_hint) {
+        std::string children;
+        if (with_pages)
+            children = R"("gui_elem_t": {"name": "pages", "child": {)" + page("page_a", formatted) + ", " +
+                       page("page_b", one_line) + ", " + page("page_c", not_gui) + ", " + page("page_a", formatted) +
+                       R"(, "sound_entity_t": {"name": "page_d", "sound_file": "sounds/fuzz"}}})";
+        if (with_hint)
+            children += std::string(children.empty() ? "" : ", ") +
+                        R"("gui_texture_t": {"name": "scroll_button", "width": 20, "height": 20})";
+        return std::string(R"("gui_elem_t": {"name": ")") + viewer + R"(", "child": {)" + children + "}}";
+    };
+    const std::string list_entries =
+        named_entries({"a", "page_a", "b", "page_b", "c", "page_c", "d", "page_d", "none", "", "gone", "page_gone"});
+    const std::string page_roots =
+        menu_roots(menu("encyclopedia_screen", R"("elements_y_grid": 40)", list_entries) + ", " +
+                   menu("howtoplay_screen", R"("elements_y_grid": 40)", list_entries) + ", " +
+                   pages("encyclopedia_details_screen", true, true) + ", " + pages("howtoplay_details_screen", false, false));
+    const std::string browse_pages =
+        ops({op(0, 36), op(7, 7), op(7, 7), op(7, 7), op(7, 7), enter, op(6, 0), op(7, 7), op(7, 7), op(7, 7), op(7, 7),
+             dir(down), dir(down), dir(down), op(7, 7), dir(down | up), dir(wheel_back), dir(wheel_forward), dir(up),
+             dir(0), op(8, 0), dir(down), op(8, 1), dir(down), dir(0), back, op(6, 0), op(7, 7), op(7, 7), dir(down),
+             dir(0), enter, op(6, 0), op(7, 7), op(7, 7), dir(down), op(15, 30), dir(down), dir(wheel_back), back,
+             op(6, 0), op(7, 7), dir(down), dir(0), dir(down), dir(0), enter, op(6, 0), op(7, 7), back, op(6, 0),
+             op(7, 7), dir(page_down), dir(0), enter, op(6, 0), op(7, 7), op(0, 37), op(7, 7), dir(down), op(1),
+             op(7, 7), op(1), op(7, 7), op(0, 38), op(7, 7), op(7, 7), enter, op(6, 0), op(7, 7), dir(down),
+             dir(wheel_forward), op(7, 7), back, op(6, 0), op(7, 7), op(0, 39), op(7, 7), op(15, 12), op(7, 7), op(1),
+             op(7, 7)});
+    add_scene(sink, "pages.bson", "", true, browse_pages, page_roots);
+    add_scene(sink, "pages_bare.bson", "", false, browse_pages,
+              menu_roots(menu("encyclopedia_screen", R"("elements_y_grid": 40)", list_entries) + ", " +
+                         pages("encyclopedia_details_screen", true, false) + ", " + pages("howtoplay_details_screen", false, true)));
+
     // The settings and control screens (registry 31 settings_menu, 32 controller_screen, 33 mouse_screen,
     // 34 keyboard_screen): selectors with few elements or none, sliders over every range (none, negative,
     // past a byte, steps of 0), illustrations fewer than the presets or none; values moved, back with

@@ -15,6 +15,7 @@
 #include "Frontend/Screens/control_screens.h"
 #include "Frontend/Screens/credits_screen.h"
 #include "Frontend/Screens/difficulty_screen.h"
+#include "Frontend/Screens/encyclopedia_screens.h"
 #include "Frontend/Screens/evaluation_screen.h"
 #include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/Screens/gunner_screen.h"
@@ -41,11 +42,6 @@
 namespace {
 
 using make_screen_t = std::unique_ptr<cUIScreen> (*)(const char* name, uint32_t flags);
-
-// A screen with exactly these flags.
-std::unique_ptr<cUIScreen> plain_screen(const char* name, uint32_t flags) {
-    return std::make_unique<cUIScreen>(name, flags, ui_screen_flag::defaults & ~flags);
-}
 
 // A menu with exactly these flags (menus set targets_only unless cleared).
 std::unique_ptr<cUIScreen> menu_screen(const char* name, uint32_t flags) {
@@ -76,6 +72,10 @@ std::unique_ptr<cUIScreen> make_achievement_unlocked_screen(const char*, uint32_
 
 std::unique_ptr<cUIScreen> make_difficulty_screen(const char* name, uint32_t) {
     return std::make_unique<cUIDifficultyScreen>(name);
+}
+
+std::unique_ptr<cUIScreen> make_page_viewer(const char* name, uint32_t) {
+    return std::make_unique<cUIEncyclopediaDetailsScreen>(name);
 }
 
 struct screen_row_t {
@@ -121,10 +121,10 @@ const screen_row_t screen_rows[] = {
     {"mouse_screen", 0x3A4, make<cUIMouseScreen>},
     {"keyboard_screen", 0x3A4, make<cUIKeyboardScreen>},
     {"credits_screen", 0x3A1, make_credits_screen},
-    {"encyclopedia_screen", 0x7A4, menu_screen},
-    {"encyclopedia_details_screen", 0x3A4, plain_screen},
-    {"howtoplay_screen", 0x7A4, menu_screen},
-    {"howtoplay_details_screen", 0x3A4, plain_screen},
+    {"encyclopedia_screen", 0x7A4, make<cUIEncyclopediaScreen>},
+    {"encyclopedia_details_screen", 0x3A4, make_page_viewer},
+    {"howtoplay_screen", 0x7A4, make<cUIHowToPlayScreen>},
+    {"howtoplay_details_screen", 0x3A4, make_page_viewer},
     {"saving_screen", 0x181, make_saving_screen},
     {"chronome_screen", 0x324, make<cUIChronomeScreen>},
 };

@@ -5,6 +5,7 @@
 // reported on the start screen and kept aside; a script with a bad line ends the program before it
 // starts. With a stage and its HUD scene beside the content, a new story goes in game, and the screens
 // around the stage (the in-game menu, its questions, the continue screen) lead back to the main menu.
+// Over a main menu of its own, the leaderboards entry browses the local service's boards.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -59,6 +60,47 @@ constexpr const char* stage_screens_hud = R"({"gui_scene_t": {"name": "hud", "in
             "gui_elem_t": {"name": "mainmenu_button"}, "gui_text_t": {"name": "credits_text"},
             "gui_elem_t": {"name": "game_over_text"}, "gui_elem_t": {"name": "your_time_has_passed"}}}}}}}})";
 
+// A main menu scene of its own with the leaderboards entry first and the exit, the dialog box, and the
+// leaderboard screen: its "do_query" entry first, the three selectors, both panels and a table of three
+// rows (the second table with the run's details).
+std::string leaderboard_row() {
+    return R"("gui_elem_t": {"child": {"gui_elem_t": {"name": "highlight"}, "gui_text_t": {"name": "rank"},
+        "gui_text_t": {"name": "name"}, "gui_text_t": {"name": "score"}, "gui_text_t": {"name": "plane_type"},
+        "gui_text_t": {"name": "character"}, "gui_text_t": {"name": "gunner"}}})";
+}
+std::string leaderboard_selector(const char* name, int elements) {
+    std::string list;
+    for (int i = 0; i < elements; ++i)
+        list += std::string(i ? ", " : "") + R"("gui_elem_t": {"name": "list_element"})";
+    return R"("gui_menuitem_selector_t": {"name": ")" + std::string(name) + R"(", "target_action": "set", "child": {)" +
+           list + "}}";
+}
+std::string leaderboard_menu_scene() {
+    const std::string rows = leaderboard_row() + ", " + leaderboard_row() + ", " + leaderboard_row();
+    const std::string table = R"("gui_elem_t": {"child": {"gui_elem_t": {"name": "rows", "child": {)" + rows + "}}}}";
+    return R"({"gui_scene_t": {"name": "main_menu_scene", "child": {
+    "gui_elem_t": {"name": "start_screen", "child": {"gui_text_t": {"name": "start_text", "text": "Press Enter"}}},
+    "gui_menu_t": {"name": "main_menu", "child": {"gui_elem_t": {"name": "menuitems", "child": {
+        "gui_menuitem_t": {"name": "leaderboards", "target_action": "initialize_leaderboards", "pos": [0, 0, 0],
+                           "child": {"gui_text_t": {"name": "title", "text": "Leaderboards"}}},
+        "gui_menuitem_t": {"name": "exit", "target_action": "exit_game", "pos": [0, 48, 0],
+                           "child": {"gui_text_t": {"name": "title", "text": "Exit"}}}}}}},
+    "gui_elem_t": {"name": "dialog_box", "child": {
+        "gui_text_t": {"name": "title"}, "gui_textformatter_t": {"name": "message"},
+        "gui_text_t": {"name": "yes_button"}, "gui_text_t": {"name": "no_button"},
+        "gui_text_t": {"name": "ok_centered_button"}}},
+    "gui_leaderboardscreen_t": {"name": "leaderboard_screen", "child": {
+        "gui_elem_t": {"name": "menuitems", "child": {
+            "gui_menuitem_t": {"name": "query", "target_action": "do_query", "child": {"gui_text_t": {"name": "title"}}}, )" +
+           leaderboard_selector("game_mode_selector", 4) + ", " + leaderboard_selector("difficulty_selector", 4) + ", " +
+           leaderboard_selector("stage_selector", 7) + R"(}}, )" + leaderboard_selector("filter_selector", 3) + R"(,
+        "gui_text_t": {"name": "retrieving_text"}, "gui_text_t": {"name": "total_records_num"},
+        "gui_text_t": {"name": "query_in_progress"},
+        "gui_elem_t": {"name": "panels", "child": {"gui_elem_t": {"name": "selection"}, "gui_elem_t": {"name": "results"}}},
+        "gui_elem_t": {"name": "tables", "child": {)" +
+           table + ", " + table + "}}}}}}}";
+}
+
 class KelodravFrontend : public testing::Test {
 protected:
     void SetUp() override {
@@ -76,17 +118,27 @@ protected:
         return run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     }
     std::unique_ptr<json_object_t> report(const char* name) { return read_json_report((root_ / name).string()); }
+    // The scene document `name` written as text and turned into folder/scenes/NAME.bson.
+    void place_scene(const fs::path& folder, const std::string& name, const std::string& text) {
+        fs::create_directories(folder / "scenes");
+        const fs::path json = root_ / (name + ".json");
+        std::ofstream(json) << text;
+        const tool_result made =
+            run_tool(KDTOOL_PATH, {"json2bson", json.string(), (folder / "scenes" / (name + ".bson")).string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
     // The story's first stage and its HUD scene, as documents in the run folder.
     void place_stage(const char* stage, const char* hud) {
-        fs::create_directories(root_ / "run" / "scenes");
-        const std::pair<const char*, const char*> scenes[] = {{"prologue", stage}, {"guiscene_ingame", hud}};
-        for (const auto& [name, text] : scenes) {
-            const fs::path json = root_ / (std::string(name) + ".json");
-            std::ofstream(json) << text;
-            const tool_result made = run_tool(
-                KDTOOL_PATH, {"json2bson", json.string(), (root_ / "run" / "scenes" / (std::string(name) + ".bson")).string()});
-            ASSERT_EQ(made.status, 0) << made.err;
-        }
+        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "run", "prologue", stage));
+        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "run", "guiscene_ingame", hud));
+    }
+
+    // The run's file table holds this main menu scene in place of the default one.
+    void place_main_menu(const std::string& scene) {
+        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "mem", "guiscene_mainmenu", scene));
+        const tool_result packed =
+            run_tool(KDTOOL_PATH, {"memfile", (root_ / "mem").string(), (root_ / "run" / "memfile.bin").string()});
+        ASSERT_EQ(packed.status, 0) << packed.err;
     }
 
     fs::path root_;
@@ -285,6 +337,39 @@ TEST_F(KelodravFrontend, AStageLeftToRunOutOpensTheContinueScreenWhoseEscReturns
     EXPECT_LT(continue_opened, 700);
     EXPECT_EQ(strings(*frontend, "stack"), (std::vector<std::string>{"start_screen", "main_menu"}));
     EXPECT_EQ(int_of(find(*frontend, "audio_pause_mask")), 0);
+}
+
+// The main menu's leaderboards entry over the local service, whose boards are empty in a fresh process:
+// the leaderboard screen opens on its selection view, "do_query" fetches the story board and the answer
+// shows the results view with no records, where Tab moves the filter to the entries around the player
+// (a move sound; none in the selection view); Esc back to the selection, Esc back to the main menu,
+// whose exit ends the run. No error dialog on the way.
+TEST_F(KelodravFrontend, TheLeaderboardsEntryBrowsesAnEmptyBoardAndComesBack) {
+    ASSERT_NO_FATAL_FAILURE(place_main_menu(leaderboard_menu_scene()));
+    const tool_result r = run("10 key 28 tap\n"   // the start screen
+                              "40 key 28 tap\n"   // Leaderboards
+                              "100 key 28 tap\n"  // do_query
+                              "160 key 15 tap\n"  // the filter
+                              "200 key 1 tap\n"   // back to the selection
+                              "260 key 1 tap\n"   // back to the main menu
+                              "320 key 208 tap\n" // Exit
+                              "340 key 28 tap\n"
+                              "370 key 28 tap\n"); // Yes
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::unique_ptr<json_object_t> gpu = report("gpu.json");
+    ASSERT_TRUE(gpu);
+    EXPECT_LT(int_of(find(*gpu, "frames_presented")), frame_limit); // ended by the exit, not the limit
+
+    std::unique_ptr<json_object_t> frontend = report("frontend.json");
+    ASSERT_TRUE(frontend);
+    EXPECT_EQ(column(*frontend, "states", 1), (std::vector<int64_t>{1, 3, 14}));
+    EXPECT_TRUE(contains(opened_names(*frontend), "leaderboard_screen"));
+    EXPECT_EQ(dialog_ids(*frontend), std::vector<std::string>{"MainMenu:ExitGame Yes"});
+    EXPECT_TRUE(elements(*frontend, "stack").empty());
+    const json_value_t* sounds = find(*frontend, "menu_sounds");
+    ASSERT_TRUE(sounds && sounds->object());
+    EXPECT_EQ(int_of(find(*sounds->object(), "3")), 0); // nothing refused: the query was sent
+    EXPECT_EQ(int_of(find(*sounds->object(), "2")), 2); // the filter in the results, Down to Exit
 }
 
 } // namespace
