@@ -51,6 +51,8 @@ void application_t::init(platform::window_t* device_window, platform::window_t* 
     scene_count = 0;
     state = 1;
     fast_forward_allowed = false;
+    game_figures = {};
+    snapshots_saved.store(0);
 
     entity_id_map_reserve_zero();
     link_class_tree();
@@ -217,6 +219,9 @@ void application_t::shutdown() {
     qorrender::device_shutdown();
     summary.objects_alive = platform::gpu_census_total();
     job_system_shutdown();
+    // The workers are done: every snapshot job has counted its save.
+    summary.game = game_figures;
+    summary.game.snapshots_saved = snapshots_saved.load();
     destroy_input();
 }
 

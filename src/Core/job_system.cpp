@@ -96,6 +96,8 @@ void job_system_start(uint32_t) {
         group_names[i] = 0;
         groups[i].pending.store(0);
         staging[i].clear();
+        // Room for a frame's jobs, so that the first submit of a group allocates nothing.
+        staging[i].reserve(16);
     }
     job_group_slot(name_hash("particle_system_update"));
     job_group_slot(name_hash("calculate_world_matrices"));

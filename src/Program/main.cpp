@@ -1,9 +1,70 @@
 // The program `kelodrav`. Ctrl-C and SIGTERM end it through its normal shut-down.
+//
+// Every allocation of the process through operator new goes through the allocation functions below,
+// which count them and the bytes held for the frame census (a steady stage frame allocates nothing;
+// the heap's peak); they are the program's own, so the test executables that count allocations
+// themselves keep theirs.
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "Platform/Window/window.h"
 #include "Program/command_line.h"
+#include "Program/frame_census.h"
 #include "Program/program_entry.h"
 
+namespace {
+
+std::atomic<uint64_t> allocations{0};
+std::atomic<uint64_t> held_bytes{0};
+std::atomic<uint64_t> peak_bytes{0};
+
+uint64_t allocations_so_far() { return allocations.load(std::memory_order_relaxed); }
+uint64_t heap_peak() { return peak_bytes.load(std::memory_order_relaxed); }
+
+void* allocate_or_null(size_t n) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = std::malloc(n ? n : 1);
+    if (p) {
+        const uint64_t held = held_bytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
+        uint64_t peak = peak_bytes.load(std::memory_order_relaxed);
+        while (held > peak && !peak_bytes.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
+        }
+    }
+    return p;
+}
+
+void* allocate(size_t n) {
+    if (void* p = allocate_or_null(n))
+        return p;
+    throw std::bad_alloc();
+}
+
+void release(void* p) noexcept {
+    if (!p)
+        return;
+    held_bytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(size_t n) { return allocate(n); }
+void* operator new[](size_t n) { return allocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return allocate_or_null(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return allocate_or_null(n); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, size_t) noexcept { release(p); }
+void operator delete[](void* p, size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+
 int main(int argc, char** argv) {
+    allocation_count = allocations_so_far;
+    heap_peak_bytes = heap_peak;
     platform::install_quit_signal_handlers();
     return WinMain(join_arguments(argc, argv));
 }

@@ -18,6 +18,7 @@
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
 #include "Program/command_line.h"
+#include "Program/frame_census.h"
 #include "Program/layer_links.h"
 #include "Program/logos.h"
 #include "Program/main_loop.h"
@@ -138,7 +139,13 @@ int WinMain(const std::string& command_line) {
     platform::input_script_play(std::move(script));
     if (pad_script_given)
         platform::pad_script_play(std::move(pad_script));
-    run_main_loop(*application);
+    main_loop_state_t loop;
+    loop.stopwatch.reset();
+    for (bool running = true; running;) {
+        frame_census_before(*application);
+        running = main_loop_step(*application, loop);
+        frame_census_after(*application);
+    }
     platform::pad_script_stop();
     platform::input_script_stop();
 
@@ -150,6 +157,7 @@ int WinMain(const std::string& command_line) {
     std::fflush(stdout);
     shutdown_profile_services(true);
     frontend_report_stop();
+    write_frame_report();
     delete application;
     application = nullptr;
     platform::unregister_window_class(product_name);

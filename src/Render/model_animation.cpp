@@ -8,6 +8,15 @@ namespace {
 // Two slots of poses and touched flags, grown to the largest node count animated and reused, so a
 // frame's animation allocates nothing once they have grown. Main thread only.
 struct pose_scratch_t {
+    // Room for the models a stage animates from the start: the first animation of one allocates nothing.
+    static constexpr size_t reserved_nodes = 256;
+    pose_scratch_t() {
+        for (int s = 0; s < 2; ++s) {
+            poses[s].reserve(reserved_nodes);
+            touched[s].reserve(reserved_nodes);
+        }
+    }
+
     std::vector<node_pose_t> poses[2];
     std::vector<uint8_t> touched[2];
 

@@ -200,6 +200,11 @@ const aabb_t* draw_item_t::box() const {
     return model ? &node()->bounds : &render_object()->bounds;
 }
 
+render_world_t::render_world_t() {
+    models.reserve(reserved_entries);
+    objects.reserve(reserved_entries);
+}
+
 void render_world_t::add_object(qor3d::renderobject_t* o) {
     if (!o || lists(o))
         return;
@@ -216,6 +221,14 @@ void render_world_t::remove_object(qor3d::renderobject_t* o) {
     last->world_slot.index = i;
     objects.pop_back();
     o->world_slot.index = qor3d::world_slot_t::none;
+}
+
+render_queue_t::render_queue_t() {
+    for (std::vector<draw_item_t>& list : layers)
+        list.reserve(reserved_items);
+    sort_keys.reserve(reserved_items);
+    sort_keys_scratch.reserve(reserved_items);
+    sort_items.reserve(reserved_items);
 }
 
 void render_queue_t::clear() {

@@ -83,6 +83,11 @@ struct draw_item_t {
 };
 
 struct render_queue_t {
+    // Room for a busy stage from the start, so that a frame in which more comes into view allocates
+    // nothing; beyond it the lists grow once and keep their room.
+    static constexpr size_t reserved_items = 512;
+    render_queue_t();
+
     std::vector<draw_item_t> layers[qor3d::render_layer_count];
     // The sort's working room, kept from build to build like the lists.
     std::vector<uint64_t> sort_keys, sort_keys_scratch;
@@ -108,6 +113,10 @@ struct render_queue_t {
 // Lists what it is given and owns none of it: model instances (kept by the instances themselves
 // through set_render_list) and free render objects.
 struct render_world_t {
+    // Room reserved like a queue's: a model instance that starts being drawn allocates nothing.
+    static constexpr size_t reserved_entries = 1024;
+    render_world_t();
+
     std::vector<model_data_t*> models;
     // Changed through add_object and remove_object, which keep each object's place in it.
     std::vector<qor3d::renderobject_t*> objects;

@@ -105,17 +105,10 @@ class KelodravFrontend : public testing::Test {
 protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("kd_kelodrav_frontend_test_" + std::to_string(getpid()));
-        fs::remove_all(root_);
-        for (const char* folder : {"run", "runtime", "appdata", "cloud"})
-            fs::create_directories(root_ / folder);
-        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
-        env_.set("APPDATA", (root_ / "appdata").string());
-        env_.set("KELODRAV_CLOUD_DIR", (root_ / "cloud").string());
+        prepare_run_folders(root_, env_);
         env_.set("KELODRAV_QUIT_AFTER_FRAMES", std::to_string(frame_limit));
         env_.set("KELODRAV_FRONTEND_REPORT", (root_ / "frontend.json").string());
         env_.set("KELODRAV_GPU_REPORT", (root_ / "gpu.json").string());
-        for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
-            fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / package, root_ / "run" / package);
     }
     void TearDown() override { fs::remove_all(root_); }
 

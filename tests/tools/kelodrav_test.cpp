@@ -125,7 +125,9 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     EXPECT_EQ(r.err, no_content_warning);
     // With nothing to load it still presents its frames, and says so.
     EXPECT_EQ(r.out, "kelodrav: 5 frames presented, 0 draws, 0 scene roots loaded, 0 sounds made, 0 objects alive, "
-                     "0 calls refused, 0 misuses\n");
+                     "0 calls refused, 0 misuses"
+                         "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
+                         "0 by the enemies, 0 rewinds used, 0 snapshots saved\n");
     // It writes nothing into its folder but the display size the device chose: the desktop's.
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "run")) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Json/json_text.h"
+#include "support/scoped_env.h"
 
 extern char** environ;
 
@@ -67,4 +68,15 @@ tool_result run_tool(const std::string& program, const std::vector<std::string>&
     r.err = read_file_bytes(err_name);
     std::remove(err_name);
     return r;
+}
+
+void prepare_run_folders(const std::filesystem::path& root, scoped_env_t& env) {
+    std::filesystem::remove_all(root);
+    for (const char* folder : {"run", "runtime", "appdata", "cloud"})
+        std::filesystem::create_directories(root / folder);
+    env.set("XDG_RUNTIME_DIR", (root / "runtime").string());
+    env.set("APPDATA", (root / "appdata").string());
+    env.set("KELODRAV_CLOUD_DIR", (root / "cloud").string());
+    for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
+        std::filesystem::copy_file(std::filesystem::path(KELODRAV_CONTENT_DIR) / package, root / "run" / package);
 }

@@ -2,6 +2,7 @@
 // world keeps running under the fade) and then hands over to the stage or to the frontend.
 #include <limits>
 
+#include "App/run_summary.h"
 #include "App/application.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
@@ -87,6 +88,7 @@ void cUIGameScreen::StartFadeOut(int32_t kind) {
 
 void cUIGameScreen::OnStageCompleted() {
     run_tracker().on_stage_complete();
+    ++game_figures.stages_finished;
     const kelodrav_scene_t* stage = current_stage;
     const float t = stage ? stage->time_at_start : std::numeric_limits<float>::infinity();
     bool close_call_counts = true;

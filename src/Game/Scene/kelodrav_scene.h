@@ -381,6 +381,9 @@ public:
     entity_t* spawn_clone(const entity_t* prototype, const float4x4& transform);
     // The same; the clone's id, also written to `id`.
     uint32_t spawn_clone_id(uint32_t& id, const entity_t* prototype, const float4x4& transform);
+    // Every clone spawn_clone has made, for a frame's census (a frame that spawns none allocates
+    // nothing); never reset, never recorded.
+    uint64_t clones_spawned = 0;
     // Once per frame after the tree: the clones queued before it began are activated (or deleted when
     // the entity they follow is inactive; what their activation queues waits for the next upkeep), the
     // listed ones updated, the stopped ones whose subtree has finished
@@ -481,6 +484,8 @@ public:
     // fire on hit spheres, the first of which is on screen (non-strict); rebuilt by the stage's own step.
     std::vector<entity_ref_t<kelodrav_enemy_t>> targetable_enemies;
     void rebuild_targetable_enemies();
+    // Both lists' room, taken as the stage begins so that no frame of play grows them.
+    void reserve_enemy_room();
 
     // Moves every player whose world collision sphere (sphere) or playfield collision circle (circle)
     // overlaps, strictly, out to the touching distance; its flight-plane position follows. A player at

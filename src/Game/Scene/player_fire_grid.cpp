@@ -38,6 +38,13 @@ int32_t player_fire_grid_t::row(float y) const {
     return r < 0.0f ? 0 : r >= float(rows) ? rows - 1 : int32_t(r);
 }
 
+void player_fire_grid_t::reserve(size_t bullets) {
+    cell_start.reserve(size_t(max_columns) * size_t(max_rows) + 1);
+    entries.reserve(bullets * 4);
+    unplaced.reserve(bullets);
+    stamps.reserve(std::max(bullets, size_t(max_columns) * size_t(max_rows)));
+}
+
 void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
     built_pool = &pool;
     built_revision = pool.revision;

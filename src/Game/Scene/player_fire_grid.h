@@ -26,6 +26,9 @@ public:
                     std::vector<uint32_t>& out);
     // The next query builds the grid again.
     void forget() { built = false; }
+    // Room for a pool of this many records (each path over up to four cells), taken before play so
+    // that no frame grows it.
+    void reserve(size_t bullets);
 
 private:
     void build(const kdr_bullet_system_t& pool);

@@ -1,3 +1,4 @@
+#include "App/run_summary.h"
 #include "Game/Scene/snapshot_store.h"
 
 #include <algorithm>
@@ -300,6 +301,7 @@ void kdr_snapshot_driver_t::save_step() {
     r.starts[slot(r.end)] = start;
     r.ends[slot(r.end)] = written_end;
     ++r.end;
+    snapshots_saved.fetch_add(1, std::memory_order_relaxed);
     if (written_end > snapshot_wrap_point) {
         r.stream.cursor = 0;
         while (r.first != r.end && r.starts[slot(r.first)] < snapshot_wrap_keep_from)

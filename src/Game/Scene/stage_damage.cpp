@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "App/run_summary.h"
 #include "Core/random.h"
 #include "Game/Actors/Bullets/powerup.h"
 #include "Game/Actors/Bullets/rank_system.h"
@@ -202,6 +203,7 @@ void kelodrav_scene_t::on_enemy_destroyed(kelodrav_enemy_t* enemy) {
     enemy->set_flag(kelodrav_enemy_t::counted, true);
     if (game_over == 1)
         return;
+    ++game_figures.enemies_destroyed;
     if (enemy->robbannyal_fel_ha_kilonek) {
         const float3 at = enemy->get_world_matrix().translation();
         for (int32_t i = 0; i < 2; ++i)

@@ -13,6 +13,11 @@ constexpr size_t enemy_room = 1024;
 
 } // namespace
 
+void kelodrav_scene_t::reserve_enemy_room() {
+    enemies.reserve(enemy_room);
+    targetable_enemies.reserve(enemy_room);
+}
+
 void kelodrav_scene_t::register_enemy(kelodrav_enemy_t* enemy) {
     if (!enemy)
         return;

@@ -5,10 +5,12 @@
 
 #include "App/application.h"
 #include "App/application_hooks.h"
+#include "App/run_summary.h"
 #include "Core/job_system.h"
 #include "Core/package.h"
 #include "Core/property_types.h"
 #include "Core/scene_loader.h"
+#include "Game/Actors/Bullets/bullet_system.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
@@ -114,6 +116,10 @@ void kelodrav_scene_t::on_activated() {
     rewinding = false;
     snapshot_driver.reset_snapshots();
     enemies.clear();
+    reserve_enemy_room();
+    // The player fire's grid and its answers, for a pool's reserved records.
+    fire_grid.reserve(kdr_bullet_system_t::reserved_bullets);
+    fire_candidates.reserve(kdr_bullet_system_t::reserved_bullets);
     colliders.clear();
     script_timers.clear();
     script_timers.reserve(100);
@@ -142,6 +148,9 @@ void kelodrav_scene_t::on_activated() {
         if (players[i]) {
             players[i]->player_index = i;
             ++player_count;
+            // A first search builds the ship's name index: a pick-up that looks up its label in play
+            // allocates nothing.
+            players[i]->find_by_name_hash(stringhash());
         }
 
     // 4-5: damage state, rumble, prototypes and the drop table.
@@ -224,6 +233,8 @@ void kelodrav_scene_t::on_activated() {
         if (group)
             group->set_paused(false);
     reset_spawned();
+    if (!stage_swapped && !stage_swap_arrived && !(kdr_global_data && kdr_global_data->restarting_at_checkpoint))
+        ++game_figures.stages_started;
 }
 
 void kelodrav_scene_t::on_deactivated() {

@@ -1,6 +1,7 @@
 // The stage's frame: the per-frame driver of the whole stage and the scene's own step.
 #include <algorithm>
 
+#include "App/run_summary.h"
 #include "App/application.h"
 #include "App/application_hooks.h"
 #include "Core/deferred_deletion.h"
@@ -200,6 +201,8 @@ void kelodrav_scene_t::update_swap_fade() {
 }
 
 void kelodrav_scene_t::update() {
+    if (kdr_global_data)
+        game_figures.final_score = kdr_global_data->score;
     // 1: a versus stage ends on its twentieth update.
     if (is_versus_mode() && versus_frame_counter < versus_frames && ++versus_frame_counter == versus_frames) {
         game_over = 1;

@@ -73,6 +73,7 @@ entity_t* kelodrav_scene_t::spawn_clone(const entity_t* prototype, const float4x
     if (!prototype)
         return nullptr;
     entity_t* clone = prototype->clone_tree();
+    ++clones_spawned;
     clone->initial_local_matrix = transform;
     clone->set_local_matrix(transform);
     pending_spawns.entries.push_back({clone, entity_ref_t<entity_t>(prototype)});

@@ -159,6 +159,8 @@ audio_result audio_system_t::init(int32_t max_channels, uint32_t flags, void*) {
     max_channels_ = max_channels;
     init_flags_ = flags;
     channels_.reserve(size_t(max_channels) + 1);
+    // A channel that ends (with the clock, at any frame) gives its slot back without allocating.
+    free_channels_.reserve(size_t(max_channels) + 1);
     auto master = std::make_unique<audio_channel_group_t>();
     master->system_ = this;
     master->name_ = "master";

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <functional>
 
+#include "App/run_summary.h"
 #include "Core/Math/math_helpers.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/bullet.h"
 #include "Game/Actors/Bullets/bullet_action_terms.h"
 #include "Game/Actors/Bullets/bullet_actions.h"
+#include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Bullets/bullet_system.h"
@@ -145,5 +147,10 @@ void kdr_bullet_fire_t::start(kdr_bullet_t& r, float arg) const {
         return;
     place_in_world(n);
     r.pool->append(n);
+    const kdr_bullet_controller_t* owner = r.pool->controller;
+    if (owner && r.pool == &owner->pools[kdr_bullet_controller_t::player_pool])
+        ++game_figures.player_bullets_fired;
+    else
+        ++game_figures.enemy_bullets_fired;
     tell_enemy(r);
 }

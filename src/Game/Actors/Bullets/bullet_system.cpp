@@ -119,11 +119,12 @@ void kdr_bullet_system_t::init(bool) {
     passing = false;
     descriptors.clear();
     parts.clear();
-    parts.reserve(64);
+    parts.reserve(reserved_parts);
     part_boxes.clear();
-    part_boxes.reserve(64);
+    part_boxes.reserve(reserved_parts);
     part_worlds.clear();
-    part_worlds.reserve(64);
+    part_worlds.reserve(reserved_parts);
+    part_grid.reserve(reserved_parts);
 
     stream.create(0, bullet_vertex_format);
     indices.create(max_drawn * 6);

@@ -50,6 +50,8 @@ public:
     static constexpr uint32_t max_drawn = 5000;
     // Room for what one bullet's step fires while its pool's pass runs.
     static constexpr size_t reserved_incoming = 512;
+    // Room for the mesh parts of a stage's level geometry that the wall test meets in a frame.
+    static constexpr size_t reserved_parts = 1024;
 
     kdr_bullet_system_t() = default;
     // A copy is not listed anywhere and shares the controller's descriptors until it is initialised.

@@ -1,4 +1,5 @@
 // The rewind ability: the stage plays its snapshots backwards while it is held.
+#include "App/run_summary.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Player/gunners.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -27,6 +28,7 @@ void kdr_rewind_gunner_t::update() {
 void kdr_rewind_gunner_t::on_start() {
     kelodrav_scene_t* stage = current_stage;
     stage->set_rewinding(true);
+    ++game_figures.rewinds_used;
     rewind_post = entity_ref_t<entity_t>(stage->find_by_name("rewind_post"));
     quiet_voices();
 }

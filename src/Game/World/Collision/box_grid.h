@@ -17,6 +17,8 @@ public:
 
     // Keeps its storage: once grown, a rebuild allocates nothing.
     void build(const std::vector<aabb_t>& boxes);
+    // Room for grids of up to this many boxes, so that building one allocates nothing.
+    void reserve(size_t boxes) { bits.reserve(size_t(side) * size_t(side) * ((boxes + 63) / 64)); }
 
     // Whether a query box of this y range can have candidates at all, whatever its x: a query that
     // knows its y range first can skip the rest.

@@ -1,0 +1,105 @@
+#include "Program/frame_census.h"
+
+#include <sys/resource.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "App/application.h"
+#include "Frontend/frontend_manager.h"
+#include "Game/Scene/game_screen.h"
+#include "Game/Scene/kelodrav_scene.h"
+#include "Platform/System/process.h"
+
+uint64_t (*allocation_count)() = nullptr;
+uint64_t (*heap_peak_bytes)() = nullptr;
+
+namespace {
+
+frame_census_t census;
+
+// What a pass starts from: the stage it plays (null when the pass is no stage frame), its clones and
+// the process's allocations so far.
+struct pass_start_t {
+    const kelodrav_scene_t* stage = nullptr;
+    uint64_t updates = 0;
+    bool rewinding = false;
+    size_t screens = 0;
+    uint64_t clones = 0;
+    uint64_t allocations = 0;
+} start;
+
+// Whether the last pass rewound: its restore, on a worker, may end inside the pass that follows.
+bool rewound_last_pass = false;
+
+// The stage being played from this point on, or null: the root scene, in play and not over, its HUD
+// playing (not fading in or out), with the frontend in game, showing no dialog and going nowhere.
+const kelodrav_scene_t* playing_stage(const application_t& app) {
+    const kelodrav_scene_t* stage = current_stage;
+    if (!stage || app.root_scene != stage || !stage->play_active || stage->game_over != 0 ||
+        app.pending_scene_index != app.no_switch)
+        return nullptr;
+    if (!game_screen || game_screen->phase != cUIGameScreen::Playing)
+        return nullptr;
+    const cUI& ui = frontend_manager;
+    if (ui.current_state != cUI::InGame || ui.requested_state != cUI::InGame || ui.IsDialogOpen())
+        return nullptr;
+    return stage;
+}
+
+// The frontend's open screens: a pass that opens or closes one is the frontend's, not the stage's.
+size_t open_screens() { return frontend_manager.stack.size() + frontend_manager.overlays.size(); }
+
+} // namespace
+
+void frame_census_before(const application_t& app) {
+    start.stage = playing_stage(app);
+    if (!start.stage)
+        return;
+    start.updates = uint64_t(start.stage->attract_cursor);
+    start.rewinding = start.stage->rewinding;
+    start.screens = open_screens();
+    start.clones = start.stage->clones_spawned;
+    start.allocations = allocation_count ? allocation_count() : 0;
+}
+
+void frame_census_after(const application_t& app) {
+    const bool rewound = rewound_last_pass;
+    rewound_last_pass = current_stage && current_stage->rewinding;
+    if (!start.stage || playing_stage(app) != start.stage || open_screens() != start.screens)
+        return;
+    // The stage's first update after it began is its warm-up (the first use of the stage's shader
+    // constants registers their names): not counted.
+    if (start.updates == 0)
+        return;
+    const uint64_t allocations = allocation_count ? allocation_count() - start.allocations : 0;
+    ++census.stage_frames;
+    // A rewound frame's restore makes the clones of the snapshot again: it spawns clones.
+    if (start.stage->clones_spawned != start.clones || rewound || start.rewinding || start.stage->rewinding)
+        return;
+    ++census.frames_without_clones;
+    if (allocations == 0)
+        return;
+    ++census.allocating_frames;
+    census.allocations += allocations;
+}
+
+void write_frame_report() {
+    const auto path = platform::environment_variable("KELODRAV_FRAME_REPORT");
+    if (!path || path->empty())
+        return;
+    std::FILE* file = std::fopen(path->c_str(), "w");
+    if (!file) {
+        std::fprintf(stderr, "frame report: cannot write %s\n", path->c_str());
+        return;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(file,
+                 "{\"stage_frames\": %" PRIu64 ", \"frames_without_clones\": %" PRIu64 ", \"allocating_frames\": %" PRIu64
+                 ", \"allocations\": %" PRIu64 ", \"peak_memory_kb\": %ld, \"peak_heap_kb\": %" PRIu64 "}\n",
+                 census.stage_frames, census.frames_without_clones, census.allocating_frames, census.allocations,
+                 long(usage.ru_maxrss), heap_peak_bytes ? heap_peak_bytes() / 1024 : 0);
+    if (std::fclose(file) != 0)
+        std::fprintf(stderr, "frame report: cannot write %s\n", path->c_str());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The census of a run's stage frames, for headless runs that check a steady stage allocates nothing
+// (KELODRAV_FRAME_REPORT=FILE). A stage frame is a pass of the main loop that plays the stage from its
+// start to its end: the stage is the application's root scene with play on and the run not over before
+// and after, no scene switch is pending, and the frontend is in game, shows no dialog, and opens or
+// closes no screen in it; the first update after the stage began (its warm-up) is not one. Of those it
+// counts the frames that spawned no clone, and of these the ones in which anything in the process
+// allocated (and how often). The report is one JSON object:
+// `stage_frames`, `frames_without_clones`, `allocating_frames`, `allocations`, `peak_memory_kb` (the
+// process's peak resident size) and `peak_heap_kb` (the most the program's heap held at once, without
+// what a sanitizer keeps beside it).
+#include <cstdint>
+
+class application_t;
+
+// The allocations made so far anywhere in the process; null where nothing counts them (the program
+// sets it, the test executables do not), and then no frame counts as allocating.
+extern uint64_t (*allocation_count)();
+// The most bytes the heap has held at once; null likewise (the report then gives 0).
+extern uint64_t (*heap_peak_bytes)();
+
+struct frame_census_t {
+    uint64_t stage_frames = 0;
+    uint64_t frames_without_clones = 0;
+    uint64_t allocating_frames = 0;
+    uint64_t allocations = 0;
+};
+
+// Around one pass of the main loop.
+void frame_census_before(const application_t& app);
+void frame_census_after(const application_t& app);
+
+// Writes the report to the file KELODRAV_FRAME_REPORT names, if any.
+void write_frame_report();
