@@ -66,6 +66,7 @@
 #include "support/bench_application.h"
 #include "support/bench_device.h"
 #include "support/bench_entries.h"
+#include "support/bench_overlay.h"
 #include "support/bench_report.h"
 
 namespace {
@@ -224,38 +225,11 @@ void BM_FrontendUpdate(benchmark::State& state) {
         state.SkipWithError("the screens are not where the bench puts them");
         return;
     }
-    platform::gpu_device_t& d = *qorrender::device();
-
-    double update_total = 0, draw_total = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        f.update();
-        const double update = seconds_since(start);
-
-        qorrender::begin_frame();
-        start = std::chrono::steady_clock::now();
-        f.app->draw_overlay();
-        const double draw = seconds_since(start);
-        qorrender::end_frame(true);
-
-        update_total += update;
-        draw_total += draw;
-        state.SetIterationTime(update);
-    }
-
-    size_t allocated = 0;
-    {
-        allocation_counter_t counter;
-        for (int i = 0; i < 100; ++i)
-            f.update();
-        allocated = counter.bytes();
-    }
-    report_beside(state, "update", update_total, "draw", draw_total);
-    state.counters["with_draw_pct"] = (update_total + draw_total) / double(state.iterations()) / bench_frame_seconds * 100.0;
-    state.counters["alloc_bytes"] = double(allocated);
+    const update_beside_overlay_t t = time_update_beside_overlay(
+        state, *f.app, "update", [] {}, [&] { f.update(); }, [&] { f.update(); });
+    state.counters["with_draw_pct"] =
+        (t.update_total + t.draw_total) / double(state.iterations()) / bench_frame_seconds * 100.0;
     state.counters["screens"] = double(frontend_manager.registry.size() + 1);
-    if (d.counters().refused != 0 || d.counters().misuses != 0)
-        state.SkipWithError("the device refused a call");
 }
 BENCHMARK(BM_FrontendUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -38,6 +38,7 @@
 #include "support/bench_application.h"
 #include "support/bench_device.h"
 #include "support/bench_entries.h"
+#include "support/bench_overlay.h"
 #include "support/bench_report.h"
 
 namespace {
@@ -192,35 +193,9 @@ void BM_HudUpdate(benchmark::State& state) {
     }
     for (int i = 0; i < 120; ++i)
         f.frame();
-    platform::gpu_device_t& d = *qorrender::device();
-    double hud_total = 0, draw_total = 0;
-    for (auto _ : state) {
-        f.prepare();
-        auto start = std::chrono::steady_clock::now();
-        frontend_manager.UpdateScreen(f.screen);
-        const double hud = seconds_since(start);
-
-        qorrender::begin_frame();
-        start = std::chrono::steady_clock::now();
-        f.app->draw_overlay();
-        const double draw = seconds_since(start);
-        qorrender::end_frame(true);
-
-        hud_total += hud;
-        draw_total += draw;
-        state.SetIterationTime(hud);
-    }
-    size_t allocated = 0;
-    {
-        allocation_counter_t counter;
-        for (int i = 0; i < 100; ++i)
-            f.frame();
-        allocated = counter.bytes();
-    }
-    report_beside(state, "hud", hud_total, "draw", draw_total);
-    state.counters["alloc_bytes"] = double(allocated);
-    if (d.counters().refused != 0 || d.counters().misuses != 0)
-        state.SkipWithError("the device refused a call");
+    time_update_beside_overlay(
+        state, *f.app, "hud", [&] { f.prepare(); }, [&] { frontend_manager.UpdateScreen(f.screen); },
+        [&] { f.frame(); });
 }
 BENCHMARK(BM_HudUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
