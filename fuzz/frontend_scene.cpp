@@ -290,10 +290,7 @@ void run_op(gui_scene_t*& scene, uint32_t op, uint32_t arg) {
         break;
     case 15:
         if (scene)
-            if (entity_t* e = fuzz_nth_entity(scene, arg)) {
-                e->parent->remove_child(e);
-                destroy_tree(e);
-            }
+            fuzz_delete_nth_entity(scene, arg);
         break;
     }
 }
@@ -305,14 +302,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto doc = json_read_bson(data, size);
     if (!doc)
         return 0;
-    entity_t* root = create_from_document(*doc);
-    if (!root)
+    gui_scene_t* scene = fuzz_build_gui_scene(*doc);
+    if (!scene)
         return 0;
-    if (!root->is_kind_of(gui_scene_t::static_class_index())) {
-        destroy_tree(root);
-        return 0;
-    }
-    gui_scene_t* scene = static_cast<gui_scene_t*>(root);
 
     const std::vector<int32_t> ops = fuzz_read_ops(*doc, max_ops);
     int32_t carousel = 0;

@@ -276,10 +276,7 @@ void run_op(run_t& run, uint32_t op, uint32_t arg) {
         break;
     case 14:
         if (entity_t* hud = stage && run.stage_owns_hud ? stage->hud_scene.get() : run.hud)
-            if (entity_t* e = fuzz_nth_entity(hud, arg)) {
-                e->parent->remove_child(e);
-                destroy_tree(e);
-            }
+            fuzz_delete_nth_entity(hud, arg);
         break;
     default:
         if (arg & 1)
@@ -297,13 +294,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto doc = json_read_bson(data, size);
     if (!doc)
         return 0;
-    entity_t* root = create_from_document(*doc);
+    entity_t* root = fuzz_build_gui_scene(*doc);
     if (!root)
         return 0;
-    if (!root->is_kind_of(gui_scene_t::static_class_index())) {
-        destroy_tree(root);
-        return 0;
-    }
     const std::vector<int32_t> ops = fuzz_read_ops(*doc, max_ops);
 
     static_cast<kdr_global_data_fields_t&>(world.global) = kdr_global_data_fields_t{};

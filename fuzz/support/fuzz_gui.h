@@ -1,6 +1,6 @@
 #pragma once
-// What the GUI fuzz targets share: the input of one update becoming the previous, the nth entity of a
-// tree, and the "fuzz_ops" list of a document's root.
+// What the GUI fuzz targets share: the GUI scene a document builds, the input of one update becoming the
+// previous, the nth entity of a tree, and the "fuzz_ops" list of a document's root.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -8,8 +8,20 @@
 
 #include "Core/entity.h"
 #include "Core/property_types.h"
+#include "Core/scene_loader.h"
+#include "Gui/gui_scene.h"
 #include "Gui/input.h"
 #include "Json/json_value.h"
+
+// The GUI scene the document builds, or null; a root of another kind is deleted.
+inline gui_scene_t* fuzz_build_gui_scene(const json_object_t& doc) {
+    entity_t* root = create_from_document(doc);
+    if (root && !root->is_kind_of(gui_scene_t::static_class_index())) {
+        destroy_tree(root);
+        return nullptr;
+    }
+    return static_cast<gui_scene_t*>(root);
+}
 
 // This update's input becomes the previous.
 inline void fuzz_next_input() {
@@ -31,6 +43,14 @@ inline entity_t* fuzz_nth_entity(entity_t* scene, uint32_t n) {
         if (n-- == 0)
             return e;
     return nullptr;
+}
+
+// Deletes the nth entity below the scene (see fuzz_nth_entity), under whatever refers to it.
+inline void fuzz_delete_nth_entity(entity_t* scene, uint32_t n) {
+    if (entity_t* e = fuzz_nth_entity(scene, n)) {
+        e->parent->remove_child(e);
+        destroy_tree(e);
+    }
 }
 
 // The integers of the root object's "fuzz_ops" array, at most `limit`.
