@@ -84,10 +84,15 @@ void frame_census_after(const application_t& app) {
     census.allocations += allocations;
 }
 
-void write_frame_report() {
+bool frame_report_requested() {
     const auto path = platform::environment_variable("KELODRAV_FRAME_REPORT");
-    if (!path || path->empty())
+    return path && !path->empty();
+}
+
+void write_frame_report() {
+    if (!frame_report_requested())
         return;
+    const auto path = platform::environment_variable("KELODRAV_FRAME_REPORT");
     std::FILE* file = std::fopen(path->c_str(), "w");
     if (!file) {
         std::fprintf(stderr, "frame report: cannot write %s\n", path->c_str());

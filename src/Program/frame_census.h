@@ -26,6 +26,9 @@ struct frame_census_t {
     uint64_t allocations = 0;
 };
 
+// Whether KELODRAV_FRAME_REPORT names a file: only then does a run take the census.
+bool frame_report_requested();
+
 // Around one pass of the main loop.
 void frame_census_before(const application_t& app);
 void frame_census_after(const application_t& app);

@@ -28,7 +28,8 @@ void* allocate_or_null(size_t n) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
     void* p = std::malloc(n ? n : 1);
     if (p) {
-        const uint64_t held = held_bytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
+        const uint64_t size = malloc_usable_size(p);
+        const uint64_t held = held_bytes.fetch_add(size, std::memory_order_relaxed) + size;
         uint64_t peak = peak_bytes.load(std::memory_order_relaxed);
         while (held > peak && !peak_bytes.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
         }

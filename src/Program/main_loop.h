@@ -73,11 +73,19 @@ bool main_loop_step(Application& app, main_loop_state_t& loop) {
     return true;
 }
 
-// Runs until the pump reports quit.
-template <class Application>
-void run_main_loop(Application& app) {
+// Runs until the pump reports quit; watch(true) is called before each pass and watch(false) after it.
+template <class Application, class Watch>
+void run_main_loop(Application& app, Watch&& watch) {
     main_loop_state_t loop;
     loop.stopwatch.reset();
-    while (main_loop_step(app, loop)) {
+    for (bool running = true; running;) {
+        watch(true);
+        running = main_loop_step(app, loop);
+        watch(false);
     }
+}
+
+template <class Application>
+void run_main_loop(Application& app) {
+    run_main_loop(app, [](bool) {});
 }

@@ -139,13 +139,15 @@ int WinMain(const std::string& command_line) {
     platform::input_script_play(std::move(script));
     if (pad_script_given)
         platform::pad_script_play(std::move(pad_script));
-    main_loop_state_t loop;
-    loop.stopwatch.reset();
-    for (bool running = true; running;) {
-        frame_census_before(*application);
-        running = main_loop_step(*application, loop);
-        frame_census_after(*application);
-    }
+    if (frame_report_requested())
+        run_main_loop(*application, [](bool before) {
+            if (before)
+                frame_census_before(*application);
+            else
+                frame_census_after(*application);
+        });
+    else
+        run_main_loop(*application);
     platform::pad_script_stop();
     platform::input_script_stop();
 
