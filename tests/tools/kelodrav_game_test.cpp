@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "Json/json_value.h"
 #include "Json/stringhash.h"
 #include "support/scoped_env.h"
+#include "mode_run.h"
 #include "tool_runner.h"
 
 namespace {
@@ -42,7 +42,7 @@ protected:
                                                                {"KELODRAV_FRAME_REPORT", "frame"}};
         for (const auto& [key, name] : reports)
             env_.set(key, (root_ / (std::string(name) + ".json")).string());
-        fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / "pad_script.txt", root_ / "run" / "pad_script.txt");
+        fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / "play" / "arcade.pad", root_ / "run" / "pad_script.txt");
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -79,46 +79,6 @@ std::vector<std::string> strings(const json_object_t& o, const char* key) {
         for (const json_value_t& e : v->array()->elements)
             out.push_back(e.string() ? *e.string() : "<none>");
     return out;
-}
-
-// The game's part of the closing line, after the device's.
-struct game_figures_t {
-    std::string text;
-    unsigned started = 0, finished = 0, rewinds = 0;
-    int64_t score = -1;
-    uint64_t destroyed = 0, player_bullets = 0, enemy_bullets = 0, snapshots = 0;
-};
-
-// The eight numbers of "N stage(s) started, N finished, score N, N enem(y|ies) destroyed, N bullet(s)
-// fired by the players, N by the enemies, N rewind(s) used, N snapshot(s) saved", in that order.
-bool parse_figures(const std::string& out, game_figures_t& g) {
-    const size_t at = out.find("; ");
-    if (at == std::string::npos)
-        return false;
-    g.text = out.substr(at + 2);
-    while (!g.text.empty() && g.text.back() == '\n')
-        g.text.pop_back();
-    std::vector<int64_t> numbers;
-    std::istringstream words(g.text);
-    for (std::string word; words >> word;) {
-        if (!word.empty() && word.back() == ',')
-            word.pop_back();
-        char* end = nullptr;
-        const long long n = std::strtoll(word.c_str(), &end, 10);
-        if (!word.empty() && *end == '\0')
-            numbers.push_back(n);
-    }
-    if (numbers.size() != 8 || g.text.find(" by the enemies, ") == std::string::npos)
-        return false;
-    g.started = unsigned(numbers[0]);
-    g.finished = unsigned(numbers[1]);
-    g.score = numbers[2];
-    g.destroyed = uint64_t(numbers[3]);
-    g.player_bullets = uint64_t(numbers[4]);
-    g.enemy_bullets = uint64_t(numbers[5]);
-    g.rewinds = unsigned(numbers[6]);
-    g.snapshots = uint64_t(numbers[7]);
-    return true;
 }
 
 TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
