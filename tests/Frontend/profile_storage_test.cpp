@@ -468,6 +468,127 @@ TEST_F(ProfileStorage, PlatformFaultsEndInAStatedOutcome) {
     EXPECT_EQ(loaded_mark(), 1);
 }
 
+// A cloud copy the platform reports but that is not read whole (a short read, a size that lies either
+// way, a read that throws or is refused) may be newer than the local file: the local file is loaded,
+// the user is told, and no save writes over the cloud copy for the rest of the run. Without a whole
+// local copy beside it the start screen also says the data was damaged.
+TEST_F(ProfileStorage, ACloudCopyThatIsNotReadWholeIsNeverWrittenOver) {
+    struct row {
+        std::string what;
+        std::function<void()> arrange;
+        std::string report;
+    };
+    const std::vector<row> rows = {
+        {"short read", [] { online::service_faults().storage_read_limit = 100; },
+         "profile: cloud copy: not read: the platform gave 100 of its 509 bytes"},
+        {"size lies larger", [] { online::service_faults().storage_size_lie = 8; },
+         "profile: cloud copy: not read: the platform gave 509 of its 517 bytes"},
+        {"size lies smaller", [] { online::service_faults().storage_size_lie = -8; },
+         "profile: cloud copy: not read: it is longer than the 501 bytes the platform gave as its size"},
+        {"read throws", [] { online::set_call_fault(online::call::file_read, {online::call_outcome::throw_error}); },
+         "profile: cloud copy: not read: the platform's read of its 509 bytes failed"},
+        {"read refused", [] { online::set_call_fault(online::call::file_read, {online::call_outcome::refuse}); },
+         "profile: cloud copy: not read: the platform's read of its 509 bytes failed"},
+    };
+    const std::string kept_report = "profile: the damaged cloud copy could not be kept aside; it is not written again";
+    for (const row& r : rows) {
+        for (bool with_local : {true, false}) {
+            SCOPED_TRACE(r.what + (with_local ? ", beside a local copy" : ", alone"));
+            clear_files();
+            if (with_local)
+                put(local_path(), image(10, 1));
+            put(cloud_path(), image(20, 2));
+            shutdown_online_platform();
+            online::reset_service();
+            r.arrange();
+            testing::internal::CaptureStderr();
+            start(true);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err, r.report + "\n" + kept_report + "\n");
+            EXPECT_EQ(loaded_mark(), with_local ? 1 : 0);
+            EXPECT_EQ(user().data_broken, with_local ? 0 : 1);
+            EXPECT_TRUE(user().cloud_writes_blocked);
+            EXPECT_FALSE(exists(local_path() + ".cloud-damaged"));
+
+            // Saves reach the local file only (the platform's writes work).
+            data().unlock_state.credits = 3;
+            user().RequestSave(true);
+            update();
+            update();
+            EXPECT_EQ(contents(cloud_path()), image(20, 2));
+            EXPECT_EQ(contents(local_path()).size(), profile_image::size);
+            EXPECT_EQ(callback.events.back().event, 14);
+            EXPECT_EQ(callback.events.back().data.flag, 1) << "the local file was written";
+        }
+    }
+    // A platform that knows of no cloud copy: nothing to keep, the save creates it.
+    clear_files();
+    shutdown_online_platform();
+    online::reset_service();
+    testing::internal::CaptureStderr();
+    start(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(user().cloud_writes_blocked);
+    user().RequestSave(true);
+    update();
+    EXPECT_EQ(contents(cloud_path()).size(), profile_image::size);
+}
+
+// A local file that is there but cannot be read is not taken for a missing one: it is reported and
+// renamed aside whole, and the saves go to a new file.
+TEST_F(ProfileStorage, ALocalFileThatCannotBeReadIsKeptAside) {
+    for (bool with_cloud : {false, true}) {
+        SCOPED_TRACE(with_cloud);
+        clear_files();
+        platform::clear_file_write_faults();
+        put(local_path(), image(30, 1));
+        if (with_cloud)
+            put(cloud_path(), image(20, 2));
+        platform::set_file_read_fault(local_path());
+        testing::internal::CaptureStderr();
+        start(with_cloud);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "profile: local copy: not read: it is there but could not be read whole\n"
+                  "profile: the damaged local copy is kept as " + local_path() + ".damaged\n");
+        EXPECT_EQ(loaded_mark(), with_cloud ? 2 : 0);
+        EXPECT_EQ(user().data_broken, with_cloud ? 0 : 1);
+        EXPECT_EQ(contents(local_path() + ".damaged"), image(30, 1));
+        EXPECT_FALSE(user().local_writes_blocked);
+        user().RequestSave(true);
+        update();
+        EXPECT_EQ(contents(local_path()).size(), profile_image::size);
+        EXPECT_EQ(contents(local_path() + ".damaged"), image(30, 1)) << "the kept copy stays";
+    }
+}
+
+// An empty file is a copy under 8 bytes like any other: reported and kept aside, on either side.
+TEST_F(ProfileStorage, AnEmptyCopyIsReportedAndKept) {
+    clear_files();
+    put(local_path(), {});
+    testing::internal::CaptureStderr();
+    start(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "profile: local copy: damaged at byte 0: shorter than the 8-byte header (0)\n"
+              "profile: the damaged local copy is kept as " + local_path() + ".damaged\n");
+    EXPECT_EQ(user().data_broken, 1);
+    EXPECT_TRUE(exists(local_path() + ".damaged"));
+    EXPECT_TRUE(contents(local_path() + ".damaged").empty());
+    EXPECT_FALSE(exists(local_path()));
+
+    clear_files();
+    put(local_path(), image(10, 1));
+    put(cloud_path(), {});
+    testing::internal::CaptureStderr();
+    start(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "profile: cloud copy: damaged at byte 0: shorter than the 8-byte header (0)\n"
+              "profile: the damaged cloud copy is kept as " + local_path() + ".cloud-damaged\n");
+    EXPECT_EQ(loaded_mark(), 1);
+    EXPECT_EQ(user().data_broken, 0);
+    EXPECT_TRUE(exists(local_path() + ".cloud-damaged"));
+    EXPECT_FALSE(user().cloud_writes_blocked);
+}
+
 TEST_F(ProfileStorage, AchievementsReachThePlatformOnce) {
     start(true);
     update();
