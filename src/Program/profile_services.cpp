@@ -7,6 +7,7 @@
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_callback.h"
 #include "Frontend/profile_system.h"
+#include "Frontend/profile_system_win32.h"
 
 void startup_profile_services(int) {
     ProfileSystem_Create();
@@ -19,7 +20,7 @@ void startup_profile_services(int) {
                    cProfileSystemConfig::option_d_bit | cProfileSystemConfig::callback_bit;
     config.clock = get_time_ms;
     config.achievement_count = 12;
-    std::strcpy(config.profile_name, "KeloDravVN");
+    std::strcpy(config.profile_name, default_profile_name);
     config.option_d = 0;
     config.callback = &profile_system_callback;
     if (profile_system) {

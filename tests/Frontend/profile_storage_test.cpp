@@ -68,7 +68,7 @@ protected:
     }
 
     // A new profile system, signed in or not, initialised on the folder's files.
-    void start(bool signed_in, const char* name_override = "") {
+    void start(bool signed_in, const char* name_override = "", const char* profile_name = "KeloDravVN") {
         ProfileSystem_Destroy();
         callback.events.clear();
         if (signed_in && !online::get_instance())
@@ -79,7 +79,7 @@ protected:
         config.flags = 0xB1 | (name_override[0] ? cProfileSystemConfig::user_name_bit : 0);
         config.clock = settable_clock;
         config.achievement_count = 12;
-        std::strcpy(config.profile_name, "KeloDravVN");
+        std::strcpy(config.profile_name, profile_name);
         std::strcpy(config.user_name_override, name_override);
         config.callback = &callback;
         profile_system->Configure(config);
@@ -587,6 +587,37 @@ TEST_F(ProfileStorage, AnEmptyCopyIsReportedAndKept) {
     EXPECT_EQ(user().data_broken, 0);
     EXPECT_TRUE(exists(local_path() + ".cloud-damaged"));
     EXPECT_FALSE(user().cloud_writes_blocked);
+}
+
+// The profile name names the save file in the profile folder only: a name that could lead out of it
+// (or none) gives the game's name, and the save, its ".tmp" and its ".damaged" stay in the folder.
+TEST_F(ProfileStorage, OnlyAPlainProfileNameNamesTheSaveFile) {
+    struct row {
+        const char* name;
+        const char* file;
+    };
+    const row rows[] = {
+        {"../outside", "KeloDravVN.dat"}, {"sub/inner", "KeloDravVN.dat"}, {"..", "KeloDravVN.dat"},
+        {".", "KeloDravVN.dat"},          {"", "KeloDravVN.dat"},          {"back\\slash", "KeloDravVN.dat"},
+        {"Other", "Other.dat"},           {"..dots", "..dots.dat"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear_files();
+        std::filesystem::remove(folder_.path("outside.dat"));
+        std::filesystem::remove(folder_.path("outside.dat.damaged"));
+        put(folder_.path("outside.dat"), {1, 2, 3}); // a damaged copy there would be moved
+        testing::internal::CaptureStderr();
+        start(false, "", r.name);
+        testing::internal::GetCapturedStderr();
+        const auto& system = *static_cast<cProfileSystem_Win32*>(profile_system);
+        EXPECT_EQ(system.profile_path, folder_.path("appdata") + "/" + r.file);
+        user().RequestSave(true);
+        update();
+        EXPECT_EQ(contents(folder_.path("appdata") + "/" + r.file).size(), profile_image::size);
+        EXPECT_EQ(contents(folder_.path("outside.dat")), (bytes_t{1, 2, 3}));
+        EXPECT_FALSE(exists(folder_.path("outside.dat.damaged")));
+    }
 }
 
 TEST_F(ProfileStorage, AchievementsReachThePlatformOnce) {
