@@ -248,9 +248,12 @@ bool cPlayerProfile_Win32::save_profile() {
         } catch (const online::online_error_t&) {
         }
     }
-    if (serialised && !local_writes_blocked)
+    if (serialised && !local_writes_blocked) {
         local_written = platform::write_file_whole(owner().profile_path, buffer.bytes(), size_t(buffer.length())) ==
                         platform::write_status::ok;
+        if (local_written)
+            note_profile_saved(owner().profile_path);
+    }
     system->RaiseEvent(19, user_index, nullptr);
     if (!cloud_written && !local_written)
         pending |= pending_save_failed;

@@ -32,6 +32,10 @@ void startup_profile_services(int) {
 void shutdown_profile_services(bool close_frontend) {
     if (close_frontend)
         frontend_manager.Shutdown();
+    // However the run ended (the script's last line, the frame limit, a signal, the window closed), a
+    // save asked for in its last second is still waiting: it is written before the system goes. Saves
+    // run whole on this thread, so none is halfway.
+    ProfileSystem_FinishSaves();
     Leaderboard_Destroy();
     ProfileSystem_Destroy();
 }

@@ -620,6 +620,64 @@ TEST_F(ProfileStorage, OnlyAPlainProfileNameNamesTheSaveFile) {
     }
 }
 
+// A save that still waits when the program ends (a deferred request in the run's last second, or one
+// the event dispatch would run) is written by the finish, once; nothing waiting, nothing written.
+TEST_F(ProfileStorage, TheFinishWritesTheSaveStillWaiting) {
+    for (bool signed_in : {false, true}) {
+        SCOPED_TRACE(signed_in);
+        clear_files();
+        start(signed_in);
+        update();
+        EXPECT_EQ(last_profile_save_path(), "");
+        EXPECT_EQ(profile_system->FinishPendingSaves(), 0);
+        EXPECT_FALSE(exists(local_path()));
+
+        data().unlock_state.credits = 5;
+        user().RequestSave(false);
+        update(); // well within the second
+        EXPECT_FALSE(exists(local_path()));
+        callback.events.clear();
+        EXPECT_TRUE(ProfileSystem_FinishSaves());
+        EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19}));
+        EXPECT_EQ(last_profile_save_path(), local_path());
+        EXPECT_LT(user().save_timer, 0.0f);
+        start(signed_in);
+        EXPECT_EQ(loaded_mark(), 5);
+        if (signed_in) {
+            EXPECT_EQ(contents(cloud_path()), contents(local_path()));
+        }
+
+        // Asked for by the dispatch (a reset), and again from the save's own event: both run.
+        update();
+        data().unlock_state.credits = 6;
+        user().pending |= cPlayerProfile::pending_save;
+        int asked = 0;
+        callback.on_event = [&](int32_t event) {
+            if (event == 19 && asked++ == 0)
+                user().RequestSave(false);
+        };
+        EXPECT_EQ(profile_system->FinishPendingSaves(), 2);
+        // A handler that always asks again holds the finish only a few saves.
+        callback.on_event = [&](int32_t event) {
+            if (event == 19)
+                user().RequestSave(true);
+        };
+        user().RequestSave(false);
+        EXPECT_EQ(profile_system->FinishPendingSaves(), 4);
+        callback.on_event = nullptr;
+        start(signed_in);
+        EXPECT_EQ(loaded_mark(), 6);
+    }
+    EXPECT_EQ(last_profile_save_path(), "") << "a new system starts without";
+    user().RequestSave(false);
+    EXPECT_TRUE(ProfileSystem_FinishSaves());
+    ProfileSystem_Destroy();
+    EXPECT_FALSE(ProfileSystem_FinishSaves());
+    EXPECT_EQ(last_profile_save_path(), local_path()) << "it outlives the system";
+    ASSERT_TRUE(ProfileSystem_Create());
+    EXPECT_EQ(last_profile_save_path(), "");
+}
+
 TEST_F(ProfileStorage, AchievementsReachThePlatformOnce) {
     start(true);
     update();
