@@ -231,14 +231,35 @@ TEST_F(KelodravFrontend, TheMainMenusExitEndsTheRunWithTheProfileSaved) {
 TEST_F(KelodravFrontend, ADamagedLocalFileIsReportedAndKeptAside) {
     std::string image(509, '\0');
     image.replace(0, 8, std::string("KDUPF06\0", 8)); // a version the game does not read
-    std::ofstream(root_ / "appdata" / "KeloDravVN.dat", std::ios::binary) << image;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string report;
+    } cases[] = {
+        {"another version", image,
+         R"(profile: local copy: damaged at byte 4: version is not "F05" and a NUL ("F06\x00"))"},
+        {"empty", "", "profile: local copy: damaged at byte 0: shorter than the 8-byte header (0)"},
+        {"another file", "PK\x03\x04" + image.substr(4),
+         R"(profile: local copy: damaged at byte 0: magic is not "KDUP" ("PK\x03\x04"))"},
+    };
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "60");
-    const tool_result r = run("10 key 28 tap\n");
-    EXPECT_EQ(r.status, 0);
-    std::unique_ptr<json_object_t> frontend = report("frontend.json");
-    ASSERT_TRUE(frontend);
-    EXPECT_EQ(dialog_ids(*frontend), std::vector<std::string>{"StartMenu:ProfileDataBroken <none>"});
-    EXPECT_TRUE(fs::exists(root_ / "appdata" / "KeloDravVN.dat.damaged"));
+    const fs::path local = root_ / "appdata" / "KeloDravVN.dat";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"appdata", "cloud"}) {
+            fs::remove_all(root_ / folder);
+            fs::create_directories(root_ / folder);
+        }
+        std::ofstream(local, std::ios::binary) << c.bytes;
+        const tool_result r = run("10 key 28 tap\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.report + "\nprofile: the damaged local copy is kept as " + local.string() + ".damaged\n");
+        std::unique_ptr<json_object_t> frontend = report("frontend.json");
+        ASSERT_TRUE(frontend);
+        EXPECT_EQ(dialog_ids(*frontend), std::vector<std::string>{"StartMenu:ProfileDataBroken <none>"});
+        EXPECT_TRUE(fs::exists(local.string() + ".damaged"));
+        EXPECT_EQ(read_file_bytes(local.string() + ".damaged"), c.bytes);
+    }
 }
 
 TEST_F(KelodravFrontend, ABadScriptLineEndsTheProgramBeforeItStarts) {

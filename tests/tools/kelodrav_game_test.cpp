@@ -2,13 +2,15 @@
 // scripts/run plays it. The script presses start, walks the menus into an arcade run (ship, pilot, the
 // rewinding gunner, chronome, difficulty), flies the stage (moving, firing, taking hits, rewinding once,
 // picking up a power-up, firing the secondary weapon), and after the evaluation the run returns to the
-// main menu; the program ends once the script's last line has been played. The device and the audio
+// main menu; the program ends once the script's last line has been played, and the profile holds the
+// run's progress, its last save written as the program ends. The device and the audio
 // system have everything back, the stage frames that spawn no clone allocate nothing, and a second run
 // of the same script tells the same game figures.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "Frontend/profile_data.h"
+#include "Frontend/profile_image_check.h"
+#include "Game/Scene/progress_data.h"
 #include "Json/json_value.h"
 #include "Json/stringhash.h"
 #include "support/scoped_env.h"
@@ -126,6 +131,23 @@ TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
 #else
     EXPECT_LT(member(*frames, "peak_memory_kb"), 256 * 1024);
 #endif
+
+    // The run's progress reached the profile, though the game asks for its last save (returning to the
+    // main menu) a moment before the script ends: read back as the game reads it, both copies hold the
+    // arcade stage's bit, the pilot's bit, the flags of a stage and of a run completed, and stage 2 open.
+    const std::string local = read_file_bytes((root_ / "appdata" / "KeloDravVN.dat").string());
+    EXPECT_EQ(read_file_bytes((root_ / "cloud" / "kelodravvn.bin").string()), local);
+    const auto* image = reinterpret_cast<const uint8_t*>(local.data());
+    EXPECT_EQ(check_profile_image(image, local.size()).status, profile_image_status::whole);
+    cPlayerProfileData profile;
+    ASSERT_TRUE(profile.Parse(image, local.size()));
+    const kdr_progress_data_t& progress = profile.progress;
+    EXPECT_TRUE(progress.stage_word(1) & (1u << 9)) << "the arcade run's bit of stage 1";
+    EXPECT_EQ(std::popcount(progress.pilot_bits()), 1) << "the pilot of the run completed";
+    EXPECT_TRUE(progress.test_flag(9)) << "a stage completed";
+    EXPECT_TRUE(progress.test_flag(10)) << "a stage completed without a restart";
+    EXPECT_TRUE(progress.test_flag(29)) << "an arcade run completed without a continue";
+    EXPECT_TRUE(profile.unlock_state.IsStageAvailable(2));
 
     // The same script, the same game.
     fs::remove_all(root_ / "appdata");
