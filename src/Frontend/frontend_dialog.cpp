@@ -53,15 +53,23 @@ void cUI::OnDialogResult(stringhash result, const std::string& id, int32_t value
     // The manager's own dialogs first; an answer they keep goes no further.
     if (OnOwnDialogResult(result, owner_id))
         return;
+    // Yes to a failed post's dialog sends the post again once the answered dialog is down, so that a
+    // retry failing at once shows its own dialog.
+    const bool retry_post = result == ui_dialog_result::yes && owner_id == leaderboard_error_dialog_id;
     // With nobody to answer, the dialog stays up.
-    if (stack.empty())
+    if (stack.empty()) {
+        if (retry_post)
+            SendLeaderboardPost();
         return;
+    }
     if (dialog) {
         dialog->LoseFocus();
         dialog->Close();
     }
     stack.back()->GiveFocus();
     PassDialogResultToTop(result, owner_id, value);
+    if (retry_post)
+        SendLeaderboardPost();
 }
 
 void cUI::PassDialogResultToTop(stringhash result, const std::string& id, int32_t value) {

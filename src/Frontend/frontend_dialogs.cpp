@@ -21,8 +21,8 @@ void (*application_focus_handler)(bool inactive) = nullptr;
 namespace {
 
 constexpr const char* resign_id = "UI::Game/Resign";
-constexpr const char* save_error_id = "UI::Save/Error";
-constexpr const char* leaderboard_error_id = "UI::Leaderboard/Error";
+constexpr const char* save_error_id = cUI::save_error_dialog_id;
+constexpr const char* leaderboard_error_id = cUI::leaderboard_error_dialog_id;
 
 // The user index the merged pad record holds; 0 without input.
 int32_t merged_pad_user() {
@@ -47,8 +47,6 @@ void cUI::cPRLeaderboardCallback::OnResult(int32_t operation, const cLeaderboard
 
 bool cUI::OnOwnDialogResult(stringhash result, const std::string& id) {
     namespace r = ui_dialog_result;
-    if (result == r::yes && id == leaderboard_error_id)
-        SendLeaderboardPost(); // and the answer goes on to the top screen
     if (id == save_error_id && (result == r::retry || result == r::cont)) {
         if (result == r::retry && profile_system)
             if (cPlayerProfile* profile = profile_system->GetUser(save_error_user))

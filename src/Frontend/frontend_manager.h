@@ -136,6 +136,9 @@ public:
     void FreeAudioPauseBit(uint32_t bits);
 
     // ---- the dialog
+    // The ids of the manager's dialogs that others name too.
+    static constexpr const char* save_error_dialog_id = "UI::Save/Error";
+    static constexpr const char* leaderboard_error_dialog_id = "UI::Leaderboard/Error";
     // Opens the dialog over the top screen, or replaces the open one (its owner gets "Broken").
     void ShowDialog(int32_t type, const std::string& label, const std::string& text, const std::string& id,
                     int32_t value);
@@ -250,7 +253,8 @@ public:
     uint64_t last_mouse_activity = 0; // milliseconds
 
 private:
-    // Steps 1-4 of an answer: the manager's own dialogs. True when the answer goes no further.
+    // The manager's own dialogs' answers (the save error, the resign question). True when the answer
+    // goes no further.
     bool OnOwnDialogResult(stringhash result, const std::string& id);
 
     // Set while ShowDialog reports the replaced dialog's "Broken": the dialog stays open.

@@ -37,6 +37,7 @@ protected:
         frontend_manager.OnProfileEvent(n, user, data);
     }
     static void answer(stringhash result) { frontend_manager.dialog->SendResult(result); }
+
 };
 
 // A save failure in the game holds it under the in-game menu until the player answers; Retry saves
@@ -255,6 +256,37 @@ TEST_F(FrontendDialogs, AFailedPostOffersARetry) {
     EXPECT_EQ(board->posts_sent, 3);
     EXPECT_EQ(board->posts[0].boards[0].columns[0].AsInt64(), 9000);
     EXPECT_EQ(top->answers, (std::vector<dialog_answer_t>{{r::yes, "UI::Leaderboard/Error", 0}}));
+    board->answer(leaderboard_ok);
+    EXPECT_FALSE(frontend_manager.IsDialogOpen());
+}
+
+// A Retry that fails again at once shows the error again: the answered dialog closes before the retry
+// runs, so the retry's dialog stays.
+TEST_F(FrontendDialogs, ARetryThatFailsAgainShowsTheErrorAgain) {
+    start();
+    frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+    frontend_manager.Update();
+    probe_screen_t* top = probe("main_menu");
+    frontend_manager.PostLeaderboardScore(9000);
+    board->answer(leaderboard_unavailable);
+    ASSERT_EQ(frontend_manager.dialog->id, "UI::Leaderboard/Error");
+    board->submit = leaderboard_failed;
+    answer(r::yes);
+    EXPECT_EQ(board->posts_sent, 2);
+    EXPECT_FALSE(board->post_pending);
+    ASSERT_TRUE(frontend_manager.IsDialogOpen());
+    EXPECT_EQ(frontend_manager.dialog->id, "UI::Leaderboard/Error");
+    EXPECT_TRUE(frontend_manager.DialogHasFocus());
+    EXPECT_FALSE(top->HasFocus());
+    // The top screen hears the answer to the dialog it saw go, nothing of the new one.
+    EXPECT_EQ(top->answers, (std::vector<dialog_answer_t>{{r::yes, "UI::Leaderboard/Error", 0}}));
+
+    // Answered No, it goes; a retry that is sent closes the dialog and waits.
+    board->submit = leaderboard_pending;
+    answer(r::yes);
+    EXPECT_FALSE(frontend_manager.IsDialogOpen());
+    EXPECT_TRUE(board->post_pending);
+    EXPECT_TRUE(top->HasFocus());
     board->answer(leaderboard_ok);
     EXPECT_FALSE(frontend_manager.IsDialogOpen());
 }
