@@ -22,6 +22,7 @@ void cUI::ShowDialog(int32_t type, const std::string& label, const std::string& 
         replacing_dialog_ = true;
         dialog->ReportBroken();
         replacing_dialog_ = false;
+        DialogGoes();
     }
     dialog->Show(type, label, text, id, value);
     if (!dialog->HasFocus())
@@ -34,6 +35,8 @@ void cUI::CloseDialog() {
 }
 
 void cUI::DismissDialog() {
+    if (IsDialogOpen())
+        DialogGoes();
     if (dialog) {
         dialog->LoseFocus();
         dialog->Close();
@@ -63,6 +66,7 @@ void cUI::OnDialogResult(stringhash result, const std::string& id, int32_t value
         return;
     }
     if (dialog) {
+        DialogGoes();
         dialog->LoseFocus();
         dialog->Close();
     }
@@ -70,6 +74,13 @@ void cUI::OnDialogResult(stringhash result, const std::string& id, int32_t value
     PassDialogResultToTop(result, owner_id, value);
     if (retry_post)
         SendLeaderboardPost();
+}
+
+void cUI::DialogGoes() {
+    // While the save error's dialog is up the stage is held for its answer; gone unanswered (replaced,
+    // taken down, closed with the screens), nobody is left to answer it.
+    if (dialog && dialog->id == save_error_dialog_id)
+        save_error_user = -1;
 }
 
 void cUI::PassDialogResultToTop(stringhash result, const std::string& id, int32_t value) {

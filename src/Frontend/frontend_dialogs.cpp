@@ -115,8 +115,9 @@ void cUI::OnProfileEvent(int32_t event, int32_t user_index, const cProfileEventD
                 game_screen->OpenIngameMenu();
             if (saving_screen)
                 saving_screen->Release(true);
-            save_error_user = user_index;
+            // Shown first: a save error's dialog it replaces lets go of its user.
             ShowDialog(3, "dialog:saving_error:label", text, save_error_id, 0);
+            save_error_user = user_index;
         }
         break;
     case 18:

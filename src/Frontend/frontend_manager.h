@@ -246,7 +246,7 @@ public:
     uint32_t allocated_pause_bits = 0;
     uint32_t music_pause_bits = 0; // allocated bits that also pause "local_music"
     uint32_t own_pause_bit = 0;
-    int32_t save_error_user = -1;
+    int32_t save_error_user = -1; // set only while the save error's dialog is up
     cPRLeaderboardCallback leaderboard_listener{this};
     remembered_post_t remembered_post;
     std::vector<cLeaderboardPost> post_list; // the post being sent
@@ -256,6 +256,8 @@ private:
     // The manager's own dialogs' answers (the save error, the resign question). True when the answer
     // goes no further.
     bool OnOwnDialogResult(stringhash result, const std::string& id);
+    // The open dialog is about to go, answered or not: what waits for its answer stops waiting.
+    void DialogGoes();
 
     // Set while ShowDialog reports the replaced dialog's "Broken": the dialog stays open.
     bool replacing_dialog_ = false;
