@@ -174,6 +174,13 @@ void cUI::SendLeaderboardPost() {
         OnLeaderboardPostResult(0);
         return;
     }
+    // One post at a time: while one still waits for its answer, this one is refused and reported, and
+    // the waiting one goes on with the listener (added once) to hear its answer.
+    if (leaderboard_service->post_pending) {
+        post_list.clear();
+        ShowLeaderboardPostError();
+        return;
+    }
     leaderboard_service->AddCallback(&leaderboard_listener);
     const int32_t result = leaderboard_service->PostScore(post_list);
     if (result != leaderboard_pending) {
@@ -199,8 +206,11 @@ void cUI::OnLeaderboardPostResult(int32_t error) {
     if (leaderboard_service)
         leaderboard_service->EndPost();
     post_list.clear();
-    if (error == 0)
-        return;
+    if (error != 0)
+        ShowLeaderboardPostError();
+}
+
+void cUI::ShowLeaderboardPostError() {
     if (game_screen && game_screen->HasFocus())
         game_screen->OpenIngameMenu();
     ShowDialog(2, "dialog:leaderboard_post_offline:label", "<k/dialog:leaderboard_post_offline:text>",

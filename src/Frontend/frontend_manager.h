@@ -208,6 +208,8 @@ public:
     // A run ended with score: posted to its board with the checkpoint restarts in the last three
     // digits; nothing for 0.
     void PostLeaderboardScore(uint64_t score);
+    // Sends the remembered post; refused (and reported) while an earlier post still waits for its
+    // answer, which that post keeps waiting for.
     void SendLeaderboardPost();
     // The post ended: 0 ok, else an error code, which the "UI::Leaderboard/Error" dialog reports.
     void OnLeaderboardPostResult(int32_t error);
@@ -258,6 +260,9 @@ private:
     bool OnOwnDialogResult(stringhash result, const std::string& id);
     // The open dialog is about to go, answered or not: what waits for its answer stops waiting.
     void DialogGoes();
+    // A post failed or was refused: the in-game menu over a focused game, and the Yes/No dialog whose
+    // Yes sends the remembered post again.
+    void ShowLeaderboardPostError();
 
     // Set while ShowDialog reports the replaced dialog's "Broken": the dialog stays open.
     bool replacing_dialog_ = false;

@@ -322,6 +322,39 @@ TEST_F(FrontendDialogs, ARetryThatFailsAgainShowsTheErrorAgain) {
     EXPECT_FALSE(frontend_manager.IsDialogOpen());
 }
 
+// A second post while the first still waits for its answer is refused (and reported) without ending
+// the first: the listener stays once, the first's answer ends it, and the next post goes out.
+TEST_F(FrontendDialogs, ASecondPostWhileTheFirstWaitsLeavesTheFirstGoing) {
+    start();
+    frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+    frontend_manager.Update();
+    probe_screen_t* top = probe("main_menu");
+    const auto listeners = [&] {
+        return std::count(board->callbacks.begin(), board->callbacks.end(), &frontend_manager.leaderboard_listener);
+    };
+    frontend_manager.PostLeaderboardScore(9000);
+    frontend_manager.PostLeaderboardScore(7000);
+    EXPECT_TRUE(board->post_pending);
+    EXPECT_EQ(board->posts_sent, 1);
+    ASSERT_EQ(board->posts.size(), 1u);
+    EXPECT_EQ(board->posts[0].boards[0].columns[0].AsInt64(), 9000);
+    EXPECT_EQ(listeners(), 1);
+    ASSERT_TRUE(frontend_manager.IsDialogOpen());
+    EXPECT_EQ(frontend_manager.dialog->id, "UI::Leaderboard/Error");
+    answer(r::no);
+    EXPECT_EQ(top->answers, (std::vector<dialog_answer_t>{{r::no, "UI::Leaderboard/Error", 0}}));
+
+    board->answer(leaderboard_ok);
+    EXPECT_FALSE(board->post_pending);
+    EXPECT_EQ(listeners(), 0);
+    EXPECT_FALSE(frontend_manager.IsDialogOpen());
+    frontend_manager.PostLeaderboardScore(5000);
+    EXPECT_EQ(board->posts_sent, 2);
+    EXPECT_TRUE(board->post_pending);
+    EXPECT_EQ(listeners(), 1);
+    board->answer(leaderboard_ok);
+}
+
 // A save error whose dialog goes without an answer holds no later stage under the in-game menu: the
 // run's stage starts, its evaluation's save fails, and the dialog is replaced by a failed post's, taken
 // down, or closed with every screen; the next stage then plays unheld.
