@@ -357,7 +357,7 @@ TEST_F(FrontendDialogs, ASecondPostWhileTheFirstWaitsLeavesTheFirstGoing) {
 
 // A save error whose dialog goes without an answer holds no later stage under the in-game menu: the
 // run's stage starts, its evaluation's save fails, and the dialog is replaced by a failed post's, taken
-// down, or closed with every screen; the next stage then plays unheld.
+// down, or closed with every screen as the next stage starts; the next stage then plays unheld.
 TEST_F(FrontendDialogs, AnUnansweredSaveErrorHoldsNoLaterStage) {
     enum how_t { replaced_by_a_failed_post, taken_down, closed_with_every_screen };
     for (const how_t how : {replaced_by_a_failed_post, taken_down, closed_with_every_screen}) {
@@ -386,11 +386,12 @@ TEST_F(FrontendDialogs, AnUnansweredSaveErrorHoldsNoLaterStage) {
             answer(r::no);
             break;
         case taken_down: frontend_manager.CloseDialog(); break;
-        case closed_with_every_screen: frontend_manager.CloseAllScreens(false); break;
+        case closed_with_every_screen: break; // the next stage's start closes it with every screen
         }
-        EXPECT_FALSE(frontend_manager.IsDialogOpen());
+        EXPECT_EQ(frontend_manager.IsDialogOpen(), how == closed_with_every_screen);
 
         ASSERT_NO_FATAL_FAILURE(play_next_stage());
+        EXPECT_FALSE(frontend_manager.IsDialogOpen());
         EXPECT_EQ(held_updates(5), 0);
     }
 
