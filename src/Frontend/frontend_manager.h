@@ -136,6 +136,9 @@ public:
     void FreeAudioPauseBit(uint32_t bits);
 
     // ---- the dialog
+    // The ids of the manager's dialogs that others name too.
+    static constexpr const char* save_error_dialog_id = "UI::Save/Error";
+    static constexpr const char* leaderboard_error_dialog_id = "UI::Leaderboard/Error";
     // Opens the dialog over the top screen, or replaces the open one (its owner gets "Broken").
     void ShowDialog(int32_t type, const std::string& label, const std::string& text, const std::string& id,
                     int32_t value);
@@ -205,6 +208,8 @@ public:
     // A run ended with score: posted to its board with the checkpoint restarts in the last three
     // digits; nothing for 0.
     void PostLeaderboardScore(uint64_t score);
+    // Sends the remembered post; refused (and reported) while an earlier post still waits for its
+    // answer, which that post keeps waiting for.
     void SendLeaderboardPost();
     // The post ended: 0 ok, else an error code, which the "UI::Leaderboard/Error" dialog reports.
     void OnLeaderboardPostResult(int32_t error);
@@ -243,15 +248,21 @@ public:
     uint32_t allocated_pause_bits = 0;
     uint32_t music_pause_bits = 0; // allocated bits that also pause "local_music"
     uint32_t own_pause_bit = 0;
-    int32_t save_error_user = -1;
+    int32_t save_error_user = -1; // set only while the save error's dialog is up
     cPRLeaderboardCallback leaderboard_listener{this};
     remembered_post_t remembered_post;
     std::vector<cLeaderboardPost> post_list; // the post being sent
     uint64_t last_mouse_activity = 0; // milliseconds
 
 private:
-    // Steps 1-4 of an answer: the manager's own dialogs. True when the answer goes no further.
+    // The manager's own dialogs' answers (the save error, the resign question). True when the answer
+    // goes no further.
     bool OnOwnDialogResult(stringhash result, const std::string& id);
+    // The open dialog is about to go, answered or not: what waits for its answer stops waiting.
+    void DialogGoes();
+    // A post failed or was refused: the in-game menu over a focused game, and the Yes/No dialog whose
+    // Yes sends the remembered post again.
+    void ShowLeaderboardPostError();
 
     // Set while ShowDialog reports the replaced dialog's "Broken": the dialog stays open.
     bool replacing_dialog_ = false;
