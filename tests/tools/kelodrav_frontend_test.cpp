@@ -1,5 +1,5 @@
 // Scripted headless runs of the default content through the frontend: the start screen binds the
-// player who presses Enter once the profile has loaded, the main menu opens, Down twice reaches "Exit"
+// player who presses Enter once the profile has loaded, the main menu opens, Up reaches "Exit" (its last entry)
 // and Enter twice answers its question with Yes, and the program ends through the exit state before its
 // frame limit, the profile written to the local file and the cloud copy. A damaged local file is
 // reported on the start screen and kept aside; a script with a bad line ends the program before it
@@ -27,10 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* exit_script = "# Enter on the start screen, Down to Exit, Enter, Enter for Yes\n"
+constexpr const char* exit_script = "# Enter on the start screen, Up to Exit (the last entry), Enter, Enter for Yes\n"
                                     "10 key 28 tap\n"
-                                    "40 key 208 tap\n"
-                                    "50 key 208 tap\n"
+                                    "40 key 200 tap\n"
                                     "60 key 28 tap\n"
                                     "90 key 28 tap\n";
 constexpr uint32_t first_tap = 10;
@@ -219,7 +218,7 @@ TEST_F(KelodravFrontend, TheMainMenusExitEndsTheRunWithTheProfileSaved) {
     const json_value_t* sounds = find(*frontend, "menu_sounds");
     ASSERT_TRUE(sounds && sounds->object());
     EXPECT_GE(int_of(find(*sounds->object(), "1")), 3); // the press, the choice and the answer
-    EXPECT_EQ(int_of(find(*sounds->object(), "2")), 2);  // two moves down
+    EXPECT_EQ(int_of(find(*sounds->object(), "2")), 1);  // one move up
 
     // Both copies are whole images.
     for (const fs::path& copy : {root_ / "appdata" / "KeloDravVN.dat", root_ / "cloud" / "kelodravvn.bin"}) {
@@ -309,7 +308,7 @@ TEST_F(KelodravFrontend, ANewStoryStartsFromTheMainMenuWithItsRunSaved) {
 }
 
 // In the stage Esc opens the in-game menu, which holds the game; Down to "exit_to_mainmenu", Enter and
-// Enter for Yes fade the stage out and return to the main menu, whose "Exit" and Yes end the run. The
+// Enter for Yes fade the stage out and return to the main menu, whose "Exit" (Up) and Yes end the run. The
 // pause bits of the menu and the HUD are given back on the way.
 TEST_F(KelodravFrontend, TheInGameMenuReturnsToTheMainMenuWhoseExitEndsTheRun) {
     ASSERT_NO_FATAL_FAILURE(place_stage(
@@ -317,7 +316,7 @@ TEST_F(KelodravFrontend, TheInGameMenuReturnsToTheMainMenuWhoseExitEndsTheRun) {
         stage_screens_hud));
     const tool_result r = run(std::string(new_story_script) +
                               "300 key 1 tap\n320 key 208 tap\n340 key 28 tap\n370 key 28 tap\n"
-                              "560 key 208 tap\n570 key 208 tap\n580 key 28 tap\n610 key 28 tap\n");
+                              "560 key 200 tap\n580 key 28 tap\n610 key 28 tap\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::unique_ptr<json_object_t> gpu = report("gpu.json");
     ASSERT_TRUE(gpu);
