@@ -229,6 +229,24 @@ TEST(Savers, APickUpComesBackInsideTheShipsCircleAndAtItsPullsSpeed) {
     }
 }
 
+// A stage that never began holds no timers, and no room for them: its record and its restore copy
+// nothing (and read nothing from no memory).
+TEST(Savers, AStageWithoutTimersWritesAndReadsAnEmptyList) {
+    stage_fixture_t fixture;
+    kelodrav_scene_t* s = fixture.stage;
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->script_timers.capacity(), 0u);
+    const uint32_t cls = kelodrav_scene_t::static_class_index();
+    const std::vector<uint8_t> saved = record(s, cls);
+    EXPECT_EQ(saved.size(), 4 + 4 + 4 + 4 + 5 + 4 + 4 + 4u);
+    s->script_timers.push_back({1.0f, 2, 3});
+    restore(s, cls, saved);
+    EXPECT_TRUE(s->script_timers.empty());
+    std::vector<kelodrav_scene_t::script_timer_t>().swap(s->script_timers);
+    restore(s, cls, saved);
+    EXPECT_EQ(record(s, cls), saved);
+}
+
 // Chains: one record per saved class, most derived first.
 TEST(Savers, AChainWritesTheMostDerivedRecordFirst) {
     stage_fixture_t fixture(R"("kdr_cannon_t": {"name": "c"}, "kdr_homing_mine_t": {"name": "m"})");
