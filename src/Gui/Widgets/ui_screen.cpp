@@ -200,9 +200,6 @@ void cUIScreen::LoseFocus() {
 void cUIScreen::BindGui() {
     if (gui_root.get())
         return;
-    if (name_hash == credits_screen_name && current_locale)
-        current_locale->credits_text_mode = 1;
-
     gui_elem_t* root = as_gui_elem(ui_find_gui_node(name.c_str()));
     gui_root = {};
     ForgetElements();
@@ -210,6 +207,9 @@ void cUIScreen::BindGui() {
         return;
     gui_root = entity_ref_t<gui_elem_t>(root);
     ends_unbound_ = false;
+    // Only credits that are shown keep the fonts' names; their release turns this off again.
+    if (name_hash == credits_screen_name && current_locale)
+        current_locale->credits_text_mode = 1;
     for (entity_t* c = root->first_child; c; c = c->next_sibling)
         if (c->name == label_name) {
             label = entity_ref_t<gui_elem_t>(as_gui_elem(c));

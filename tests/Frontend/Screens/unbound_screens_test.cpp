@@ -150,8 +150,8 @@ TEST_F(UnboundScreens, EachStateAroundAStageMovesOn) {
     }
 }
 
-// Opened without its node, the credits screen has nothing to roll: it closes at once and the menu music
-// is wanted again.
+// Opened without its node, the credits screen has nothing to roll: it closes at once, the menu music
+// is wanted again and the fonts keep their language.
 TEST_F(UnboundScreens, CreditsWithoutTheirNodeCloseAtOnce) {
     at(cUI::MainMenu);
     frontend_manager.PushScreen("credits_screen", false);
@@ -160,6 +160,7 @@ TEST_F(UnboundScreens, CreditsWithoutTheirNodeCloseAtOnce) {
     EXPECT_FALSE(credits_screen_object->transition_running);
     EXPECT_TRUE(frontend_manager.music_wanted);
     EXPECT_FALSE(frontend_manager.credits_active);
+    EXPECT_EQ(global->credits_text_mode, 0);
     EXPECT_EQ(frontend_manager.current_state, cUI::MainMenu);
 }
 

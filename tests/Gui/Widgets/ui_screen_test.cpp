@@ -431,6 +431,15 @@ TEST_F(Screen, TheCreditsScreenTurnsTheCreditsTextModeOnWhenBound) {
     EXPECT_EQ(data.credits_text_mode, 1);
 }
 
+// Without its root the credits screen shows no credits text: the fonts keep their language.
+TEST_F(Screen, TheCreditsScreenWithoutItsRootLeavesTheCreditsTextModeOff) {
+    scene(root("menu"));
+    cUIScreen credits("credits_screen", 0, 0);
+    credits.Open(0);
+    EXPECT_FALSE(credits.IsBound());
+    EXPECT_EQ(data.credits_text_mode, 0);
+}
+
 // A bound screen that is not open lets its GUI go at once; an open one keeps it.
 TEST_F(Screen, ForceReleaseDropsOnlyAClosedScreensGui) {
     scene(root("menu"));
