@@ -122,9 +122,15 @@ INSTANTIATE_TEST_SUITE_P(Lists, ApplicationSceneList,
                          testing::Values(list_case{"first_only", false, 1}, list_case{"load_all", true, 2}),
                          [](const testing::TestParamInfo<list_case>& info) { return std::string(info.param.name); });
 
+// The switch says which document it left out, on standard error; a scene that loads is not mentioned.
 TEST_F(Application, MissingDocumentLeavesAnEmptySlotThatUpdatesSkip) {
     app->set_scene_list({folder_.path("missing"), probe_scene("b")}, true);
-    ASSERT_TRUE(app->update());
+    testing::internal::CaptureStderr();
+    const bool updated = app->update();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(said, "scene switch: \"" + folder_.path("missing") + "\" could not be loaded (missing or damaged); it is "
+                    "left out\n");
     ASSERT_EQ(app->scene_count, 2u);
     EXPECT_EQ(app->scenes[0], nullptr);
     EXPECT_EQ(app->root_scene, nullptr);
