@@ -49,7 +49,7 @@ void application_t::switch_scenes(bool notify_frontend) {
         entity_t* scene = load_scene(scene_names[i].c_str());
         scenes[scene_count++] = scene;
         // Its slot stays empty and nothing of it runs; whoever waits for it is told by the slot.
-        if (!scene) {
+        if (!scene && report_unloaded_scenes) {
             std::fprintf(stderr, "scene switch: \"%s\" could not be loaded (missing or damaged); it is left out\n",
                          scene_names[i].c_str());
             std::fflush(stderr);

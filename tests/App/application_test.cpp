@@ -137,6 +137,13 @@ TEST_F(Application, MissingDocumentLeavesAnEmptySlotThatUpdatesSkip) {
     EXPECT_FALSE(app->scenes[1]->is_active());
     EXPECT_TRUE(app->update());
     EXPECT_EQ(app->game_time, 2 * 0.016666668f);
+
+    // A folder without content has said so once at start-up: its switches stay quiet.
+    app->report_unloaded_scenes = false;
+    app->set_scene_list({folder_.path("missing")}, false);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(app->update());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {
