@@ -263,8 +263,12 @@ bool cUI::SceneWaitEnded() {
     }
     std::fflush(stderr);
     // Where the wait goes: a stage back to the main menu (through the menu's loading), with a dialog
-    // there; a main menu that cannot come ends the run.
-    requested_state = stage ? MainMenu : Exit;
+    // there, unless the start screen (a sign-in notice) or the exit was asked for meanwhile; a main
+    // menu that cannot come ends the run.
+    if (!stage)
+        requested_state = Exit;
+    else if (requested_state != StartScreen && requested_state != Exit)
+        requested_state = MainMenu;
     follow_up_state = None;
     stage_error_pending = stage;
     return true;

@@ -250,6 +250,35 @@ TEST_F(FrontendStates, AStageThatDoesNotComeReturnsToTheMainMenuWithADialog) {
     }
 }
 
+// A sign-in notice that came while the stage loaded keeps its way to the start screen, whose notice
+// is the dialog shown.
+TEST_F(FrontendStates, ANoticeWhileAStageDoesNotComeStillLeadsToTheStartScreen) {
+    start();
+    frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+    frontend_manager.Update();
+    global->game_mode = 0;
+    global->arcade_stage = 1;
+    frontend_manager.StartGame(false);
+    frontend_manager.Update();
+    ASSERT_EQ(frontend_manager.current_state, cUI::StartingStage);
+    frontend_manager.ReturnToStartScreen(2);
+    frontend_manager.attached_scene.get()->deactivate();
+    app->pending_scene_index = application_t::no_switch;
+    app->scene_count = 1;
+    app->scenes[0] = nullptr;
+    testing::internal::CaptureStderr();
+    frontend_manager.Update();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frontend_manager.current_state, cUI::ReturningToMenu);
+    app->scene_count = 0;
+    attach(false);
+    frontend_manager.Update();
+    EXPECT_EQ(frontend_manager.current_state, cUI::StartScreen);
+    ASSERT_TRUE(frontend_manager.IsDialogOpen());
+    EXPECT_EQ(frontend_manager.dialog->id, "UI::OnlineStateChanged");
+    EXPECT_FALSE(frontend_manager.stage_error_pending);
+}
+
 // A main menu that does not come after a stage ends the program, through the exit state, with the
 // reason on standard error; one that loads but never attaches its GUI scene, once the bound has passed.
 TEST_F(FrontendStates, AMainMenuThatDoesNotComeEndsTheProgram) {
