@@ -3,7 +3,7 @@
 // and Enter twice answers its question with Yes, and the program ends through the exit state before its
 // frame limit, the profile written to the local file and the cloud copy. A damaged local file is
 // reported on the start screen and kept aside; a script with a bad line ends the program before it
-// starts. With a stage and its HUD scene beside the content, a new story goes in game, and the screens
+// starts. With a stage and its HUD scene in place of the content's, a new story goes in game, and the screens
 // around the stage (the in-game menu, its questions, the continue screen) lead back to the main menu.
 // Over a main menu of its own, the leaderboards entry browses the local service's boards. With a
 // global data of its own, a story whose first stage does not exist comes back to the main menu with
@@ -130,12 +130,6 @@ protected:
             run_tool(KDTOOL_PATH, {"json2bson", json.string(), (folder / "scenes" / (name + ".bson")).string()});
         ASSERT_EQ(made.status, 0) << made.err;
     }
-    // The story's first stage and its HUD scene, as documents in the run folder.
-    void place_stage(const char* stage, const char* hud) {
-        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "run", "prologue", stage));
-        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "run", "guiscene_ingame", hud));
-    }
-
     // The run's file table: the default content's with this global data (and these further documents
     // and scripts, by path below the table) in it.
     void place_content(const std::string& global_data, const std::vector<std::pair<std::string, std::string>>& scenes = {},
@@ -149,6 +143,15 @@ protected:
             std::ofstream(mem / "scripts" / name) << text;
         const tool_result packed = run_tool(KDTOOL_PATH, {"memfile", mem.string(), (root_ / "run" / "memfile.bin").string()});
         ASSERT_EQ(packed.status, 0) << packed.err;
+    }
+
+    // The story's first stage and its HUD scene in place of the content's, and a game data document
+    // without the story's texts, so the stage starts without a chapter card or monologue.
+    void place_stage(const char* stage, const char* hud) {
+        place_content(R"({"kdr_global_data_t": {"name": "global_data",
+            "logo_screen.fade_time": 0.5, "logo_screen.display_time": 1.5,
+            "stages": ["scenes/prologue", "scenes/stage_reef"]}})",
+                      {{"prologue", stage}, {"guiscene_ingame", hud}});
     }
 
     // The run's file table holds this main menu scene in place of the default one.
@@ -288,8 +291,8 @@ TEST_F(KelodravFrontend, ABadScriptLineEndsTheProgramBeforeItStarts) {
 }
 
 // From the main menu into the story: Play, Story, New game (no saved run to continue), Easy. The
-// frontend starts the story's first stage (a headless stage beside the default content, with its HUD
-// scene) with the saved run armed and goes in game; the save asked a second later (the loop paced by
+// frontend starts the story's first stage (a headless stage in place of the content's prologue, with its
+// HUD scene) with the saved run armed and goes in game; the save asked a second later (the loop paced by
 // software_sync) writes the run into the profile file.
 TEST_F(KelodravFrontend, ANewStoryStartsFromTheMainMenuWithItsRunSaved) {
     std::ofstream(root_ / "run" / "kelodravvn.settings") << "software_sync=1\n";
