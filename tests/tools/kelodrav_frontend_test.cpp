@@ -416,13 +416,13 @@ TEST_F(KelodravFrontend, TheLeaderboardsEntryBrowsesAnEmptyBoardAndComesBack) {
 
 // The story's first stage names a document that does not exist: the scene switch and the frontend say
 // so on standard error and the run returns through the menu's loading to the main menu, where the error
-// dialog waits for OK; Down twice, Enter and Enter for Yes end it.
+// dialog waits for OK; Up to Exit, Enter and Enter for Yes end it.
 TEST_F(KelodravFrontend, AStoryWhoseStageDoesNotLoadReturnsToTheMainMenuWithADialog) {
     ASSERT_NO_FATAL_FAILURE(place_content(R"({"kdr_global_data_t": {"name": "global_data",
         "logo_screen.fade_time": 0.5, "logo_screen.display_time": 1.5, "stages": ["scenes/kd_no_such_stage"]}})"));
     const tool_result r = run(std::string(new_story_script) +
                               "220 key 28 tap\n"                                          // OK
-                              "250 key 208 tap\n260 key 208 tap\n270 key 28 tap\n300 key 28 tap\n"); // Exit, Yes
+                              "250 key 200 tap\n270 key 28 tap\n300 key 28 tap\n"); // Exit, Yes
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("scene switch: \"scenes/kd_no_such_stage\" could not be loaded"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("frontend: the stage did not load; back to the main menu\n"), std::string::npos) << r.err;
