@@ -161,6 +161,33 @@ TEST_F(Kelodrav, APadScriptEndsTheRunOnceItsLastLineIsPlayed) {
     EXPECT_EQ(r.out, "");
 }
 
+// A script with nothing to play is refused at start-up like an unreadable one, rather than ending the
+// run after its first update with no word.
+TEST_F(Kelodrav, AnEmptyScriptIsRefusedAtStartUp) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "100000");
+    const std::string script = (root_ / "script.txt").string();
+    struct {
+        const char* variable;
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"KELODRAV_PAD_SCRIPT", "", "ERROR: " + script + ":0: the script has no lines\n"},
+        {"KELODRAV_PAD_SCRIPT", "# nothing yet\n\n",
+         "ERROR: " + script + ":0: the script has no lines but blank lines and comments\n"},
+        {"KELODRAV_INPUT_SCRIPT", "", "ERROR: input script line 0: the script has no lines\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable + std::string(" ") + c.text);
+        scoped_env_t env;
+        env.set(c.variable, script);
+        std::ofstream(script) << c.text;
+        const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "7");
     env_.set("KELODRAV_GPU_REPORT", (root_ / "gpu.json").string());
