@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -186,6 +187,40 @@ TEST_F(Kelodrav, AnEmptyScriptIsRefusedAtStartUp) {
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out, "");
     }
+}
+
+// Help is an answer: the command line and every variable of the environment the README lists, on
+// standard output, status 0, and nothing started or written. An option it does not know is a mistake
+// (status 2); the game's own switches start with '/'.
+TEST_F(Kelodrav, HelpListsTheCommandLineAndAnUnknownOptionIsRefused) {
+    std::ifstream readme_file(std::filesystem::path(KD_SOURCE_DIR) / "README.md");
+    std::stringstream readme;
+    readme << readme_file.rdbuf();
+    std::set<std::string> variables;
+    const std::string text = readme.str();
+    for (size_t at = text.find("`KELODRAV_"); at != std::string::npos; at = text.find("`KELODRAV_", at + 1))
+        variables.insert(text.substr(at + 1, text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", at + 1) - at - 1));
+    ASSERT_GE(variables.size(), 9u);
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "5"); // a run, were it started, would end
+    for (const char* flag : {"--help", "-h"}) {
+        const tool_result r = run_tool(KELODRAV_PATH, {"/forceaa:2", flag}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 0) << flag;
+        EXPECT_EQ(r.err, "") << flag;
+        EXPECT_EQ(r.out.rfind("usage: kelodrav [SWITCH...]\n", 0), 0u) << r.out;
+        for (const std::string& v : variables)
+            EXPECT_NE(r.out.find("  " + v + "="), std::string::npos) << v;
+        for (const char* v : {"APPDATA", "XDG_DATA_HOME", "LC_ALL", "XDG_RUNTIME_DIR", "/forcewidth:N"})
+            EXPECT_NE(r.out.find(v), std::string::npos) << v;
+    }
+    for (const char* option : {"--frobnicate", "-x", "--"}) {
+        const tool_result r = run_tool(KELODRAV_PATH, {option, "--help"}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_EQ(r.err, "kelodrav: unknown option '" + std::string(option) +
+                             "' (kelodrav --help lists the command line)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(root_ / "run"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "appdata"));
 }
 
 TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
