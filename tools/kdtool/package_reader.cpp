@@ -8,6 +8,11 @@
 
 bool kdtool_read_package(const std::string& bytes, const std::function<bool(const kdtool_entry_t&, std::string*)>& visit,
                          std::string* why) {
+    // Nothing makes an empty package: an empty file is a lost or broken copy, which the game reports.
+    if (bytes.empty()) {
+        *why = "the file is empty: a package holds at least one entry";
+        return false;
+    }
     const auto* base = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t at = 0;
     kdtool_entry_t entry;
