@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "App/application.h"
+#include "Core/content_damage.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/memfile.h"
@@ -155,6 +156,7 @@ int WinMain(const std::string& command_line) {
     const int exit_code = application->script_host.startup_error.empty() ? 0 : 1;
     application->shutdown();
     // The stand-ins are headless: the run's figures are all it shows.
+    application->summary.content_files_damaged = content_files_damaged();
     std::printf("%s\n", format_run_summary(application->summary).c_str());
     std::fflush(stdout);
     shutdown_profile_services(true);

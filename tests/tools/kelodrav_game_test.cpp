@@ -81,7 +81,7 @@ std::vector<std::string> strings(const json_object_t& o, const char* key) {
     return out;
 }
 
-// The game's part of the closing line, after the device's.
+// The game's part of the closing line, between the device's and the content's.
 struct game_figures_t {
     std::string text;
     unsigned started = 0, finished = 0, rewinds = 0;
@@ -95,7 +95,7 @@ bool parse_figures(const std::string& out, game_figures_t& g) {
     const size_t at = out.find("; ");
     if (at == std::string::npos)
         return false;
-    g.text = out.substr(at + 2);
+    g.text = out.substr(at + 2, out.find("; ", at + 2) - at - 2);
     while (!g.text.empty() && g.text.back() == '\n')
         g.text.pop_back();
     std::vector<int64_t> numbers;

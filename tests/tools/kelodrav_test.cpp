@@ -18,6 +18,7 @@
 #include <tuple>
 #include <utility>
 
+#include "Core/file_fixture.h"
 #include "Json/stringhash.h"
 #include "Platform/Audio/mp3_writer.h"
 #include "support/scoped_env.h"
@@ -128,7 +129,7 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     EXPECT_EQ(r.out, "kelodrav: 5 frames presented, 0 draws, 0 scene roots loaded, 0 sounds made, 0 objects alive, "
                      "0 calls refused, 0 misuses"
                          "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
-                         "0 by the enemies, 0 rewinds used, 0 snapshots saved\n");
+                         "0 by the enemies, 0 rewinds used, 0 snapshots saved; 0 content files damaged\n");
     // It writes nothing into its folder but the display size the device chose: the desktop's.
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "run")) {
@@ -221,6 +222,53 @@ TEST_F(Kelodrav, HelpListsTheCommandLineAndAnUnknownOptionIsRefused) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(root_ / "run"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "appdata"));
+}
+
+// Damaged content is told on standard error (the file, the byte, what is loaded of it) and counted in
+// the closing line; the run goes on with what loaded.
+TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
+    const std::vector<uint8_t> table = make_package({{"notes/a.txt", "first note"}, {"notes/b.txt", "second note"}});
+    const size_t second = 20 + size_t(table[16]);
+    const uint32_t stored = table[second + 16];
+    const auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(root_ / "run" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "2");
+    const std::string summary_end = " 0 snapshots saved; ";
+    struct {
+        std::vector<uint8_t> memfile, render;
+        std::string err, damaged;
+    } cases[] = {
+        {std::vector<uint8_t>(table.begin(), table.end() - 1), {},
+         "kelodrav: memfile.bin: entry at byte offset " + std::to_string(second) + ": stored size " +
+             std::to_string(stored) + " runs past the end (" + std::to_string(stored - 1) +
+             " bytes left); 1 entry of it is loaded\n",
+         "1 content file damaged\n"},
+        {{}, {},
+         "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n", "1 content file damaged\n"},
+        {table, std::vector<uint8_t>(table.begin(), table.begin() + 9),
+         "kelodrav: render.bin: entry at byte offset 0: header cut short (9 of 20 bytes); nothing of it is loaded\n",
+         "1 content file damaged\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(root_ / "run" / "render.bin");
+        put("memfile.bin", c.memfile);
+        if (!c.render.empty())
+            put("render.bin", c.render);
+        const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out.substr(std::min(r.out.size(), r.out.find(summary_end) + summary_end.size())), c.damaged)
+            << r.out;
+    }
+    // Two damaged files, and an empty package beside them.
+    put("memfile.bin", {});
+    put("render.bin", {});
+    const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.err, "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n"
+                     "kelodrav: render.bin: the file is empty; nothing of it is loaded\n");
+    EXPECT_NE(r.out.find("; 2 content files damaged\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
