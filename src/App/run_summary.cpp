@@ -41,5 +41,6 @@ std::string format_run_summary(const run_summary_t& s) {
     out += line;
     std::snprintf(line, sizeof line, "; %u content file%s damaged", s.content_files_damaged,
                   plural(s.content_files_damaged));
-    return out + line;
+    out += line;
+    return out + (s.profile_saved_to.empty() ? "; profile not saved" : "; profile saved to " + s.profile_saved_to);
 }

@@ -57,8 +57,9 @@ protected:
     std::set<std::string> content_files_;
 };
 
+// The pad leaves the main menu through "Exit" and "Yes", which saves the profile on the way out.
 TEST_F(KelodravLaunch, PathsGivenMeanTheCallersFolder) {
-    std::ofstream(caller() / "mypad.txt") << "1 start\n3 -\n";
+    std::ofstream(caller() / "mypad.txt") << "10 start\n11 -\n40 down\n41 -\n50 down\n51 -\n60 a\n61 -\n90 a\n91 -\n";
     env_.set("KELODRAV_PAD_SCRIPT", "mypad.txt");
     const std::pair<const char*, const char*> reports[] = {{"KELODRAV_FRAME_REPORT", "fr.json"},
                                                            {"KELODRAV_GPU_REPORT", "gpu.json"},
@@ -70,11 +71,17 @@ TEST_F(KelodravLaunch, PathsGivenMeanTheCallersFolder) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "run: no memfile.bin in " + caller().string() + ": running the default content in " +
                          content().string() + "\n");
-    // The caller's script played and ended the run after its two lines and the logos (the content's own
-    // script plays for thousands of frames).
+    // The caller's script played, not the content's own (which plays a stage for thousands of frames),
+    // and the closing line says where the profile went: the caller's folder, for kdtool to read.
     const unsigned long frames = std::strtoul(r.out.c_str() + std::string("kelodrav: ").size(), nullptr, 10);
     EXPECT_LT(frames, 1000u) << r.out;
     EXPECT_NE(r.out.find(" 0 stages started,"), std::string::npos) << r.out;
+    const fs::path profile = caller() / "appdata" / "KeloDravVN.dat";
+    const std::string saved = "; profile saved to " + profile.string() + " and " +
+                              (caller() / "cloud" / "kelodravvn.bin").string() + "\n";
+    ASSERT_GT(r.out.size(), saved.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - saved.size()), saved) << r.out;
+    EXPECT_EQ(run_tool(KDTOOL_PATH, {"profile", profile.string()}).status, 0);
     for (const auto& [variable, file] : reports)
         EXPECT_TRUE(fs::exists(caller() / file)) << variable;
     // Nothing the user asked for went into the content's folder; the game's own display size did.

@@ -129,7 +129,8 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     EXPECT_EQ(r.out, "kelodrav: 5 frames presented, 0 draws, 0 scene roots loaded, 0 sounds made, 0 objects alive, "
                      "0 calls refused, 0 misuses"
                          "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
-                         "0 by the enemies, 0 rewinds used, 0 snapshots saved; 0 content files damaged\n");
+                         "0 by the enemies, 0 rewinds used, 0 snapshots saved; 0 content files damaged; profile not "
+                         "saved\n");
     // It writes nothing into its folder but the display size the device chose: the desktop's.
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "run")) {
@@ -244,12 +245,13 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
          "kelodrav: memfile.bin: entry at byte offset " + std::to_string(second) + ": stored size " +
              std::to_string(stored) + " runs past the end (" + std::to_string(stored - 1) +
              " bytes left); 1 entry of it is loaded\n",
-         "1 content file damaged\n"},
+         "1 content file damaged; profile not saved\n"},
         {{}, {},
-         "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n", "1 content file damaged\n"},
+         "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n",
+         "1 content file damaged; profile not saved\n"},
         {table, std::vector<uint8_t>(table.begin(), table.begin() + 9),
          "kelodrav: render.bin: entry at byte offset 0: header cut short (9 of 20 bytes); nothing of it is loaded\n",
-         "1 content file damaged\n"},
+         "1 content file damaged; profile not saved\n"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(root_ / "run" / "render.bin");
@@ -268,7 +270,7 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
     const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.err, "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n"
                      "kelodrav: render.bin: the file is empty; nothing of it is loaded\n");
-    EXPECT_NE(r.out.find("; 2 content files damaged\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("; 2 content files damaged; profile not saved\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
