@@ -45,6 +45,7 @@ const char* program_usage() {
            "  KELODRAV_FRAME_REPORT=FILE     write the census of the stage frames (JSON)\n"
            "  KELODRAV_CLOUD_DIR=DIR         the online stand-in's cloud files (else KeloDravVN.cloud in the\n"
            "                                 profile folder)\n"
+           "  KELODRAV_LEADERBOARDS=FILE     keep the online stand-in's leaderboards in FILE across runs\n"
            "  APPDATA, USERPROFILE, XDG_DATA_HOME, HOME\n"
            "                                 the profile folder, which holds KeloDravVN.dat: the first one set,\n"
            "                                 else HOME/.local/share\n"

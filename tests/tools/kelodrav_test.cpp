@@ -237,6 +237,9 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
     };
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "2");
     const std::string summary_end = " 0 snapshots saved; ";
+    // With its content damaged, the main menu's scene is missing too, and the scene switch says so.
+    const std::string no_menu =
+        "scene switch: \"scenes/guiscene_mainmenu\" could not be loaded (missing or damaged); it is left out\n";
     struct {
         std::vector<uint8_t> memfile, render;
         std::string err, damaged;
@@ -260,7 +263,7 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
             put("render.bin", c.render);
         const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.err, c.err + no_menu);
         EXPECT_EQ(r.out.substr(std::min(r.out.size(), r.out.find(summary_end) + summary_end.size())), c.damaged)
             << r.out;
     }
@@ -269,7 +272,8 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
     put("render.bin", {});
     const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.err, "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n"
-                     "kelodrav: render.bin: the file is empty; nothing of it is loaded\n");
+                     "kelodrav: render.bin: the file is empty; nothing of it is loaded\n" +
+                         no_menu);
     EXPECT_NE(r.out.find("; 2 content files damaged; profile not saved\n"), std::string::npos) << r.out;
 }
 
