@@ -184,6 +184,16 @@ void cUI::OnSceneLoaded(gui_scene_t* scene) {
     attached_scene = entity_ref_t<gui_scene_t>(scene);
     if (current_state == None)
         return;
+    // A scene loaded again (the menus after a game) brings every screen's root back where its document
+    // puts it: the closed ones go out of sight as at start-up.
+    const auto park = [](cUIScreen* s) {
+        if (!s->IsOpen() && !s->transition_running)
+            s->ParkRoot();
+    };
+    for (const auto& screen : registry)
+        park(screen.get());
+    if (dialog)
+        park(dialog.get());
     BindSceneNodes();
     const auto rebind = [](cUIScreen* s) {
         if (s->IsOpen() || s->transition_running)

@@ -134,6 +134,10 @@ void gui_text_t::draw_self(uint32_t layer, float x, float y, float, const float4
     std::memcpy(rgba, &bytes, 4);
 
     // Room for the glyphs the last measuring found; the font of a name reloaded since may find more.
+    // The one buffer every text shares is sized once for the longest text there is, so a longer text
+    // shown for the first time in play does not allocate.
+    if (scratch.capacity() < max_text_bytes * 4)
+        scratch.reserve(max_text_bytes * 4);
     scratch.resize(size_t(glyph_count) * 4);
     uint32_t quads = 0;
     for (const char* cursor = display_text.c_str(); *cursor && quads < glyph_count;) {

@@ -686,9 +686,11 @@ TEST_F(Frontend, ScenesAttachOnceAndOnlyTheStagesHud) {
     application->root_scene = nullptr;
 }
 
-// A scene switch: the old scene lets the open screens go, the new one binds them again where they were.
+// A scene switch: the old scene lets the open screens go, the new one binds them again where they were,
+// and the closed ones wait out of the draw in both.
 TEST_F(Frontend, OpenScreensRebindToTheNextScene) {
     gui_scene_t* first = start();
+    EXPECT_FALSE(as_gui_elem(first->find_by_name("play_menu"))->is_active());
     frontend_manager.PushScreen("main_menu", false);
     frontend_manager.PushScreen("play_menu", false);
     updates(10);
@@ -708,6 +710,8 @@ TEST_F(Frontend, OpenScreensRebindToTheNextScene) {
     EXPECT_EQ(frontend_manager.dialog->gui_root.get(), second->find_by_name("dialog_box"));
     EXPECT_EQ(frontend_manager.left_cover.get(), second->find_by_name("left_cover"));
     EXPECT_FALSE(screen("start_screen")->IsBound());
+    EXPECT_FALSE(as_gui_elem(second->find_by_name("start_screen"))->is_active());
+    EXPECT_TRUE(as_gui_elem(second->find_by_name("main_menu"))->is_active());
     updates(30);
     EXPECT_EQ(x_of(screen("play_menu")), 240.0f);
 }

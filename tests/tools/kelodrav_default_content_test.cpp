@@ -96,14 +96,10 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     // Every frame of the main menu draws the cube once into the shadow map and once into the depth
     // texture; the main colour takes the soft particles' upscale every frame and, in the menu, the
     // cube and the particles' one batch; the final image takes the composite every frame, the logo
-    // screen's backdrop and logo while they show, and in the menu 291 GUI draws: the panel, the text
-    // box and the seven item titles, the start screen's text and fading cover, the dialog box parked
-    // beside the screen with its text, and the entry titles of the menus parked beside the screen:
-    // six of the play, story and story difficulty menus, and twelve of the arcade run's choices (ship,
-    // pilot and its locked look, three gunners and their locked looks, two difficulties; the
-    // chronome's cells and empty texts draw nothing); and 261 of the information screens parked
-    // beside it (the leaderboards, achievements, settings, controls, help and credits documents the
-    // main menu merges: their panels, titles, choices, rows and pages).
+    // screen's backdrop and logo while they show, and in the menu four GUI draws: the panel, the text
+    // box, the start screen's text and its fading cover. The closed screens (the menus, the arcade
+    // run's choices, the dialog box and the information screens the main menu merges) wait inactive
+    // beside the screen and draw nothing.
     const std::vector<target_t> targets = targets_of(*gpu);
     const uint64_t menu_frames = draws_into(targets, 4096, 4096, platform::gpu_fmt::null_target);
     // The logos play out behind the loading tick, so every main-loop frame draws the menu.
@@ -112,10 +108,10 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::null_target), menu_frames);
     EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 0), presented + 2 * menu_frames);
     const uint64_t final_image = draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 1);
-    EXPECT_GT(final_image, presented + 291 * menu_frames); // and the logo screen before
+    EXPECT_GE(final_image, presented + 4 * menu_frames); // and the logo screen before
     // The start screen takes input from the first frame, so the mouse cursor shows for its idle time
     // (wall-clock milliseconds): at most once a frame.
-    EXPECT_LE(final_image, presented + 292 * menu_frames + 2 * (presented - menu_frames));
+    EXPECT_LE(final_image, presented + 5 * menu_frames + 2 * (presented - menu_frames));
 
     // The data package's nine sounds (the menu's music, the stage's three, the story's music and its four
     // voice-overs) were made as it loaded; the music was started by the menu; all were released with

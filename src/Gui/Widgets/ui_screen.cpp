@@ -42,10 +42,14 @@ cUIScreen::cUIScreen(const char* screen_name, uint32_t set_flags, uint32_t clear
 
 cUIScreen::~cUIScreen() = default;
 
-void cUIScreen::ParkGui() {
+void cUIScreen::ParkGui() { ParkRoot(); }
+
+void cUIScreen::ParkRoot() {
     gui_elem_t* root = as_gui_elem(ui_find_gui_node(name.c_str()));
     if (!root)
         return;
+    // A closed screen is not drawn; binding it activates the root again.
+    root->deactivate_now();
     if (IsFade()) {
         float4 c = root->get_color();
         c.w = 0.0f;

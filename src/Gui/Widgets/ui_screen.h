@@ -58,6 +58,9 @@ public:
     virtual bool CountsAsActivity() { return true; }
     // Parks the element named like the screen: alpha 0 for a fade screen, x 1280 for a slide screen.
     virtual void ParkGui();
+    // ParkGui's part for the root alone, also run for a closed screen when a newly loaded scene attaches;
+    // the root is left inactive.
+    void ParkRoot();
     virtual void OnStart() {}
     // Where a slide screen opens when the pusher's x is not taken.
     virtual int32_t GetOpenX() { return 0; }
