@@ -20,8 +20,10 @@ constexpr uint64_t own_id = 0x0000'0001'0000'03E9;
 
 // Takes the score answer and nothing else.
 struct posted_t final : self_registering_listener_t<leaderboard_score_update_listener_t, listener_type::leaderboard_score_update> {
-    void on_leaderboard_score_update_success(const char*, int32_t, uint32_t, uint32_t new_rank) override { rank = new_rank; }
-    void on_leaderboard_score_update_failure(const char*, int32_t, failure_reason) override { rank = -1; }
+    void on_leaderboard_score_update_success(const char*, int32_t, uint32_t, uint32_t new_rank, request_t) override {
+        rank = new_rank;
+    }
+    void on_leaderboard_score_update_failure(const char*, int32_t, failure_reason, request_t) override { rank = -1; }
     int64_t rank = 0;
 };
 
