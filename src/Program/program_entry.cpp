@@ -131,7 +131,7 @@ int WinMain(const std::string& command_line) {
 
     kdr_global_data->start_new_game(-1, -1, -1);
     application->set_scene_list({"scenes/guiscene_mainmenu"}, false);
-    startup_profile_services(1);
+    startup_profile_services(1, pad_script_given || !script.commands.empty());
 
     platform::show_window(window, platform::show_command::default_show);
     platform::update_window(window);
