@@ -35,5 +35,7 @@ void make_stage_models(const stage_t& stage);
 void make_stage_media(const stage_t& stage);
 // The pictures of the play menu's stage, boss and challenge carousels.
 void make_frontend_tiles(const stage_t& stage);
+// The story's portraits, music and voice-overs.
+void make_story_media(const stage_t& stage);
 
 } // namespace content
