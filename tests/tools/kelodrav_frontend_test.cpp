@@ -242,11 +242,16 @@ TEST_F(KelodravFrontend, TheMainMenusExitEndsTheRunWithTheProfileSaved) {
     EXPECT_GE(int_of(find(*sounds->object(), "1")), 3); // the press, the choice and the answer
     EXPECT_EQ(int_of(find(*sounds->object(), "2")), 1);  // one move up
 
-    // Both copies are whole images.
+    // Both copies are whole images, and the closing line says where they are.
     for (const fs::path& copy : {root_ / "appdata" / "KeloDravVN.dat", root_ / "cloud" / "kelodravvn.bin"}) {
         const tool_result checked = run_tool(KDTOOL_PATH, {"profile", copy.string()});
         EXPECT_EQ(checked.status, 0) << copy << "\n" << checked.out << checked.err;
     }
+    const std::string saved = "; 0 content files damaged; profile saved to " +
+                              (root_ / "appdata" / "KeloDravVN.dat").string() + " and " +
+                              (root_ / "cloud" / "kelodravvn.bin").string() + "\n";
+    ASSERT_GT(r.out.size(), saved.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - saved.size()), saved) << r.out;
 }
 
 TEST_F(KelodravFrontend, ADamagedLocalFileIsReportedAndKeptAside) {
