@@ -59,7 +59,7 @@ protected:
 
 // The pad leaves the main menu through "Exit" and "Yes", which saves the profile on the way out.
 TEST_F(KelodravLaunch, PathsGivenMeanTheCallersFolder) {
-    std::ofstream(caller() / "mypad.txt") << "10 start\n11 -\n40 down\n41 -\n50 down\n51 -\n60 a\n61 -\n90 a\n91 -\n";
+    std::ofstream(caller() / "mypad.txt") << "10 start\n11 -\n40 up\n41 -\n60 a\n61 -\n90 a\n91 -\n";
     env_.set("KELODRAV_PAD_SCRIPT", "mypad.txt");
     const std::pair<const char*, const char*> reports[] = {{"KELODRAV_FRAME_REPORT", "fr.json"},
                                                            {"KELODRAV_GPU_REPORT", "gpu.json"},

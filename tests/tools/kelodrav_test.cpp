@@ -237,6 +237,9 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
     };
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "2");
     const std::string summary_end = " 0 snapshots saved; ";
+    // The file table holds no main menu, so the scene list's one document is left out too.
+    const std::string menu_left_out =
+        "scene switch: \"scenes/guiscene_mainmenu\" could not be loaded (missing or damaged); it is left out\n";
     struct {
         std::vector<uint8_t> memfile, render;
         std::string err, damaged;
@@ -244,13 +247,14 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
         {std::vector<uint8_t>(table.begin(), table.end() - 1), {},
          "kelodrav: memfile.bin: entry at byte offset " + std::to_string(second) + ": stored size " +
              std::to_string(stored) + " runs past the end (" + std::to_string(stored - 1) +
-             " bytes left); 1 entry of it is loaded\n",
+             " bytes left); 1 entry of it is loaded\n" + menu_left_out,
          "1 content file damaged; profile not saved\n"},
         {{}, {},
-         "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n",
+         "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n" + menu_left_out,
          "1 content file damaged; profile not saved\n"},
         {table, std::vector<uint8_t>(table.begin(), table.begin() + 9),
-         "kelodrav: render.bin: entry at byte offset 0: header cut short (9 of 20 bytes); nothing of it is loaded\n",
+         "kelodrav: render.bin: entry at byte offset 0: header cut short (9 of 20 bytes); nothing of it is loaded\n" +
+             menu_left_out,
          "1 content file damaged; profile not saved\n"},
     };
     for (const auto& c : cases) {
@@ -269,7 +273,8 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
     put("render.bin", {});
     const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.err, "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n"
-                     "kelodrav: render.bin: the file is empty; nothing of it is loaded\n");
+                     "kelodrav: render.bin: the file is empty; nothing of it is loaded\n" +
+                         menu_left_out);
     EXPECT_NE(r.out.find("; 2 content files damaged; profile not saved\n"), std::string::npos) << r.out;
 }
 
