@@ -45,7 +45,7 @@ const char* program_usage() {
            "  KELODRAV_FRAME_REPORT=FILE     write the census of the stage frames (JSON)\n"
            "  KELODRAV_CLOUD_DIR=DIR         the online stand-in's cloud files (else KeloDravVN.cloud in the\n"
            "                                 profile folder)\n"
-           "  KELODRAV_LEADERBOARDS=FILE     keep the online stand-in's boards in FILE across runs\n"
+           "  KELODRAV_LEADERBOARDS=FILE     keep the online stand-in's leaderboards in FILE across runs\n"
            "  KELODRAV_ONLINE_FAULTS=CALL:OUTCOME[:PUMPS],...\n"
            "                                 a test aid: those online stand-in calls answer so (answer, refuse,\n"
            "                                 throw, never, twice), PUMPS data pumps later\n"

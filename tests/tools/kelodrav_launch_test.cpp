@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/scoped_env.h"
 #include "tool_runner.h"
@@ -19,6 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// From the start screen up to the main menu's "Exit" (the entry above "Play") and "Yes".
+constexpr const char* exit_script = "10 start\n11 -\n40 up\n41 -\n60 a\n61 -\n90 a\n91 -\n";
 
 class KelodravLaunch : public testing::Test {
 protected:
@@ -28,7 +32,7 @@ protected:
         for (const char* folder : {"caller", "runtime", "build"})
             fs::create_directories(root_ / folder);
         fs::create_symlink(KELODRAV_PATH, root_ / "build" / "kelodrav");
-        fs::copy(KELODRAV_CONTENT_DIR, content());
+        fs::copy(KELODRAV_CONTENT_DIR, content(), fs::copy_options::recursive);
         content_files_ = files(content());
         env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
         // Relative, as a user would give them: the profile and its cloud copy in the caller's folder.
@@ -47,9 +51,9 @@ protected:
             names.insert(entry.path().filename().string());
         return names;
     }
-    tool_result launch() {
-        return run_tool(std::string(KD_SOURCE_DIR) + "/scripts/launch", {(root_ / "build").string()},
-                        caller().string());
+    tool_result launch(std::vector<std::string> args = {}) {
+        args.insert(args.begin(), (root_ / "build").string());
+        return run_tool(std::string(KD_SOURCE_DIR) + "/scripts/launch", args, caller().string());
     }
 
     fs::path root_;
@@ -59,7 +63,7 @@ protected:
 
 // The pad leaves the main menu through "Exit" and "Yes", which saves the profile on the way out.
 TEST_F(KelodravLaunch, PathsGivenMeanTheCallersFolder) {
-    std::ofstream(caller() / "mypad.txt") << "10 start\n11 -\n40 up\n41 -\n60 a\n61 -\n90 a\n91 -\n";
+    std::ofstream(caller() / "mypad.txt") << exit_script;
     env_.set("KELODRAV_PAD_SCRIPT", "mypad.txt");
     const std::pair<const char*, const char*> reports[] = {{"KELODRAV_FRAME_REPORT", "fr.json"},
                                                            {"KELODRAV_GPU_REPORT", "gpu.json"},
@@ -104,6 +108,27 @@ TEST_F(KelodravLaunch, AMissingScriptIsNamedInTheCallersFolder) {
                          ":0: cannot read the file\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(files(content()), content_files_);
+}
+
+// A mode names a script of the content's play/ folder, which plays in place of any script the caller
+// gave; a word that names none (or a path) lists the modes and ends with status 2.
+TEST_F(KelodravLaunch, AModePlaysItsScriptAndAnUnknownOneListsTheModes) {
+    std::ofstream(content() / "play" / "quick.pad") << exit_script;
+    env_.set("KELODRAV_PAD_SCRIPT", "nothere.txt");
+    const tool_result r = launch({"quick"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "run: the quick mode of the default content in " + content().string() + "\n");
+    EXPECT_LT(std::strtoul(r.out.c_str() + std::string("kelodrav: ").size(), nullptr, 10), 1000u) << r.out;
+
+    for (const char* mode : {"nosuchmode", "../play/quick", "quick.pad"}) {
+        SCOPED_TRACE(mode);
+        const tool_result u = launch({mode});
+        EXPECT_EQ(u.status, 2);
+        EXPECT_EQ(u.out, "");
+        EXPECT_EQ(u.err.rfind("run: no mode \"" + std::string(mode) + "\"; the modes are:\n", 0), 0u) << u.err;
+        for (const char* listed : {"  arcade\n", "  menus\n", "  quick\n", "  story\n"})
+            EXPECT_NE(u.err.find(listed), std::string::npos) << u.err;
+    }
 }
 
 } // namespace

@@ -237,8 +237,8 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
     };
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "2");
     const std::string summary_end = " 0 snapshots saved; ";
-    // The file table holds no main menu, so the scene list's one document is left out too.
-    const std::string menu_left_out =
+    // With its content damaged, the main menu's scene is missing too, and the scene switch says so.
+    const std::string no_menu =
         "scene switch: \"scenes/guiscene_mainmenu\" could not be loaded (missing or damaged); it is left out\n";
     struct {
         std::vector<uint8_t> memfile, render;
@@ -247,14 +247,13 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
         {std::vector<uint8_t>(table.begin(), table.end() - 1), {},
          "kelodrav: memfile.bin: entry at byte offset " + std::to_string(second) + ": stored size " +
              std::to_string(stored) + " runs past the end (" + std::to_string(stored - 1) +
-             " bytes left); 1 entry of it is loaded\n" + menu_left_out,
+             " bytes left); 1 entry of it is loaded\n",
          "1 content file damaged; profile not saved\n"},
         {{}, {},
-         "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n" + menu_left_out,
+         "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n",
          "1 content file damaged; profile not saved\n"},
         {table, std::vector<uint8_t>(table.begin(), table.begin() + 9),
-         "kelodrav: render.bin: entry at byte offset 0: header cut short (9 of 20 bytes); nothing of it is loaded\n" +
-             menu_left_out,
+         "kelodrav: render.bin: entry at byte offset 0: header cut short (9 of 20 bytes); nothing of it is loaded\n",
          "1 content file damaged; profile not saved\n"},
     };
     for (const auto& c : cases) {
@@ -264,7 +263,7 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
             put("render.bin", c.render);
         const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.err, c.err + no_menu);
         EXPECT_EQ(r.out.substr(std::min(r.out.size(), r.out.find(summary_end) + summary_end.size())), c.damaged)
             << r.out;
     }
@@ -274,7 +273,7 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
     const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.err, "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n"
                      "kelodrav: render.bin: the file is empty; nothing of it is loaded\n" +
-                         menu_left_out);
+                         no_menu);
     EXPECT_NE(r.out.find("; 2 content files damaged; profile not saved\n"), std::string::npos) << r.out;
 }
 
