@@ -33,6 +33,8 @@ void make_shader_code(const stage_t& stage);
 // The default stage's models, and its textures and sounds.
 void make_stage_models(const stage_t& stage);
 void make_stage_media(const stage_t& stage);
+// The pictures of the play menu's stage, boss and challenge carousels.
+void make_frontend_tiles(const stage_t& stage);
 // The story's portraits, music and voice-overs.
 void make_story_media(const stage_t& stage);
 

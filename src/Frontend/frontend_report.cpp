@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "App/application.h"
+#include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
@@ -190,7 +191,20 @@ std::string frontend_report_text(const frontend_report_t& r, const cUI& manager)
     out += "], \"menu_sounds\": {";
     for (int k = 0; k < 4; ++k)
         out += (k ? ", \"" : "\"") + std::to_string(k + 1) + "\": " + std::to_string(r.menu_sounds[k]);
-    out += "}, \"audio_pause_mask\": " + std::to_string(manager.audio_pause_mask) + "}\n";
+    out += "}, \"audio_pause_mask\": " + std::to_string(manager.audio_pause_mask) + ", \"score_attack_top_ten\": [";
+    // The lists that hold scores, by index (difficulty + 4 x stage); they live in memory only.
+    bool first = true;
+    for (int32_t i = 0; i < score_attack_list_count; ++i) {
+        const std::vector<int32_t>& list = ScoreAttackTopScores[i];
+        if (list.empty())
+            continue;
+        out += (first ? "[" : ", [") + std::to_string(i) + ", [";
+        first = false;
+        for (size_t j = 0; j < list.size(); ++j)
+            out += (j ? ", " : "") + std::to_string(list[j]);
+        out += "]]";
+    }
+    out += "]}\n";
     return out;
 }
 

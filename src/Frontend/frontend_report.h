@@ -2,8 +2,9 @@
 // The frontend report of a headless run (KELODRAV_FRONTEND_REPORT=FILE): what the frontend did, by
 // application update, written as one JSON object when the frontend shuts down: the states entered,
 // the screens opened, the dialogs shown with their answers, the screen stack and overlays at the end,
-// the profile events, the saves, the presences stored, the menu sounds played and the audio pause
-// mask. Nothing is recorded (and nothing allocated) unless recording was started.
+// the profile events, the saves, the presences stored, the menu sounds played, the audio pause mask
+// and the score-attack top tens held in memory. Nothing is recorded (and nothing allocated) unless
+// recording was started.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,7 +70,8 @@ void frontend_report_menu_sound(int32_t kind);
 // The name of a dialog answer after "UIDialog/"; empty for a hash that is no answer.
 const char* dialog_answer_name(stringhash result);
 
-// The report as JSON text, with the manager's stack, overlays and audio pause mask as they are now.
+// The report as JSON text, with the manager's stack, overlays and audio pause mask and the score-attack
+// top tens as they are now.
 std::string frontend_report_text(const frontend_report_t& report, const cUI& manager);
 // Writes the report being recorded, once; false (and a line on stderr) when the file cannot be
 // written. Nothing without one.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "App/application.h"
 #include "Core/timer.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/leaderboard.h"
@@ -9,7 +10,16 @@
 #include "Frontend/profile_system.h"
 #include "Frontend/profile_system_win32.h"
 
-void startup_profile_services(int) {
+namespace {
+
+// A scripted run replays its input update by update: its profile timers count those updates, 60 a
+// second, so that a save asked for (and its outcome) comes at the same update however fast the
+// machine runs the script.
+int64_t updates_clock_ms() { return application ? int64_t(application->updates_run) * 1000 / 60 : 0; }
+
+} // namespace
+
+void startup_profile_services(int, bool scripted) {
     ProfileSystem_Create();
     Leaderboard_Create();
     ProfileSystem_Start();
@@ -18,7 +28,7 @@ void startup_profile_services(int) {
     cProfileSystemConfig config;
     config.flags = cProfileSystemConfig::achievements | cProfileSystemConfig::profile_name_bit |
                    cProfileSystemConfig::option_d_bit | cProfileSystemConfig::callback_bit;
-    config.clock = get_time_ms;
+    config.clock = scripted ? updates_clock_ms : get_time_ms;
     config.achievement_count = 12;
     std::strcpy(config.profile_name, default_profile_name);
     config.option_d = 0;

@@ -138,7 +138,7 @@ int WinMain(const std::string& command_line) {
     kdr_global_data->start_new_game(-1, -1, -1);
     application->set_scene_list({"scenes/guiscene_mainmenu"}, false);
     const profile_files_t profile_before = look_at_profile_files();
-    startup_profile_services(1);
+    startup_profile_services(1, pad_script_given || !script.commands.empty());
 
     platform::show_window(window, platform::show_command::default_show);
     platform::update_window(window);

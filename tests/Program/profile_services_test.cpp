@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "App/application.h"
 #include "Core/file_fixture.h"
 #include "Core/text_database.h"
 #include "Core/timer.h"
@@ -143,6 +144,43 @@ TEST_F(ProfileServices, ShutDownWritesTheSaveStillWaiting) {
         cPlayerProfileData saved;
         ASSERT_TRUE(saved.Parse(bytes.data(), bytes.size()));
         EXPECT_EQ(saved.unlock_state.credits, 42);
+    }
+}
+
+// A scripted run counts its profile timers in updates, 60 a second, whatever the wall clock does: a
+// save asked for comes a second of updates later, so a replay meets it (and its outcome) at the same
+// update.
+TEST_F(ProfileServices, AScriptedRunTimesItsSavesByUpdates) {
+    for (const bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted);
+        std::filesystem::remove_all(folder_.path("appdata"));
+        frontend_manager = cUI{};
+        platform::manual_clock clock;
+        platform::scoped_clock use(clock);
+        application_t app;
+        application = &app;
+        startup_profile_services(0, scripted);
+        ASSERT_NE(profile_system, nullptr);
+        EXPECT_EQ(profile_system->config.clock == &get_time_ms, !scripted);
+        ProfileSystem_Update();
+        ASSERT_NE(profile_system->SetActiveUser(0, 0), nullptr);
+        request_active_profile_save(false);
+        const std::string path = folder_.path("appdata") + "/KeloDravVN.dat";
+        // 59 updates, the wall clock standing: no save yet either way.
+        app.updates_run = 59;
+        ProfileSystem_Update();
+        EXPECT_FALSE(std::filesystem::exists(path));
+        // A second of updates later: a scripted run has saved (the timer's float steps may end it an
+        // update late); otherwise the wall clock has not moved.
+        app.updates_run = 61;
+        ProfileSystem_Update();
+        EXPECT_EQ(std::filesystem::exists(path), scripted);
+        // A second of the wall clock saves an unscripted run.
+        clock.advance(platform::ticks_per_second);
+        ProfileSystem_Update();
+        EXPECT_TRUE(std::filesystem::exists(path));
+        shutdown_profile_services(false);
+        application = nullptr;
     }
 }
 

@@ -57,6 +57,14 @@ mode_runner_t::mode_runner_t(const std::string& tag)
 mode_runner_t::~mode_runner_t() { fs::remove_all(root_); }
 
 mode_run_t mode_runner_t::run(const std::string& mode, bool fresh_profile) {
+    const fs::path play = fs::path(KELODRAV_CONTENT_DIR) / "play";
+    const bool pad = fs::exists(play / (mode + ".pad"));
+    const fs::path script = play / (mode + (pad ? ".pad" : ".input"));
+    EXPECT_TRUE(fs::exists(script)) << script;
+    return run_script(script, fresh_profile);
+}
+
+mode_run_t mode_runner_t::run_script(const fs::path& script, bool fresh_profile) {
     mode_run_t r;
     if (fresh_profile) {
         for (const char* folder : {"appdata", "cloud"}) {
@@ -67,10 +75,7 @@ mode_run_t mode_runner_t::run(const std::string& mode, bool fresh_profile) {
     for (const char* name : {"frontend", "gpu", "audio", "frame"})
         fs::remove(root_ / (std::string(name) + ".json"));
 
-    const fs::path play = fs::path(KELODRAV_CONTENT_DIR) / "play";
-    const bool pad = fs::exists(play / (mode + ".pad"));
-    const fs::path script = play / (mode + (pad ? ".pad" : ".input"));
-    EXPECT_TRUE(fs::exists(script)) << script;
+    const bool pad = script.extension() == ".pad";
     env_.set(pad ? "KELODRAV_PAD_SCRIPT" : "KELODRAV_INPUT_SCRIPT", script.string());
     env_.unset(pad ? "KELODRAV_INPUT_SCRIPT" : "KELODRAV_PAD_SCRIPT");
 

@@ -44,6 +44,11 @@ public:
     // Plays play/MODE.pad (pad 0) or play/MODE.input. The profile and cloud folders are kept between
     // runs unless `fresh_profile`, so a mode can build on what an earlier run saved.
     mode_run_t run(const std::string& mode, bool fresh_profile = true);
+    // Plays a pad script (.pad) or an input script (any other name) of the caller's.
+    mode_run_t run_script(const std::filesystem::path& script, bool fresh_profile = true);
+
+    // An environment variable for the runs that follow (a file below root(), a switch of the stand-ins).
+    void set_env(const char* key, const std::string& value) { env_.set(key, value); }
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path profile_path() const { return root_ / "appdata" / "KeloDravVN.dat"; }

@@ -6,6 +6,7 @@
 
 #include "Platform/Online/call_names.h"
 #include "Platform/Online/calls.h"
+#include "Platform/Online/fault_switch.h"
 #include "Platform/Online/leaderboards_file.h"
 #include "Platform/System/process.h"
 
@@ -82,6 +83,7 @@ void instance_t::init(const init_options_t& options) {
     initialised_ = true;
     if (const std::string boards = leaderboards_file_path(); !boards.empty())
         load_leaderboards_file(boards);
+    apply_online_faults_from_environment();
 }
 
 user_t& instance_t::user() { return user_; }
