@@ -38,5 +38,16 @@ std::string format_run_summary(const run_summary_t& s) {
                   g.enemies_destroyed == 1 ? "y" : "ies", g.player_bullets_fired, plural(g.player_bullets_fired),
                   g.enemy_bullets_fired, g.rewinds_used, plural(g.rewinds_used), g.snapshots_saved,
                   plural(g.snapshots_saved));
-    return out + line;
+    out += line;
+    if (g.second_player_bullets_fired > 0) {
+        std::snprintf(line, sizeof line, "; the second player fired %" PRIu64 " bullet%s", g.second_player_bullets_fired,
+                      plural(g.second_player_bullets_fired));
+        out += line;
+    }
+    if (g.versus_rounds_won[0] + g.versus_rounds_won[1] > 0) {
+        std::snprintf(line, sizeof line, "; versus rounds won: %u by player 1, %u by player 2", g.versus_rounds_won[0],
+                      g.versus_rounds_won[1]);
+        out += line;
+    }
+    return out;
 }
