@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Frontend/Screens/game_continue_screen.h"
+#include "Frontend/frontend_report.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_data.h"
@@ -115,6 +116,24 @@ TEST_F(ContinueScreen, VersusCountsWinsUpToTwentyFive) {
     EXPECT_EQ(VersusWinTally[0], 1);
     EXPECT_EQ(VersusWinTally[1], 0);
     EXPECT_EQ(screen_->versus_title.get()->get_text(), "versus:player1won");
+    tap_key(1);
+    finish();
+
+    // Nobody lost (the arena's first updates, a clock run out): "get ready", and the tallies start afresh.
+    stage->killed_player = -1;
+    open();
+    EXPECT_EQ(screen_->versus_title.get()->get_text(), "versus:getready");
+    EXPECT_EQ(VersusWinTally[0], 0);
+
+    // The frontend report holds each result as shown: the winner and both tallies (the 25th shown).
+    ASSERT_EQ(frontend_report->versus.size(), 4u);
+    const int32_t shown[4][3] = {{1, 0, 1}, {1, 0, 25}, {0, 1, 0}, {-1, 0, 0}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(frontend_report->versus[i].winner, shown[i][0]) << i;
+        EXPECT_EQ(frontend_report->versus[i].tally[0], shown[i][1]) << i;
+        EXPECT_EQ(frontend_report->versus[i].tally[1], shown[i][2]) << i;
+    }
+    EXPECT_NE(frontend_report_text(*frontend_report, frontend_manager).find("\"versus\": [["), std::string::npos);
 }
 
 // Ties go below the older score; 0 and an eleventh are not stored; the new row is highlighted.
