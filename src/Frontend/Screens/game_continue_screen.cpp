@@ -80,7 +80,7 @@ void cUIGameContinueScreen::Build() {
         versus_title = find_screen_node<gui_text_t>(g, "won");
         versus_description = find_screen_node<gui_textformatter_t>(g, "level_desc");
     }
-    g->activate(false);
+    g->activate_now(false);
     continue_button = find_screen_node<gui_elem_t>(g, "continue_button");
     restart_button = find_screen_node<gui_elem_t>(g, "restart_button");
     mainmenu_button = find_screen_node<gui_elem_t>(g, "mainmenu_button");
