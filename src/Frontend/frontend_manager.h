@@ -52,6 +52,11 @@ public:
     static constexpr float cover_step = 1.0f / 15.0f;
     static constexpr float music_step = 1.0f / 120.0f;
     static constexpr float music_full = 0.5f;
+    // How long StartingStage and ReturningToMenu wait, once the scene list they queued is in, for its
+    // frontend GUI scene to attach: then a stage goes back to the main menu (with an error dialog) and
+    // the main menu ends the program. A scene that did not load at all ends the wait at once.
+    static constexpr int32_t scene_wait_seconds = 10;
+    static constexpr int32_t scene_wait_updates = scene_wait_seconds * 60;
 
     cUI();
     ~cUI();
@@ -167,6 +172,9 @@ public:
     // One step: the entry of the requested state that the current one accepts, or a wait; then the
     // follow-up becomes the request once the requested state is reached.
     void UpdateStateMachine();
+    // Counts an update of a wait for a scene; true (the request replaced, the reason on standard
+    // error) when the wait is over without the scene: its list did not load, or the bound has passed.
+    bool SceneWaitEnded();
     // The entry operations; each sets the current state to its own.
     void EnterStartScreen();
     void EnterAttractText();
@@ -224,6 +232,8 @@ public:
     int32_t follow_up_state = None;
     int32_t pending_notice = no_notice; // 0 sign-in changed, 2 online state changed
     int32_t main_menu_redirect = no_redirect; // 0 the challenge menu, 1 the versus menu
+    int32_t scene_waited = 0;         // updates StartingStage or ReturningToMenu has waited for its scene
+    bool stage_error_pending = false; // a stage did not start: the main menu says so in a dialog
     std::vector<cUIScreen*> stack;    // open stack screens, bottom first
     std::vector<cUIScreen*> overlays; // open screens without the stack flag
     std::unique_ptr<cUIDialog> dialog;

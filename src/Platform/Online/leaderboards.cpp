@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "Platform/Online/call_names.h"
 #include "Platform/Online/calls.h"
+#include "Platform/Online/leaderboards_file.h"
 #include "Platform/Online/online.h"
 
 namespace platform::online {
@@ -179,8 +181,10 @@ request_t stats_t::set_leaderboard_score_with_details(const char* name, int32_t 
             const std::vector<board_entry_t>& entries = entries_of(name);
             auto kept = std::find_if(entries.begin(), entries.end(),
                                      [&](const board_entry_t& e) { return e.user_id == entry.user_id; });
-            if (force_update || kept == entries.end() || entry.score > kept->score)
+            if (force_update || kept == entries.end() || entry.score > kept->score) {
                 add_leaderboard_entry(name, entry);
+                keep_leaderboards();
+            }
         }
         const uint32_t new_rank = rank_of(entries_of(name), entry.user_id);
         notify_listeners<leaderboard_score_update_listener_t>(listener_type::leaderboard_score_update, [&](auto& l) {
@@ -203,11 +207,34 @@ void add_leaderboard_entry(const std::string& board, board_entry_t entry) {
     entries.insert(place, std::move(entry));
 }
 
+void set_leaderboard(const std::string& board, std::vector<board_entry_t> entries) {
+    std::vector<board_entry_t> kept;
+    std::set<uint64_t> seen;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        if (seen.insert(e->user_id).second)
+            kept.push_back(std::move(*e));
+    std::reverse(kept.begin(), kept.end());
+    std::stable_sort(kept.begin(), kept.end(), [](const board_entry_t& a, const board_entry_t& b) { return a.score > b.score; });
+    for (const board_entry_t& e : kept)
+        remember_persona_name(e.user_id, e.persona_name);
+    state().boards[board] = std::move(kept);
+}
+
+std::vector<std::string> leaderboard_names() {
+    std::vector<std::string> names;
+    for (const auto& [name, entries] : state().boards)
+        names.push_back(name);
+    return names;
+}
+
 const std::vector<board_entry_t>* find_leaderboard(const std::string& board) {
     auto found = state().boards.find(board);
     return found == state().boards.end() ? nullptr : &found->second;
 }
 
-void reset_leaderboards() { state() = leaderboards_state_t{}; }
+void reset_leaderboards() {
+    state() = leaderboards_state_t{};
+    forget_leaderboards_file();
+}
 
 } // namespace platform::online

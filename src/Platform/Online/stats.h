@@ -79,8 +79,13 @@ void reset_achievements();
 
 // Stores the entry in its place on the board (made when missing), replacing the user's earlier one.
 void add_leaderboard_entry(const std::string& board, board_entry_t entry);
+// Replaces the board with the entries ordered by score, highest first (ties in the order given), each
+// user's last entry alone kept.
+void set_leaderboard(const std::string& board, std::vector<board_entry_t> entries);
 // The board's entries in order; null when no board has that name.
 const std::vector<board_entry_t>* find_leaderboard(const std::string& board);
+// The names of the boards the service holds, in name order.
+std::vector<std::string> leaderboard_names();
 void reset_leaderboards();
 
 } // namespace platform::online
