@@ -49,5 +49,8 @@ std::string format_run_summary(const run_summary_t& s) {
                       g.versus_rounds_won[1]);
         out += line;
     }
-    return out;
+    std::snprintf(line, sizeof line, "; %u content file%s damaged", s.content_files_damaged,
+                  plural(s.content_files_damaged));
+    out += line;
+    return out + (s.profile_saved_to.empty() ? "; profile not saved" : "; profile saved to " + s.profile_saved_to);
 }

@@ -24,7 +24,8 @@ bool contains(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// The number after `phrase` in the closing line, -1 when the phrase is not there.
+// The number after `phrase` in the closing line (the two-player clauses follow the game figures), -1
+// when the phrase is not there.
 int64_t number_after(const std::string& out, const std::string& phrase) {
     const size_t at = out.find(phrase);
     return at == std::string::npos ? -1 : std::strtoll(out.c_str() + at + phrase.size(), nullptr, 10);
@@ -68,8 +69,8 @@ TEST(KelodravCoop, TwoShipsFlyTheReefTheSecondJoiningInPlay) {
     EXPECT_EQ(g.finished, 1u) << g.text;
     EXPECT_GT(g.score, 0) << g.text;
     EXPECT_GT(g.destroyed, 0u) << g.text;
-    const int64_t second = number_after(g.text, "; the second player fired ");
-    EXPECT_GT(second, 0) << g.text;
+    const int64_t second = number_after(r.result.out, "; the second player fired ");
+    EXPECT_GT(second, 0) << r.result.out;
     EXPECT_LT(second, int64_t(g.player_bullets)) << "the first ship fired too: " << g.text;
 
     // The stage frames that spawned no clone allocated nothing.
@@ -93,6 +94,7 @@ TEST(KelodravCoop, TwoShipsFlyTheReefTheSecondJoiningInPlay) {
     ASSERT_EQ(again.result.status, 0) << again.result.err;
     ASSERT_TRUE(again.figures_read) << again.result.out;
     EXPECT_EQ(again.figures.text, g.text);
+    EXPECT_EQ(number_after(again.result.out, "; the second player fired "), second);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
 }
 

@@ -24,7 +24,8 @@ size_t count(const std::vector<std::string>& list, const std::string& name) {
     return size_t(std::count(list.begin(), list.end(), name));
 }
 
-// The number after `phrase` in the closing line, -1 when the phrase is not there.
+// The number after `phrase` in the closing line (the two-player clauses follow the game figures), -1
+// when the phrase is not there.
 int64_t number_after(const std::string& out, const std::string& phrase) {
     const size_t at = out.find(phrase);
     return at == std::string::npos ? -1 : std::strtoll(out.c_str() + at + phrase.size(), nullptr, 10);
@@ -79,9 +80,9 @@ TEST(KelodravVersus, TwoPadsPlayARoundInTheFirstArena) {
     const game_figures_t& g = r.figures;
     EXPECT_EQ(g.started, 1u) << g.text;
     EXPECT_EQ(g.finished, 0u) << g.text;
-    EXPECT_NE(g.text.find("; versus rounds won: 1 by player 1, 0 by player 2"), std::string::npos) << g.text;
-    const int64_t second = number_after(g.text, "; the second player fired ");
-    EXPECT_GT(second, 0) << g.text;
+    EXPECT_NE(r.result.out.find("; versus rounds won: 1 by player 1, 0 by player 2;"), std::string::npos) << r.result.out;
+    const int64_t second = number_after(r.result.out, "; the second player fired ");
+    EXPECT_GT(second, 0) << r.result.out;
     EXPECT_LT(second, int64_t(g.player_bullets)) << "the first ship fired too: " << g.text;
 
     // The arena's frames (those with no screen opening or closing) allocated nothing.
@@ -101,6 +102,8 @@ TEST(KelodravVersus, TwoPadsPlayARoundInTheFirstArena) {
     ASSERT_EQ(again.result.status, 0) << again.result.err;
     ASSERT_TRUE(again.figures_read) << again.result.out;
     EXPECT_EQ(again.figures.text, g.text);
+    EXPECT_EQ(number_after(again.result.out, "; the second player fired "), second);
+    EXPECT_NE(again.result.out.find("; versus rounds won: 1 by player 1, 0 by player 2;"), std::string::npos);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
 }
 
