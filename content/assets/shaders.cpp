@@ -60,11 +60,14 @@ gpu::shader_layout_constant_t sampler(const char* name, uint16_t reg) {
 
 const std::vector<entry_t>& entries() {
     static const std::vector<entry_t> table = {
-        // scene.hlsl: lit models and their depth.
+        // scene.hlsl: lit models, painted ones and their depth.
         {"scene.hlsl", "vs_scene", true, {{usage::position, 0}, {usage::normal, 0}, {usage::texcoord, 0}},
          {matrix("worldMtx", 0), matrix("viewProjMtx", 4)}},
         {"scene.hlsl", "ps_scene", false, {},
          {vector("light_color", 0), vector("ambient_color", 1), sampler("QOR_TEXTURE_DIFFUSE", 0)}},
+        {"scene.hlsl", "ps_paint", false, {},
+         {vector("light_color", 0), vector("ambient_color", 1), vector("paint_color", 2),
+          sampler("QOR_TEXTURE_DIFFUSE", 0)}},
         {"scene.hlsl", "vs_depth", true, {{usage::position, 0}}, {matrix("worldMtx", 0), matrix("viewProjMtx", 4)}},
         {"scene.hlsl", "ps_depth", false, {}, {}},
         // particle.hlsl: camera-facing sprites.

@@ -1,6 +1,8 @@
 // The textures and sounds of the default stage: the model textures, the bullet atlas the stage's
-// bullet pools draw from, the stage's music loop and its effects.
+// bullet pools draw from, the versus arenas' pictures and win badge, the stage's music loop and its
+// effects.
 #include <cmath>
+#include <string>
 
 #include "Platform/Audio/mp3_writer.h"
 #include "assets.h"
@@ -44,6 +46,24 @@ void make_stage_media(const stage_t& stage) {
                         return argb(0.5f, 0.9f, 1.0f, a);
                     }
                     return argb(0, 0, 0, 0);
+                }));
+
+    // The versus carousel's arena pictures, a tile and a big picture each, and the win badge of the
+    // result screen (white: the screen tints it with the winner's colour).
+    for (int arena = 1; arena <= 3; ++arena) {
+        const float hue = float(arena - 1) / 3.0f;
+        const auto picture = [hue](uint32_t x, uint32_t y) {
+            const float sky = 0.3f + 0.5f * float(y) / 64.0f;
+            const bool floor = y > 44 + (x / 8) % 3;
+            return floor ? argb(0.35f, 0.3f, 0.25f) : argb(sky * (0.4f + hue), sky * 0.6f, sky * (1.0f - hue * 0.5f));
+        };
+        const std::string name = "textures/gui/frontend/ch_versus_" + std::to_string(arena);
+        stage.write(render_package, name + "_small.dds", image(64, 64, picture));
+        stage.write(render_package, name + ".dds", image(64, 64, picture));
+    }
+    stage.write(render_package, "textures/gui/frontend/versus_badge.dds", image(32, 32, [](uint32_t x, uint32_t y) {
+                    const float u = (float(x) + 0.5f) / 16.0f - 1.0f, v = (float(y) + 0.5f) / 16.0f - 1.0f;
+                    return argb(1, 1, 1, std::fabs(u) + std::fabs(v) < 0.9f ? 1.0f : 0.0f);
                 }));
 
     // 1152 samples a frame at 44.1 kHz: 2,297 frames are a minute of music; the effects are short.

@@ -1,5 +1,5 @@
 // The models of the default stage ("scenes/stage_reef"), built of boxes in the lit material: the
-// player's ship, the enemies (a flyer with a gun mount, a mine, a cannon with intact and damaged
+// player's ship and the second player's, the enemies (a flyer with a gun mount, a mine, a cannon with intact and damaged
 // geometry, a worm whose segments are bones, the boss with two gun mounts and a flash node), the
 // gate that opens once the boss is down, the reef (drawn, and the triangle-mesh collider's geometry)
 // and the debris pieces.
@@ -18,16 +18,17 @@ struct box_t {
     float3 centre{0, 0, 0};
 };
 
-// A node with a mesh of those boxes, one part in the lit material with that texture.
+// A node with a mesh of those boxes, one part in the lit material (or another) with that texture.
 model_file_node_t box_node(const std::string& name, std::initializer_list<box_t> boxes, const char* texture,
-                           uint32_t parent = 0xFFFFFFFF, const float3& at = {0, 0, 0}) {
+                           uint32_t parent = 0xFFFFFFFF, const float3& at = {0, 0, 0},
+                           const char* material = "lit.mtl") {
     model_file_part_t part;
     aabb_t bounds;
     for (const box_t& b : boxes) {
         add_box(part, b.half, b.centre);
         bounds.merge({b.centre - b.half, b.centre + b.half});
     }
-    part.material = "lit.mtl";
+    part.material = material;
     part.bindings.push_back({"QOR_TEXTURE_DIFFUSE", texture});
     model_file_node_t node;
     node.name = name;
@@ -70,6 +71,18 @@ constexpr const char* rock = "textures/stage/rock";
 model_file_t ship() {
     model_file_t m;
     m.nodes.push_back(box_node("ship", {{{6, 1.5f, 2}}, {{2, 0.4f, 6}, {-1, 0, 0}}, {{1.5f, 2, 0.3f}, {-5, 2, 0}}}, hull));
+    return m;
+}
+
+// The plane the second ship of co-op and versus play flies (plane 8): the game shows it at a third of its
+// size, so it is built three times as large as the ship, with a wider body and two gun pods. Its metal
+// material takes the player's paint colour in versus play.
+model_file_t gunship() {
+    model_file_t m;
+    m.nodes.push_back(box_node("gunship",
+                               {{{18, 5, 7}}, {{7, 1.2f, 19}, {-3, 0, 0}}, {{4.5f, 6, 1}, {-15, 6, 0}},
+                                {{6, 2, 2}, {6, -4, 15}}, {{6, 2, 2}, {6, -4, -15}}},
+                               hull, 0xFFFFFFFF, {0, 0, 0}, "lit_metal.mtl"));
     return m;
 }
 
@@ -178,6 +191,7 @@ model_file_t debris() {
 
 void make_stage_models(const stage_t& stage) {
     write_model(stage, "models/stage/ship.sph", ship());
+    write_model(stage, "models/stage/gunship.sph", gunship());
     write_model(stage, "models/stage/flyer.sph", flyer());
     write_model(stage, "models/stage/mine.sph", mine());
     write_model(stage, "models/stage/cannon.sph", cannon());

@@ -39,6 +39,16 @@ std::string format_run_summary(const run_summary_t& s) {
                   g.enemy_bullets_fired, g.rewinds_used, plural(g.rewinds_used), g.snapshots_saved,
                   plural(g.snapshots_saved));
     out += line;
+    if (g.second_player_bullets_fired > 0) {
+        std::snprintf(line, sizeof line, "; the second player fired %" PRIu64 " bullet%s", g.second_player_bullets_fired,
+                      plural(g.second_player_bullets_fired));
+        out += line;
+    }
+    if (g.versus_rounds_won[0] + g.versus_rounds_won[1] > 0) {
+        std::snprintf(line, sizeof line, "; versus rounds won: %u by player 1, %u by player 2", g.versus_rounds_won[0],
+                      g.versus_rounds_won[1]);
+        out += line;
+    }
     std::snprintf(line, sizeof line, "; %u content file%s damaged", s.content_files_damaged,
                   plural(s.content_files_damaged));
     out += line;

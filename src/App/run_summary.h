@@ -11,7 +11,8 @@ class application_t;
 // What the game did in the run, counted by the game as it happens (a rewound stretch counts again
 // as it is played again): stages begun (not a restart at a checkpoint, not the second half of a
 // swapped stage) and completed, the score as the last stage frame left it, enemies destroyed,
-// bullets fired into each pool, rewinds begun and snapshots saved.
+// bullets fired into each pool, rewinds begun and snapshots saved; in two-player play also the
+// bullets the second player's ship fired and the versus rounds each player won.
 struct game_figures_t {
     uint32_t stages_started = 0;
     uint32_t stages_finished = 0;
@@ -21,6 +22,8 @@ struct game_figures_t {
     uint64_t enemy_bullets_fired = 0;
     uint32_t rewinds_used = 0;
     uint64_t snapshots_saved = 0;
+    uint64_t second_player_bullets_fired = 0; // of player_bullets_fired
+    uint32_t versus_rounds_won[2] = {};
 };
 // Written on the main thread; the application's start-up clears it.
 extern game_figures_t game_figures;
@@ -46,5 +49,7 @@ uint32_t count_scene_roots(const application_t& app);
 // "kelodrav: 600 frames presented, 7559 draws, 2 scene roots loaded, 1 sound made, 0 objects alive,
 // 0 calls refused, 0 misuses; 1 stage started, 1 finished, score 48210, 37 enemies destroyed, 2140
 // bullets fired by the players, 1630 by the enemies, 1 rewind used, 3102 snapshots saved; 0 content files
-// damaged; profile saved to /home/a/.local/share/KeloDravVN.dat" (or "; profile not saved")
+// damaged; profile saved to /home/a/.local/share/KeloDravVN.dat" (or "; profile not saved"), and after a
+// two-player run, before the content's part, "; the second player fired 812 bullets" and "; versus rounds
+// won: 2 by player 1, 1 by player 2", each when it has something to tell
 std::string format_run_summary(const run_summary_t& summary);

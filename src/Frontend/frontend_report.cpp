@@ -123,6 +123,11 @@ void frontend_report_presence(int32_t kind, int32_t count, const presence_contex
     frontend_report->presence.push_back(std::move(p));
 }
 
+void frontend_report_versus_result(int32_t winner, int32_t tally_1, int32_t tally_2) {
+    if (frontend_report)
+        frontend_report->versus.push_back({frontend_report_update(), winner, {tally_1, tally_2}});
+}
+
 void frontend_report_menu_sound(int32_t kind) {
     if (frontend_report && kind >= 1 && kind <= 4)
         ++frontend_report->menu_sounds[kind - 1];
@@ -187,6 +192,12 @@ std::string frontend_report_text(const frontend_report_t& r, const cUI& manager)
         for (size_t j = 0; j < p.pairs.size(); ++j)
             out += (j ? ", [" : "[") + std::to_string(p.pairs[j].id) + ", " + std::to_string(p.pairs[j].value) + "]";
         out += "]]";
+    }
+    out += "], \"versus\": [";
+    for (size_t i = 0; i < r.versus.size(); ++i) {
+        const auto& v = r.versus[i];
+        out += (i ? ", [" : "[") + std::to_string(v.update) + ", " + std::to_string(v.winner) + ", " +
+               std::to_string(v.tally[0]) + ", " + std::to_string(v.tally[1]) + "]";
     }
     out += "], \"menu_sounds\": {";
     for (int k = 0; k < 4; ++k)

@@ -2,9 +2,9 @@
 // The frontend report of a headless run (KELODRAV_FRONTEND_REPORT=FILE): what the frontend did, by
 // application update, written as one JSON object when the frontend shuts down: the states entered,
 // the screens opened, the dialogs shown with their answers, the screen stack and overlays at the end,
-// the profile events, the saves, the presences stored, the menu sounds played, the audio pause mask
-// and the score-attack top tens held in memory. Nothing is recorded (and nothing allocated) unless
-// recording was started.
+// the profile events, the saves, the presences stored, the versus results shown, the menu sounds
+// played, the audio pause mask and the score-attack top tens held in memory. Nothing is recorded (and
+// nothing allocated) unless recording was started.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +30,13 @@ struct frontend_report_t {
         int32_t kind = 0;
         std::vector<presence_context_t> pairs;
     };
+    // A versus result as the continue screen shows it: the winner (0 or 1; -1 for "get ready") and the
+    // two players' tallies of wins, the badges it colours.
+    struct versus_result_t {
+        uint32_t update = 0;
+        int32_t winner = -1;
+        int32_t tally[2] = {};
+    };
 
     std::string path;
     std::vector<std::pair<uint32_t, int32_t>> states;
@@ -38,6 +45,7 @@ struct frontend_report_t {
     std::vector<event_t> profile_events;
     uint32_t saves_started = 0, saves_ended = 0, saves_failed = 0;
     std::vector<presence_t> presence;
+    std::vector<versus_result_t> versus;
     uint32_t menu_sounds[4] = {};
     bool written = false;
 };
@@ -64,6 +72,7 @@ void frontend_report_save_started();
 void frontend_report_save_ended();
 void frontend_report_save_failed();
 void frontend_report_presence(int32_t kind, int32_t count, const presence_context_t* pairs);
+void frontend_report_versus_result(int32_t winner, int32_t tally_1, int32_t tally_2);
 // 1 confirm, 2 move, 3 refused, 4 start game; other kinds are not counted.
 void frontend_report_menu_sound(int32_t kind);
 

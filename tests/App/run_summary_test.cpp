@@ -1,6 +1,8 @@
 // The closing line: the device's figures, then the game's, each counted word in the singular for one.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "App/run_summary.h"
 
 namespace {
@@ -33,6 +35,33 @@ TEST(RunSummary, TheGameFiguresFollowTheDevicesInSingularAndPlural) {
     EXPECT_NE(line.find("; 3 content files damaged; profile saved to /home/a/.local/share/KeloDravVN.dat"),
               std::string::npos)
         << line;
+}
+
+// After a two-player run the game's part tells what the second player fired and how the versus rounds
+// went; either clause only when it has something to tell, so a single-player line reads as before.
+TEST(RunSummary, TwoPlayerRunsAddTheSecondPlayersFireAndTheVersusRounds) {
+    struct {
+        uint64_t second;
+        uint32_t won_1, won_2;
+        const char* ending;
+    } const cases[] = {
+        {0, 0, 0, "10 snapshots saved"},
+        {1, 0, 0, "10 snapshots saved; the second player fired 1 bullet"},
+        {812, 0, 0, "10 snapshots saved; the second player fired 812 bullets"},
+        {40, 0, 1, "10 snapshots saved; the second player fired 40 bullets; versus rounds won: 0 by player 1, 1 by player 2"},
+        {0, 2, 0, "10 snapshots saved; versus rounds won: 2 by player 1, 0 by player 2"},
+    };
+    for (const auto& c : cases) {
+        run_summary_t s;
+        s.game.snapshots_saved = 10;
+        s.game.second_player_bullets_fired = c.second;
+        s.game.versus_rounds_won[0] = c.won_1;
+        s.game.versus_rounds_won[1] = c.won_2;
+        const std::string line = format_run_summary(s);
+        const std::string ending = std::string(c.ending) + "; 0 content files damaged; profile not saved";
+        ASSERT_GE(line.size(), ending.size());
+        EXPECT_EQ(line.substr(line.size() - ending.size()), ending) << line;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Core/text_database.h"
 #include "Frontend/Screens/screen_nodes.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -79,7 +80,7 @@ void cUIGameContinueScreen::Build() {
         versus_title = find_screen_node<gui_text_t>(g, "won");
         versus_description = find_screen_node<gui_textformatter_t>(g, "level_desc");
     }
-    g->activate(false);
+    g->activate_now(false);
     continue_button = find_screen_node<gui_elem_t>(g, "continue_button");
     restart_button = find_screen_node<gui_elem_t>(g, "restart_button");
     mainmenu_button = find_screen_node<gui_elem_t>(g, "mainmenu_button");
@@ -151,6 +152,7 @@ void cUIGameContinueScreen::ShowVersusResult() {
             set_node_alpha(last_coloured, 0.1f);
         }
     }
+    frontend_report_versus_result(winner, VersusWinTally[0], VersusWinTally[1]);
     // The 25th win is shown; the next result counts from nothing.
     if (VersusWinTally[0] == badge_limit || VersusWinTally[1] == badge_limit)
         VersusWinTally[0] = VersusWinTally[1] = 0;

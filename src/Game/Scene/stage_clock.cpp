@@ -1,7 +1,9 @@
 // The stage clock: time as the players' health, the end of the run, and the ring of the clock's recent
 // changes that the HUD shows.
 #include "App/application.h"
+#include "App/run_summary.h"
 #include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/Scene/game_modes.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_trackers.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -77,6 +79,9 @@ void kelodrav_scene_t::update_clock() {
         game_over = 1;
         game_over_wait = game_over_delay;
         stop_rumble(*this);
+        // In versus play the player who lost ends the round: the other one won it.
+        if (is_versus_mode() && (killed_player == 0 || killed_player == 1))
+            ++game_figures.versus_rounds_won[1 - killed_player];
     }
     if (time_left < 0.0f) {
         time_left = 0.0f;

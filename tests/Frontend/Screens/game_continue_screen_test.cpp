@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Frontend/Screens/game_continue_screen.h"
+#include "Frontend/frontend_report.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_data.h"
@@ -13,9 +14,11 @@
 
 namespace {
 
-// One mode's group with its seven nodes and further children.
-std::string group(const char* name, const std::string& more = "") {
-    return std::string(R"("gui_elem_t": {"name": ")") + name + R"(", "child": {
+// One mode's group with its seven nodes and further children; `waits`: inactive until the screen
+// activates it.
+std::string group(const char* name, const std::string& more = "", bool waits = false) {
+    return std::string(R"("gui_elem_t": {"name": ")") + name + (waits ? R"(", "activate_at_startup": false)" : "\"") +
+           R"(, "child": {
         "gui_texture_t": {"name": "continue_button", "width": 10, "height": 10},
         "gui_texture_t": {"name": "restart_button", "width": 10, "height": 10},
         "gui_texture_t": {"name": "mainmenu_button", "width": 10, "height": 10},
@@ -40,10 +43,11 @@ protected:
         for (int i = 1; i < 10; ++i)
             rows += R"(, "gui_text_t": {"name": "row"})";
         extra_children = R"("gui_continuescreen_t": {"name": "game_continue_screen", "gameover_waittime": 1.0, "child": {)" +
-                         group("elements") + ", " + group("elements_score", rows) + ", " +
+                         group("elements", "", groups_wait) + ", " + group("elements_score", rows, groups_wait) + ", " +
                          group("elements_versus", R"("gui_text_t": {"name": "won"}, "gui_textformatter_t": {"name": "level_desc"}, )" +
                                                       badges("badges_1", 25) + ", " + badges("badges_2", 25) +
-                                                      R"(, "sound_entity_t": {"name": "score_sound", "sound_file": "sounds/node"})") +
+                                                      R"(, "sound_entity_t": {"name": "score_sound", "sound_file": "sounds/node"})",
+                               groups_wait) +
                          "}}";
         start();
         profile_system->SetActiveUser(0, 0);
@@ -84,6 +88,16 @@ protected:
     }
     std::unique_ptr<kelodrav_scene_t> stage;
     cUIGameContinueScreen* screen_ = nullptr;
+    bool groups_wait = false;
+};
+
+// The three groups inactive in the GUI data: only the group of the run's mode comes on.
+class ContinueScreenGroups : public ContinueScreen {
+protected:
+    void SetUp() override {
+        groups_wait = true;
+        ContinueScreen::SetUp();
+    }
 };
 
 // A loss by player 1 is a win of player 2; the 25th win is shown, and the next result counts afresh.
@@ -115,6 +129,24 @@ TEST_F(ContinueScreen, VersusCountsWinsUpToTwentyFive) {
     EXPECT_EQ(VersusWinTally[0], 1);
     EXPECT_EQ(VersusWinTally[1], 0);
     EXPECT_EQ(screen_->versus_title.get()->get_text(), "versus:player1won");
+    tap_key(1);
+    finish();
+
+    // Nobody lost (the arena's first updates, a clock run out): "get ready", and the tallies start afresh.
+    stage->killed_player = -1;
+    open();
+    EXPECT_EQ(screen_->versus_title.get()->get_text(), "versus:getready");
+    EXPECT_EQ(VersusWinTally[0], 0);
+
+    // The frontend report holds each result as shown: the winner and both tallies (the 25th shown).
+    ASSERT_EQ(frontend_report->versus.size(), 4u);
+    const int32_t shown[4][3] = {{1, 0, 1}, {1, 0, 25}, {0, 1, 0}, {-1, 0, 0}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(frontend_report->versus[i].winner, shown[i][0]) << i;
+        EXPECT_EQ(frontend_report->versus[i].tally[0], shown[i][1]) << i;
+        EXPECT_EQ(frontend_report->versus[i].tally[1], shown[i][2]) << i;
+    }
+    EXPECT_NE(frontend_report_text(*frontend_report, frontend_manager).find("\"versus\": [["), std::string::npos);
 }
 
 // Ties go below the older score; 0 and an eleventh are not stored; the new row is highlighted.
@@ -258,4 +290,29 @@ TEST_F(ContinueScreen, MissingNodesAreSkipped) {
     finish();
 }
 
+// A group that waits in the GUI data is switched on when the screen opens in its mode; the others
+// stay off, so one mode's buttons never show over another's.
+TEST_F(ContinueScreenGroups, OnlyTheGroupOfTheModeComesOn) {
+    struct {
+        const char* group;
+        int32_t multi_mode;
+        bool score_attack;
+    } const cases[] = {{"elements", 0, false}, {"elements_score", 0, true}, {"elements_versus", 2, false}};
+    for (const auto& c : cases) {
+        global->multi_mode = c.multi_mode;
+        global->score_attack_flag = c.score_attack;
+        global->continues = 1;
+        open();
+        ASSERT_NE(screen_->group.get(), nullptr) << c.group;
+        for (const char* name : {"elements", "elements_score", "elements_versus"}) {
+            entity_t* g = screen_->gui_root.get()->find_by_name(name);
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->is_active(), std::string(name) == c.group) << c.group << ": " << name;
+        }
+        tap_key(1);
+        finish();
+    }
+}
+
 } // namespace
+

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/application_hooks.h"
+#include "App/run_summary.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Player/gunners.h"
@@ -431,6 +432,34 @@ TEST_F(StageScene, ACheckpointRestartTriggersItsChildrenAgainAndPlacesTheCamera)
     ASSERT_NE(current_camera, nullptr);
     EXPECT_GE(current_camera->state.path_time, 5.0f);
     EXPECT_GE(current_camera->state.previous_path_time, 5.0f);
+}
+
+// In versus play the ship that lost its last life is the killed player (the arena's script says so):
+// the round it ends is the other player's, counted once for the run's closing line.
+TEST_F(StageScene, AVersusRoundEndedByAKilledPlayerIsWonByTheOtherOne) {
+    struct {
+        const char* what;
+        int32_t multi_mode, killed;
+        uint32_t won[2];
+    } const cases[] = {
+        {"versus, player 1 killed", 2, 0, {0, 1}},
+        {"versus, player 2 killed", 2, 1, {1, 0}},
+        {"versus, no such player", 2, 5, {0, 0}},
+        {"co-op", 1, 1, {0, 0}},
+        {"single play", 0, 0, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        make("", 0, c.multi_mode);
+        stage->activate(false);
+        game_figures = {};
+        stage->killed_player = c.killed;
+        fixture->update();
+        fixture->update();
+        EXPECT_EQ(stage->game_over, 1) << c.what;
+        EXPECT_EQ(game_figures.versus_rounds_won[0], c.won[0]) << c.what;
+        EXPECT_EQ(game_figures.versus_rounds_won[1], c.won[1]) << c.what;
+    }
+    game_figures = {};
 }
 
 // ---- begin and activate

@@ -14,6 +14,7 @@
 #include "Game/Actors/Bullets/bullet_emitter.h"
 #include "Game/Actors/Bullets/bullet_system.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
+#include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 
 KD_ENTITY_FACTORY(kdr_bullet_fire_t, kdr_bullet_action_t, nullptr) {
@@ -148,9 +149,11 @@ void kdr_bullet_fire_t::start(kdr_bullet_t& r, float arg) const {
     place_in_world(n);
     r.pool->append(n);
     const kdr_bullet_controller_t* owner = r.pool->controller;
-    if (owner && r.pool == &owner->pools[kdr_bullet_controller_t::player_pool])
+    if (owner && r.pool == &owner->pools[kdr_bullet_controller_t::player_pool]) {
         ++game_figures.player_bullets_fired;
-    else
+        if (const kelodrav_player_t* ship = owning_ship(r.owner.get()); ship && ship->player_index == 1)
+            ++game_figures.second_player_bullets_fired;
+    } else
         ++game_figures.enemy_bullets_fired;
     tell_enemy(r);
 }

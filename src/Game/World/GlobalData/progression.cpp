@@ -172,7 +172,9 @@ bool kdr_global_data_t::advance_stage(bool next) {
     }
     if (next)
         arcade_stage += 1;
-    if (arcade_stage >= int32_t(stages.size())) {
+    // A versus arena is one of the three arenas, not a stage of the list: a content with fewer stages
+    // than arenas still plays each of them.
+    if (multi_mode != versus && arcade_stage >= int32_t(stages.size())) {
         run_tracker().on_campaign_complete();
         arcade_round += 1;
         // 0 or fewer rounds end after the first loop.

@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "App/run_summary.h"
 #include "Core/random.h"
+#include "Core/scene_loader.h"
 #include "Game/Actors/Bullets/bullet_action_terms.h"
 #include "Game/Actors/Bullets/bullet_actions.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
+#include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "pattern_fixture.h"
 
@@ -195,6 +199,50 @@ TEST_F(BulletFire, TheLimitCountsWhatABulletFiresDuringItsPoolsPass) {
     s.pool().update(false);
     EXPECT_EQ(fired(), bullet_pool_limit);
     s.pool().bullets.clear();
+}
+
+// The run's closing line counts each pool's new bullets, and apart those that a gun of the second
+// ship fired: by the ship that holds the firing emitter, however deep, not by the pool alone.
+TEST_F(BulletFire, TheRunCountsThePoolsBulletsAndTheSecondShipsApart) {
+    kelodrav_scene_t* stage = s.fixture->stage;
+    ASSERT_NE(stage, nullptr);
+    auto gun_on = [](entity_t* parent) {
+        entity_t* folder = create_from_text(R"({"folder_t": {"name": "Playerloves 1"}})");
+        entity_t* gun = create_from_text(R"({"kdr_bullet_emitter_t": {"name": "gun", "player_emitter": true}})");
+        parent->add_child(folder);
+        folder->add_child(gun);
+        return gun;
+    };
+    entity_t* first = gun_on(stage->players[0]);
+    entity_t* second = gun_on(stage->players[1]);
+    entity_t* loose = create_from_text(R"({"kdr_bullet_emitter_t": {"name": "loose", "player_emitter": true}})");
+    stage->add_child(loose);
+
+    struct row_t {
+        const char* what;
+        entity_t* owner;
+        int pool;
+        uint64_t players, second_player, enemies;
+    };
+    const row_t rows[] = {
+        {"the first ship's gun", first, kdr_bullet_controller_t::player_pool, 1, 0, 0},
+        {"the second ship's gun", second, kdr_bullet_controller_t::player_pool, 1, 1, 0},
+        {"a player gun on no ship", loose, kdr_bullet_controller_t::player_pool, 1, 0, 0},
+        {"no owner", nullptr, kdr_bullet_controller_t::player_pool, 1, 0, 0},
+        {"the second ship's gun into the enemy pool", second, kdr_bullet_controller_t::enemy_pool, 0, 0, 1},
+    };
+    for (const row_t& row : rows) {
+        game_figures = {};
+        kdr_bullet_t r = s.record();
+        r.pool = &s.pool(row.pool);
+        r.owner = entity_ref_t<entity_t>(row.owner);
+        s.start(r, "plain");
+        EXPECT_EQ(game_figures.player_bullets_fired, row.players) << row.what;
+        EXPECT_EQ(game_figures.second_player_bullets_fired, row.second_player) << row.what;
+        EXPECT_EQ(game_figures.enemy_bullets_fired, row.enemies) << row.what;
+        s.pool(row.pool).bullets.clear();
+    }
+    game_figures = {};
 }
 
 } // namespace

@@ -293,6 +293,30 @@ TEST_F(Progression, AdvancingInArcadeMode) {
     EXPECT_FALSE(g.advance_stage(true));
 }
 
+// The arena number of versus play is not a place in the stage list: with two stages the third arena
+// still starts, and the run does not end or loop.
+TEST_F(Progression, AVersusArenaPlaysWhateverTheStageListHolds) {
+    kdr_global_data_t& g = data();
+    g.stages = {"scenes/prologue", "scenes/stage_reef"};
+    g.game_mode = 0;
+    g.multi_mode = 2;
+    for (int32_t arena = 0; arena < 3; ++arena) {
+        g.arcade_round = 0;
+        g.arcade_stage = arena;
+        EXPECT_TRUE(g.advance_stage(false)) << arena;
+        EXPECT_EQ(g.arcade_stage, arena);
+        EXPECT_EQ(g.arcade_round, 0);
+        g.start_play();
+        EXPECT_EQ(queued(), std::vector<std::string>{"scenes/versus_" + std::to_string(arena + 1)}) << arena;
+    }
+    // Outside versus the same stage number is past the list: the one round is over.
+    g.multi_mode = 0;
+    g.arcade_number_of_rounds = 1;
+    g.arcade_round = 0;
+    g.arcade_stage = 2;
+    EXPECT_FALSE(g.advance_stage(false));
+}
+
 TEST_F(Progression, ContinuesFromTheCheckpoint) {
     struct row_t {
         const char* what;
