@@ -43,6 +43,7 @@ void player_fire_grid_t::reserve(size_t bullets) {
     entries.reserve(bullets * 4);
     unplaced.reserve(bullets);
     stamps.reserve(std::max(bullets, size_t(max_columns) * size_t(max_rows)));
+    paths.reserve(bullets);
 }
 
 void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
@@ -53,13 +54,19 @@ void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
     built = true;
     unplaced.clear();
 
-    // The extent of the placeable paths: not anchored, numbers. Dead records are placed too (the stage
-    // skips them), so a record's state never makes the grid stale.
+    // One pass over the records: each placeable path (not anchored, numbers) as the exact test takes it,
+    // the others marked, and the extent of the placed ones. Dead records are placed too (the stage skips
+    // them), so a record's state never makes the grid stale. The rest works on these copies.
+    paths.resize(pool.bullets.size());
     path_box_t all{0.0f, 0.0f, 0.0f, 0.0f};
     bool any = false;
-    for (const kdr_bullet_t& b : pool.bullets) {
-        if (!placeable(b))
+    for (size_t i = 0; i < pool.bullets.size(); ++i) {
+        const kdr_bullet_t& b = pool.bullets[i];
+        if (!placeable(b)) {
+            paths[i] = {NAN, NAN, NAN, NAN};
             continue;
+        }
+        paths[i] = {b.prev_pos.x + 0.0f, b.prev_pos.y + 0.0f, b.pos.x + 0.0f, b.pos.y + 0.0f};
         const path_box_t p = box_of(b);
         all = any ? path_box_t{std::min(all.min_x, p.min_x), std::min(all.min_y, p.min_y), std::max(all.max_x, p.max_x),
                                std::max(all.max_y, p.max_y)}
@@ -79,30 +86,31 @@ void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
         columns = rows = 1;
     }
 
-    // Counted, then filled in pool order, so each cell lists its bullets ascending.
+    // Counted, then filled in pool order, so each cell lists its bullets ascending. A path's box is
+    // that of the record's ends: the copy adds 0, which changes no order.
     const size_t cells = size_t(columns) * size_t(rows);
     cell_start.assign(cells + 1, 0);
-    auto for_each_cell = [this](const path_box_t& p, auto f) {
-        const int32_t c0 = column(p.min_x), c1 = column(p.max_x), r0 = row(p.min_y), r1 = row(p.max_y);
+    auto for_each_cell = [this](const std::array<float, 4>& p, auto f) {
+        const int32_t c0 = column(std::min(p[0], p[2])), c1 = column(std::max(p[0], p[2]));
+        const int32_t r0 = row(std::min(p[1], p[3])), r1 = row(std::max(p[1], p[3]));
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c)
                 f(size_t(r) * size_t(columns) + size_t(c));
     };
-    for (const kdr_bullet_t& b : pool.bullets)
-        if (placeable(b))
-            for_each_cell(box_of(b), [this](size_t k) { ++cell_start[k + 1]; });
+    for (const std::array<float, 4>& p : paths)
+        if (!std::isnan(p[0]))
+            for_each_cell(p, [this](size_t k) { ++cell_start[k + 1]; });
     for (size_t k = 0; k < cells; ++k)
         cell_start[k + 1] += cell_start[k];
     entries.resize(cell_start[cells]);
     std::vector<uint32_t>& fill = stamps; // the write positions, reused before the stamps start over
     fill.assign(cell_start.begin(), cell_start.end() - 1);
-    for (uint32_t i = 0; i < uint32_t(pool.bullets.size()); ++i) {
-        const kdr_bullet_t& b = pool.bullets[i];
-        if (!placeable(b)) {
+    for (uint32_t i = 0; i < uint32_t(paths.size()); ++i) {
+        if (std::isnan(paths[i][0])) {
             unplaced.push_back(i);
             continue;
         }
-        for_each_cell(box_of(b), [this, i, &fill](size_t k) { entries[fill[k]++] = i; });
+        for_each_cell(paths[i], [this, i, &fill](size_t k) { entries[fill[k]++] = i; });
     }
     stamps.assign(pool.bullets.size(), 0);
     stamp = 0;

@@ -6,6 +6,8 @@
 // has moved and after forget() (the stage calls it once a frame, so records written in place between
 // frames are never looked up stale); its vectors keep their room, so a steady frame allocates nothing.
 #include <cstddef>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +28,10 @@ public:
                     std::vector<uint32_t>& out);
     // The next query builds the grid again.
     void forget() { built = false; }
+    // Bullet i's path this frame as the grid took it (start x, y, end x, y; the anchor offset of a
+    // placed bullet is 0, added as the exact test adds it), or null for a bullet the grid could not
+    // place. Valid for the pool of the last query that answered true, until the pool's revision moves.
+    const float* placed_path(uint32_t i) const { return std::isnan(paths[i][0]) ? nullptr : paths[i].data(); }
     // Room for a pool of this many records (each path over up to four cells), taken before play so
     // that no frame grows it.
     void reserve(size_t bullets);
@@ -47,5 +53,6 @@ private:
     std::vector<uint32_t> entries;    // bullet indices, ascending within a cell
     std::vector<uint32_t> unplaced;   // tested by every query
     std::vector<uint32_t> stamps;     // per bullet: the query that took it last
+    std::vector<std::array<float, 4>> paths; // per bullet: its path, NaN for one the grid could not place
     uint32_t stamp = 0;
 };

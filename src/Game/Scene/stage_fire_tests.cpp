@@ -85,12 +85,21 @@ template <class Met>
 void for_each_bullet_meeting(kelodrav_scene_t& stage, kdr_bullet_system_t& pool, const float2& centre, float radius,
                              Met met) {
     const kelodrav_camera_t* camera = current_camera;
-    const bool narrowed = stage.near_player_bullets(pool, centre, radius);
-    const size_t count = narrowed ? stage.fire_candidates.size() : pool.bullets.size();
-    for (size_t k = 0; k < count; ++k) {
-        kdr_bullet_t& b = pool.bullets[narrowed ? stage.fire_candidates[k] : k];
+    if (!stage.near_player_bullets(pool, centre, radius)) {
+        for (kdr_bullet_t& b : pool.bullets) {
+            float2 hit;
+            if (b.vanish == 0 && path_meets_circle(path_of(b, camera), centre, radius, hit) && !met(b, hit))
+                return;
+        }
+        return;
+    }
+    // The grid's copies of the placed paths spare the records of the candidates that miss.
+    for (const uint32_t i : stage.fire_candidates) {
+        const float* copy = stage.fire_grid.placed_path(i);
+        kdr_bullet_t& b = pool.bullets[i];
+        const path_t path = copy ? path_t{{copy[0], copy[1]}, {copy[2], copy[3]}} : path_of(b, camera);
         float2 hit;
-        if (b.vanish == 0 && path_meets_circle(path_of(b, camera), centre, radius, hit) && !met(b, hit))
+        if (path_meets_circle(path, centre, radius, hit) && b.vanish == 0 && !met(b, hit))
             return;
     }
 }
