@@ -53,6 +53,40 @@ inline void product(float a, float b, float c, float d, float& re, float& im) {
     im = a == 0.0f ? bc : general_im;
 }
 
+// The per-cell loops, built for AVX2 as well where the compiler can pick at load time (the same
+// operations on wider vectors: the same results).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define OCEAN_CELL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define OCEAN_CELL_LOOP
+#endif
+
+// One row of the evolve: value = h0 forward + conj(h0 of the mirror cell) conj(forward), with the
+// mirror's imaginary parts already negated.
+OCEAN_CELL_LOOP void evolve_row(const float* hr, const float* hi, const float* mr, const float* mi, const float* c,
+                                const float* s, float* vr, float* vi) {
+    for (int j = 0; j < n; ++j) {
+        float pr, pi, qr, qi;
+        product(hr[j], hi[j], c[j], s[j], pr, pi);
+        product(mr[j], mi[j], c[j], -s[j], qr, qi);
+        vr[j] = pr + qr;
+        vi[j] = pi + qi;
+    }
+}
+
+// One row of the normal map from the scaled heights of the row (a) and the next (b), each n + 1 long.
+OCEAN_CELL_LOOP void normals_row(const float* a, const float* b, uint32_t* texels) {
+    for (int c = 0; c < n; ++c) {
+        const float h00 = a[c], h01 = a[c + 1], h11 = b[c + 1], h10 = b[c];
+        const float nx = (h10 - h11) - (h01 - h00);
+        const float nz = (h01 - h11) - (h10 - h00);
+        const float len = std::sqrt(nx * nx + 4.0f + nz * nz);
+        // Blue, green, red, alpha in memory order.
+        texels[c] = normal_byte(nz / len) | normal_byte(2.0f / len) << 8 | normal_byte(nx / len) << 16 | 0xFF000000u;
+    }
+}
+
 // The distinct angular frequencies of the deep-water dispersion relation over the cells the evolve
 // computes (rows 0 to 32), and each cell's entry: every cell computes its frequency as the relation
 // gives it, and cells whose frequencies are the same float share an entry.
@@ -173,13 +207,7 @@ void ocean_spectrum_t::evolve(float time) {
             s[j] = sines[u];
         }
         float vr[n], vi[n];
-        for (int j = 0; j < n; ++j) {
-            float pr, pi, qr, qi;
-            product(hr[j], hi[j], c[j], s[j], pr, pi);
-            product(mr[j], mi[j], c[j], -s[j], qr, qi);
-            vr[j] = pr + qr;
-            vi[j] = pi + qi;
-        }
+        evolve_row(hr, hi, mr, mi, c, s, vr, vi);
         // In column order, as row 0 is its own mirror: a later column writes over an earlier one's mirror.
         for (int j = 0; j < n; ++j) {
             working[i * n + j] = {vr[j], vi[j]};
@@ -216,14 +244,7 @@ void ocean_spectrum_t::write_heights_and_normals(float normal_scale) {
         a[n] = a[0];
         b[n] = b[0];
         uint32_t texels[n];
-        for (int c = 0; c < n; ++c) {
-            const float h00 = a[c], h01 = a[c + 1], h11 = b[c + 1], h10 = b[c];
-            const float nx = (h10 - h11) - (h01 - h00);
-            const float nz = (h01 - h11) - (h10 - h00);
-            const float len = std::sqrt(nx * nx + 4.0f + nz * nz);
-            // Blue, green, red, alpha in memory order.
-            texels[c] = normal_byte(nz / len) | normal_byte(2.0f / len) << 8 | normal_byte(nx / len) << 16 | 0xFF000000u;
-        }
+        normals_row(a, b, texels);
         std::memcpy(normal_map + r * n * 4, texels, sizeof texels);
     }
 }
