@@ -28,14 +28,16 @@ bool placeable(const kdr_bullet_t& b) {
 
 } // namespace
 
+// Places and queries go through the same two functions, so a path and a box that share a point share
+// a cell: any monotonic map of the coordinates would do. Truncation is the floor from 0 up.
 int32_t player_fire_grid_t::column(float x) const {
-    const float c = std::floor((x - x0) / cell);
-    return c < 0.0f ? 0 : c >= float(columns) ? columns - 1 : int32_t(c);
+    const float c = (x - x0) * per_cell;
+    return !(c >= 0.0f) ? 0 : c >= float(columns) ? columns - 1 : int32_t(c);
 }
 
 int32_t player_fire_grid_t::row(float y) const {
-    const float r = std::floor((y - y0) / cell);
-    return r < 0.0f ? 0 : r >= float(rows) ? rows - 1 : int32_t(r);
+    const float r = (y - y0) * per_cell;
+    return !(r >= 0.0f) ? 0 : r >= float(rows) ? rows - 1 : int32_t(r);
 }
 
 void player_fire_grid_t::reserve(size_t bullets) {
@@ -85,6 +87,7 @@ void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
         cell = cell_size;
         columns = rows = 1;
     }
+    per_cell = 1.0f / cell;
 
     // Counted, then filled in pool order, so each cell lists its bullets ascending. A path's box is
     // that of the record's ends: the copy adds 0, which changes no order.

@@ -47,7 +47,7 @@ private:
     const void* built_records = nullptr;
     bool built = false;
 
-    float x0 = 0.0f, y0 = 0.0f, cell = 1.0f;
+    float x0 = 0.0f, y0 = 0.0f, cell = 1.0f, per_cell = 1.0f;
     int32_t columns = 0, rows = 0;
     std::vector<uint32_t> cell_start; // columns x rows + 1 offsets into entries
     std::vector<uint32_t> entries;    // bullet indices, ascending within a cell
