@@ -1,9 +1,10 @@
 // The saved profile image: the bytes are checked as the loader checks them and printed as kdtool prints
 // them; an accepted image parses (a refused one never does), writes back to the same bytes at its own
 // save time and parses again to the same image; its saved run restores only a run a game can start.
-// The bytes also split into a local and a cloud copy (at an offset the first two bytes give), which are
+// The bytes also split into a local and a cloud copy (at an offset the first two bytes give; bits of
+// the second byte make a part an absent copy when empty, or one that could not be read), which are
 // checked and chosen between as the loader does: only a usable copy is chosen, the later whole one
-// when both have a time, and the chosen one parses.
+// when both have a time, and the chosen one parses; every copy there but not whole is reported.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,13 +19,30 @@
 
 namespace {
 
+// How one part of the bytes reaches the loader (two bits): read whole; an empty part taken as no copy
+// at all; or a copy that is there but could not be read.
+profile_copy_t copy_of(const char* source, const uint8_t* b, size_t n, unsigned how) {
+    if (how == 3)
+        return unread_profile_copy(source, "not read");
+    if (how == 2 && n == 0)
+        return missing_profile_copy(source);
+    return examine_profile_copy(source, std::vector<uint8_t>(b, b + n));
+}
+
 void split_copies(const uint8_t* data, size_t size) {
     if (size < 2)
         return;
     const size_t split = (size_t(data[0]) | size_t(data[1]) << 8) % (size - 1);
     const uint8_t* rest = data + 2;
-    const profile_copy_t local = examine_profile_copy("local", std::vector<uint8_t>(rest, rest + split));
-    const profile_copy_t cloud = examine_profile_copy("cloud", std::vector<uint8_t>(rest + split, data + size));
+    const profile_copy_t local = copy_of("local", rest, split, data[1] >> 6);
+    const profile_copy_t cloud = copy_of("cloud", rest + split, size - 2 - split, (data[1] >> 4) & 3);
+    for (const profile_copy_t* copy : {&local, &cloud}) {
+        // Whatever is there and not whole is reported (and kept aside); only what was read counts.
+        if (!copy->present && (copy->damaged() || copy->usable()))
+            __builtin_trap();
+        if (copy->damaged() == describe_profile_copy(*copy).empty() || (copy->usable() && !copy->read))
+            __builtin_trap();
+    }
     const profile_copy_t* chosen = choose_profile_copy(local, cloud);
     if (!chosen) {
         if (local.usable() || cloud.usable())
@@ -36,8 +54,6 @@ void split_copies(const uint8_t* data, size_t size) {
         __builtin_trap();
     const profile_copy_t& other = chosen == &local ? cloud : local;
     if (other.usable() && other.time > chosen->time)
-        __builtin_trap();
-    if (!describe_profile_copy(*chosen).empty() != chosen->damaged())
         __builtin_trap();
     cPlayerProfileData d;
     if (!d.Parse(chosen->bytes.data(), chosen->bytes.size()))

@@ -18,8 +18,9 @@
 // enemy's or a wave's name), "count_unkilled", "volume" [group, volume], and "script", a function of
 // the "kelodrav_scene" group called from a module of the harness with the arguments "a", "f", "n", "p".
 // After the stop: nothing of the stage is left in its registries, the sensor pass or its list of live
-// clones, and no stage is current; after every update, nothing is left queued for deletion; after the
-// deletion, nothing of it is in the render world.
+// clones, and no stage is current; after every update, nothing is left queued for deletion and no other
+// stage is current (a stage inside the stage is left out); after the deletion, nothing of it is in the
+// render world.
 // To keep every input quick the harness builds documents of at most 512 objects and ends a run early
 // once 4,096 clones are alive or queued.
 #include <algorithm>
@@ -394,10 +395,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app->root_scene = stage;
 
     stage->activate(false);
+    // Every update's end is a safe point, and one stage plays.
+    auto after_update = [&] {
+        if (queued_tree_count() != 0 || (current_stage && current_stage != stage))
+            __builtin_trap();
+    };
     auto update = [&] {
         stage->update_tree();
-        if (queued_tree_count() != 0)
-            __builtin_trap(); // every update's end is a safe point
+        after_update();
     };
     for (int f = 0; f < frames; ++f) {
         {
@@ -405,13 +410,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             hit_in_frame(*stage, hits, f);
         }
         stage->update_tree();
+        if (current_stage && current_stage != stage)
+            __builtin_trap();
         if (messages && size_t(f) < messages->size())
             if (const json_object_t* p = messages->elements[size_t(f)].object()) {
                 entity_update_scope_t scope;
                 send(*stage, *p);
             }
-        if (queued_tree_count() != 0)
-            __builtin_trap(); // every update's end is a safe point
+        after_update();
         if (stage->spawned.entries.size() + stage->pending_spawns.entries.size() > max_clones)
             break;
     }

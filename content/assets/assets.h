@@ -33,5 +33,7 @@ void make_shader_code(const stage_t& stage);
 // The default stage's models, and its textures and sounds.
 void make_stage_models(const stage_t& stage);
 void make_stage_media(const stage_t& stage);
+// The story's portraits, music and voice-overs.
+void make_story_media(const stage_t& stage);
 
 } // namespace content

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         content::make_shader_code(stage);
         content::make_stage_models(stage);
         content::make_stage_media(stage);
+        content::make_story_media(stage);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "content_assets: %s\n", e.what());
         return 1;

@@ -40,6 +40,10 @@ KD_FUZZ_SEEDS(profile_image) {
     longer.resize(600, 0xAA);
     sink.add("longer.dat", longer);
 
+    sink.add("empty.dat", std::vector<uint8_t>());
+    std::vector<uint8_t> other_magic = fully_set;
+    std::memcpy(other_magic.data(), "PK\x03\x04", 4);
+    sink.add("other_magic.dat", other_magic);
     std::vector<uint8_t> version = fully_set;
     version[6] = '6';
     sink.add("wrong_version.dat", version);

@@ -145,4 +145,13 @@ KD_FUZZ_SEEDS(stage) {
     add_bson_seed(sink, "plain_root.bson", R"({"folder_t": {"name": "root", "fuzz_frames": 3, "child": {
         "kdr_trigger_t": {"trigger_on_activate": true}, "entity_t": {"name": "x"}}}})");
     add_bson_seed(sink, "empty_stage.bson", R"({"kelodrav_scene_t": {"fuzz_frames": 2}})");
+
+    // Stages inside the stage: a child, one under a prototype that a clone copies, and one told to
+    // start; the stage records and rewinds beside them.
+    add_bson_seed(sink, "stages_inside_the_stage.bson", stage_text(R"("fuzz_frames": 12, "fuzz_messages": [
+            {}, {"spawn": "carrier"}, {"message": "activate", "to": "inner"}, {"rewind": true}, {}, {"rewind": false},
+            {"message": "kill_player", "to": "inner"}])",
+        R"("kelodrav_scene_t": {"name": "inner", "child": {"kelodrav_player_t": {"name": "inner_ship"}}},
+        "folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
+            "folder_t": {"name": "carrier", "child": {"kelodrav_scene_t": {"name": "cargo"}}}}})"));
 }

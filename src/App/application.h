@@ -108,6 +108,7 @@ public:
     std::string scene_names[max_scenes];
     int32_t scene_name_count = 0;
     int32_t state = 1; // 0 ends the program at the next update
+    bool report_unloaded_scenes = true; // a switch names a scene it could not load on standard error
     uint32_t updates_run = 0; // updates finished; during an update, that update's number
     int32_t render_width = 0;
     int32_t render_height = 0;

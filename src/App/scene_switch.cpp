@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "App/application.h"
 #include "App/application_hooks.h"
 #include "Core/entity.h"
@@ -46,6 +48,12 @@ void application_t::switch_scenes(bool notify_frontend) {
     for (int32_t i = first; i < end; ++i) {
         entity_t* scene = load_scene(scene_names[i].c_str());
         scenes[scene_count++] = scene;
+        // Its slot stays empty and nothing of it runs; whoever waits for it is told by the slot.
+        if (!scene && report_unloaded_scenes) {
+            std::fprintf(stderr, "scene switch: \"%s\" could not be loaded (missing or damaged); it is left out\n",
+                         scene_names[i].c_str());
+            std::fflush(stderr);
+        }
         // The window may have been closed while the document loaded: then nothing starts.
         if (!quit_requested.load()) {
             root_scene = scenes[0];

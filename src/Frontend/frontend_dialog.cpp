@@ -22,6 +22,7 @@ void cUI::ShowDialog(int32_t type, const std::string& label, const std::string& 
         replacing_dialog_ = true;
         dialog->ReportBroken();
         replacing_dialog_ = false;
+        DialogGoes();
     }
     dialog->Show(type, label, text, id, value);
     if (!dialog->HasFocus())
@@ -34,6 +35,8 @@ void cUI::CloseDialog() {
 }
 
 void cUI::DismissDialog() {
+    if (IsDialogOpen())
+        DialogGoes();
     if (dialog) {
         dialog->LoseFocus();
         dialog->Close();
@@ -53,15 +56,31 @@ void cUI::OnDialogResult(stringhash result, const std::string& id, int32_t value
     // The manager's own dialogs first; an answer they keep goes no further.
     if (OnOwnDialogResult(result, owner_id))
         return;
+    // Yes to a failed post's dialog sends the post again once the answered dialog is down, so that a
+    // retry failing at once shows its own dialog.
+    const bool retry_post = result == ui_dialog_result::yes && owner_id == leaderboard_error_dialog_id;
     // With nobody to answer, the dialog stays up.
-    if (stack.empty())
+    if (stack.empty()) {
+        if (retry_post)
+            SendLeaderboardPost();
         return;
+    }
     if (dialog) {
+        DialogGoes();
         dialog->LoseFocus();
         dialog->Close();
     }
     stack.back()->GiveFocus();
     PassDialogResultToTop(result, owner_id, value);
+    if (retry_post)
+        SendLeaderboardPost();
+}
+
+void cUI::DialogGoes() {
+    // While the save error's dialog is up the stage is held for its answer; gone unanswered (replaced,
+    // taken down, closed with the screens), nobody is left to answer it.
+    if (dialog && dialog->id == save_error_dialog_id)
+        save_error_user = -1;
 }
 
 void cUI::PassDialogResultToTop(stringhash result, const std::string& id, int32_t value) {

@@ -21,8 +21,8 @@ void (*application_focus_handler)(bool inactive) = nullptr;
 namespace {
 
 constexpr const char* resign_id = "UI::Game/Resign";
-constexpr const char* save_error_id = "UI::Save/Error";
-constexpr const char* leaderboard_error_id = "UI::Leaderboard/Error";
+constexpr const char* save_error_id = cUI::save_error_dialog_id;
+constexpr const char* leaderboard_error_id = cUI::leaderboard_error_dialog_id;
 
 // The user index the merged pad record holds; 0 without input.
 int32_t merged_pad_user() {
@@ -47,8 +47,6 @@ void cUI::cPRLeaderboardCallback::OnResult(int32_t operation, const cLeaderboard
 
 bool cUI::OnOwnDialogResult(stringhash result, const std::string& id) {
     namespace r = ui_dialog_result;
-    if (result == r::yes && id == leaderboard_error_id)
-        SendLeaderboardPost(); // and the answer goes on to the top screen
     if (id == save_error_id && (result == r::retry || result == r::cont)) {
         if (result == r::retry && profile_system)
             if (cPlayerProfile* profile = profile_system->GetUser(save_error_user))
@@ -117,8 +115,9 @@ void cUI::OnProfileEvent(int32_t event, int32_t user_index, const cProfileEventD
                 game_screen->OpenIngameMenu();
             if (saving_screen)
                 saving_screen->Release(true);
-            save_error_user = user_index;
+            // Shown first: a save error's dialog it replaces lets go of its user.
             ShowDialog(3, "dialog:saving_error:label", text, save_error_id, 0);
+            save_error_user = user_index;
         }
         break;
     case 18:
@@ -175,6 +174,13 @@ void cUI::SendLeaderboardPost() {
         OnLeaderboardPostResult(0);
         return;
     }
+    // One post at a time: while one still waits for its answer, this one is refused and reported, and
+    // the waiting one goes on with the listener (added once) to hear its answer.
+    if (leaderboard_service->post_pending) {
+        post_list.clear();
+        ShowLeaderboardPostError();
+        return;
+    }
     leaderboard_service->AddCallback(&leaderboard_listener);
     const int32_t result = leaderboard_service->PostScore(post_list);
     if (result != leaderboard_pending) {
@@ -200,8 +206,11 @@ void cUI::OnLeaderboardPostResult(int32_t error) {
     if (leaderboard_service)
         leaderboard_service->EndPost();
     post_list.clear();
-    if (error == 0)
-        return;
+    if (error != 0)
+        ShowLeaderboardPostError();
+}
+
+void cUI::ShowLeaderboardPostError() {
     if (game_screen && game_screen->HasFocus())
         game_screen->OpenIngameMenu();
     ShowDialog(2, "dialog:leaderboard_post_offline:label", "<k/dialog:leaderboard_post_offline:text>",

@@ -52,6 +52,11 @@ public:
     static constexpr float cover_step = 1.0f / 15.0f;
     static constexpr float music_step = 1.0f / 120.0f;
     static constexpr float music_full = 0.5f;
+    // How long StartingStage and ReturningToMenu wait, once the scene list they queued is in, for its
+    // frontend GUI scene to attach: then a stage goes back to the main menu (with an error dialog) and
+    // the main menu ends the program. A scene that did not load at all ends the wait at once.
+    static constexpr int32_t scene_wait_seconds = 10;
+    static constexpr int32_t scene_wait_updates = scene_wait_seconds * 60;
 
     cUI();
     ~cUI();
@@ -136,6 +141,9 @@ public:
     void FreeAudioPauseBit(uint32_t bits);
 
     // ---- the dialog
+    // The ids of the manager's dialogs that others name too.
+    static constexpr const char* save_error_dialog_id = "UI::Save/Error";
+    static constexpr const char* leaderboard_error_dialog_id = "UI::Leaderboard/Error";
     // Opens the dialog over the top screen, or replaces the open one (its owner gets "Broken").
     void ShowDialog(int32_t type, const std::string& label, const std::string& text, const std::string& id,
                     int32_t value);
@@ -164,6 +172,9 @@ public:
     // One step: the entry of the requested state that the current one accepts, or a wait; then the
     // follow-up becomes the request once the requested state is reached.
     void UpdateStateMachine();
+    // Counts an update of a wait for a scene; true (the request replaced, the reason on standard
+    // error) when the wait is over without the scene: its list did not load, or the bound has passed.
+    bool SceneWaitEnded();
     // The entry operations; each sets the current state to its own.
     void EnterStartScreen();
     void EnterAttractText();
@@ -205,6 +216,8 @@ public:
     // A run ended with score: posted to its board with the checkpoint restarts in the last three
     // digits; nothing for 0.
     void PostLeaderboardScore(uint64_t score);
+    // Sends the remembered post; refused (and reported) while an earlier post still waits for its
+    // answer, which that post keeps waiting for.
     void SendLeaderboardPost();
     // The post ended: 0 ok, else an error code, which the "UI::Leaderboard/Error" dialog reports.
     void OnLeaderboardPostResult(int32_t error);
@@ -219,6 +232,8 @@ public:
     int32_t follow_up_state = None;
     int32_t pending_notice = no_notice; // 0 sign-in changed, 2 online state changed
     int32_t main_menu_redirect = no_redirect; // 0 the challenge menu, 1 the versus menu
+    int32_t scene_waited = 0;         // updates StartingStage or ReturningToMenu has waited for its scene
+    bool stage_error_pending = false; // a stage did not start: the main menu says so in a dialog
     std::vector<cUIScreen*> stack;    // open stack screens, bottom first
     std::vector<cUIScreen*> overlays; // open screens without the stack flag
     std::unique_ptr<cUIDialog> dialog;
@@ -243,15 +258,21 @@ public:
     uint32_t allocated_pause_bits = 0;
     uint32_t music_pause_bits = 0; // allocated bits that also pause "local_music"
     uint32_t own_pause_bit = 0;
-    int32_t save_error_user = -1;
+    int32_t save_error_user = -1; // set only while the save error's dialog is up
     cPRLeaderboardCallback leaderboard_listener{this};
     remembered_post_t remembered_post;
     std::vector<cLeaderboardPost> post_list; // the post being sent
     uint64_t last_mouse_activity = 0; // milliseconds
 
 private:
-    // Steps 1-4 of an answer: the manager's own dialogs. True when the answer goes no further.
+    // The manager's own dialogs' answers (the save error, the resign question). True when the answer
+    // goes no further.
     bool OnOwnDialogResult(stringhash result, const std::string& id);
+    // The open dialog is about to go, answered or not: what waits for its answer stops waiting.
+    void DialogGoes();
+    // A post failed or was refused: the in-game menu over a focused game, and the Yes/No dialog whose
+    // Yes sends the remembered post again.
+    void ShowLeaderboardPostError();
 
     // Set while ShowDialog reports the replaced dialog's "Broken": the dialog stays open.
     bool replacing_dialog_ = false;

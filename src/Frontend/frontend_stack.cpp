@@ -127,8 +127,10 @@ void cUI::CloseAllScreens(bool release_gui) {
     if (dialog) {
         if (dialog->HasFocus())
             dialog->LoseFocus();
-        if (dialog->IsOpen())
+        if (dialog->IsOpen()) {
+            DialogGoes();
             dialog->Close();
+        }
     }
     if (!release_gui)
         return;

@@ -2,8 +2,11 @@
 // around a stage, the stage and the screens after it by state requests, which the manager takes once
 // per update. Entering a state closes and opens screens, starts a stage or returns to the menu scene,
 // saves the profile, pauses or resumes the game's audio and sets the player's presence. The two states
-// that switch scene lists wait until the new list's frontend GUI scene has attached itself.
+// that switch scene lists wait until the new list's frontend GUI scene has attached itself, for a
+// bounded time: a stage that does not come goes back to the main menu, a main menu that does not come
+// ends the program.
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include "App/application.h"
@@ -97,19 +100,37 @@ const state_row_t transition_table[15] = {
     /* 14 Exit */ {scene_wait_t::none, {}, 0, wait},
 };
 
+scene_wait_t scene_wait_of(int32_t current) {
+    return current >= 0 && current < int32_t(std::size(transition_table)) ? transition_table[current].scene_wait
+                                                                            : scene_wait_t::none;
+}
+
+// The GUI scene the state waits for is there (or it waits for none).
+bool scene_arrived(scene_wait_t wait_for, const gui_scene_t* attached) {
+    switch (wait_for) {
+    case scene_wait_t::ingame_scene: return attached && attached->ingame;
+    case scene_wait_t::menu_scene: return attached && !attached->ingame;
+    default: return true;
+    }
+}
+
 // The state the current one enters for the request; wait when it takes none this update.
 int32_t transition_of(int32_t current, int32_t requested, const gui_scene_t* attached) {
     if (current < 0 || current >= int32_t(std::size(transition_table)))
         return wait;
     const state_row_t& row = transition_table[current];
-    if (row.scene_wait == scene_wait_t::ingame_scene && !(attached && attached->ingame))
-        return wait;
-    if (row.scene_wait == scene_wait_t::menu_scene && !(attached && !attached->ingame))
+    if (!scene_arrived(row.scene_wait, attached))
         return wait;
     for (int32_t i = 0; i < row.row_count; ++i)
         if (row.rows[i].requested == requested)
             return row.rows[i].entered;
     return row.otherwise;
+}
+
+// The switch queued has been done and the first scene of its list could not be loaded.
+bool queued_scene_missing() {
+    const application_t* app = application;
+    return app && app->pending_scene_index == application_t::no_switch && app->scene_count > 0 && !app->scenes[0];
 }
 
 // The presence of a running stage by the game mode: the first row whose mode holds gives the kind and
@@ -171,6 +192,12 @@ void set_main_menu_presence() {
     }
 }
 
+// The dialog the main menu shows after a stage that did not start (an OK dialog of the manager's;
+// its answer closes it).
+constexpr const char* stage_error_id = "UI::Stage/Error";
+constexpr const char* stage_error_label = "dialog:stage_error:label";
+constexpr const char* stage_error_text = "<k/dialog:stage_error:text>";
+
 void sign_out_active_user() {
     if (profile_system)
         profile_system->SignInWithPad(-1);
@@ -220,10 +247,39 @@ void cUI::StartGame(bool advance) {
     }
 }
 
+bool cUI::SceneWaitEnded() {
+    const scene_wait_t wait_for = scene_wait_of(current_state);
+    if (wait_for == scene_wait_t::none || scene_arrived(wait_for, attached_scene.get()))
+        return false;
+    const bool stage = wait_for == scene_wait_t::ingame_scene;
+    const char* where = stage ? "back to the main menu" : "the program ends";
+    if (queued_scene_missing()) {
+        std::fprintf(stderr, "frontend: the %s did not load; %s\n", stage ? "stage" : "main menu", where);
+    } else if (++scene_waited >= scene_wait_updates) {
+        std::fprintf(stderr, "frontend: no %s GUI scene came within %d s; %s\n", stage ? "in-game" : "main menu",
+                     int(scene_wait_seconds), where);
+    } else {
+        return false;
+    }
+    std::fflush(stderr);
+    // Where the wait goes: a stage back to the main menu (through the menu's loading), with a dialog
+    // there, unless the start screen (a sign-in notice) or the exit was asked for meanwhile; a main
+    // menu that cannot come ends the run.
+    if (!stage)
+        requested_state = Exit;
+    else if (requested_state != StartScreen && requested_state != Exit)
+        requested_state = MainMenu;
+    follow_up_state = None;
+    stage_error_pending = stage;
+    return true;
+}
+
 void cUI::UpdateStateMachine() {
     if (current_state == requested_state)
         return;
-    const int32_t entered = transition_of(current_state, requested_state, attached_scene.get());
+    int32_t entered = transition_of(current_state, requested_state, attached_scene.get());
+    if (entered == wait && SceneWaitEnded())
+        entered = current_state == StartingStage ? ReturningToMenu : Exit;
     if (current_state == ReturningToMenu && entered != wait) {
         // Whatever a pause bit left paused resumes with the menu.
         audio_pause_mask = own_pause_bit;
@@ -257,6 +313,8 @@ void cUI::UpdateStateMachine() {
 
 void cUI::EnterStartScreen() {
     const int32_t from = current_state;
+    // The start screen's own notice, if any, is what the player sees.
+    stage_error_pending = false;
     if (from == None) {
         RestartMenuMusic();
     } else if (from == MainMenu) {
@@ -290,6 +348,10 @@ void cUI::EnterMainMenu() {
     PushScreen("main_menu", false);
     current_state = MainMenu;
     set_main_menu_presence();
+    if (stage_error_pending) {
+        stage_error_pending = false;
+        ShowDialog(1, stage_error_label, stage_error_text, stage_error_id, 0);
+    }
 }
 
 void cUI::EnterStartingStage() {
@@ -299,6 +361,7 @@ void cUI::EnterStartingStage() {
     audio_pause_mask = 0;
     SetAudioPause(own_pause_bit, true);
     current_state = StartingStage;
+    scene_waited = 0;
     // The switch that follows loads a stage: nothing of the old scene is drawn in between.
     frontend_stage_starting = 1;
     skip_next_render = 1;
@@ -355,6 +418,7 @@ void cUI::EnterReturningToMenu() {
     request_active_profile_save(false);
     CloseAllScreens(true);
     current_state = ReturningToMenu;
+    scene_waited = 0;
     if (application)
         application->set_scene_list({"scenes/guiscene_mainmenu"}, false);
 }

@@ -3,11 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Core/timer.h"
 #include "Frontend/online_session.h"
 
 namespace online = platform::online;
 
 leaderboard_platform_state_t leaderboard_platform;
+
+namespace {
+
+// A request sent at sent_at has waited as long as the other platform waits do.
+bool wait_over(int64_t sent_at) {
+    return get_performance_counter() - sent_at >= sign_in_wait_seconds * get_performance_frequency();
+}
+
+} // namespace
 
 bool leaderboard_keeps_details(int32_t board_id) {
     return board_id != 0 && board_id != 1 && board_id != 18 && board_id != 19;
@@ -40,29 +50,43 @@ int32_t cLeaderboard_Win32::SubmitPost() {
     if (post.columns.size() >= 2)
         std::memcpy(details, post.columns[1].value, sizeof details);
     const int32_t score = int32_t(uint32_t(post.columns[0].AsUInt64()));
+    online::request_t request = 0;
     try {
-        online::get_instance()->stats().set_leaderboard_score_with_details(FindBoard(post.board_id)->name.c_str(),
-                                                                           score, details, sizeof details, false);
+        request = online::get_instance()->stats().set_leaderboard_score_with_details(
+            FindBoard(post.board_id)->name.c_str(), score, details, sizeof details, false);
     } catch (const online::online_error_t&) {
         return leaderboard_failed;
     }
-    leaderboard_platform.post_sent = true;
+    leaderboard_platform.post_request = request;
+    leaderboard_platform.post_sent_at = get_performance_counter();
     return leaderboard_pending;
 }
 
 void cLeaderboard_Win32::PollPost() {
-    switch (leaderboard_platform.post_state) {
+    leaderboard_platform_state_t& s = leaderboard_platform;
+    switch (s.post_state) {
     case leaderboard_post_failed:
-        leaderboard_platform.post_state = leaderboard_post_idle;
+        s.post_state = leaderboard_post_idle;
         NotifyPost(leaderboard_failed);
-        break;
+        return;
     case leaderboard_post_done:
-        leaderboard_platform.post_state = leaderboard_post_idle;
+        s.post_state = leaderboard_post_idle;
         NotifyPost(leaderboard_ok);
-        break;
+        return;
     default:
         break;
     }
+    // No answer in time: the post failed, and its answer, should it come yet, is dropped.
+    if (s.post_request != 0 && wait_over(s.post_sent_at)) {
+        s.post_request = 0;
+        NotifyPost(leaderboard_failed);
+    }
+}
+
+int32_t cLeaderboard_Win32::ClosePost() {
+    leaderboard_platform.post_state = leaderboard_post_idle;
+    leaderboard_platform.post_request = 0;
+    return leaderboard_ok;
 }
 
 int32_t cLeaderboard_Win32::RequestEntries() {
@@ -83,20 +107,31 @@ int32_t cLeaderboard_Win32::RequestEntries() {
         if (query.type == leaderboard_around) {
             const uint32_t half = uint32_t(query.count / 2);
             s.asked = 2 * half + 1;
-            stats.request_leaderboard_entries_around_user(name, half, half);
+            s.query_request = stats.request_leaderboard_entries_around_user(name, half, half);
         } else if (query.type == leaderboard_friends) {
             s.asked = uint32_t(friend_ids.size());
-            stats.request_leaderboard_entries_for_users(name, friend_ids.data(), s.asked);
+            s.query_request = stats.request_leaderboard_entries_for_users(name, friend_ids.data(), s.asked);
         } else {
             s.asked = uint32_t(query.count);
-            stats.request_leaderboard_entries_global(name, uint32_t(query.start),
-                                                     uint32_t(query.start) + uint32_t(query.count) - 1);
+            s.query_request = stats.request_leaderboard_entries_global(
+                name, uint32_t(query.start), uint32_t(query.start) + uint32_t(query.count) - 1);
         }
     } catch (const online::online_error_t&) {
         s.query_state = leaderboard_query_idle;
+        s.query_request = 0;
         return leaderboard_failed;
     }
+    s.query_sent_at = get_performance_counter();
     return leaderboard_pending;
+}
+
+int32_t cLeaderboard_Win32::CloseQuery() {
+    leaderboard_platform_state_t& s = leaderboard_platform;
+    s.query_state = leaderboard_query_idle;
+    s.query_request = 0;
+    s.entries.clear();
+    s.own_index = -1;
+    return leaderboard_ok;
 }
 
 void cLeaderboard_Win32::PollQuery() {
@@ -118,6 +153,17 @@ void cLeaderboard_Win32::PollQuery() {
         s.query_state = leaderboard_query_idle;
         NotifyQuery(leaderboard_ok);
         break;
+    case leaderboard_query_requested:
+    case leaderboard_query_cancel_requested:
+        // No answer in time: the query failed (or its cancel is done), and its answer, should it
+        // come yet, is dropped.
+        if (s.query_request != 0 && wait_over(s.query_sent_at)) {
+            const bool cancelled = s.query_state == leaderboard_query_cancel_requested;
+            s.query_request = 0;
+            s.query_state = leaderboard_query_idle;
+            NotifyQuery(cancelled ? leaderboard_cancelled : leaderboard_failed);
+        }
+        break;
     default:
         break;
     }
@@ -137,11 +183,11 @@ void LeaderboardsRetrieveListener::on_leaderboards_retrieve_failure(online::fail
 
 namespace {
 
-// An answer counts only for the running request of its board; a late or repeated one is dropped.
-bool awaited(const char* name) {
+// An answer counts only for the running query's request; a late, repeated or abandoned one is dropped.
+bool awaited(const char* name, online::request_t request) {
     const leaderboard_platform_state_t& s = leaderboard_platform;
     return (s.query_state == leaderboard_query_requested || s.query_state == leaderboard_query_cancel_requested) &&
-           name && s.board_name == name;
+           request != 0 && request == s.query_request && name && s.board_name == name;
 }
 
 cLeaderboardEntry read_entry(online::instance_t& platform, uint32_t index, bool details) {
@@ -176,10 +222,12 @@ cLeaderboardEntry read_entry(online::instance_t& platform, uint32_t index, bool 
 } // namespace
 
 void LeaderboardEntriesRetrieveListener::on_leaderboard_entries_retrieve_success(const char* name,
-                                                                                 uint32_t entry_count) {
+                                                                                 uint32_t entry_count,
+                                                                                 online::request_t request) {
     leaderboard_platform_state_t& s = leaderboard_platform;
-    if (!awaited(name))
+    if (!awaited(name, request))
         return;
+    s.query_request = 0;
     if (s.query_state == leaderboard_query_cancel_requested) {
         s.query_state = leaderboard_query_cancelled;
         return;
@@ -208,25 +256,38 @@ void LeaderboardEntriesRetrieveListener::on_leaderboard_entries_retrieve_success
 }
 
 void LeaderboardEntriesRetrieveListener::on_leaderboard_entries_retrieve_failure(const char* name,
-                                                                                 online::failure_reason) {
+                                                                                 online::failure_reason,
+                                                                                 online::request_t request) {
     leaderboard_platform_state_t& s = leaderboard_platform;
-    if (!awaited(name))
+    if (!awaited(name, request))
         return;
+    s.query_request = 0;
     s.query_state = s.query_state == leaderboard_query_cancel_requested ? leaderboard_query_cancelled
                                                                         : leaderboard_query_failed;
 }
 
-void LeaderboardScoreUpdateListener::on_leaderboard_score_update_success(const char*, int32_t, uint32_t, uint32_t) {
-    if (!leaderboard_platform.post_sent)
-        return;
-    leaderboard_platform.post_sent = false;
-    leaderboard_platform.post_state = leaderboard_post_done;
+namespace {
+
+// The post's answer counts once, for the request it waits for.
+bool take_post_answer(online::request_t request) {
+    leaderboard_platform_state_t& s = leaderboard_platform;
+    if (request == 0 || request != s.post_request)
+        return false;
+    s.post_request = 0;
+    return true;
+}
+
+} // namespace
+
+void LeaderboardScoreUpdateListener::on_leaderboard_score_update_success(const char*, int32_t, uint32_t, uint32_t,
+                                                                         online::request_t request) {
+    if (take_post_answer(request))
+        leaderboard_platform.post_state = leaderboard_post_done;
 }
 
 void LeaderboardScoreUpdateListener::on_leaderboard_score_update_failure(const char*, int32_t,
-                                                                         online::failure_reason) {
-    if (!leaderboard_platform.post_sent)
-        return;
-    leaderboard_platform.post_sent = false;
-    leaderboard_platform.post_state = leaderboard_post_failed;
+                                                                         online::failure_reason,
+                                                                         online::request_t request) {
+    if (take_post_answer(request))
+        leaderboard_platform.post_state = leaderboard_post_failed;
 }

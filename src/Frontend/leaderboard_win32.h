@@ -2,6 +2,9 @@
 // The leaderboard service over the online platform. Requests go out from the operations; the
 // platform's answers arrive in its listeners inside the data pump, which only write the process-wide
 // state below; the service's poll reads that state in the next update and notifies its callbacks.
+// Each answer is matched to its request by the request's number; the wait for it is bounded as the
+// other platform waits are, after which the request counts as failed and its late answer is dropped.
+// Ending a post or a query lets go of its request, so one that is never answered blocks nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,9 +26,13 @@ enum : int32_t { leaderboard_post_idle = 0, leaderboard_post_failed = 4, leaderb
 struct leaderboard_platform_state_t {
     int32_t query_state = leaderboard_query_idle;
     int32_t post_state = leaderboard_post_idle;
-    // A score went out and its answer has not come: only then does an answer count, so a repeated
-    // one cannot leave a state behind that refuses every later post.
-    bool post_sent = false;
+    // The platform requests whose answers are awaited (0 none): only their answers count, once, so a
+    // late, repeated or abandoned request's answer leaves nothing behind.
+    platform::online::request_t query_request = 0;
+    platform::online::request_t post_request = 0;
+    // When they went out (performance counter), for the bound of the wait.
+    int64_t query_sent_at = 0;
+    int64_t post_sent_at = 0;
     int32_t board_list = 0; // the definitions: 0 waiting, 1 ok, -1 failed or not answered in time
     int32_t board_id = -1;  // the running query's board
     std::string board_name;
@@ -47,14 +54,18 @@ protected:
     // Sends the first board post of the first user: 0 without sending when not signed in, 6 while a
     // post's state is not idle, 2 when sent, 1 on a platform error.
     int32_t SubmitPost() override;
+    // The answer, or the failure of a wait that ran out.
     void PollPost() override;
-    int32_t ClosePost() override { return leaderboard_ok; }
+    // Lets go of the post's request and its answer: the post state is idle again.
+    int32_t ClosePost() override;
     int32_t ReadEntry(int32_t) override { return leaderboard_unavailable; }
     // 10 when not signed in, 6 while a request runs, 1 on a platform error or a friends query without
     // friend ids, else 2.
     int32_t RequestEntries() override;
+    // The answer, or the failure (a cancelled query: the cancel) of a wait that ran out.
     void PollQuery() override;
-    int32_t CloseQuery() override { return leaderboard_ok; }
+    // Lets go of the query's request and its answer: the query state is idle again.
+    int32_t CloseQuery() override;
     int32_t SubmitCancel() override;
 };
 
@@ -76,8 +87,10 @@ class LeaderboardEntriesRetrieveListener final
           platform::online::listener_type::leaderboard_entries_retrieve> {
 public:
     // Reads at most the entries asked for, each with its rank, score, details and persona name.
-    void on_leaderboard_entries_retrieve_success(const char* name, uint32_t entry_count) override;
-    void on_leaderboard_entries_retrieve_failure(const char* name, platform::online::failure_reason) override;
+    void on_leaderboard_entries_retrieve_success(const char* name, uint32_t entry_count,
+                                                 platform::online::request_t request) override;
+    void on_leaderboard_entries_retrieve_failure(const char* name, platform::online::failure_reason,
+                                                 platform::online::request_t request) override;
 };
 
 class LeaderboardScoreUpdateListener final
@@ -85,6 +98,8 @@ class LeaderboardScoreUpdateListener final
           platform::online::leaderboard_score_update_listener_t,
           platform::online::listener_type::leaderboard_score_update> {
 public:
-    void on_leaderboard_score_update_success(const char*, int32_t, uint32_t, uint32_t) override;
-    void on_leaderboard_score_update_failure(const char*, int32_t, platform::online::failure_reason) override;
+    void on_leaderboard_score_update_success(const char*, int32_t, uint32_t, uint32_t,
+                                             platform::online::request_t request) override;
+    void on_leaderboard_score_update_failure(const char*, int32_t, platform::online::failure_reason,
+                                             platform::online::request_t request) override;
 };

@@ -82,6 +82,22 @@ bool cPlayerProfile::RequestSave(bool now) {
     return true;
 }
 
+int cPlayerProfile::FinishPendingSave() {
+    // A handler of the save's own events may ask again; a handler that always does must not hold the
+    // shut-down.
+    constexpr int max_saves = 4;
+    int saves = 0;
+    while (saves < max_saves && (save_timer >= 0.0f || (pending & pending_save))) {
+        const bool now = save_now != 0;
+        save_timer = -1.0f;
+        save_now = 0;
+        pending &= ~pending_save;
+        Save(now);
+        ++saves;
+    }
+    return saves;
+}
+
 void cPlayerProfile::SetPresence(int32_t kind, int32_t value, int32_t extra, int32_t count,
                                  const presence_context_t* pairs) {
     presence.set = 1;

@@ -86,6 +86,10 @@ public:
     void UnlockAchievement(int32_t n);
     // Asks for a save: now, at the next update; otherwise a second later unless one is pending. True.
     bool RequestSave(bool now);
+    // A save that is waiting (its timer running, or asked for by the event dispatch) runs now, and so
+    // does one asked for while it runs, a few at most; the number of saves run. The program calls it as
+    // it shuts down, so that nothing asked for in the run's last second is lost.
+    int FinishPendingSave();
     // Stores the rich presence.
     void SetPresence(int32_t kind, int32_t value, int32_t extra, int32_t count, const presence_context_t* pairs);
 

@@ -42,28 +42,42 @@ profile_copy_t read_local_copy(const std::string& path) {
     switch (file.status) {
     case platform::read_status::ok: return examine_profile_copy("local", std::move(file.bytes));
     case platform::read_status::too_large: return oversized_profile_copy("local", file.size);
-    case platform::read_status::missing:
-    case platform::read_status::failed: break; // a read that fails counts as no copy
+    case platform::read_status::failed: return unread_profile_copy("local", "it is there but could not be read whole");
+    case platform::read_status::missing: break;
     }
-    return examine_profile_copy("local", {});
+    return missing_profile_copy("local");
 }
 
 profile_copy_t read_cloud_copy() {
+    online::instance_t* platform = online::get_instance();
+    if (!platform)
+        return missing_profile_copy("cloud");
+    online::storage_t& storage = platform->storage();
+    uint32_t size = 0;
     try {
-        online::instance_t* platform = online::get_instance();
-        if (!platform)
-            return examine_profile_copy("cloud", {});
-        online::storage_t& storage = platform->storage();
-        const uint32_t size = storage.file_size(cloud_profile_file);
-        if (size > max_profile_copy_size)
-            return oversized_profile_copy("cloud", size);
-        std::vector<uint8_t> bytes(size);
-        const uint32_t read = size == 0 ? 0 : storage.file_read(cloud_profile_file, bytes.data(), size);
-        if (read == size)
-            return examine_profile_copy("cloud", std::move(bytes));
+        size = storage.file_size(cloud_profile_file);
     } catch (const online::online_error_t&) {
+        return missing_profile_copy("cloud"); // the platform knows of no copy
     }
-    return examine_profile_copy("cloud", {}); // not there, or not read as the platform said
+    if (size > max_profile_copy_size)
+        return oversized_profile_copy("cloud", size);
+    // From here the copy is there: a read that fails, or gives another count than the size (a buffer one
+    // byte longer shows a copy longer than its size), leaves it unread, and it must not be written over.
+    std::vector<uint8_t> bytes(size_t(size) + 1);
+    uint32_t read = 0;
+    try {
+        read = storage.file_read(cloud_profile_file, bytes.data(), size + 1);
+    } catch (const online::online_error_t&) {
+        return unread_profile_copy("cloud", "the platform's read of its " + std::to_string(size) + " bytes failed");
+    }
+    if (read > size)
+        return unread_profile_copy("cloud", "it is longer than the " + std::to_string(size) +
+                                                " bytes the platform gave as its size");
+    if (read < size)
+        return unread_profile_copy("cloud", "the platform gave " + std::to_string(read) + " of its " +
+                                                std::to_string(size) + " bytes");
+    bytes.resize(size);
+    return examine_profile_copy("cloud", std::move(bytes));
 }
 
 } // namespace
@@ -171,7 +185,7 @@ void cPlayerProfile_Win32::sync_platform_achievements(bool full) {
 
 void cPlayerProfile_Win32::load_profile() {
     const profile_copy_t local = read_local_copy(owner().profile_path);
-    const profile_copy_t cloud = platform_signed_in ? read_cloud_copy() : examine_profile_copy("cloud", {});
+    const profile_copy_t cloud = platform_signed_in ? read_cloud_copy() : missing_profile_copy("cloud");
     report(describe_profile_copy(local));
     report(describe_profile_copy(cloud));
     if (const profile_copy_t* chosen = choose_profile_copy(local, cloud); chosen && data) {
@@ -197,8 +211,8 @@ void cPlayerProfile_Win32::keep_damaged_copies(const profile_copy_t& local, cons
         }
     }
     if (cloud.damaged()) {
-        // A copy refused unread cannot be kept: the cloud copy is then left alone.
-        const std::string kept = cloud.bytes.empty() ? std::string() : free_name(path + ".cloud-damaged");
+        // A copy that was not read cannot be kept: the cloud copy is then left alone.
+        const std::string kept = cloud.read ? free_name(path + ".cloud-damaged") : std::string();
         if (kept.empty() ||
             platform::write_file_whole(kept, cloud.bytes.data(), cloud.bytes.size()) != platform::write_status::ok) {
             cloud_writes_blocked = true;
@@ -234,9 +248,12 @@ bool cPlayerProfile_Win32::save_profile() {
         } catch (const online::online_error_t&) {
         }
     }
-    if (serialised && !local_writes_blocked)
+    if (serialised && !local_writes_blocked) {
         local_written = platform::write_file_whole(owner().profile_path, buffer.bytes(), size_t(buffer.length())) ==
                         platform::write_status::ok;
+        if (local_written)
+            note_profile_saved(owner().profile_path);
+    }
     system->RaiseEvent(19, user_index, nullptr);
     if (!cloud_written && !local_written)
         pending |= pending_save_failed;

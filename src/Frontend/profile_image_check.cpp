@@ -10,7 +10,30 @@
 namespace {
 
 profile_image_check_t refused(size_t offset, const char* reason, int64_t value) {
-    return {profile_image_status::refused, offset, reason, value};
+    return {profile_image_status::refused, offset, reason, value, {}};
+}
+
+// Four bytes as a quoted text; a quote, a backslash and what is not printable ASCII as \xNN.
+std::string quoted_bytes(const uint8_t* b) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text = "\"";
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c = b[i];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            text += char(c);
+        } else {
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 0xF];
+        }
+    }
+    return text + "\"";
+}
+
+profile_image_check_t refused_header(size_t offset, const char* reason, const uint8_t* b) {
+    profile_image_check_t check = refused(offset, reason, image_load_u32(b));
+    check.found = quoted_bytes(b);
+    return check;
 }
 
 } // namespace
@@ -20,9 +43,9 @@ profile_image_check_t check_profile_image(const uint8_t* b, size_t length) {
     if (length < pi::header_size)
         return refused(length, "shorter than the 8-byte header", int64_t(length));
     if (std::memcmp(b, pi::magic, sizeof pi::magic) != 0)
-        return refused(0, "magic is not \"KDUP\"", image_load_u32(b));
+        return refused_header(0, "magic is not \"KDUP\"", b);
     if (std::memcmp(b + 4, pi::version, sizeof pi::version) != 0)
-        return refused(4, "version is not \"F05\" and a NUL", image_load_u32(b + 4));
+        return refused_header(4, "version is not \"F05\" and a NUL", b + 4);
 
     if (length >= pi::saved_run_offset + pi::saved_run_size) {
         const uint8_t* run = b + pi::saved_run_offset;
@@ -45,8 +68,8 @@ profile_image_check_t check_profile_image(const uint8_t* b, size_t length) {
     }
     if (length < pi::size)
         return {profile_image_status::cut, length, "cut short of 509 bytes: the blocks past it take their defaults",
-                int64_t(length)};
-    return {profile_image_status::whole, pi::size, "", int64_t(length)};
+                int64_t(length), {}};
+    return {profile_image_status::whole, pi::size, "", int64_t(length), {}};
 }
 
 std::string describe_profile_image_check(const profile_image_check_t& c) {
@@ -56,5 +79,6 @@ std::string describe_profile_image_check(const profile_image_check_t& c) {
         return "cut at byte " + std::to_string(c.offset) + ": " + c.reason;
     case profile_image_status::refused: break;
     }
-    return "damaged at byte " + std::to_string(c.offset) + ": " + c.reason + " (" + std::to_string(c.value) + ")";
+    return "damaged at byte " + std::to_string(c.offset) + ": " + c.reason + " (" +
+           (c.found.empty() ? std::to_string(c.value) : c.found) + ")";
 }

@@ -20,11 +20,14 @@ struct profile_image_check_t {
     // What is wrong ("" when whole), and the value read there (the length when cut or too short).
     const char* reason = "";
     int64_t value = 0;
+    // A magic or version that is not ours: the four bytes found, quoted, each byte that is not printable
+    // as \xNN; empty otherwise (the value stands instead).
+    std::string found;
 
     bool accepted() const { return status != profile_image_status::refused; }
 };
 
 profile_image_check_t check_profile_image(const uint8_t* bytes, size_t length);
 
-// One line: "cut at byte N: ...", "damaged at byte N: ..." or "whole".
+// One line: "cut at byte N: ...", "damaged at byte N: ... (value or found)" or "whole".
 std::string describe_profile_image_check(const profile_image_check_t& check);

@@ -9,6 +9,13 @@
 cProfileSystem* profile_system = nullptr;
 bool achievement_reevaluation = false;
 
+namespace {
+
+// Outlives the system: the run's closing line is told where the profile went.
+std::string last_saved_path;
+
+} // namespace
+
 cProfileSystem::cProfileSystem() { config.option_b = 1; }
 
 cProfileSystem::~cProfileSystem() = default;
@@ -178,6 +185,13 @@ void cProfileSystem::SetPaused(uint8_t flag) {
     RaiseEvent(flag ? 20 : 21, -1, nullptr);
 }
 
+int cProfileSystem::FinishPendingSaves() {
+    int saves = 0;
+    for (size_t i = 0; i < users.size(); ++i)
+        saves += users[i]->FinishPendingSave();
+    return saves;
+}
+
 cPlayerProfile* cProfileSystem::GetUser(int32_t index) const {
     return index >= 0 && size_t(index) < users.size() ? users[size_t(index)].get() : nullptr;
 }
@@ -193,6 +207,7 @@ bool ProfileSystem_Create() {
     if (profile_system)
         return false;
     profile_system = new cProfileSystem_Win32();
+    last_saved_path.clear();
     return true;
 }
 
@@ -230,6 +245,17 @@ bool ProfileSystem_Update() {
     profile_system->Update();
     return true;
 }
+
+bool ProfileSystem_FinishSaves() {
+    if (!profile_system)
+        return false;
+    profile_system->FinishPendingSaves();
+    return true;
+}
+
+const std::string& last_profile_save_path() { return last_saved_path; }
+
+void note_profile_saved(const std::string& path) { last_saved_path = path; }
 
 cPlayerProfile* GetActiveProfile() {
     return profile_system ? profile_system->GetUser(profile_system->active_user) : nullptr;

@@ -7,6 +7,7 @@
 // platform's (profile_system_win32.h).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Frontend/player_profile.h"
@@ -113,6 +114,9 @@ public:
     // Stores the paused state; a change raises 20 (paused) or 21 with user -1.
     void SetPaused(uint8_t flag);
 
+    // Every user's waiting save runs now (cPlayerProfile::FinishPendingSave); the number of saves run.
+    int FinishPendingSaves();
+
     // The user at index; null outside the array.
     cPlayerProfile* GetUser(int32_t index) const;
     // Appends a user, which takes the next index and this system; returns it.
@@ -147,6 +151,13 @@ bool ProfileSystem_Destroy();
 bool ProfileSystem_SetAppActive(bool inactive);
 // The profile system's per-update work.
 bool ProfileSystem_Update();
+// The saves still waiting are written (before the system goes at shut-down).
+bool ProfileSystem_FinishSaves();
+// The local file the last successful save of this run wrote (also one written at shut-down, after the
+// system went); empty when no save reached the local file since the system was created.
+const std::string& last_profile_save_path();
+// A save wrote the local file at path.
+void note_profile_saved(const std::string& path);
 // The active user's profile; null without a profile system or an active user.
 cPlayerProfile* GetActiveProfile();
 // The active user's profile saves (now, or a second later); nothing without an active user with data.

@@ -1,16 +1,26 @@
 #include "Frontend/profile_system_win32.h"
 
+#include <cstdio>
+
 #include "Frontend/online_session.h"
 #include "Frontend/player_profile_win32.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_listeners.h"
 #include "Gui/input.h"
+#include "Platform/Online/storage.h"
 #include "Platform/System/files.h"
 
 namespace online = platform::online;
 
 std::string profile_file_path(const char* profile_name) {
-    return platform::profile_folder() + "/" + profile_name + ".dat";
+    // The save, its ".tmp" and its ".damaged" names all follow the name: it must not lead elsewhere.
+    std::string name = profile_name ? profile_name : "";
+    if (!online::is_plain_file_name(name)) {
+        std::fprintf(stderr, "profile: the profile name \"%s\" is not a plain file name; \"%s\" is used\n",
+                     name.c_str(), default_profile_name);
+        name = default_profile_name;
+    }
+    return platform::profile_folder() + "/" + name + ".dat";
 }
 
 void cProfileSystem_Win32::Init() {

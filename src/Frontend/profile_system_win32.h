@@ -18,5 +18,9 @@ public:
     std::string profile_path;
 };
 
-// The local save file of a profile name: the profile folder, a slash, the name and ".dat".
+// The game's profile name, which names its local save file.
+inline constexpr const char* default_profile_name = "KeloDravVN";
+
+// The local save file of a profile name: the profile folder, a slash, the name and ".dat". Only a plain
+// file name is taken (one that could lead out of the folder, or none, gives the default name).
 std::string profile_file_path(const char* profile_name);

@@ -7,6 +7,7 @@
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_callback.h"
 #include "Frontend/profile_system.h"
+#include "Frontend/profile_system_win32.h"
 
 void startup_profile_services(int) {
     ProfileSystem_Create();
@@ -19,7 +20,7 @@ void startup_profile_services(int) {
                    cProfileSystemConfig::option_d_bit | cProfileSystemConfig::callback_bit;
     config.clock = get_time_ms;
     config.achievement_count = 12;
-    std::strcpy(config.profile_name, "KeloDravVN");
+    std::strcpy(config.profile_name, default_profile_name);
     config.option_d = 0;
     config.callback = &profile_system_callback;
     if (profile_system) {
@@ -31,6 +32,10 @@ void startup_profile_services(int) {
 void shutdown_profile_services(bool close_frontend) {
     if (close_frontend)
         frontend_manager.Shutdown();
+    // However the run ended (the script's last line, the frame limit, a signal, the window closed), a
+    // save asked for in its last second is still waiting: it is written before the system goes. Saves
+    // run whole on this thread, so none is halfway.
+    ProfileSystem_FinishSaves();
     Leaderboard_Destroy();
     ProfileSystem_Destroy();
 }

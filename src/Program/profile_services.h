@@ -5,6 +5,6 @@
 // the game's clock, achievement count, profile name and callback, and initialises it. The argument
 // is not read.
 void startup_profile_services(int unused);
-// When close_frontend is set the frontend closes its screens first; then the leaderboards and the
-// profile system go.
+// When close_frontend is set the frontend closes its screens first; then the saves still waiting are
+// written, and the leaderboards and the profile system go.
 void shutdown_profile_services(bool close_frontend);

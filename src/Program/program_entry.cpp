@@ -51,16 +51,18 @@ bool read_startup_values(const std::string& command_line, platform_credentials_t
 constexpr const char* startup_packages[] = {"render.bin", "kelodrav_data.bin", "gui_loading_logos_zkw.bin",
                                             "gui_texttyper.bin"};
 
-// A folder with no content still runs (empty frames until stopped), but a newcomer is told why once.
-void warn_when_no_content(bool memfile_loaded) {
+// A folder with no content still runs (empty frames until stopped), but a newcomer is told why once;
+// true when it was told.
+bool warn_when_no_content(bool memfile_loaded) {
     if (memfile_loaded)
-        return;
+        return false;
     for (const char* package : startup_packages)
         if (platform::file_exists(package))
-            return;
+            return false;
     std::fprintf(stderr, "kelodrav: no content in this folder (neither %s nor any package): scripts/run plays the "
                          "default content, or run it in a content folder\n",
                  memfile_name);
+    return true;
 }
 
 } // namespace
@@ -109,9 +111,11 @@ int WinMain(const std::string& command_line) {
     power_guard_begin();
 
     memfile_init();
-    warn_when_no_content(memfile_load(memfile_name));
+    const bool no_content = warn_when_no_content(memfile_load(memfile_name));
 
     application = new application_t();
+    // Without content nothing can load, and the warning has said why.
+    application->report_unloaded_scenes = !no_content;
     application->init(window, window, false);
 
     // Loading the document fills the global game data; the tree itself is not kept.

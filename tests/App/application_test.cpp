@@ -122,15 +122,28 @@ INSTANTIATE_TEST_SUITE_P(Lists, ApplicationSceneList,
                          testing::Values(list_case{"first_only", false, 1}, list_case{"load_all", true, 2}),
                          [](const testing::TestParamInfo<list_case>& info) { return std::string(info.param.name); });
 
+// The switch says which document it left out, on standard error; a scene that loads is not mentioned.
 TEST_F(Application, MissingDocumentLeavesAnEmptySlotThatUpdatesSkip) {
     app->set_scene_list({folder_.path("missing"), probe_scene("b")}, true);
-    ASSERT_TRUE(app->update());
+    testing::internal::CaptureStderr();
+    const bool updated = app->update();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(said, "scene switch: \"" + folder_.path("missing") + "\" could not be loaded (missing or damaged); it is "
+                    "left out\n");
     ASSERT_EQ(app->scene_count, 2u);
     EXPECT_EQ(app->scenes[0], nullptr);
     EXPECT_EQ(app->root_scene, nullptr);
     EXPECT_FALSE(app->scenes[1]->is_active());
     EXPECT_TRUE(app->update());
     EXPECT_EQ(app->game_time, 2 * 0.016666668f);
+
+    // A folder without content has said so once at start-up: its switches stay quiet.
+    app->report_unloaded_scenes = false;
+    app->set_scene_list({folder_.path("missing")}, false);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(app->update());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(Application, SwitchReleasesLevelOneAndResetsWhatScenesLeftBehind) {

@@ -37,6 +37,38 @@ protected:
         frontend_manager.OnProfileEvent(n, user, data);
     }
     static void answer(stringhash result) { frontend_manager.dialog->SendResult(result); }
+
+    // The stage's HUD scene (ingame) takes the place of the scene before, as a scene switch leaves it.
+    void attach(bool ingame) {
+        if (gui_scene_t* old = frontend_manager.attached_scene.get())
+            old->deactivate();
+        gui_scene_t* s = make_scene(true, ingame ? R"("ingame": true)" : "");
+        s->activate(false);
+        ASSERT_EQ(frontend_manager.attached_scene.get(), s);
+    }
+    // The run's next stage starts and is played: its list is queued, its HUD scene arrives, the game
+    // screen opens.
+    void play_next_stage() {
+        frontend_manager.StartGame(false);
+        frontend_manager.Update();
+        ASSERT_EQ(frontend_manager.current_state, cUI::StartingStage);
+        ASSERT_NO_FATAL_FAILURE(attach(true));
+        frontend_manager.Update();
+        ASSERT_EQ(frontend_manager.current_state, cUI::InGame);
+    }
+    // Updates of the game in which the in-game menu was found open, the player resuming whenever it is.
+    static int held_updates(int n) {
+        cUIScreen* menu = frontend_manager.FindScreen("ingame_menu");
+        int held = 0;
+        for (int i = 0; i < n; ++i) {
+            frontend_manager.Update();
+            if (menu->IsOpen()) {
+                ++held;
+                frontend_manager.CloseScreen(menu);
+            }
+        }
+        return held;
+    }
 };
 
 // A save failure in the game holds it under the in-game menu until the player answers; Retry saves
@@ -257,6 +289,137 @@ TEST_F(FrontendDialogs, AFailedPostOffersARetry) {
     EXPECT_EQ(top->answers, (std::vector<dialog_answer_t>{{r::yes, "UI::Leaderboard/Error", 0}}));
     board->answer(leaderboard_ok);
     EXPECT_FALSE(frontend_manager.IsDialogOpen());
+}
+
+// A Retry that fails again at once shows the error again: the answered dialog closes before the retry
+// runs, so the retry's dialog stays.
+TEST_F(FrontendDialogs, ARetryThatFailsAgainShowsTheErrorAgain) {
+    start();
+    frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+    frontend_manager.Update();
+    probe_screen_t* top = probe("main_menu");
+    frontend_manager.PostLeaderboardScore(9000);
+    board->answer(leaderboard_unavailable);
+    ASSERT_EQ(frontend_manager.dialog->id, "UI::Leaderboard/Error");
+    board->submit = leaderboard_failed;
+    answer(r::yes);
+    EXPECT_EQ(board->posts_sent, 2);
+    EXPECT_FALSE(board->post_pending);
+    ASSERT_TRUE(frontend_manager.IsDialogOpen());
+    EXPECT_EQ(frontend_manager.dialog->id, "UI::Leaderboard/Error");
+    EXPECT_TRUE(frontend_manager.DialogHasFocus());
+    EXPECT_FALSE(top->HasFocus());
+    // The top screen hears the answer to the dialog it saw go, nothing of the new one.
+    EXPECT_EQ(top->answers, (std::vector<dialog_answer_t>{{r::yes, "UI::Leaderboard/Error", 0}}));
+
+    // Answered No, it goes; a retry that is sent closes the dialog and waits.
+    board->submit = leaderboard_pending;
+    answer(r::yes);
+    EXPECT_FALSE(frontend_manager.IsDialogOpen());
+    EXPECT_TRUE(board->post_pending);
+    EXPECT_TRUE(top->HasFocus());
+    board->answer(leaderboard_ok);
+    EXPECT_FALSE(frontend_manager.IsDialogOpen());
+}
+
+// A second post while the first still waits for its answer is refused (and reported) without ending
+// the first: the listener stays once, the first's answer ends it, and the next post goes out.
+TEST_F(FrontendDialogs, ASecondPostWhileTheFirstWaitsLeavesTheFirstGoing) {
+    start();
+    frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+    frontend_manager.Update();
+    probe_screen_t* top = probe("main_menu");
+    const auto listeners = [&] {
+        return std::count(board->callbacks.begin(), board->callbacks.end(), &frontend_manager.leaderboard_listener);
+    };
+    frontend_manager.PostLeaderboardScore(9000);
+    frontend_manager.PostLeaderboardScore(7000);
+    EXPECT_TRUE(board->post_pending);
+    EXPECT_EQ(board->posts_sent, 1);
+    ASSERT_EQ(board->posts.size(), 1u);
+    EXPECT_EQ(board->posts[0].boards[0].columns[0].AsInt64(), 9000);
+    EXPECT_EQ(listeners(), 1);
+    ASSERT_TRUE(frontend_manager.IsDialogOpen());
+    EXPECT_EQ(frontend_manager.dialog->id, "UI::Leaderboard/Error");
+    answer(r::no);
+    EXPECT_EQ(top->answers, (std::vector<dialog_answer_t>{{r::no, "UI::Leaderboard/Error", 0}}));
+
+    board->answer(leaderboard_ok);
+    EXPECT_FALSE(board->post_pending);
+    EXPECT_EQ(listeners(), 0);
+    EXPECT_FALSE(frontend_manager.IsDialogOpen());
+    frontend_manager.PostLeaderboardScore(5000);
+    EXPECT_EQ(board->posts_sent, 2);
+    EXPECT_TRUE(board->post_pending);
+    EXPECT_EQ(listeners(), 1);
+    board->answer(leaderboard_ok);
+}
+
+// A save error whose dialog goes without an answer holds no later stage under the in-game menu: the
+// run's stage starts, its evaluation's save fails, and the dialog is replaced by a failed post's, taken
+// down, or closed with every screen as the next stage starts; the next stage then plays unheld.
+TEST_F(FrontendDialogs, AnUnansweredSaveErrorHoldsNoLaterStage) {
+    enum how_t { replaced_by_a_failed_post, taken_down, closed_with_every_screen };
+    for (const how_t how : {replaced_by_a_failed_post, taken_down, closed_with_every_screen}) {
+        SCOPED_TRACE(how);
+        frontend_manager.Shutdown();
+        frontend_manager = cUI{};
+        start();
+        frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+        frontend_manager.Update();
+        global->game_mode = 0;
+        global->arcade_stage = 1;
+        ASSERT_NO_FATAL_FAILURE(play_next_stage());
+        EXPECT_EQ(held_updates(5), 0);
+
+        frontend_manager.RequestState(cUI::Evaluation, cUI::None);
+        frontend_manager.Update();
+        ASSERT_EQ(frontend_manager.current_state, cUI::Evaluation);
+        const cProfileEventData failed{1, 0, 0};
+        event(14, 0, &failed);
+        ASSERT_EQ(frontend_manager.dialog->id, "UI::Save/Error");
+        switch (how) {
+        case replaced_by_a_failed_post:
+            frontend_manager.PostLeaderboardScore(9000);
+            board->answer(leaderboard_failed);
+            ASSERT_EQ(frontend_manager.dialog->id, "UI::Leaderboard/Error");
+            answer(r::no);
+            break;
+        case taken_down: frontend_manager.CloseDialog(); break;
+        case closed_with_every_screen: break; // the next stage's start closes it with every screen
+        }
+        EXPECT_EQ(frontend_manager.IsDialogOpen(), how == closed_with_every_screen);
+
+        ASSERT_NO_FATAL_FAILURE(play_next_stage());
+        EXPECT_FALSE(frontend_manager.IsDialogOpen());
+        EXPECT_EQ(held_updates(5), 0);
+    }
+
+    // Answered, the error held the game until its answer as before.
+    const cProfileEventData failed{1, 0, 0};
+    event(14, 0, &failed);
+    EXPECT_EQ(held_updates(3), 3);
+    answer(r::cont);
+    EXPECT_EQ(held_updates(3), 0);
+}
+
+// Two save errors in a row: the second dialog replaces the first and its answer still ends the hold.
+TEST_F(FrontendDialogs, ASecondSaveErrorKeepsTheHoldUntilItsAnswer) {
+    start();
+    frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+    frontend_manager.Update();
+    global->game_mode = 0;
+    global->arcade_stage = 1;
+    ASSERT_NO_FATAL_FAILURE(play_next_stage());
+    const cProfileEventData failed{1, 0, 0};
+    event(14, 0, &failed);
+    event(14, 0, &failed);
+    EXPECT_EQ(frontend_manager.save_error_user, 0);
+    EXPECT_EQ(held_updates(3), 3);
+    user().save_now = 0;
+    answer(r::retry);
+    EXPECT_EQ(user().save_now, 1);
+    EXPECT_EQ(held_updates(3), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ protected:
         for (const char* name : {"start_screen", "main_menu", "play_menu", "story_menu", "chapters_menu",
                                  "achievement_unlocked_screen", "saving_screen", "leaderboard_screen", "game_screen",
                                  "evaluation_screen"}) {
+            if (left_out_roots.count(name))
+                continue;
             s += std::string(s.empty() ? "" : ", ") + R"("gui_elem_t": {"name": ")" + name + R"(")";
             if (auto it = root_children.find(name); it != root_children.end())
                 s += R"(, "child": {)" + it->second + "}";
@@ -206,6 +209,8 @@ protected:
     std::string extra_children;
     // The children of a screen's root, by screen name.
     std::map<std::string, std::string> root_children;
+    // The screens of the list whose roots the scene leaves out.
+    std::set<std::string> left_out_roots;
     std::unique_ptr<kdr_global_data_t> global;
     std::unique_ptr<application_t> app;
     std::vector<entity_t*> trees;

@@ -5,6 +5,7 @@
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_system.h"
 #include "Game/Scene/game_screen.h"
+#include "Gui/Widgets/ui_dialog.h"
 #include "Sound/sound_entity.h"
 #include "profiled_fixture.h"
 
@@ -198,6 +199,118 @@ TEST_F(FrontendStates, AFinishedRunReturnsToTheMainMenuThroughTheMenuScene) {
     EXPECT_FALSE(sound_groups.effect->muted());
     EXPECT_FALSE(sound_groups.local_music->paused());
     EXPECT_EQ(user().presence.kind, 1);
+}
+
+// A stage that did not load: the switch leaves its slot empty and nothing attaches. The frontend says
+// so, goes back through the menu's loading, and the main menu opens with the error dialog, which OK
+// closes. A stage that loads but whose in-game GUI scene never attaches goes the same way once the
+// wait's bound has passed.
+TEST_F(FrontendStates, AStageThatDoesNotComeReturnsToTheMainMenuWithADialog) {
+    entity_t* loaded = make_scene(false); // stands for a stage without its HUD scene
+    for (bool load_fails : {true, false}) {
+        SCOPED_TRACE(load_fails ? "the stage did not load" : "no HUD scene");
+        start();
+        frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+        frontend_manager.Update();
+        global->game_mode = 0;
+        global->arcade_stage = 1;
+        frontend_manager.StartGame(false);
+        frontend_manager.Update();
+        ASSERT_EQ(frontend_manager.current_state, cUI::StartingStage);
+        // The switch: the menu scene goes, the stage's slot is filled or left empty.
+        frontend_manager.attached_scene.get()->deactivate();
+        app->pending_scene_index = application_t::no_switch;
+        app->scene_count = 1;
+        app->scenes[0] = load_fails ? nullptr : loaded;
+        testing::internal::CaptureStderr();
+        const int waited = load_fails ? 1 : cUI::scene_wait_updates;
+        for (int i = 1; i < waited; ++i)
+            frontend_manager.Update();
+        EXPECT_EQ(frontend_manager.current_state, cUI::StartingStage);
+        frontend_manager.Update();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(frontend_manager.current_state, cUI::ReturningToMenu);
+        EXPECT_EQ(said, load_fails ? "frontend: the stage did not load; back to the main menu\n"
+                                   : "frontend: no in-game GUI scene came within 10 s; back to the main menu\n");
+        EXPECT_EQ(app->scene_names[0], "scenes/guiscene_mainmenu");
+        app->scenes[0] = nullptr;
+        app->scene_count = 0;
+        attach(false);
+        frontend_manager.Update();
+        EXPECT_EQ(frontend_manager.current_state, cUI::MainMenu);
+        EXPECT_EQ(stack_names(), (std::vector<std::string>{"start_screen", "main_menu"}));
+        ASSERT_TRUE(frontend_manager.IsDialogOpen());
+        EXPECT_EQ(frontend_manager.dialog->id, "UI::Stage/Error");
+        EXPECT_EQ(frontend_manager.dialog->type, cUIDialog::type_ok);
+        EXPECT_EQ(frontend_manager.audio_pause_mask, 0u);
+        frontend_manager.dialog->SendResult(ui_dialog_result::ok);
+        EXPECT_FALSE(frontend_manager.IsDialogOpen());
+        EXPECT_TRUE(screen("main_menu")->HasFocus());
+        frontend_manager.Shutdown();
+    }
+}
+
+// A sign-in notice that came while the stage loaded keeps its way to the start screen, whose notice
+// is the dialog shown.
+TEST_F(FrontendStates, ANoticeWhileAStageDoesNotComeStillLeadsToTheStartScreen) {
+    start();
+    frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+    frontend_manager.Update();
+    global->game_mode = 0;
+    global->arcade_stage = 1;
+    frontend_manager.StartGame(false);
+    frontend_manager.Update();
+    ASSERT_EQ(frontend_manager.current_state, cUI::StartingStage);
+    frontend_manager.ReturnToStartScreen(2);
+    frontend_manager.attached_scene.get()->deactivate();
+    app->pending_scene_index = application_t::no_switch;
+    app->scene_count = 1;
+    app->scenes[0] = nullptr;
+    testing::internal::CaptureStderr();
+    frontend_manager.Update();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frontend_manager.current_state, cUI::ReturningToMenu);
+    app->scene_count = 0;
+    attach(false);
+    frontend_manager.Update();
+    EXPECT_EQ(frontend_manager.current_state, cUI::StartScreen);
+    ASSERT_TRUE(frontend_manager.IsDialogOpen());
+    EXPECT_EQ(frontend_manager.dialog->id, "UI::OnlineStateChanged");
+    EXPECT_FALSE(frontend_manager.stage_error_pending);
+}
+
+// A main menu that does not come after a stage ends the program, through the exit state, with the
+// reason on standard error; one that loads but never attaches its GUI scene, once the bound has passed.
+TEST_F(FrontendStates, AMainMenuThatDoesNotComeEndsTheProgram) {
+    entity_t* loaded = make_scene(false);
+    for (bool load_fails : {true, false}) {
+        SCOPED_TRACE(load_fails ? "the menu did not load" : "no menu GUI scene");
+        start();
+        attach(true);
+        at(cUI::InGame);
+        frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+        frontend_manager.Update();
+        ASSERT_EQ(frontend_manager.current_state, cUI::ReturningToMenu);
+        frontend_manager.attached_scene.get()->deactivate();
+        app->pending_scene_index = application_t::no_switch;
+        app->scene_count = 1;
+        app->scenes[0] = load_fails ? nullptr : loaded;
+        testing::internal::CaptureStderr();
+        const int waited = load_fails ? 1 : cUI::scene_wait_updates;
+        for (int i = 1; i < waited; ++i)
+            frontend_manager.Update();
+        EXPECT_EQ(frontend_manager.current_state, cUI::ReturningToMenu);
+        frontend_manager.Update();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(frontend_manager.current_state, cUI::Exit);
+        EXPECT_EQ(app->state, 0);
+        EXPECT_EQ(said, load_fails ? "frontend: the main menu did not load; the program ends\n"
+                                   : "frontend: no main menu GUI scene came within 10 s; the program ends\n");
+        app->scenes[0] = nullptr;
+        app->scene_count = 0;
+        app->state = 1;
+        frontend_manager.Shutdown();
+    }
 }
 
 // The attract text holds every request but the start screen's.

@@ -289,6 +289,51 @@ INSTANTIATE_TEST_SUITE_P(
                     post_fault_case{"cut", {call_outcome::answer, 3}, true, 2, 3, {post_failed}}),
     [](const testing::TestParamInfo<post_fault_case>& info) { return std::string(info.param.name); });
 
+// An ended post leaves nothing on the platform side: its late answer neither blocks the next post nor
+// counts as that post's answer.
+TEST_F(Leaderboards, AnEndedPostsLateAnswerIsDropped) {
+    online::set_call_fault(online::call::set_score, {call_outcome::refuse, 3});
+    ASSERT_EQ(service().PostScore(post(3, 10)), 2);
+    update();
+    EXPECT_EQ(service().EndPost(), 0);
+    online::set_call_fault(online::call::set_score, {call_outcome::answer, 4});
+    ASSERT_EQ(service().PostScore(post(3, 20)), 2);
+    update(2); // the first post's refusal arrives
+    EXPECT_TRUE(recorder.results.empty());
+    update(2);
+    EXPECT_EQ(recorder.results, (std::vector<result_t>{post_ok}));
+    EXPECT_EQ(service().EndPost(), 0);
+
+    // Answered after its end, a post leaves no state that refuses the next one.
+    online::set_call_fault(online::call::set_score, {call_outcome::answer, 2});
+    ASSERT_EQ(service().PostScore(post(3, 30)), 2);
+    EXPECT_EQ(service().EndPost(), 0);
+    update(3);
+    online::set_call_fault(online::call::set_score, {});
+    EXPECT_EQ(service().PostScore(post(3, 40)), 2);
+    update();
+    EXPECT_EQ(recorder.results, (std::vector<result_t>{post_ok, post_ok}));
+}
+
+// A post whose answer never comes fails once the platform waits' bound has passed; an answer after
+// that is dropped.
+TEST_F(Leaderboards, APostWaitsForItsAnswerAsLongAsThePlatformWaits) {
+    online::set_call_fault(online::call::set_score, {call_outcome::answer, 50});
+    ASSERT_EQ(service().PostScore(post(3, 10)), 2);
+    update();
+    clock.advance((sign_in_wait_seconds - 1) * platform::ticks_per_second);
+    update();
+    EXPECT_TRUE(recorder.results.empty());
+    clock.advance(platform::ticks_per_second);
+    update();
+    EXPECT_EQ(recorder.results, (std::vector<result_t>{post_failed}));
+    EXPECT_EQ(service().EndPost(), 0);
+    online::set_call_fault(online::call::set_score, {});
+    ASSERT_EQ(service().PostScore(post(3, 20)), 2);
+    update(60); // the first answer among them
+    EXPECT_EQ(recorder.results, (std::vector<result_t>{post_failed, post_ok}));
+}
+
 TEST_F(Leaderboards, TheConnectionCutAtThePostRefusesIt) {
     online::cut_connection_at_call(0);
     EXPECT_EQ(service().PostScore(post(3, 10)), 1);
@@ -501,6 +546,73 @@ TEST_F(Leaderboards, AnEmptyFriendList) {
     ASSERT_EQ(service().Query(3, 0, 0, 5, {}), 2);
     update();
     EXPECT_EQ(service().query.own_index, -1); // no own id to know the player by
+}
+
+// A query whose answer is lost: the cancel and the end of the query free the platform side, so the
+// next query goes out; the lost answer, if it comes after all, is dropped.
+TEST_F(Leaderboards, ALostAnswerDoesNotBlockTheNextQuery) {
+    fill("Arcade_Hard", 20);
+    online::set_call_fault(online::call::request_entries_global, {call_outcome::never});
+    ASSERT_EQ(service().Query(3, 0, 0, 5, {}), 2);
+    update(3);
+    EXPECT_EQ(service().CancelQuery(), 0);
+    update(3);
+    EXPECT_TRUE(recorder.results.empty());
+    EXPECT_EQ(service().EndQuery(), 0);
+    online::set_call_fault(online::call::request_entries_global, {});
+    ASSERT_EQ(service().Query(3, 0, 0, 5, {}), 2);
+    update();
+    EXPECT_EQ(recorder.results, (std::vector<result_t>{query_ok}));
+    EXPECT_EQ(service().query.entries.size(), 5u);
+}
+
+// Each answer belongs to its request: a slow answer of an ended query of the same board is not the
+// answer of the query that followed it.
+TEST_F(Leaderboards, ALateAnswerOfAnEndedQueryIsDropped) {
+    fill("Arcade_Hard", 20);
+    online::set_call_fault(online::call::request_entries_global, {call_outcome::answer, 3});
+    ASSERT_EQ(service().Query(3, 0, 0, 5, {}), 2);
+    update();
+    EXPECT_EQ(service().EndQuery(), 0);
+    online::set_call_fault(online::call::request_entries_global, {call_outcome::answer, 4});
+    ASSERT_EQ(service().Query(3, 0, 10, 5, {}), 2);
+    update(2); // the first query's answer arrives
+    EXPECT_TRUE(recorder.results.empty());
+    EXPECT_EQ(leaderboard_platform.query_state, leaderboard_query_requested);
+    update(2);
+    EXPECT_EQ(recorder.results, (std::vector<result_t>{query_ok}));
+    ASSERT_EQ(service().query.entries.size(), 5u);
+    EXPECT_EQ(service().query.entries.front().rank, 11);
+}
+
+// The wait for a query's answer is bounded as the platform waits are: the query then fails (or, when
+// it was cancelled, ends as cancelled), and the answer that comes later is dropped.
+TEST_F(Leaderboards, AQueryWaitsForItsAnswerAsLongAsThePlatformWaits) {
+    fill("Arcade_Hard", 20);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        recorder.results.clear();
+        online::set_call_fault(online::call::request_entries_global, {call_outcome::answer, 50});
+        ASSERT_EQ(service().Query(3, 0, 0, 5, {}), 2);
+        if (cancel)
+            service().CancelQuery();
+        update();
+        clock.advance((sign_in_wait_seconds - 1) * platform::ticks_per_second);
+        update();
+        EXPECT_TRUE(recorder.results.empty());
+        clock.advance(platform::ticks_per_second);
+        update();
+        EXPECT_EQ(recorder.results, (std::vector<result_t>{cancel ? query_cancelled : query_failed}));
+        EXPECT_EQ(service().EndQuery(), 0);
+        online::set_call_fault(online::call::request_entries_global, {});
+        ASSERT_EQ(service().Query(3, 0, 5, 5, {}), 2);
+        update(60); // the first answer among them
+        EXPECT_EQ(recorder.results.size(), 2u);
+        EXPECT_EQ(recorder.results.back(), query_ok);
+        ASSERT_EQ(service().query.entries.size(), 5u);
+        EXPECT_EQ(service().query.entries.front().rank, 6);
+        EXPECT_EQ(service().EndQuery(), 0);
+    }
 }
 
 TEST_F(Leaderboards, AnswersForAnotherBoardOrNoRequestAreDropped) {

@@ -130,6 +130,25 @@ TEST(ProfileImageCheck, Descriptions) {
     image[201] = 7;
     EXPECT_EQ(describe_profile_image_check(check_profile_image(image.data(), 509)),
               "damaged at byte 201: saved run's multi mode is above 2 (7)");
+    EXPECT_EQ(describe_profile_image_check(check_profile_image(image.data(), 0)),
+              "damaged at byte 0: shorter than the 8-byte header (0)");
+
+    // Another file's header shows the four bytes found, as text where they are printable.
+    const struct {
+        const char* header;
+        const char* description;
+    } headers[] = {
+        {"XPUPF05", R"(damaged at byte 0: magic is not "KDUP" ("XPUP"))"},
+        {"MZ\x90\0F05", R"(damaged at byte 0: magic is not "KDUP" ("MZ\x90\x00"))"},
+        {"\"K\\\x7f" "F05", R"(damaged at byte 0: magic is not "KDUP" ("\x22K\x5c\x7f"))"},
+        {"KDUPF06", R"(damaged at byte 4: version is not "F05" and a NUL ("F06\x00"))"},
+        {"KDUP\xff\x01 ~", R"(damaged at byte 4: version is not "F05" and a NUL ("\xff\x01 ~"))"},
+    };
+    for (const auto& h : headers) {
+        std::vector<uint8_t> other = full_image();
+        std::copy(h.header, h.header + 8, other.begin());
+        EXPECT_EQ(describe_profile_image_check(check_profile_image(other.data(), other.size())), h.description);
+    }
 }
 
 } // namespace

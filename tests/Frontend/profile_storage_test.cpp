@@ -68,7 +68,7 @@ protected:
     }
 
     // A new profile system, signed in or not, initialised on the folder's files.
-    void start(bool signed_in, const char* name_override = "") {
+    void start(bool signed_in, const char* name_override = "", const char* profile_name = "KeloDravVN") {
         ProfileSystem_Destroy();
         callback.events.clear();
         if (signed_in && !online::get_instance())
@@ -79,7 +79,7 @@ protected:
         config.flags = 0xB1 | (name_override[0] ? cProfileSystemConfig::user_name_bit : 0);
         config.clock = settable_clock;
         config.achievement_count = 12;
-        std::strcpy(config.profile_name, "KeloDravVN");
+        std::strcpy(config.profile_name, profile_name);
         std::strcpy(config.user_name_override, name_override);
         config.callback = &callback;
         profile_system->Configure(config);
@@ -466,6 +466,216 @@ TEST_F(ProfileStorage, PlatformFaultsEndInAStatedOutcome) {
     online::reset_service();
     start(false);
     EXPECT_EQ(loaded_mark(), 1);
+}
+
+// A cloud copy the platform reports but that is not read whole (a short read, a size that lies either
+// way, a read that throws or is refused) may be newer than the local file: the local file is loaded,
+// the user is told, and no save writes over the cloud copy for the rest of the run. Without a whole
+// local copy beside it the start screen also says the data was damaged.
+TEST_F(ProfileStorage, ACloudCopyThatIsNotReadWholeIsNeverWrittenOver) {
+    struct row {
+        std::string what;
+        std::function<void()> arrange;
+        std::string report;
+    };
+    const std::vector<row> rows = {
+        {"short read", [] { online::service_faults().storage_read_limit = 100; },
+         "profile: cloud copy: not read: the platform gave 100 of its 509 bytes"},
+        {"size lies larger", [] { online::service_faults().storage_size_lie = 8; },
+         "profile: cloud copy: not read: the platform gave 509 of its 517 bytes"},
+        {"size lies smaller", [] { online::service_faults().storage_size_lie = -8; },
+         "profile: cloud copy: not read: it is longer than the 501 bytes the platform gave as its size"},
+        {"read throws", [] { online::set_call_fault(online::call::file_read, {online::call_outcome::throw_error}); },
+         "profile: cloud copy: not read: the platform's read of its 509 bytes failed"},
+        {"read refused", [] { online::set_call_fault(online::call::file_read, {online::call_outcome::refuse}); },
+         "profile: cloud copy: not read: the platform's read of its 509 bytes failed"},
+    };
+    const std::string kept_report = "profile: the damaged cloud copy could not be kept aside; it is not written again";
+    for (const row& r : rows) {
+        for (bool with_local : {true, false}) {
+            SCOPED_TRACE(r.what + (with_local ? ", beside a local copy" : ", alone"));
+            clear_files();
+            if (with_local)
+                put(local_path(), image(10, 1));
+            put(cloud_path(), image(20, 2));
+            shutdown_online_platform();
+            online::reset_service();
+            r.arrange();
+            testing::internal::CaptureStderr();
+            start(true);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err, r.report + "\n" + kept_report + "\n");
+            EXPECT_EQ(loaded_mark(), with_local ? 1 : 0);
+            EXPECT_EQ(user().data_broken, with_local ? 0 : 1);
+            EXPECT_TRUE(user().cloud_writes_blocked);
+            EXPECT_FALSE(exists(local_path() + ".cloud-damaged"));
+
+            // Saves reach the local file only (the platform's writes work).
+            data().unlock_state.credits = 3;
+            user().RequestSave(true);
+            update();
+            update();
+            EXPECT_EQ(contents(cloud_path()), image(20, 2));
+            EXPECT_EQ(contents(local_path()).size(), profile_image::size);
+            EXPECT_EQ(callback.events.back().event, 14);
+            EXPECT_EQ(callback.events.back().data.flag, 1) << "the local file was written";
+        }
+    }
+    // A platform that knows of no cloud copy: nothing to keep, the save creates it.
+    clear_files();
+    shutdown_online_platform();
+    online::reset_service();
+    testing::internal::CaptureStderr();
+    start(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(user().cloud_writes_blocked);
+    user().RequestSave(true);
+    update();
+    EXPECT_EQ(contents(cloud_path()).size(), profile_image::size);
+}
+
+// A local file that is there but cannot be read is not taken for a missing one: it is reported and
+// renamed aside whole, and the saves go to a new file.
+TEST_F(ProfileStorage, ALocalFileThatCannotBeReadIsKeptAside) {
+    for (bool with_cloud : {false, true}) {
+        SCOPED_TRACE(with_cloud);
+        clear_files();
+        platform::clear_file_write_faults();
+        put(local_path(), image(30, 1));
+        if (with_cloud)
+            put(cloud_path(), image(20, 2));
+        platform::set_file_read_fault(local_path());
+        testing::internal::CaptureStderr();
+        start(with_cloud);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "profile: local copy: not read: it is there but could not be read whole\n"
+                  "profile: the damaged local copy is kept as " + local_path() + ".damaged\n");
+        EXPECT_EQ(loaded_mark(), with_cloud ? 2 : 0);
+        EXPECT_EQ(user().data_broken, with_cloud ? 0 : 1);
+        EXPECT_EQ(contents(local_path() + ".damaged"), image(30, 1));
+        EXPECT_FALSE(user().local_writes_blocked);
+        user().RequestSave(true);
+        update();
+        EXPECT_EQ(contents(local_path()).size(), profile_image::size);
+        EXPECT_EQ(contents(local_path() + ".damaged"), image(30, 1)) << "the kept copy stays";
+    }
+}
+
+// An empty file is a copy under 8 bytes like any other: reported and kept aside, on either side.
+TEST_F(ProfileStorage, AnEmptyCopyIsReportedAndKept) {
+    clear_files();
+    put(local_path(), {});
+    testing::internal::CaptureStderr();
+    start(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "profile: local copy: damaged at byte 0: shorter than the 8-byte header (0)\n"
+              "profile: the damaged local copy is kept as " + local_path() + ".damaged\n");
+    EXPECT_EQ(user().data_broken, 1);
+    EXPECT_TRUE(exists(local_path() + ".damaged"));
+    EXPECT_TRUE(contents(local_path() + ".damaged").empty());
+    EXPECT_FALSE(exists(local_path()));
+
+    clear_files();
+    put(local_path(), image(10, 1));
+    put(cloud_path(), {});
+    testing::internal::CaptureStderr();
+    start(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "profile: cloud copy: damaged at byte 0: shorter than the 8-byte header (0)\n"
+              "profile: the damaged cloud copy is kept as " + local_path() + ".cloud-damaged\n");
+    EXPECT_EQ(loaded_mark(), 1);
+    EXPECT_EQ(user().data_broken, 0);
+    EXPECT_TRUE(exists(local_path() + ".cloud-damaged"));
+    EXPECT_FALSE(user().cloud_writes_blocked);
+}
+
+// The profile name names the save file in the profile folder only: a name that could lead out of it
+// (or none) gives the game's name, and the save, its ".tmp" and its ".damaged" stay in the folder.
+TEST_F(ProfileStorage, OnlyAPlainProfileNameNamesTheSaveFile) {
+    struct row {
+        const char* name;
+        const char* file;
+    };
+    const row rows[] = {
+        {"../outside", "KeloDravVN.dat"}, {"sub/inner", "KeloDravVN.dat"}, {"..", "KeloDravVN.dat"},
+        {".", "KeloDravVN.dat"},          {"", "KeloDravVN.dat"},          {"back\\slash", "KeloDravVN.dat"},
+        {"Other", "Other.dat"},           {"..dots", "..dots.dat"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear_files();
+        std::filesystem::remove(folder_.path("outside.dat"));
+        std::filesystem::remove(folder_.path("outside.dat.damaged"));
+        put(folder_.path("outside.dat"), {1, 2, 3}); // a damaged copy there would be moved
+        testing::internal::CaptureStderr();
+        start(false, "", r.name);
+        testing::internal::GetCapturedStderr();
+        const auto& system = *static_cast<cProfileSystem_Win32*>(profile_system);
+        EXPECT_EQ(system.profile_path, folder_.path("appdata") + "/" + r.file);
+        user().RequestSave(true);
+        update();
+        EXPECT_EQ(contents(folder_.path("appdata") + "/" + r.file).size(), profile_image::size);
+        EXPECT_EQ(contents(folder_.path("outside.dat")), (bytes_t{1, 2, 3}));
+        EXPECT_FALSE(exists(folder_.path("outside.dat.damaged")));
+    }
+}
+
+// A save that still waits when the program ends (a deferred request in the run's last second, or one
+// the event dispatch would run) is written by the finish, once; nothing waiting, nothing written.
+TEST_F(ProfileStorage, TheFinishWritesTheSaveStillWaiting) {
+    for (bool signed_in : {false, true}) {
+        SCOPED_TRACE(signed_in);
+        clear_files();
+        start(signed_in);
+        update();
+        EXPECT_EQ(last_profile_save_path(), "");
+        EXPECT_EQ(profile_system->FinishPendingSaves(), 0);
+        EXPECT_FALSE(exists(local_path()));
+
+        data().unlock_state.credits = 5;
+        user().RequestSave(false);
+        update(); // well within the second
+        EXPECT_FALSE(exists(local_path()));
+        callback.events.clear();
+        EXPECT_TRUE(ProfileSystem_FinishSaves());
+        EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19}));
+        EXPECT_EQ(last_profile_save_path(), local_path());
+        EXPECT_LT(user().save_timer, 0.0f);
+        start(signed_in);
+        EXPECT_EQ(loaded_mark(), 5);
+        if (signed_in) {
+            EXPECT_EQ(contents(cloud_path()), contents(local_path()));
+        }
+
+        // Asked for by the dispatch (a reset), and again from the save's own event: both run.
+        update();
+        data().unlock_state.credits = 6;
+        user().pending |= cPlayerProfile::pending_save;
+        int asked = 0;
+        callback.on_event = [&](int32_t event) {
+            if (event == 19 && asked++ == 0)
+                user().RequestSave(false);
+        };
+        EXPECT_EQ(profile_system->FinishPendingSaves(), 2);
+        // A handler that always asks again holds the finish only a few saves.
+        callback.on_event = [&](int32_t event) {
+            if (event == 19)
+                user().RequestSave(true);
+        };
+        user().RequestSave(false);
+        EXPECT_EQ(profile_system->FinishPendingSaves(), 4);
+        callback.on_event = nullptr;
+        start(signed_in);
+        EXPECT_EQ(loaded_mark(), 6);
+    }
+    EXPECT_EQ(last_profile_save_path(), "") << "a new system starts without";
+    user().RequestSave(false);
+    EXPECT_TRUE(ProfileSystem_FinishSaves());
+    ProfileSystem_Destroy();
+    EXPECT_FALSE(ProfileSystem_FinishSaves());
+    EXPECT_EQ(last_profile_save_path(), local_path()) << "it outlives the system";
+    ASSERT_TRUE(ProfileSystem_Create());
+    EXPECT_EQ(last_profile_save_path(), "");
 }
 
 TEST_F(ProfileStorage, AchievementsReachThePlatformOnce) {

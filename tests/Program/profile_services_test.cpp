@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/file_fixture.h"
 #include "Core/text_database.h"
@@ -110,6 +114,36 @@ TEST_F(ProfileServices, ShutDownWithAndWithoutTheFrontend) {
     frontend_manager = cUI{};
     shutdown_profile_services(false); // nothing left to destroy
     EXPECT_EQ(profile_system, nullptr);
+}
+
+// A save asked for in the run's last second is written by the shut-down, after the frontend closed
+// its screens and before the profile system goes; the path stays known afterwards.
+TEST_F(ProfileServices, ShutDownWritesTheSaveStillWaiting) {
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        std::filesystem::remove_all(folder_.path("appdata"));
+        frontend_manager = cUI{};
+        platform::manual_clock clock;
+        platform::scoped_clock use(clock);
+        startup_profile_services(0);
+        ASSERT_NE(profile_system, nullptr);
+        ProfileSystem_Update();
+        cPlayerProfile* user = profile_system->SetActiveUser(0, 0);
+        ASSERT_NE(user, nullptr);
+        static_cast<cPlayerProfileData*>(user->data.get())->unlock_state.credits = 42;
+        request_active_profile_save(false);
+        ProfileSystem_Update(); // the clock stands: the save waits
+        const std::string path = folder_.path("appdata") + "/KeloDravVN.dat";
+        EXPECT_FALSE(std::filesystem::exists(path));
+        shutdown_profile_services(close);
+        EXPECT_EQ(profile_system, nullptr);
+        EXPECT_EQ(last_profile_save_path(), path);
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        cPlayerProfileData saved;
+        ASSERT_TRUE(saved.Parse(bytes.data(), bytes.size()));
+        EXPECT_EQ(saved.unlock_state.credits, 42);
+    }
 }
 
 TEST_F(ProfileServices, TheGamesCallback) {

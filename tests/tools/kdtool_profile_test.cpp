@@ -92,6 +92,18 @@ TEST(KdtoolProfile, ACutImagePrintsWhatItHoldsAndADamagedOneNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("damaged at byte 4: shorter than the 8-byte header"), std::string::npos) << r.err;
 
+    // An empty file, and another file's header shown as the bytes found.
+    r = run_tool(KDTOOL_PATH, {"profile", dir.write("empty.dat", "")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kdtool: profile: " + dir.path("empty.dat") +
+                         ": damaged at byte 0: shorter than the 8-byte header (0); the game does not load it\n");
+    r = run_tool(KDTOOL_PATH, {"profile", dir.write("zip.dat", std::string("PK\x03\x04") + whole.substr(4))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kdtool: profile: " + dir.path("zip.dat") +
+                         ": damaged at byte 0: magic is not \"KDUP\" (\"PK\\x03\\x04\"); the game does not load it\n");
+
     r = run_tool(KDTOOL_PATH, {"profile", dir.path("missing.dat")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("kdtool: profile: "), std::string::npos) << r.err;

@@ -96,12 +96,14 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     // Every frame of the main menu draws the cube once into the shadow map and once into the depth
     // texture; the main colour takes the soft particles' upscale every frame and, in the menu, the
     // cube and the particles' one batch; the final image takes the composite every frame, the logo
-    // screen's backdrop and logo while they show, and in the menu 26 GUI draws: the panel, the text
-    // box and the three item titles, the start screen's text and fading cover, the dialog box parked
+    // screen's backdrop and logo while they show, and in the menu 291 GUI draws: the panel, the text
+    // box and the seven item titles, the start screen's text and fading cover, the dialog box parked
     // beside the screen with its text, and the entry titles of the menus parked beside the screen:
     // six of the play, story and story difficulty menus, and twelve of the arcade run's choices (ship,
     // pilot and its locked look, three gunners and their locked looks, two difficulties; the
-    // chronome's cells and empty texts draw nothing).
+    // chronome's cells and empty texts draw nothing); and 261 of the information screens parked
+    // beside it (the leaderboards, achievements, settings, controls, help and credits documents the
+    // main menu merges: their panels, titles, choices, rows and pages).
     const std::vector<target_t> targets = targets_of(*gpu);
     const uint64_t menu_frames = draws_into(targets, 4096, 4096, platform::gpu_fmt::null_target);
     // The logos play out behind the loading tick, so every main-loop frame draws the menu.
@@ -110,26 +112,27 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::null_target), menu_frames);
     EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 0), presented + 2 * menu_frames);
     const uint64_t final_image = draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 1);
-    EXPECT_GT(final_image, presented + 26 * menu_frames); // and the logo screen before
+    EXPECT_GT(final_image, presented + 291 * menu_frames); // and the logo screen before
     // The start screen takes input from the first frame, so the mouse cursor shows for its idle time
     // (wall-clock milliseconds): at most once a frame.
-    EXPECT_LE(final_image, presented + 27 * menu_frames + 2 * (presented - menu_frames));
+    EXPECT_LE(final_image, presented + 292 * menu_frames + 2 * (presented - menu_frames));
 
-    // The data package's four sounds (the menu's music and the stage's three) were made as it loaded; the
-    // music was started by the menu; all were released with everything before the system closed.
+    // The data package's nine sounds (the menu's music, the stage's three, the story's music and its four
+    // voice-overs) were made as it loaded; the music was started by the menu; all were released with
+    // everything before the system closed.
     EXPECT_EQ(read_file_bytes((root_ / "audio.json").string()),
-              "{\"sounds_created\": 4, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0}\n");
+              "{\"sounds_created\": 9, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0}\n");
 
     // The main menu, whole and started.
     char menu[96];
-    std::snprintf(menu, sizeof menu, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 99, \"active\": true}]}\n",
+    std::snprintf(menu, sizeof menu, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 565, \"active\": true}]}\n",
                   stringhash("main_menu_scene").value);
     EXPECT_EQ(read_file_bytes((root_ / "scenes.json").string()), menu);
 
     // The logo scene and the main menu were loaded.
     EXPECT_EQ(r.out, "kelodrav: " + std::to_string(presented) + " frames presented, " +
                          std::to_string(member(*gpu, "draw_calls")) +
-                         " draws, 2 scene roots loaded, 4 sounds made, 0 objects alive, 0 calls refused, 0 misuses"
+                         " draws, 2 scene roots loaded, 9 sounds made, 0 objects alive, 0 calls refused, 0 misuses"
                          "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
                          "0 by the enemies, 0 rewinds used, 0 snapshots saved\n");
 }

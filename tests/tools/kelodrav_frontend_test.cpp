@@ -1,11 +1,14 @@
 // Scripted headless runs of the default content through the frontend: the start screen binds the
-// player who presses Enter once the profile has loaded, the main menu opens, Down twice reaches "Exit"
+// player who presses Enter once the profile has loaded, the main menu opens, Up reaches "Exit" (its last entry)
 // and Enter twice answers its question with Yes, and the program ends through the exit state before its
 // frame limit, the profile written to the local file and the cloud copy. A damaged local file is
 // reported on the start screen and kept aside; a script with a bad line ends the program before it
-// starts. With a stage and its HUD scene beside the content, a new story goes in game, and the screens
+// starts. With a stage and its HUD scene in place of the content's, a new story goes in game, and the screens
 // around the stage (the in-game menu, its questions, the continue screen) lead back to the main menu.
-// Over a main menu of its own, the leaderboards entry browses the local service's boards.
+// Over a main menu of its own, the leaderboards entry browses the local service's boards. With a
+// global data of its own, a story whose first stage does not exist comes back to the main menu with
+// an error dialog, and a story stage over the default in-game scene, which has no layout for the texts
+// around a stage, goes through them all the same.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Json/json_value.h"
@@ -27,10 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* exit_script = "# Enter on the start screen, Down to Exit, Enter, Enter for Yes\n"
+constexpr const char* exit_script = "# Enter on the start screen, Up to Exit (the last entry), Enter, Enter for Yes\n"
                                     "10 key 28 tap\n"
-                                    "40 key 208 tap\n"
-                                    "50 key 208 tap\n"
+                                    "40 key 200 tap\n"
                                     "60 key 28 tap\n"
                                     "90 key 28 tap\n";
 constexpr uint32_t first_tap = 10;
@@ -127,10 +130,28 @@ protected:
             run_tool(KDTOOL_PATH, {"json2bson", json.string(), (folder / "scenes" / (name + ".bson")).string()});
         ASSERT_EQ(made.status, 0) << made.err;
     }
-    // The story's first stage and its HUD scene, as documents in the run folder.
+    // The run's file table: the default content's with this global data (and these further documents
+    // and scripts, by path below the table) in it.
+    void place_content(const std::string& global_data, const std::vector<std::pair<std::string, std::string>>& scenes = {},
+                       const std::vector<std::pair<std::string, std::string>>& scripts = {}) {
+        const fs::path mem = root_ / "mem";
+        fs::copy(fs::path(KELODRAV_CONTENT_STAGE_DIR) / "memfile", mem, fs::copy_options::recursive);
+        ASSERT_NO_FATAL_FAILURE(place_scene(mem, "global_data", global_data));
+        for (const auto& [name, text] : scenes)
+            ASSERT_NO_FATAL_FAILURE(place_scene(mem, name, text));
+        for (const auto& [name, text] : scripts)
+            std::ofstream(mem / "scripts" / name) << text;
+        const tool_result packed = run_tool(KDTOOL_PATH, {"memfile", mem.string(), (root_ / "run" / "memfile.bin").string()});
+        ASSERT_EQ(packed.status, 0) << packed.err;
+    }
+
+    // The story's first stage and its HUD scene in place of the content's, and a game data document
+    // without the story's texts, so the stage starts without a chapter card or monologue.
     void place_stage(const char* stage, const char* hud) {
-        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "run", "prologue", stage));
-        ASSERT_NO_FATAL_FAILURE(place_scene(root_ / "run", "guiscene_ingame", hud));
+        place_content(R"({"kdr_global_data_t": {"name": "global_data",
+            "logo_screen.fade_time": 0.5, "logo_screen.display_time": 1.5,
+            "stages": ["scenes/prologue", "scenes/stage_reef"]}})",
+                      {{"prologue", stage}, {"guiscene_ingame", hud}});
     }
 
     // The run's file table holds this main menu scene in place of the default one.
@@ -219,7 +240,7 @@ TEST_F(KelodravFrontend, TheMainMenusExitEndsTheRunWithTheProfileSaved) {
     const json_value_t* sounds = find(*frontend, "menu_sounds");
     ASSERT_TRUE(sounds && sounds->object());
     EXPECT_GE(int_of(find(*sounds->object(), "1")), 3); // the press, the choice and the answer
-    EXPECT_EQ(int_of(find(*sounds->object(), "2")), 2);  // two moves down
+    EXPECT_EQ(int_of(find(*sounds->object(), "2")), 1);  // one move up
 
     // Both copies are whole images.
     for (const fs::path& copy : {root_ / "appdata" / "KeloDravVN.dat", root_ / "cloud" / "kelodravvn.bin"}) {
@@ -231,14 +252,35 @@ TEST_F(KelodravFrontend, TheMainMenusExitEndsTheRunWithTheProfileSaved) {
 TEST_F(KelodravFrontend, ADamagedLocalFileIsReportedAndKeptAside) {
     std::string image(509, '\0');
     image.replace(0, 8, std::string("KDUPF06\0", 8)); // a version the game does not read
-    std::ofstream(root_ / "appdata" / "KeloDravVN.dat", std::ios::binary) << image;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string report;
+    } cases[] = {
+        {"another version", image,
+         R"(profile: local copy: damaged at byte 4: version is not "F05" and a NUL ("F06\x00"))"},
+        {"empty", "", "profile: local copy: damaged at byte 0: shorter than the 8-byte header (0)"},
+        {"another file", "PK\x03\x04" + image.substr(4),
+         R"(profile: local copy: damaged at byte 0: magic is not "KDUP" ("PK\x03\x04"))"},
+    };
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "60");
-    const tool_result r = run("10 key 28 tap\n");
-    EXPECT_EQ(r.status, 0);
-    std::unique_ptr<json_object_t> frontend = report("frontend.json");
-    ASSERT_TRUE(frontend);
-    EXPECT_EQ(dialog_ids(*frontend), std::vector<std::string>{"StartMenu:ProfileDataBroken <none>"});
-    EXPECT_TRUE(fs::exists(root_ / "appdata" / "KeloDravVN.dat.damaged"));
+    const fs::path local = root_ / "appdata" / "KeloDravVN.dat";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"appdata", "cloud"}) {
+            fs::remove_all(root_ / folder);
+            fs::create_directories(root_ / folder);
+        }
+        std::ofstream(local, std::ios::binary) << c.bytes;
+        const tool_result r = run("10 key 28 tap\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.report + "\nprofile: the damaged local copy is kept as " + local.string() + ".damaged\n");
+        std::unique_ptr<json_object_t> frontend = report("frontend.json");
+        ASSERT_TRUE(frontend);
+        EXPECT_EQ(dialog_ids(*frontend), std::vector<std::string>{"StartMenu:ProfileDataBroken <none>"});
+        EXPECT_TRUE(fs::exists(local.string() + ".damaged"));
+        EXPECT_EQ(read_file_bytes(local.string() + ".damaged"), c.bytes);
+    }
 }
 
 TEST_F(KelodravFrontend, ABadScriptLineEndsTheProgramBeforeItStarts) {
@@ -249,8 +291,8 @@ TEST_F(KelodravFrontend, ABadScriptLineEndsTheProgramBeforeItStarts) {
 }
 
 // From the main menu into the story: Play, Story, New game (no saved run to continue), Easy. The
-// frontend starts the story's first stage (a headless stage beside the default content, with its HUD
-// scene) with the saved run armed and goes in game; the save asked a second later (the loop paced by
+// frontend starts the story's first stage (a headless stage in place of the content's prologue, with its
+// HUD scene) with the saved run armed and goes in game; the save asked a second later (the loop paced by
 // software_sync) writes the run into the profile file.
 TEST_F(KelodravFrontend, ANewStoryStartsFromTheMainMenuWithItsRunSaved) {
     std::ofstream(root_ / "run" / "kelodravvn.settings") << "software_sync=1\n";
@@ -288,7 +330,7 @@ TEST_F(KelodravFrontend, ANewStoryStartsFromTheMainMenuWithItsRunSaved) {
 }
 
 // In the stage Esc opens the in-game menu, which holds the game; Down to "exit_to_mainmenu", Enter and
-// Enter for Yes fade the stage out and return to the main menu, whose "Exit" and Yes end the run. The
+// Enter for Yes fade the stage out and return to the main menu, whose "Exit" (Up) and Yes end the run. The
 // pause bits of the menu and the HUD are given back on the way.
 TEST_F(KelodravFrontend, TheInGameMenuReturnsToTheMainMenuWhoseExitEndsTheRun) {
     ASSERT_NO_FATAL_FAILURE(place_stage(
@@ -296,7 +338,7 @@ TEST_F(KelodravFrontend, TheInGameMenuReturnsToTheMainMenuWhoseExitEndsTheRun) {
         stage_screens_hud));
     const tool_result r = run(std::string(new_story_script) +
                               "300 key 1 tap\n320 key 208 tap\n340 key 28 tap\n370 key 28 tap\n"
-                              "560 key 208 tap\n570 key 208 tap\n580 key 28 tap\n610 key 28 tap\n");
+                              "560 key 200 tap\n580 key 28 tap\n610 key 28 tap\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::unique_ptr<json_object_t> gpu = report("gpu.json");
     ASSERT_TRUE(gpu);
@@ -370,6 +412,63 @@ TEST_F(KelodravFrontend, TheLeaderboardsEntryBrowsesAnEmptyBoardAndComesBack) {
     ASSERT_TRUE(sounds && sounds->object());
     EXPECT_EQ(int_of(find(*sounds->object(), "3")), 0); // nothing refused: the query was sent
     EXPECT_EQ(int_of(find(*sounds->object(), "2")), 2); // the filter in the results, Down to Exit
+}
+
+// The story's first stage names a document that does not exist: the scene switch and the frontend say
+// so on standard error and the run returns through the menu's loading to the main menu, where the error
+// dialog waits for OK; Down twice, Enter and Enter for Yes end it.
+TEST_F(KelodravFrontend, AStoryWhoseStageDoesNotLoadReturnsToTheMainMenuWithADialog) {
+    ASSERT_NO_FATAL_FAILURE(place_content(R"({"kdr_global_data_t": {"name": "global_data",
+        "logo_screen.fade_time": 0.5, "logo_screen.display_time": 1.5, "stages": ["scenes/kd_no_such_stage"]}})"));
+    const tool_result r = run(std::string(new_story_script) +
+                              "220 key 28 tap\n"                                          // OK
+                              "250 key 208 tap\n260 key 208 tap\n270 key 28 tap\n300 key 28 tap\n"); // Exit, Yes
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("scene switch: \"scenes/kd_no_such_stage\" could not be loaded"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("frontend: the stage did not load; back to the main menu\n"), std::string::npos) << r.err;
+    std::unique_ptr<json_object_t> frontend = report("frontend.json");
+    ASSERT_TRUE(frontend);
+    EXPECT_EQ(column(*frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 12, 3, 14}));
+    EXPECT_EQ(dialog_ids(*frontend), (std::vector<std::string>{"UI::Stage/Error OK", "MainMenu:ExitGame Yes"}));
+    EXPECT_EQ(int_of(find(*frontend, "audio_pause_mask")), 0);
+}
+
+// A story stage with its chapter text, opening and closing monologues over the default in-game scene,
+// which has no "missiontext_screen": each text opens and closes at once and takes its Enter (pressed
+// every 20 updates), the stage (a script ends it after 2.5 s) plays in between, and as the run's only
+// stage it leads back to the main menu, where the Enters that follow start it again.
+TEST_F(KelodravFrontend, TextsWithoutTheirLayoutGoOnAroundAStoryStage) {
+    ASSERT_NO_FATAL_FAILURE(place_content(
+        R"({"kdr_global_data_t": {"name": "global_data", "logo_screen.fade_time": 0.5, "logo_screen.display_time": 1.5,
+            "stages": ["scenes/kd_story_stage"], "chaptertexts": ["chapter:kd"], "monologues": ["monologue:kd"],
+            "monologues_out": ["monologue:kd:out"]}})",
+        {{"kd_story_stage", R"({"kelodrav_scene_t": {"name": "kd_story_stage", "time_to_complete": 50, "child": {
+            "kelodrav_player_t": {},
+            "kdr_playercontrol_trigger_t": {"name": "go", "trigger_on_activate": true, "enable_player_control": true},
+            "kdr_script_entity_t": {"name": "end", "activate_at_startup": true, "init_function": "kd_story_stage_begins"}}}})"}},
+        {{"kd_story_stage.cpp", "void kd_story_stage_begins(int self, map &in state, map &in param) {\n"
+                                "    add_script_timer(self, \"void kd_story_stage_ends(int)\", 2.5);\n}\n"
+                                "void kd_story_stage_ends(int self) { stage_completed(); }\n"}}));
+    std::string script = new_story_script;
+    for (int frame = 180; frame < 800; frame += 20)
+        script += std::to_string(frame) + " key 28 tap\n";
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "800");
+    const tool_result r = run(script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("frontend:"), std::string::npos) << r.err;
+    std::unique_ptr<json_object_t> frontend = report("frontend.json");
+    ASSERT_TRUE(frontend);
+    const std::vector<int64_t> states = column(*frontend, "states", 1);
+    ASSERT_GE(states.size(), 9u) << read_file_bytes((root_ / "frontend.json").string());
+    EXPECT_EQ(std::vector<int64_t>(states.begin(), states.begin() + 9), (std::vector<int64_t>{1, 3, 4, 5, 6, 7, 8, 12, 3}));
+    // The chapter text, the opening and the closing monologue of that first pass.
+    const uint32_t back_in_menu = uint32_t(column(*frontend, "states", 0)[8]);
+    int texts = 0;
+    for (const json_value_t* row : elements(*frontend, "opened"))
+        if (row->array() && row->array()->elements.size() > 1 && int_of(&row->array()->elements[0]) < back_in_menu &&
+            string_of(&row->array()->elements[1]) == "missiontext_screen")
+            ++texts;
+    EXPECT_EQ(texts, 3);
 }
 
 } // namespace

@@ -2,24 +2,29 @@
 // scripts/run plays it. The script presses start, walks the menus into an arcade run (ship, pilot, the
 // rewinding gunner, chronome, difficulty), flies the stage (moving, firing, taking hits, rewinding once,
 // picking up a power-up, firing the secondary weapon), and after the evaluation the run returns to the
-// main menu; the program ends once the script's last line has been played. The device and the audio
+// main menu; the program ends once the script's last line has been played, and the profile holds the
+// run's progress, its last save written as the program ends. The device and the audio
 // system have everything back, the stage frames that spawn no clone allocate nothing, and a second run
 // of the same script tells the same game figures.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Frontend/profile_data.h"
+#include "Frontend/profile_image_check.h"
+#include "Game/Scene/progress_data.h"
 #include "Json/json_value.h"
 #include "Json/stringhash.h"
 #include "support/scoped_env.h"
+#include "mode_run.h"
 #include "tool_runner.h"
 
 namespace {
@@ -42,7 +47,7 @@ protected:
                                                                {"KELODRAV_FRAME_REPORT", "frame"}};
         for (const auto& [key, name] : reports)
             env_.set(key, (root_ / (std::string(name) + ".json")).string());
-        fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / "pad_script.txt", root_ / "run" / "pad_script.txt");
+        fs::copy_file(fs::path(KELODRAV_CONTENT_DIR) / "play" / "arcade.pad", root_ / "run" / "pad_script.txt");
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -79,46 +84,6 @@ std::vector<std::string> strings(const json_object_t& o, const char* key) {
         for (const json_value_t& e : v->array()->elements)
             out.push_back(e.string() ? *e.string() : "<none>");
     return out;
-}
-
-// The game's part of the closing line, after the device's.
-struct game_figures_t {
-    std::string text;
-    unsigned started = 0, finished = 0, rewinds = 0;
-    int64_t score = -1;
-    uint64_t destroyed = 0, player_bullets = 0, enemy_bullets = 0, snapshots = 0;
-};
-
-// The eight numbers of "N stage(s) started, N finished, score N, N enem(y|ies) destroyed, N bullet(s)
-// fired by the players, N by the enemies, N rewind(s) used, N snapshot(s) saved", in that order.
-bool parse_figures(const std::string& out, game_figures_t& g) {
-    const size_t at = out.find("; ");
-    if (at == std::string::npos)
-        return false;
-    g.text = out.substr(at + 2);
-    while (!g.text.empty() && g.text.back() == '\n')
-        g.text.pop_back();
-    std::vector<int64_t> numbers;
-    std::istringstream words(g.text);
-    for (std::string word; words >> word;) {
-        if (!word.empty() && word.back() == ',')
-            word.pop_back();
-        char* end = nullptr;
-        const long long n = std::strtoll(word.c_str(), &end, 10);
-        if (!word.empty() && *end == '\0')
-            numbers.push_back(n);
-    }
-    if (numbers.size() != 8 || g.text.find(" by the enemies, ") == std::string::npos)
-        return false;
-    g.started = unsigned(numbers[0]);
-    g.finished = unsigned(numbers[1]);
-    g.score = numbers[2];
-    g.destroyed = uint64_t(numbers[3]);
-    g.player_bullets = uint64_t(numbers[4]);
-    g.enemy_bullets = uint64_t(numbers[5]);
-    g.rewinds = unsigned(numbers[6]);
-    g.snapshots = uint64_t(numbers[7]);
-    return true;
 }
 
 TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
@@ -166,6 +131,23 @@ TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
 #else
     EXPECT_LT(member(*frames, "peak_memory_kb"), 256 * 1024);
 #endif
+
+    // The run's progress reached the profile, though the game asks for its last save (returning to the
+    // main menu) a moment before the script ends: read back as the game reads it, both copies hold the
+    // arcade stage's bit, the pilot's bit, the flags of a stage and of a run completed, and stage 2 open.
+    const std::string local = read_file_bytes((root_ / "appdata" / "KeloDravVN.dat").string());
+    EXPECT_EQ(read_file_bytes((root_ / "cloud" / "kelodravvn.bin").string()), local);
+    const auto* image = reinterpret_cast<const uint8_t*>(local.data());
+    EXPECT_EQ(check_profile_image(image, local.size()).status, profile_image_status::whole);
+    cPlayerProfileData profile;
+    ASSERT_TRUE(profile.Parse(image, local.size()));
+    const kdr_progress_data_t& progress = profile.progress;
+    EXPECT_TRUE(progress.stage_word(1) & (1u << 9)) << "the arcade run's bit of stage 1";
+    EXPECT_EQ(std::popcount(progress.pilot_bits()), 1) << "the pilot of the run completed";
+    EXPECT_TRUE(progress.test_flag(9)) << "a stage completed";
+    EXPECT_TRUE(progress.test_flag(10)) << "a stage completed without a restart";
+    EXPECT_TRUE(progress.test_flag(29)) << "an arcade run completed without a continue";
+    EXPECT_TRUE(profile.unlock_state.IsStageAvailable(2));
 
     // The same script, the same game.
     fs::remove_all(root_ / "appdata");

@@ -188,7 +188,8 @@ TEST_F(Kelodrav, HeadlessRunWritesTheAudioSummaryWithThePackedSoundLoaded) {
     env_.set("KELODRAV_AUDIO_REPORT", (root_ / "audio.json").string());
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    // Content, but no main menu in it: the switch says so.
+    EXPECT_EQ(r.err, "scene switch: \"scenes/guiscene_mainmenu\" could not be loaded (missing or damaged); it is left out\n");
     // Made once, and released with every level before the system closed.
     EXPECT_EQ(output("audio.json"),
               "{\"sounds_created\": 1, \"sounds_alive\": 0, \"channels_started\": 0, \"channels_playing\": 0}\n");

@@ -143,8 +143,12 @@ void cUICreditsScreen::Roll() {
 }
 
 void cUICreditsScreen::OnTransitionDone() {
-    if (IsOpen())
+    if (IsOpen()) {
+        // Without its node there is no text to roll: the credits end as soon as they have opened.
+        if (!IsBound())
+            frontend_manager.CloseScreen(this);
         return;
+    }
     flags &= ~ui_screen_flag::instant;
     const gui_scene_t* scene = frontend_manager.attached_scene.get();
     if (from_game && scene && scene->ingame)

@@ -96,9 +96,6 @@ void cUIStartScreen::UpdateFocused() {
     phase = phase_closing;
     frontend_manager.SetMenuMusicWanted(false);
     frontend_manager.CloseScreen(this);
-    // Without a GUI there is no fade: the close is already over.
-    if (!transition_running && !IsOpen())
-        OnTransitionDone();
 }
 
 void cUIStartScreen::OnTransitionDone() {

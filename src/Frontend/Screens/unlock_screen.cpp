@@ -5,6 +5,7 @@
 #include "Frontend/Screens/screen_nodes.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/profile_data.h"
+#include "Frontend/profile_system.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/menu_input.h"
@@ -94,6 +95,8 @@ void cUIUnlockScreen::OnOpen() {
             notices.reserve(notices.size() + waiting.size() + 4);
         notices.insert(notices.end(), waiting.begin(), waiting.end());
         data->unlock_notices.Clear();
+        notices_user = profile_system ? profile_system->active_user : -1;
+        notices_profile = GetActiveProfile();
     }
     ShowNext();
     set_node_alpha(background.get(), 0.0f);
@@ -190,6 +193,30 @@ void cUIUnlockScreen::OnTransitionDone() {
         frontend_manager.StartGame(true);
     else
         frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+}
+
+void cUIUnlockScreen::OnBeginClose() {
+    cUIScreen::OnBeginClose();
+    GiveBackNotices();
+}
+
+void cUIUnlockScreen::GiveBackNotices() {
+    // Closed early (a sign-out closes everything): what was not shown waits again in the profile it
+    // came from, ahead of what that profile unlocked since, never in the next user's screen.
+    cPlayerProfile* profile = profile_system ? profile_system->GetUser(notices_user) : nullptr;
+    cPlayerProfileData* data =
+        profile && profile == notices_profile ? dynamic_cast<cPlayerProfileData*>(profile->data.get()) : nullptr;
+    if (data && !notices.empty()) {
+        const std::vector<cUnlockNotice> since = data->unlock_notices.Items();
+        data->unlock_notices.Clear();
+        for (const cUnlockNotice& n : notices)
+            data->unlock_notices.Add(n);
+        for (const cUnlockNotice& n : since)
+            data->unlock_notices.Add(n);
+    }
+    notices.clear();
+    notices_user = -1;
+    notices_profile = nullptr;
 }
 
 void cUIUnlockScreen::OnReleaseGui() {

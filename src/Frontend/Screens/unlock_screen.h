@@ -9,6 +9,7 @@
 #include "Game/World/GlobalData/unlock_state.h"
 #include "Gui/Widgets/ui_screen.h"
 
+class cPlayerProfile;
 class gui_textformatter_t;
 class sound_entity_t;
 
@@ -30,17 +31,23 @@ public:
     void Update() override;
     void HandleInput(const ui_input_t& input) override;
     void OnReleaseGui() override;
+    // Gives the notices not yet shown back to their profile.
+    void OnBeginClose() override;
 
     entity_ref_t<gui_elem_t> background;
     entity_ref_t<gui_textformatter_t> title;
     entity_ref_t<gui_textformatter_t> text;
     entity_ref_t<sound_entity_t> unlock_sound;
     std::vector<cUnlockNotice> notices;
+    // Whose notices they are: the user index and its profile, checked before they go back.
+    int32_t notices_user = -1;
+    const cPlayerProfile* notices_profile = nullptr;
     int32_t state = Showing;
     float timer = 0.0f;
     bool fade_background = false;
 
 private:
+    void GiveBackNotices();
     void ShowNext();
     void EndShowing();
     void SetAlphas(float alpha);

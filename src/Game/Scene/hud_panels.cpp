@@ -37,10 +37,11 @@ float move_towards(float value, float target, float step) {
 // The camera's view scale, 1 at rest (and without a camera).
 float view_scale() { return current_camera ? current_camera->state.vertical_size_multiplier : 1.0f; }
 
+// The ships' heights in the 21 x 9 playfield (their flight-plane positions span only about +-0.58).
 template <class Test>
 bool any_player(const kelodrav_scene_t* stage, Test test) {
     for (int32_t i = 0; i < std::min(stage->player_count, 2); ++i)
-        if (const kelodrav_player_t* p = stage->players[i]; p && test(p->playfield_pos.y))
+        if (const kelodrav_player_t* p = stage->players[i]; p && test(p->screen_pos.y))
             return true;
     return false;
 }

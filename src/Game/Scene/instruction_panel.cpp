@@ -295,7 +295,8 @@ void hud_instruction_panel_t::Close() {
 }
 
 void hud_instruction_panel_t::Release() {
+    // Left showing, it would hold the next stage and read that stage's first confirm.
+    Close();
     root = controller_group = mouse_group = keyboard_group = group = text_group = {};
     text_element = {};
-    Forget();
 }

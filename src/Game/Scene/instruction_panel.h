@@ -39,7 +39,7 @@ public:
     // Closed at once, the game released, what it was shown forgotten (the switches are not set).
     void Close();
     bool IsShowing() const { return state >= opening && state <= text_shown; }
-    // The HUD lets its GUI go.
+    // The HUD lets its GUI go: closed (the game released, the switches not set), its nodes forgotten.
     void Release();
 
     uint32_t pause_bit = 0;

@@ -9,6 +9,7 @@
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 
 kelodrav_scene_t* current_stage = nullptr;
+kelodrav_scene_t* stage_at_work = nullptr;
 
 void set_current_stage(kelodrav_scene_t* stage) {
     current_stage = stage;

@@ -498,6 +498,20 @@ public:
 extern kelodrav_scene_t* current_stage;
 // Makes the stage (or none) the one being played, and its clock the one the renderer reads.
 void set_current_stage(kelodrav_scene_t* stage);
+// The stage whose start or frame is under way, null between them. One stage plays at a time, and one
+// save job records the one snapshot store: a stage that would start within another's start or frame
+// (a stage inside the stage, or a clone of one) is left out, and none runs a frame within another's.
+extern kelodrav_scene_t* stage_at_work;
+class stage_work_scope_t {
+public:
+    explicit stage_work_scope_t(kelodrav_scene_t* stage) : outer_(stage_at_work) { stage_at_work = stage; }
+    ~stage_work_scope_t() { stage_at_work = outer_; }
+    stage_work_scope_t(const stage_work_scope_t&) = delete;
+    stage_work_scope_t& operator=(const stage_work_scope_t&) = delete;
+
+private:
+    kelodrav_scene_t* outer_;
+};
 // The volume of audio group 0 "effect", 1 "local_music", 2 "voice", 3 "menusound" or 5 the master
 // group; other numbers, and a group the audio system lacks, change nothing.
 void set_sound_group_volume(int32_t group, float volume);

@@ -163,3 +163,10 @@ void hud_route_selector_t::Close() {
         r->set_visible(false);
     }
 }
+
+void hud_route_selector_t::Release() {
+    // Left open, it would answer the next stage's first confirm and keep that stage held.
+    Close();
+    root = {};
+    highlights.clear();
+}

@@ -31,11 +31,8 @@ public:
     void Choose(int32_t index);
     // Closed at once, the game released.
     void Close();
-    // The HUD lets its GUI go.
-    void Release() {
-        root = {};
-        highlights.clear();
-    }
+    // The HUD lets its GUI go: closed (the game released), its nodes forgotten.
+    void Release();
 
     uint32_t pause_bit = 0;
     entity_ref_t<gui_elem_t> root;

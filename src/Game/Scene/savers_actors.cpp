@@ -306,7 +306,8 @@ public:
     }
 };
 
-// The frame counter, animation phase and state of the layout have no member here: "none".
+// The frame counter of the layout has no member here: "none". The float and byte slots after the
+// followed ship hold the pull's speed and whether it has left the first ship's circle.
 class kdr_powerup_t_saver_t : public entity_saver_t<kdr_powerup_t_saver_t, kdr_powerup_t> {
 public:
     static void save_record(kdr_powerup_t& p) {
@@ -314,18 +315,18 @@ public:
         put_value(p.direction);
         put_none(&none_word, 4);
         put_ref(p.magnet_target);
-        put_none(&none_word, 4);
+        put_value(p.magnet_speed);
         put_value(p.offscreen_timer);
-        put_none(&none_byte, 1);
+        put_value(p.left_first_ship);
     }
     static void restore_record(kdr_powerup_t& p) {
         get_value(p.position);
         get_value(p.direction);
         skip_none(4);
         get_ref(p.magnet_target);
-        skip_none(4);
+        get_value(p.magnet_speed);
         get_value(p.offscreen_timer);
-        skip_none(1);
+        get_value(p.left_first_ship);
     }
 };
 

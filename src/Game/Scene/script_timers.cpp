@@ -1,5 +1,6 @@
 // The stage's script timers: a module function run with its owner's handle once its delay has passed in
 // scaled stage time.
+#include <algorithm>
 #include <cstring>
 
 #include "App/application.h"
@@ -39,7 +40,11 @@ void kelodrav_scene_t::add_script_timer(entity_t* owner, const char* function, f
 }
 
 void kelodrav_scene_t::run_script_timers() {
-    for (size_t i = 0; i < script_timers.size();) {
+    // Only the timers held when the pass begins: one that a fired function adds (itself again, with a
+    // delay of 0) waits for the next frame instead of firing in this pass for ever. The added ones sit
+    // behind the first `count`.
+    size_t count = script_timers.size();
+    for (size_t i = 0; i < count;) {
         script_timer_t& t = script_timers[i];
         t.time -= scaled_dt;
         if (!(t.time <= 0.0f)) {
@@ -47,8 +52,11 @@ void kelodrav_scene_t::run_script_timers() {
             continue;
         }
         const script_timer_t fired = t;
-        t = script_timers.back();
+        // The last of the held timers takes its place, and the last added one takes that one's.
+        t = script_timers[count - 1];
+        script_timers[count - 1] = script_timers.back();
         script_timers.pop_back();
+        --count;
         // The module may have been built again since: a function of another kind is not run.
         asIScriptEngine* engine = application ? application->script_host.engine : nullptr;
         asIScriptFunction* f = engine ? engine->GetFunctionById(fired.function) : nullptr;
@@ -58,5 +66,7 @@ void kelodrav_scene_t::run_script_timers() {
             context->Execute();
             context->Unprepare();
         }
+        // The function may have started the stage again, which empties the list.
+        count = std::min(count, script_timers.size());
     }
 }

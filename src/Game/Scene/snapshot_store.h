@@ -42,7 +42,9 @@ struct snapshot_stream_t {
             failed = true;
             return false;
         }
-        std::memcpy(bytes + cursor, p, n);
+        // An empty run may come from an empty vector's null data: nothing to copy.
+        if (n != 0)
+            std::memcpy(bytes + cursor, p, n);
         cursor += int32_t(n);
         return true;
     }
@@ -51,7 +53,8 @@ struct snapshot_stream_t {
             failed = true;
             return false;
         }
-        std::memcpy(p, bytes + cursor, n);
+        if (n != 0)
+            std::memcpy(p, bytes + cursor, n);
         cursor += int32_t(n);
         return true;
     }

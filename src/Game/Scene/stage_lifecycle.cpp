@@ -1,6 +1,7 @@
 // The stage's lifecycle: the HUD it loads, its activation (the start checkpoint or the stage-swap point),
 // begin (a fresh play), stop, its deactivation as the current stage, and its three messages.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "App/application.h"
@@ -69,6 +70,23 @@ void queue_text(texttyper_t& typer, const kelodrav_scene_t::stage_text_t& text) 
         typer.add_line(*line);
 }
 
+bool inside_a_stage(const entity_t& e) {
+    for (const entity_t* p = e.parent; p; p = p->parent)
+        if (p->is_kind_of(kelodrav_scene_t::static_class_index()))
+            return true;
+    return false;
+}
+
+// One stage plays at a time, and one save job records the one snapshot store: a stage scene inside
+// another (a document nesting one, a clone of one) would start, update and record from within the
+// other's start or frame. It is left out for good, as an excluded entity is (clones copy that).
+void leave_out(entity_t& stage) {
+    if (stage.excluded)
+        return;
+    stage.excluded = 1;
+    std::fprintf(stderr, "stage: a stage scene inside another stage is left out (one stage plays at a time)\n");
+}
+
 } // namespace
 
 void kelodrav_scene_t::post_load() {
@@ -77,6 +95,15 @@ void kelodrav_scene_t::post_load() {
 }
 
 void kelodrav_scene_t::activate(bool force) {
+    if (inside_a_stage(*this) || (stage_at_work && stage_at_work != this))
+        leave_out(*this);
+    if (excluded)
+        return;
+    // Before anything starts: the ones in prototypes, which only their clones would start, too.
+    for (entity_t* e = next_in_tree(this); e; e = e->next_in_tree(this))
+        if (e->is_kind_of(static_class_index()))
+            leave_out(*e);
+    const stage_work_scope_t work(this);
     set_current_stage(this);
     set_current_camera(first_camera_of(this));
     scene_t::activate(force);
@@ -265,6 +292,9 @@ void kelodrav_scene_t::on_deactivated() {
 void kelodrav_scene_t::deactivate() {
     // A switch or shutdown deletes the tree after this: the last snapshot must be done reading it.
     job_group_wait(job_group_slot("loadsave"));
+    // One that is not playing (left out inside another) leaves the current stage as it is.
+    if (!is_active())
+        return;
     set_current_stage(this);
     set_current_camera(first_camera_of(this));
     scene_t::deactivate();

@@ -56,6 +56,9 @@ bool kelodrav_scene_t::frontend_holds_game() {
 void kelodrav_scene_t::update_tree() {
     if ((flags & (entity_flag_active | entity_flag_paused)) != entity_flag_active)
         return;
+    // Within another stage's frame, not a second one (with a second save beside the first).
+    if (stage_at_work && stage_at_work != this)
+        return;
     // What the frame's code asks to delete goes once that code has returned.
     entity_update_scope_t scope;
     const uint32_t loadsave = job_group_slot("loadsave");
@@ -122,6 +125,8 @@ void kelodrav_scene_t::update_tree() {
         }
     }
 
+    // From here on the frame's code runs: a stage it would start is left out.
+    const stage_work_scope_t work(this);
     world_held = frontend_holds_game();
     if (!world_held) {
         rewinding = snapshot_driver.can_rewind();

@@ -39,11 +39,15 @@ void detach_in_place(entity_t* e) {
 } // namespace
 
 kelodrav_scene_t::~kelodrav_scene_t() {
-    // The last snapshot may still be reading the tree.
-    job_group_wait(job_group_slot("loadsave"));
+    // The last snapshot may still be reading the tree. One left out (inside another stage) never
+    // started: no save reads it as a stage, and the store is the playing stage's. It neither waits (a
+    // clone of one goes right after the frame's save is submitted) nor empties the store.
+    if (!excluded)
+        job_group_wait(job_group_slot("loadsave"));
     if (current_stage == this)
         set_current_stage(nullptr);
-    snapshot_driver.reset_snapshots();
+    if (!excluded)
+        snapshot_driver.reset_snapshots();
     // Clones it let go outside an update (its start drops those spawned while it stood) are still
     // queued; they go first, while what they name of the stage stands.
     destroy_queued_trees();

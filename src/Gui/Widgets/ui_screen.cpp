@@ -90,8 +90,18 @@ void cUIScreen::ApplyTransition() {
 }
 
 void cUIScreen::UpdateTransition() {
-    if (!IsBound() || !transition_running)
+    if (!transition_running)
         return;
+    if (!IsBound()) {
+        // Opened or closed without a root: there is nothing to slide or fade, and a screen that waits
+        // for its transition to go on would wait for ever. A root lost mid-way to a scene switch waits
+        // for the next scene to bind it instead.
+        if (!ends_unbound_)
+            return;
+        progress = 0.0f;
+        FinishTransition();
+        return;
+    }
     const float step = TransitionStep();
     progress -= step;
     // Steps of 1/120 do not add up to 1 exactly in float: what is left of the last one ends it too.
@@ -99,11 +109,16 @@ void cUIScreen::UpdateTransition() {
     if (done)
         progress = 0.0f;
     ApplyTransition();
-    if (!done)
-        return;
-    OnTransitionDone();
+    if (done)
+        FinishTransition();
+}
+
+void cUIScreen::FinishTransition() {
+    ends_unbound_ = false;
     transition_running = false;
-    if (!IsOpen())
+    OnTransitionDone();
+    // A screen may close as soon as it has opened: that closing runs on.
+    if (!transition_running && !IsOpen())
         ReleaseGui();
 }
 
@@ -158,8 +173,8 @@ void cUIScreen::Open(int32_t x) {
     BindGui();
     flags |= ui_screen_flag::open;
     RestartTransition();
-    // Unbound, the transition waits for a GUI scene to bind it.
     transition_running = true;
+    ends_unbound_ = !IsBound();
     OnOpen();
 }
 
@@ -168,11 +183,7 @@ void cUIScreen::Close() {
     flags &= ~ui_screen_flag::open;
     RestartTransition();
     transition_running = true;
-    // Unbound, there is nothing to slide or fade out: the screen is closed at once.
-    if (!IsBound()) {
-        transition_running = false;
-        progress = 0.0f;
-    }
+    ends_unbound_ = !IsBound();
 }
 
 void cUIScreen::GiveFocus() {
@@ -189,15 +200,16 @@ void cUIScreen::LoseFocus() {
 void cUIScreen::BindGui() {
     if (gui_root.get())
         return;
-    if (name_hash == credits_screen_name && current_locale)
-        current_locale->credits_text_mode = 1;
-
     gui_elem_t* root = as_gui_elem(ui_find_gui_node(name.c_str()));
     gui_root = {};
     ForgetElements();
     if (!root)
         return;
     gui_root = entity_ref_t<gui_elem_t>(root);
+    ends_unbound_ = false;
+    // Only credits that are shown keep the fonts' names; their release turns this off again.
+    if (name_hash == credits_screen_name && current_locale)
+        current_locale->credits_text_mode = 1;
     for (entity_t* c = root->first_child; c; c = c->next_sibling)
         if (c->name == label_name) {
             label = entity_ref_t<gui_elem_t>(as_gui_elem(c));
@@ -263,10 +275,12 @@ void cUIScreen::ReleaseGui() {
 }
 
 void cUIScreen::ForceRelease() {
-    if (!IsBound() || IsOpen())
+    // A closing screen without a root is let go too, before its transition's end would run.
+    if (IsOpen() || (!IsBound() && !transition_running))
         return;
     progress = 0.0f;
     transition_running = false;
+    ends_unbound_ = false;
     ReleaseGui();
 }
 

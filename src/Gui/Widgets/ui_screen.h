@@ -63,7 +63,8 @@ public:
     virtual int32_t GetOpenX() { return 0; }
     // Called on the top stack screen every update before the input; the answer is not used.
     virtual int32_t PreInput() { return -1; }
-    // One step of the open or close transition; at its end the closed screen lets its GUI go.
+    // One step of the open or close transition; at its end the closed screen lets its GUI go. A screen
+    // that opened or closed without its root ends the transition at its first step.
     virtual void UpdateTransition();
     virtual void OnTransitionDone() {}
     // Forgets the GUI without touching it (the manager's shutdown).
@@ -106,7 +107,8 @@ public:
     // the root it holds is there. Without a root the screen stays unbound.
     void BindGui();
     void ReleaseGui();
-    // Lets the GUI of a bound screen that is not open go at once.
+    // Lets the GUI of a screen that is not open go at once (a closing one without its root included),
+    // without the end of its transition.
     void ForceRelease();
     // Shows child n of the ear element (-1: none) and eases the ear element in.
     void SelectEar(int32_t n);
@@ -151,4 +153,9 @@ protected:
 private:
     void RestartTransition();
     void ForgetElements();
+    // OnTransitionDone, then the closed screen lets its GUI go.
+    void FinishTransition();
+
+    // The transition began without a root: its first step ends it.
+    bool ends_unbound_ = false;
 };

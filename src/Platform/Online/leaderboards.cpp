@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "Platform/Online/call_names.h"
 #include "Platform/Online/calls.h"
+#include "Platform/Online/leaderboards_file.h"
 #include "Platform/Online/online.h"
 
 namespace platform::online {
@@ -18,12 +20,15 @@ struct retrieved_t {
 struct leaderboards_state_t {
     std::map<std::string, std::vector<board_entry_t>, std::less<>> boards;
     std::vector<retrieved_t> retrieved; // the entries of the last answer
+    request_t last_request = 0;        // the number of the latest entries request or score post
 };
 
 leaderboards_state_t& state() {
     static leaderboards_state_t s;
     return s;
 }
+
+request_t next_request() { return ++state().last_request; }
 
 const std::vector<board_entry_t>& entries_of(std::string_view board) {
     static const std::vector<board_entry_t> none;
@@ -55,12 +60,14 @@ uint64_t signed_in_user(uint64_t user) { return user == 0 ? service_faults().own
 
 // Queues the answer to an entries request; pick chooses the entries from the board when it is answered.
 template <class Pick>
-void answer_entries(const call_fault_t& fault, std::string name, Pick pick) {
-    queue_answer(fault, [name = std::move(name), pick](bool ok) {
+request_t answer_entries(const call_fault_t& fault, std::string name, Pick pick) {
+    const request_t request = next_request();
+    queue_answer(fault, [name = std::move(name), pick, request](bool ok) {
         if (!ok) {
             notify_listeners<leaderboard_entries_retrieve_listener_t>(
                 listener_type::leaderboard_entries_retrieve, [&](auto& l) {
-                    l.on_leaderboard_entries_retrieve_failure(name.c_str(), failure_reason::connection_failure);
+                    l.on_leaderboard_entries_retrieve_failure(name.c_str(), failure_reason::connection_failure,
+                                                              request);
                 });
             return;
         }
@@ -72,8 +79,9 @@ void answer_entries(const call_fault_t& fault, std::string name, Pick pick) {
         const uint32_t count = service_faults().reported_entry_count.value_or(uint32_t(state().retrieved.size()));
         notify_listeners<leaderboard_entries_retrieve_listener_t>(
             listener_type::leaderboard_entries_retrieve,
-            [&](auto& l) { l.on_leaderboard_entries_retrieve_success(name.c_str(), count); });
+            [&](auto& l) { l.on_leaderboard_entries_retrieve_success(name.c_str(), count, request); });
     });
+    return request;
 }
 
 // The user's rank from 1, 0 when the board has no entry of his.
@@ -96,22 +104,22 @@ void stats_t::request_leaderboards() {
     });
 }
 
-void stats_t::request_leaderboard_entries_global(const char* name, uint32_t first, uint32_t last) {
+request_t stats_t::request_leaderboard_entries_global(const char* name, uint32_t first, uint32_t last) {
     const call_fault_t fault =
         begin_call(call::request_entries_global, std::string(name) + " " + std::to_string(first) + " " +
                                                      std::to_string(last));
-    answer_entries(fault, name, [first, last](const std::vector<board_entry_t>& entries) {
+    return answer_entries(fault, name, [first, last](const std::vector<board_entry_t>& entries) {
         return slice(entries, first, last);
     });
 }
 
-void stats_t::request_leaderboard_entries_around_user(const char* name, uint32_t before, uint32_t after,
-                                                      uint64_t user) {
+request_t stats_t::request_leaderboard_entries_around_user(const char* name, uint32_t before, uint32_t after,
+                                                           uint64_t user) {
     const call_fault_t fault =
         begin_call(call::request_entries_around_user, std::string(name) + " " + std::to_string(before) + " " +
                                                           std::to_string(after) + " " + std::to_string(user));
     const uint64_t whom = signed_in_user(user);
-    answer_entries(fault, name, [before, after, whom](const std::vector<board_entry_t>& entries) {
+    return answer_entries(fault, name, [before, after, whom](const std::vector<board_entry_t>& entries) {
         const uint32_t rank = rank_of(entries, whom);
         if (rank == 0)
             return positions_t{};
@@ -120,7 +128,7 @@ void stats_t::request_leaderboard_entries_around_user(const char* name, uint32_t
     });
 }
 
-void stats_t::request_leaderboard_entries_for_users(const char* name, const uint64_t* users, uint32_t count) {
+request_t stats_t::request_leaderboard_entries_for_users(const char* name, const uint64_t* users, uint32_t count) {
     std::string arguments = name;
     for (uint32_t i = 0; i < count; ++i) {
         arguments += ' ';
@@ -128,7 +136,7 @@ void stats_t::request_leaderboard_entries_for_users(const char* name, const uint
     }
     const call_fault_t fault = begin_call(call::request_entries_for_users, std::move(arguments));
     std::vector<uint64_t> wanted(users, users + count);
-    answer_entries(fault, name, [wanted = std::move(wanted)](const std::vector<board_entry_t>& entries) {
+    return answer_entries(fault, name, [wanted = std::move(wanted)](const std::vector<board_entry_t>& entries) {
         positions_t picked;
         for (size_t at = 0; at < entries.size(); ++at)
             if (std::find(wanted.begin(), wanted.end(), entries[at].user_id) != wanted.end())
@@ -158,31 +166,36 @@ void stats_t::requested_leaderboard_entry_with_details(uint32_t index, uint32_t&
         std::memcpy(details, e.details.data(), std::min<size_t>(e.details.size(), capacity));
 }
 
-void stats_t::set_leaderboard_score_with_details(const char* name, int32_t score, const void* details, uint32_t size,
-                                                 bool force_update) {
+request_t stats_t::set_leaderboard_score_with_details(const char* name, int32_t score, const void* details,
+                                                      uint32_t size, bool force_update) {
     const call_fault_t fault =
         begin_call(call::set_score, std::string(name) + " " + std::to_string(score) + " " + hex(details, size) +
                                         (force_update ? " forced" : ""));
     board_entry_t entry{service_faults().own_user_id, persona_name_of(service_faults().own_user_id), score,
                         std::vector<uint8_t>(static_cast<const uint8_t*>(details),
                                              static_cast<const uint8_t*>(details) + size)};
-    queue_answer(fault, [name = std::string(name), entry = std::move(entry), force_update](bool ok) {
+    const request_t request = next_request();
+    queue_answer(fault, [name = std::string(name), entry = std::move(entry), force_update, request](bool ok) {
         const uint32_t old_rank = rank_of(entries_of(name), entry.user_id);
         if (ok) {
             const std::vector<board_entry_t>& entries = entries_of(name);
             auto kept = std::find_if(entries.begin(), entries.end(),
                                      [&](const board_entry_t& e) { return e.user_id == entry.user_id; });
-            if (force_update || kept == entries.end() || entry.score > kept->score)
+            if (force_update || kept == entries.end() || entry.score > kept->score) {
                 add_leaderboard_entry(name, entry);
+                keep_leaderboards();
+            }
         }
         const uint32_t new_rank = rank_of(entries_of(name), entry.user_id);
         notify_listeners<leaderboard_score_update_listener_t>(listener_type::leaderboard_score_update, [&](auto& l) {
             if (ok)
-                l.on_leaderboard_score_update_success(name.c_str(), entry.score, old_rank, new_rank);
+                l.on_leaderboard_score_update_success(name.c_str(), entry.score, old_rank, new_rank, request);
             else
-                l.on_leaderboard_score_update_failure(name.c_str(), entry.score, failure_reason::connection_failure);
+                l.on_leaderboard_score_update_failure(name.c_str(), entry.score, failure_reason::connection_failure,
+                                                      request);
         });
     });
+    return request;
 }
 
 void add_leaderboard_entry(const std::string& board, board_entry_t entry) {
@@ -194,11 +207,34 @@ void add_leaderboard_entry(const std::string& board, board_entry_t entry) {
     entries.insert(place, std::move(entry));
 }
 
+void set_leaderboard(const std::string& board, std::vector<board_entry_t> entries) {
+    std::vector<board_entry_t> kept;
+    std::set<uint64_t> seen;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        if (seen.insert(e->user_id).second)
+            kept.push_back(std::move(*e));
+    std::reverse(kept.begin(), kept.end());
+    std::stable_sort(kept.begin(), kept.end(), [](const board_entry_t& a, const board_entry_t& b) { return a.score > b.score; });
+    for (const board_entry_t& e : kept)
+        remember_persona_name(e.user_id, e.persona_name);
+    state().boards[board] = std::move(kept);
+}
+
+std::vector<std::string> leaderboard_names() {
+    std::vector<std::string> names;
+    for (const auto& [name, entries] : state().boards)
+        names.push_back(name);
+    return names;
+}
+
 const std::vector<board_entry_t>* find_leaderboard(const std::string& board) {
     auto found = state().boards.find(board);
     return found == state().boards.end() ? nullptr : &found->second;
 }
 
-void reset_leaderboards() { state() = leaderboards_state_t{}; }
+void reset_leaderboards() {
+    state() = leaderboards_state_t{};
+    forget_leaderboards_file();
+}
 
 } // namespace platform::online

@@ -6,6 +6,7 @@
 
 #include "Platform/Online/call_names.h"
 #include "Platform/Online/calls.h"
+#include "Platform/Online/leaderboards_file.h"
 #include "Platform/System/process.h"
 
 namespace platform::online {
@@ -79,6 +80,8 @@ void instance_t::init(const init_options_t& options) {
         throw online_error_t("initialisation failed");
     options_ = options;
     initialised_ = true;
+    if (const std::string boards = leaderboards_file_path(); !boards.empty())
+        load_leaderboards_file(boards);
 }
 
 user_t& instance_t::user() { return user_; }

@@ -79,19 +79,23 @@ public:
     virtual void on_leaderboards_retrieve_failure(failure_reason reason) = 0;
 };
 
-// Entries of a board arrived (type 16); entry_count of them can be read through stats_t.
+// Entries of a board arrived (type 16) for the request of that number (stats.h); entry_count of them
+// can be read through stats_t.
 class leaderboard_entries_retrieve_listener_t : public listener_t {
 public:
-    virtual void on_leaderboard_entries_retrieve_success(const char* name, uint32_t entry_count) = 0;
-    virtual void on_leaderboard_entries_retrieve_failure(const char* name, failure_reason reason) = 0;
+    virtual void on_leaderboard_entries_retrieve_success(const char* name, uint32_t entry_count,
+                                                         request_t request) = 0;
+    virtual void on_leaderboard_entries_retrieve_failure(const char* name, failure_reason reason,
+                                                         request_t request) = 0;
 };
 
-// A score post was taken (type 17); the ranks are from 1, 0 for none.
+// The score post of that number (stats.h) was taken (type 17); the ranks are from 1, 0 for none.
 class leaderboard_score_update_listener_t : public listener_t {
 public:
     virtual void on_leaderboard_score_update_success(const char* name, int32_t score, uint32_t old_rank,
-                                                     uint32_t new_rank) = 0;
-    virtual void on_leaderboard_score_update_failure(const char* name, int32_t score, failure_reason reason) = 0;
+                                                     uint32_t new_rank, request_t request) = 0;
+    virtual void on_leaderboard_score_update_failure(const char* name, int32_t score, failure_reason reason,
+                                                     request_t request) = 0;
 };
 
 // Listeners by type. One registrar serves the process, so a listener outliving an instance stays safe.

@@ -5,12 +5,17 @@
 // boards in memory by name, each a list of entries ordered by score, highest first (ties in the order
 // they came). Requests are answered inside the data pump: the definitions through listener type 15,
 // entries through type 16 (after which the retrieved entries can be read by index), score posts
-// through type 17. Every call takes its fault and leaves its trace through calls.h.
+// through type 17. Each entries request and score post answers with its request number, which its
+// answer carries: a caller tells the answer it waits for from a late one of a request it gave up.
+// Every call takes its fault and leaves its trace through calls.h.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace platform::online {
+
+// The number of an entries request or a score post, from 1; 0 names none.
+using request_t = uint64_t;
 
 struct board_entry_t {
     uint64_t user_id = 0;
@@ -34,13 +39,13 @@ public:
     // The definitions of every board (type 15).
     void request_leaderboards();
     // Entries at positions first to last, both included, counted from 0 (type 16).
-    void request_leaderboard_entries_global(const char* name, uint32_t first, uint32_t last);
+    request_t request_leaderboard_entries_global(const char* name, uint32_t first, uint32_t last);
     // The user's entry with up to before entries above it and after below it; user 0 is the signed-in
     // user (type 16). A user without an entry gets none.
-    void request_leaderboard_entries_around_user(const char* name, uint32_t before, uint32_t after,
-                                                 uint64_t user = 0);
+    request_t request_leaderboard_entries_around_user(const char* name, uint32_t before, uint32_t after,
+                                                      uint64_t user = 0);
     // The entries of the given users, in board order (type 16).
-    void request_leaderboard_entries_for_users(const char* name, const uint64_t* users, uint32_t count);
+    request_t request_leaderboard_entries_for_users(const char* name, const uint64_t* users, uint32_t count);
     // How many entries the board holds.
     uint32_t leaderboard_entry_count(const char* name);
     // Entry index of the last retrieved answer: rank from 1, score, user; up to capacity detail bytes
@@ -49,8 +54,8 @@ public:
                                                   uint32_t capacity, uint32_t& details_size, uint64_t& user);
     // Posts the signed-in user's score with its details (type 17). Without force_update a lower or
     // equal score leaves the stored entry as it is.
-    void set_leaderboard_score_with_details(const char* name, int32_t score, const void* details, uint32_t size,
-                                            bool force_update);
+    request_t set_leaderboard_score_with_details(const char* name, int32_t score, const void* details,
+                                                 uint32_t size, bool force_update);
 
 private:
     std::vector<std::string> unsaved_; // set, not yet stored
@@ -74,8 +79,13 @@ void reset_achievements();
 
 // Stores the entry in its place on the board (made when missing), replacing the user's earlier one.
 void add_leaderboard_entry(const std::string& board, board_entry_t entry);
+// Replaces the board with the entries ordered by score, highest first (ties in the order given), each
+// user's last entry alone kept.
+void set_leaderboard(const std::string& board, std::vector<board_entry_t> entries);
 // The board's entries in order; null when no board has that name.
 const std::vector<board_entry_t>* find_leaderboard(const std::string& board);
+// The names of the boards the service holds, in name order.
+std::vector<std::string> leaderboard_names();
 void reset_leaderboards();
 
 } // namespace platform::online

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "Platform/System/process.h"
@@ -17,6 +18,7 @@ namespace {
 
 struct file_state_t {
     std::map<std::string, file_write_fault_t> faults;
+    std::set<std::string> read_faults;
     uint64_t attempted = 0;
     uint64_t succeeded = 0;
 };
@@ -94,6 +96,10 @@ file_read_t read_file(const std::string& path, uint64_t limit) {
         result.status = read_status::too_large;
         return result;
     }
+    if (state().read_faults.count(path)) {
+        result.status = read_status::failed;
+        return result;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         result.status = read_status::failed;
@@ -167,6 +173,8 @@ write_status write_file_whole(const std::string& path, const uint8_t* bytes, siz
 void set_file_write_fault(const std::string& path, const file_write_fault_t& fault) {
     state().faults.insert_or_assign(path, fault);
 }
+
+void set_file_read_fault(const std::string& path) { state().read_faults.insert(path); }
 
 void clear_file_write_faults() { state() = file_state_t{}; }
 

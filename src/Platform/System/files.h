@@ -56,6 +56,10 @@ struct file_write_fault_t {
     bool crash_after_flush = false;
 };
 void set_file_write_fault(const std::string& path, const file_write_fault_t& fault);
+// Test control: read_file of this path fails (read_status::failed) while the file is there, as a file
+// the process may not read or a disk error would.
+void set_file_read_fault(const std::string& path);
+// Clears the write faults, the read faults and the counts.
 void clear_file_write_faults();
 // Whole-file writes attempted since the last clear, and those that succeeded.
 uint64_t file_writes_attempted();

@@ -4,11 +4,19 @@
 
 #include "Frontend/Screens/leaderboard_screen.h"
 #include "Frontend/leaderboard_choice.h"
+#include "Frontend/leaderboard_win32.h"
+#include "Frontend/online_session.h"
 #include "Gui/Widgets/gui_menuitem_selector.h"
 #include "Gui/ui_input.h"
+#include "Platform/Online/call_names.h"
+#include "Platform/Online/calls.h"
+#include "Platform/Online/online.h"
+#include "Platform/System/clock.h"
 #include "choice_fixture.h"
 
 namespace {
+
+namespace online = platform::online;
 
 // A service whose queries stay pending until the test answers them from a board of `records` entries.
 class query_board_t : public scripted_leaderboard_t {
@@ -428,6 +436,108 @@ TEST_F(LeaderboardScreen, ALayoutWithoutRowsOrPanelsSendsNothing) {
         TearDown();
         SetUp();
     }
+}
+
+// Over the platform's own service, signed in: a query whose answer is lost leaves the leaderboards
+// usable. Back cancels it and the next "do_query" goes out and is answered; an answer that never
+// comes fails the query once the platform waits' bound has passed, with one error, and the next try
+// works. No try is refused as busy.
+class LeaderboardScreenOnline : public LeaderboardScreen {
+protected:
+    void SetUp() override {
+        LeaderboardScreen::SetUp();
+        Leaderboard_Destroy();
+        service = nullptr;
+        board = nullptr;
+        reset_online();
+        online::service_faults().own_user_id = 1000;
+        online::instance_t* i = online::create_instance();
+        i->init({});
+        i->user().sign_in(0);
+        i->process_data();
+        platform_signed_in = 1;
+        friend_ids = {1000};
+        ASSERT_TRUE(Leaderboard_Create());
+        ASSERT_TRUE(Leaderboard_Init());
+        for (int k = 1; k <= 30; ++k)
+            online::add_leaderboard_entry("Arcade_Hard", {uint64_t(k), "p" + std::to_string(k), 100 - k, {}});
+    }
+    void TearDown() override {
+        LeaderboardScreen::TearDown();
+        reset_online();
+    }
+    static void reset_online() {
+        shutdown_online_platform();
+        online::reset_service();
+        leaderboard_platform = {};
+    }
+    // The application's update: the platform's pump, the service's poll, the frontend.
+    static void step(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            online::get_instance()->process_data();
+            Leaderboard_Update();
+            frontend_manager.Update();
+        }
+    }
+    static size_t requests() {
+        size_t n = 0;
+        for (const online::call_record_t& c : online::call_log())
+            n += c.name == online::call::request_entries_global;
+        return n;
+    }
+    // Arcade, hard: the board "Arcade_Hard".
+    static void choose_arcade_hard(cUILeaderboardScreen* s) {
+        s->game_mode_selector.get()->current_index = 2;
+        s->OnItemChanged(s->game_mode_selector.get(), 0, get_ui_input());
+        s->difficulty_selector.get()->current_index = 2;
+        s->OnItemChanged(s->difficulty_selector.get(), 0, get_ui_input());
+        ASSERT_EQ(s->board, 3);
+    }
+    // "do_query" sent and answered: the results view, without a dialog.
+    void query_answered(cUILeaderboardScreen* s, size_t sent) {
+        ASSERT_TRUE(choose(s, "do_query"));
+        step(3);
+        EXPECT_FALSE(frontend_manager.IsDialogOpen());
+        EXPECT_EQ(requests(), sent);
+        EXPECT_EQ(s->view, cUILeaderboardScreen::view_results);
+        EXPECT_EQ(text_of(s->total_records_num.get()), "30");
+        EXPECT_EQ(row_text(s, 0, "name"), "p1");
+    }
+
+    static constexpr const char* error_id = "Leaderboard::Query_Error";
+};
+
+TEST_F(LeaderboardScreenOnline, ALostAnswerLeavesTheLeaderboardsUsable) {
+    cUILeaderboardScreen* s = open_screen(4);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choose_arcade_hard(s));
+
+    // Lost, then Back: the next query goes out.
+    online::set_call_fault(online::call::request_entries_global, {online::call_outcome::never});
+    ASSERT_TRUE(choose(s, "do_query"));
+    step(20);
+    EXPECT_TRUE(s->query_pending);
+    tap_key(1);
+    EXPECT_FALSE(s->QueryBusy());
+    online::set_call_fault(online::call::request_entries_global, {});
+    ASSERT_NO_FATAL_FAILURE(query_answered(s, 2));
+    tap_key(1);
+
+    // Lost, and never given up: one error once the wait is over, then the next query goes out.
+    online::set_call_fault(online::call::request_entries_global, {online::call_outcome::never});
+    ASSERT_TRUE(choose(s, "do_query"));
+    step(20);
+    EXPECT_FALSE(frontend_manager.IsDialogOpen());
+    clock_.advance(sign_in_wait_seconds * platform::ticks_per_second);
+    step();
+    ASSERT_TRUE(frontend_manager.IsDialogOpen());
+    EXPECT_EQ(frontend_manager.dialog->id, error_id);
+    EXPECT_EQ(s->view, cUILeaderboardScreen::view_selection);
+    EXPECT_FALSE(s->QueryBusy());
+    frontend_manager.dialog->SendResult(ui_dialog_result::ok);
+    step();
+    online::set_call_fault(online::call::request_entries_global, {});
+    ASSERT_NO_FATAL_FAILURE(query_answered(s, 4));
 }
 
 } // namespace

@@ -151,4 +151,38 @@ TEST_F(UnlockScreen, WhereItLeadsAfterwards) {
     }
 }
 
+// Closed before its notices were all shown (everything closes when the user signs out), the screen
+// gives the rest back to the profile they came from: the next user sees only their own, and the first
+// user's wait for them, in order, ahead of any that came since.
+TEST_F(UnlockScreen, UnshownNoticesGoBackToTheirProfile) {
+    cPlayerProfile* second = profile_system->AddUser();
+    second->SetData(new cPlayerProfileData());
+    second->state = cPlayerProfile::state_data_loaded;
+    notice(4, 2);
+    notice(5, 0);
+    notice(9, 1);
+    open();
+    EXPECT_EQ(title(), "<k/unlock:stage:bokumono:title>");
+    during(cUIUnlockScreen::FadingIn);
+    frontend_manager.CloseAllScreens(true);
+    EXPECT_FALSE(unlock->IsOpen());
+    EXPECT_TRUE(unlock->notices.empty());
+    notice(6, 3); // unlocked since, while still active
+
+    profile_system->SetActiveUser(1, 1);
+    notice(2, 6);
+    open();
+    EXPECT_EQ(title(), "<k/unlock:character:garai:title>");
+    EXPECT_TRUE(unlock->notices.empty()) << "nothing of the first user's is left to show";
+    frontend_manager.CloseAllScreens(true);
+
+    const cUnlockNoticeList& back = static_cast<cPlayerProfileData*>(user().data.get())->unlock_notices;
+    ASSERT_EQ(back.Count(), 3u);
+    EXPECT_EQ(back[0].kind, 5);
+    EXPECT_EQ(back[1].kind, 9);
+    EXPECT_EQ(back[1].index, 1);
+    EXPECT_EQ(back[2].kind, 6);
+    EXPECT_TRUE(GetActiveProfileData()->unlock_notices.Empty());
+}
+
 } // namespace

@@ -176,9 +176,12 @@ TEST_F(HudTest, TheMainPanelDimsAboveTheShipsWithHysteresisAndTheBossAreaBelow) 
     frames_in_phase();
     ASSERT_EQ(screen->phase, cUIGameScreen::Playing);
     kelodrav_player_t* ship = stage->players[0];
-    stage->players[1]->playfield_pos.y = 0.0f;
+    stage->players[1]->screen_pos.y = 0.0f;
+    // The heights are the ships' places in the 21 x 9 playfield; their flight-plane values (within
+    // about +-0.58) never reach the limits and play no part.
     const auto settle = [&](float y) {
-        ship->playfield_pos.y = y;
+        ship->screen_pos.y = y;
+        ship->playfield_pos.y = y > 0.0f ? -0.58f : 0.58f;
         frames(40);
     };
     settle(2.61f);

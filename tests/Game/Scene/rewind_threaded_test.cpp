@@ -253,3 +253,61 @@ TEST_F(RewindThreaded, ALongStageKeeps150Snapshots) {
     EXPECT_EQ(snapshot_ring.held(), 150u);
     EXPECT_EQ(snapshot_ring.end, 600u);
 }
+
+// Exactly one stage plays: a stage inside the stage (the document nests one, a prototype holds one that
+// a clone copies, and a clone of the stage itself) is left out with a line on standard error each, so
+// one save job a frame records the one store while the main thread renders.
+TEST_F(RewindThreaded, AStageInsideTheStageIsLeftOutAndOneStageRecords) {
+    // What standard error shows while `step` runs (only there, so a race report elsewhere shows).
+    const std::string line = "stage: a stage scene inside another stage is left out (one stage plays at a time)\n";
+    const auto shown_during = [](const auto& step) {
+        testing::internal::CaptureStderr();
+        step();
+        return testing::internal::GetCapturedStderr();
+    };
+    // The two in the document, as the stage starts.
+    EXPECT_EQ(shown_during([&] {
+                  make(R"("kelodrav_scene_t": {"name": "inner", "child": {"folder_t": {"name": "deep"}}},
+                      "folder_t": {"name": "prototypes", "activate_at_startup": false, "child": {
+                          "folder_t": {"name": "carrier", "child": {"kelodrav_scene_t": {"name": "cargo"}}}}})");
+              }),
+              line + line);
+    ASSERT_NE(stage, nullptr);
+    entity_t* inner = stage->find_by_name("inner");
+    ASSERT_NE(inner, nullptr);
+    stage->time_left = 99.0f;
+    for (int frame_number = 0; frame_number < 40; ++frame_number) {
+        // Rewinding for a stretch: restores on the main thread between the saves.
+        stage->set_rewinding(frame_number >= 20 && frame_number < 25);
+        job_group_wait(job_group_slot("loadsave"));
+        if (frame_number == 5)
+            stage->spawn_clone(stage->find_by_name("carrier"), float4x4::identity_matrix());
+        if (frame_number == 6)
+            stage->spawn_clone(stage, float4x4::identity_matrix());
+        snapshot_job_hold = frame_number % 2 == 0;
+        bool drawn = false;
+        // The carrier's copy says nothing more; the stage's own clone is left out as the frame starts it.
+        EXPECT_EQ(shown_during([&] { drawn = frame(); }), frame_number == 6 ? line : "") << frame_number;
+        ASSERT_TRUE(drawn) << frame_number;
+        snapshot_job_hold = false;
+        ASSERT_EQ(current_stage, stage) << frame_number;
+    }
+    job_group_wait(job_group_slot("loadsave"));
+    EXPECT_TRUE(stage->is_active());
+    EXPECT_FALSE(inner->is_active());
+    EXPECT_FALSE(stage->find_by_name("deep")->is_active());
+    // The carrier is there, the stage it carries is not; the stage's own clone went.
+    ASSERT_EQ(stage->spawned.entries.size(), 1u);
+    entity_t* carried = stage->spawned.entries[0].entity->first_child;
+    ASSERT_NE(carried, nullptr);
+    EXPECT_TRUE(stage->spawned.entries[0].entity->is_active());
+    EXPECT_FALSE(carried->is_active());
+    EXPECT_GT(snapshot_ring.held(), 0u);
+    EXPECT_EQ(job_group_pending(job_group_slot("loadsave")), 0);
+    // Started again, it says nothing more.
+    stage->restart_requested = true;
+    ASSERT_TRUE(frame());
+    job_group_wait(job_group_slot("loadsave"));
+    EXPECT_FALSE(inner->is_active());
+    EXPECT_EQ(current_stage, stage);
+}

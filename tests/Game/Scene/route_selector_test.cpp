@@ -181,4 +181,40 @@ TEST_F(RouteSelector, WithoutHighlightsOrFunctionItStillCloses) {
     EXPECT_EQ(sel().state, R::closing);
 }
 
+// The HUD lets its GUI go while the selector and the instruction panel show (a sign-out back to the
+// start screen): both close and let the game go. The next stage's HUD finds them closed: a confirm
+// there chooses no route and tells the script nothing, and the stage's look is not theirs to give.
+TEST_F(RouteSelector, ReleasingTheHudClosesThePrologueWidgets) {
+    make();
+    open_selector(77);
+    globals->game_mode = 1;
+    globals->story_stage = 0;
+    globals->story_route = 0;
+    screen->ShowPrologueInstruction(0);
+    hud_instruction_panel_t& panel = screen->instruction_panel;
+    ASSERT_TRUE(panel.IsShowing());
+    ASSERT_NE(fe.state.audio_pause_mask & (sel().pause_bit | panel.pause_bit), 0u);
+
+    screen->ReleaseGui();
+    EXPECT_EQ(sel().state, R::closed);
+    EXPECT_EQ(panel.state, hud_instruction_panel_t::closed);
+    EXPECT_FALSE(panel.IsShowing());
+    EXPECT_EQ(fe.state.audio_pause_mask & (sel().pause_bit | panel.pause_bit), 0u);
+    EXPECT_FALSE(screen->CountsAsActivity());
+
+    // The next stage.
+    open();
+    stage_tracker().prologue_route = 2;
+    application->blur_strength = 0.125f;
+    ui_input_t in;
+    in.keyboard = &keys;
+    keys.keys[57] = 0x80; // Space
+    frames(3, in);
+    EXPECT_EQ(stage_tracker().prologue_route, 2);
+    EXPECT_EQ(script_global("got_index"), -1);
+    EXPECT_EQ(sel().state, R::closed);
+    EXPECT_EQ(application->blur_strength, 0.125f) << "no slow-motion look is held";
+    EXPECT_FALSE(node("prologue_route_selector")->is_visible());
+}
+
 } // namespace

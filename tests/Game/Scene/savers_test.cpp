@@ -10,6 +10,7 @@
 
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
+#include "Game/Actors/Bullets/powerup.h"
 #include "Game/Actors/Bullets/tracer_entity.h"
 #include "Game/Actors/Enemies/cannon.h"
 #include "Game/Actors/Enemies/homing_mine.h"
@@ -175,6 +176,14 @@ TEST(Savers, EachClassComesBackFromItsRecordOfItsWidth) {
              p->secondary_state = 2;
              p->invulnerability_effect = entity_ref_t<entity_t>(p->parent); // an entity that is there
          }},
+        // Only what the pick-up's play changes beside its drift: the pull's speed and the first ship's
+        // circle left.
+        {R"("kdr_powerup_t": {"name": "e"})", kdr_powerup_t::static_class_index, 33,
+         [](entity_t* e) {
+             auto* p = static_cast<kdr_powerup_t*>(e);
+             p->magnet_speed = 0.75f;
+             p->left_first_ship = true;
+         }},
     };
     for (const case_t& c : cases) {
         stage_fixture_t fixture(c.json);
@@ -194,6 +203,48 @@ TEST(Savers, EachClassComesBackFromItsRecordOfItsWidth) {
         restore(e, cls, before);
         EXPECT_EQ(record(e, cls), before) << c.json;
     }
+}
+
+// A pick-up a hit throws out of the ship has not left the ship's circle yet; rewound to then, it has
+// not again (else the ship would collect it at once), and a pull comes back at the speed it had.
+TEST(Savers, APickUpComesBackInsideTheShipsCircleAndAtItsPullsSpeed) {
+    stage_fixture_t fixture(R"("kdr_powerup_t": {"name": "p"})");
+    auto* p = fixture.find<kdr_powerup_t>("p");
+    ASSERT_NE(p, nullptr);
+    const uint32_t cls = kdr_powerup_t::static_class_index();
+    struct row_t {
+        bool left;
+        float speed;
+    } rows[] = {{false, 0.0f}, {true, 0.5f}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.left);
+        p->left_first_ship = r.left;
+        p->magnet_speed = r.speed;
+        const std::vector<uint8_t> saved = record(p, cls);
+        p->left_first_ship = !r.left;
+        p->magnet_speed = 3.0f;
+        restore(p, cls, saved);
+        EXPECT_EQ(p->left_first_ship, r.left);
+        EXPECT_EQ(p->magnet_speed, r.speed);
+    }
+}
+
+// A stage that never began holds no timers, and no room for them: its record and its restore copy
+// nothing (and read nothing from no memory).
+TEST(Savers, AStageWithoutTimersWritesAndReadsAnEmptyList) {
+    stage_fixture_t fixture;
+    kelodrav_scene_t* s = fixture.stage;
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->script_timers.capacity(), 0u);
+    const uint32_t cls = kelodrav_scene_t::static_class_index();
+    const std::vector<uint8_t> saved = record(s, cls);
+    EXPECT_EQ(saved.size(), 4 + 4 + 4 + 4 + 5 + 4 + 4 + 4u);
+    s->script_timers.push_back({1.0f, 2, 3});
+    restore(s, cls, saved);
+    EXPECT_TRUE(s->script_timers.empty());
+    std::vector<kelodrav_scene_t::script_timer_t>().swap(s->script_timers);
+    restore(s, cls, saved);
+    EXPECT_EQ(record(s, cls), saved);
 }
 
 // Chains: one record per saved class, most derived first.

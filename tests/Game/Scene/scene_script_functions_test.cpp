@@ -36,6 +36,9 @@ void call_set_volume() { set_sound_entity_volume(a, f); }
 void call_get_volume() { volume = get_sound_entity_default_volume(a); }
 void later(int o) { fired++; owner = o; }
 void call_timer() { add_script_timer(a, "void later(int)", f); }
+int rearmed = 0;
+void again(int o) { rearmed++; if (rearmed < 1000) add_script_timer(o, "void again(int)", f); }
+void call_again() { add_script_timer(a, "void again(int)", f); }
 )script";
 
 class SceneScripts : public ::testing::Test {
@@ -171,6 +174,33 @@ TEST_F(SceneScripts, ATimerRunsItsFunctionWithItsOwner) {
     fixture->update();
     EXPECT_EQ(global<int32_t>("fired"), 1);
     EXPECT_EQ(global<int32_t>("owner"), owner);
+}
+
+// A timer that sets itself again from its own function waits for the next pass, whatever its delay:
+// one at 0 runs once a frame (instead of looping within the frame), one at 0.5 s every 30 frames or so. The
+// timers beside it all run in the same pass.
+TEST_F(SceneScripts, ATimerArmedDuringThePassWaitsForTheNextFrame) {
+    const int32_t owner = id_of("plain");
+    struct row_t {
+        float delay;
+        int frames, expected;
+    } rows[] = {{0.0f, 1, 1}, {0.0f, 5, 5}, {0.5f, 29, 0}, {0.5f, 32, 1}, {0.5f, 58, 1}, {0.5f, 95, 3}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.delay << " s, " << r.frames << " frames");
+        stage->script_timers.clear();
+        global<int32_t>("rearmed") = 0;
+        global<int32_t>("fired") = 0;
+        call("call_again", owner, r.delay);
+        // Beside it, timers that run in the first pass.
+        for (int i = 0; i < 3; ++i)
+            call("call_timer", owner, 0.0f);
+        global<float>("f") = r.delay;
+        fixture->update(r.frames);
+        EXPECT_EQ(global<int32_t>("rearmed"), r.expected);
+        EXPECT_EQ(global<int32_t>("fired"), 3);
+        ASSERT_EQ(stage->script_timers.size(), 1u) << "the timer is armed again";
+        EXPECT_EQ(stage->script_timers[0].owner, uint32_t(owner));
+    }
 }
 
 TEST_F(SceneScripts, TheGuards) {

@@ -158,25 +158,75 @@ TEST_F(Screen, ParkingHidesTheRootWithoutHoldingIt) {
     EXPECT_FALSE(fade.IsBound());
 }
 
-// Without the scene or its root the screen stays unbound and idle, and binds once a scene has it.
-TEST_F(Screen, AScreenWithoutItsRootStaysUnboundUntilTheSceneHasIt) {
+// A screen that opens or closes without its root has nothing to slide or fade: its transition ends at
+// the next step, with OnTransitionDone, and a closing one lets its GUI go. A scene that has the root
+// later binds the screen where its transition stands.
+TEST_F(Screen, AScreenWithoutItsRootEndsItsTransitionsAtOnce) {
     probe_screen_t s("late", 0, 0);
     s.Open(0);
     EXPECT_FALSE(s.IsBound());
     EXPECT_EQ(s.builds, 0);
-    steps(s, 40);
     EXPECT_TRUE(s.transition_running);
-    EXPECT_EQ(s.progress, 1.0f);
+    steps(s, 1);
+    EXPECT_FALSE(s.transition_running);
+    EXPECT_EQ(s.progress, 0.0f);
+    EXPECT_EQ(s.done, 1);
+    EXPECT_TRUE(s.IsOpen());
     scene(root("late"));
     s.BindGui();
     ASSERT_TRUE(s.IsBound());
+    EXPECT_EQ(x_of(s.gui_root.get()), 0.0f); // fully open
     steps(s, 30);
-    EXPECT_EQ(x_of(s.gui_root.get()), 0.0f);
     EXPECT_EQ(s.done, 1);
 
-    probe_screen_t gone("gone", 0, 0);
+    // Closing with a scene that lacks the root (and opening and closing in one go) ends the same way.
+    probe_screen_t gone("gone", ui_screen_flag::fade, 0);
+    gone.Open(0);
     gone.Close();
+    EXPECT_TRUE(gone.transition_running);
+    steps(gone, 1);
     EXPECT_FALSE(gone.transition_running);
+    EXPECT_EQ(gone.done, 1);
+    EXPECT_EQ(gone.releases, 1);
+    steps(gone, 5);
+    EXPECT_EQ(gone.done, 1);
+}
+
+// A root that goes mid-way (the scene switched under the screen) is another matter: the transition
+// waits, unmoved, for the next scene to bind the screen again.
+TEST_F(Screen, ATransitionWhoseRootWentWaitsForTheNextBinding) {
+    scene(root("menu"));
+    probe_screen_t s("menu", 0, 0);
+    s.Open(0);
+    steps(s, 10);
+    const float progress = s.progress;
+    s.ReleaseGui();
+    steps(s, 40);
+    EXPECT_TRUE(s.transition_running);
+    EXPECT_EQ(s.progress, progress);
+    EXPECT_EQ(s.done, 0);
+    s.BindGui();
+    steps(s, 20);
+    EXPECT_FALSE(s.transition_running);
+    EXPECT_EQ(s.done, 1);
+}
+
+// Forced away (the manager closing everything before a scene switch), a screen that closes without
+// its root lets its GUI go without the end of its transition, as a bound one does.
+TEST_F(Screen, AForcedReleaseOfAnUnboundClosingScreenSkipsTheTransitionsEnd) {
+    probe_screen_t s("none", ui_screen_flag::fade, 0);
+    s.Open(0);
+    steps(s, 1);
+    s.Close();
+    s.ForceRelease();
+    EXPECT_FALSE(s.transition_running);
+    EXPECT_EQ(s.releases, 1);
+    steps(s, 5);
+    EXPECT_EQ(s.done, 1); // the opening's only
+
+    probe_screen_t idle("idle", 0, 0);
+    idle.ForceRelease(); // never opened: nothing to let go
+    EXPECT_EQ(idle.releases, 0);
 }
 
 TEST_F(Screen, BindingTwiceKeepsTheFirstBinding) {
@@ -379,6 +429,15 @@ TEST_F(Screen, TheCreditsScreenTurnsTheCreditsTextModeOnWhenBound) {
     cUIScreen credits("credits_screen", 0, 0);
     credits.Open(0);
     EXPECT_EQ(data.credits_text_mode, 1);
+}
+
+// Without its root the credits screen shows no credits text: the fonts keep their language.
+TEST_F(Screen, TheCreditsScreenWithoutItsRootLeavesTheCreditsTextModeOff) {
+    scene(root("menu"));
+    cUIScreen credits("credits_screen", 0, 0);
+    credits.Open(0);
+    EXPECT_FALSE(credits.IsBound());
+    EXPECT_EQ(data.credits_text_mode, 0);
 }
 
 // A bound screen that is not open lets its GUI go at once; an open one keeps it.

@@ -32,21 +32,26 @@ struct answers_t final : leaderboards_retrieve_listener_t,
     }
     void on_leaderboards_retrieve_success() override { log.push_back("definitions"); }
     void on_leaderboards_retrieve_failure(failure_reason) override { log.push_back("definitions failed"); }
-    void on_leaderboard_entries_retrieve_success(const char* name, uint32_t count) override {
+    void on_leaderboard_entries_retrieve_success(const char* name, uint32_t count, request_t request) override {
         log.push_back(std::string("entries ") + name + " " + std::to_string(count));
+        requests.push_back(request);
     }
-    void on_leaderboard_entries_retrieve_failure(const char* name, failure_reason) override {
+    void on_leaderboard_entries_retrieve_failure(const char* name, failure_reason, request_t request) override {
         log.push_back(std::string("entries failed ") + name);
+        requests.push_back(request);
     }
-    void on_leaderboard_score_update_success(const char* name, int32_t score, uint32_t old_rank,
-                                             uint32_t new_rank) override {
+    void on_leaderboard_score_update_success(const char* name, int32_t score, uint32_t old_rank, uint32_t new_rank,
+                                             request_t request) override {
         log.push_back(std::string("score ") + name + " " + std::to_string(score) + " " + std::to_string(old_rank) +
                       "->" + std::to_string(new_rank));
+        requests.push_back(request);
     }
-    void on_leaderboard_score_update_failure(const char* name, int32_t, failure_reason) override {
+    void on_leaderboard_score_update_failure(const char* name, int32_t, failure_reason, request_t request) override {
         log.push_back(std::string("score failed ") + name);
+        requests.push_back(request);
     }
     std::vector<std::string> log;
+    std::vector<request_t> requests; // the number each entries or score answer carried
 };
 
 class OnlineLeaderboards : public testing::Test {
@@ -70,6 +75,8 @@ protected:
         platform().process_data();
         return answers->log;
     }
+    // A pump that adds to what the listener heard.
+    void pump_keeping() { platform().process_data(); }
     // Scores 100, 90, ... of users 1, 2, ... named "p1", "p2", ...
     static void fill(const char* board, int n) {
         for (int k = 1; k <= n; ++k)
@@ -241,6 +248,29 @@ TEST_F(OnlineLeaderboards, HostileAnswersGiveMoreThanAskedOrLie) {
     stats().request_leaderboard_entries_global("b", 0, 1);
     EXPECT_EQ(pump(), (std::vector<std::string>{"entries b 1000"}));
     EXPECT_EQ(retrieved(2).size(), 2u); // only two can be read
+}
+
+// Entries requests and score posts are numbered from 1 in the order they are made, and each answer
+// carries its request's number, whatever order the answers come in; a repeated answer carries the same.
+TEST_F(OnlineLeaderboards, EachAnswerCarriesItsRequestsNumber) {
+    fill("b", 5);
+    const uint8_t details[8] = {};
+    set_call_fault(call::request_entries_global, {call_outcome::answer, 3});
+    const request_t slow = stats().request_leaderboard_entries_global("b", 0, 1);
+    set_call_fault(call::request_entries_global, {});
+    const request_t quick = stats().request_leaderboard_entries_global("b", 2, 2);
+    set_call_fault(call::set_score, {call_outcome::twice});
+    const request_t post = stats().set_leaderboard_score_with_details("b", 1, details, 8, false);
+    set_call_fault(call::request_entries_around_user, {call_outcome::refuse});
+    const request_t around = stats().request_leaderboard_entries_around_user("b", 1, 1);
+    const uint64_t users[] = {1};
+    const request_t friends = stats().request_leaderboard_entries_for_users("b", users, 1);
+    EXPECT_EQ(std::vector<request_t>({slow, quick, post, around, friends}), (std::vector<request_t>{1, 2, 3, 4, 5}));
+    for (int i = 0; i < 3; ++i)
+        pump_keeping();
+    EXPECT_EQ(answers->log, (std::vector<std::string>{"entries b 1", "score b 1 0->6", "entries failed b",
+                                                      "entries b 1", "score b 1 6->6", "entries b 2"}));
+    EXPECT_EQ(answers->requests, (std::vector<request_t>{quick, post, around, friends, post, slow}));
 }
 
 TEST_F(OnlineLeaderboards, ACutConnectionFailsAPendingRequest) {

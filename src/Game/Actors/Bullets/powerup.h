@@ -63,13 +63,13 @@ public:
     float2 startdir{-1.0f, 0.0f};
 
     // Run state (saved): world-unit offsets from the camera's eye point along its x and y axes, the unit
-    // drift direction, the ship it is pulled to, and the seconds it may still spend off screen.
+    // drift direction, the ship it is pulled to and the pull's speed, the seconds it may still spend off
+    // screen, and whether it may be collected by the first ship.
     float2 position;
     float2 direction{-1.0f, 0.0f};
     entity_ref_t<kelodrav_player_t> magnet_target;
-    float offscreen_timer = 1.0f;
-    // Not saved.
     float magnet_speed = 0.0f;     // world units per frame
+    float offscreen_timer = 1.0f;
     bool left_first_ship = false;  // has been outside the first ship's circle (or is pulled)
 
 private:

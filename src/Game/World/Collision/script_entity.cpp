@@ -30,6 +30,10 @@ void kdr_script_entity_t::post_load() {
     update_id = resolve(update_function);
     exit_id = resolve(exit_function);
     message_id = resolve(message_handler_function);
+    // The script's maps name these objects by serial; given now, while the stage loads, the first call
+    // in play takes no memory.
+    json_object_serial(&state);
+    json_object_serial(&param);
 }
 
 void kdr_script_entity_t::call(const script_function_ref_t& f, const stringhash* message, message_params_t* params) {

@@ -22,7 +22,8 @@ public:
     void update() override;
     void on_deactivated() override;
     // Resolves the four functions by name, once: an empty name, an unknown one or one the module
-    // defines more than once leaves its function null and its call is never made.
+    // defines more than once leaves its function null and its call is never made. Gives the state and
+    // param their serials.
     void post_load() override;
     // The message handler first, then the entity's own handling ("activate", "deactivate", ...).
     int handle_message(const stringhash& message, message_params_t* params) override;

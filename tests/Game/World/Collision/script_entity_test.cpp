@@ -5,6 +5,7 @@
 
 #include "Game/World/Collision/script_entity.h"
 #include "script_fixture.h"
+#include "support/allocation_counter.h"
 
 using namespace AngelScript;
 
@@ -49,6 +50,7 @@ void explode(int self, map &in state, map &in param) {
 void by_value(int self, map state, map param) { state.at("v").set_i(param.at("speed").get_i()); }
 void twice() {}
 void twice(int x) {}
+void quiet(int self, map &in state, map &in param) {}
 )";
 
 // A script entity with all four functions and parameters from the document.
@@ -90,6 +92,27 @@ TEST(ScriptEntity, DocumentParametersHandleStateAndParamReachTheFunctions) {
     EXPECT_EQ(s.run_text("read_trace"), "init(0);");
     s.update(2);
     EXPECT_EQ(state_int(e, "ticks"), 6) << "the update reads param and keeps its state between calls";
+}
+
+// A stage's script entities wake during play (a trigger activates them): the first call must not take
+// memory then, since a steady stage frame allocates nothing.
+TEST(ScriptEntity, TheFirstActivationDuringPlayAllocatesNothing) {
+    script_stage_t s(R"("kdr_script_entity_t": {"name": "first", "activate_at_startup": false,
+                         "init_function": "quiet", "param": {"speed": 3}},
+                       "kdr_script_entity_t": {"name": "second", "activate_at_startup": false,
+                         "init_function": "quiet", "param": {"speed": 4}})",
+                     script);
+    auto* first = s.find<kdr_script_entity_t>("first");
+    auto* second = s.find<kdr_script_entity_t>("second");
+    ASSERT_TRUE(first && second);
+    s.update();
+    first->activate_now(false); // the script engine's own first call
+    ASSERT_TRUE(first->is_active());
+
+    allocation_counter_t counter;
+    second->activate_now(false);
+    EXPECT_TRUE(second->is_active());
+    EXPECT_EQ(counter.allocations(), 0u);
 }
 
 TEST(ScriptEntity, ActivationEmptiesTheStateDeactivationKeepsIt) {

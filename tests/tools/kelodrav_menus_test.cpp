@@ -1,0 +1,170 @@
+// The information screens of the default content, played by its menus script (play/menus.pad): the
+// leaderboards (the local service's board, kept in the file KELODRAV_LEADERBOARDS names, browsed and
+// filtered), the achievements and one group's details, the settings (subtitles turned off and kept),
+// the controller, keyboard and mouse screens, how to play, the credits and the encyclopedia (unlocked in
+// the profile the run starts with), and out through "Exit". The device and the audio system have
+// everything back, the saved profile differs from the one the run started with by the changed setting
+// and the save time alone, and a second run writes the same bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Frontend/profile_data.h"
+#include "Json/stringhash.h"
+#include "Platform/Online/leaderboards_file.h"
+#include "Platform/Online/stats.h"
+#include "Platform/System/wall_clock.h"
+#include "mode_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace online = platform::online;
+
+// The image's save time: 8 bytes at the start of its 256-byte tail.
+constexpr size_t save_time_at = 509 - 256;
+
+// A profile as a player has it after the story: every default but the encyclopedia, which shows in
+// the help menu once unlocked.
+std::string starting_profile() {
+    cPlayerProfileData d;
+    d.unlock_state.SetBit(cUnlockState::encyclopedia_bit);
+    platform::scoped_wall_clock clock(133000000000000000ull);
+    cDataBuffer buffer;
+    d.Serialise(buffer);
+    return std::string(reinterpret_cast<const char*>(buffer.bytes()), size_t(buffer.length()));
+}
+
+// Twelve runs on the hard arcade board, the player's own fifth (the local service's user id).
+void write_boards(const fs::path& path) {
+    online::reset_leaderboards();
+    const char* names[] = {"Ace Rook", "Mira", "Tolvar", "Senna", "Quill", "Brannoc",
+                           "Ysolde", "Kaz",  "Pell",   "Orrin", "Vesk",  "Lune"};
+    std::vector<online::board_entry_t> entries;
+    for (uint32_t k = 0; k < 12; ++k) {
+        const uint64_t chronome = k * 5 % 63; // plane, gunner and pilot of the run
+        std::vector<uint8_t> details(8, 0);
+        details[0] = uint8_t(chronome);
+        entries.push_back({k == 4 ? 0x0000'0001'0000'03E9ull : 100 + k, names[k], int32_t(60000 - 4000 * k), details});
+    }
+    online::set_leaderboard("Arcade_Hard", entries);
+    ASSERT_TRUE(online::save_leaderboards_file(path.string()));
+    online::reset_leaderboards();
+}
+
+std::string without_save_time(std::string image) {
+    if (image.size() >= save_time_at + 8)
+        std::fill(image.begin() + save_time_at, image.begin() + save_time_at + 8, '\0');
+    return image;
+}
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The lines of `kdtool profile` that differ between two images (a's lines missing from b).
+std::vector<std::string> lines_not_in(const std::string& a, const std::string& b) {
+    std::vector<std::string> out;
+    std::istringstream in(a);
+    for (std::string line; std::getline(in, line);)
+        if (b.find(line + "\n") == std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+class KelodravMenus : public testing::Test {
+protected:
+    // A fresh profile folder and cloud, the profile above in the local file, the boards in their file.
+    mode_run_t play() {
+        for (const char* folder : {"appdata", "cloud"}) {
+            fs::remove_all(runner_.root() / folder);
+            fs::create_directories(runner_.root() / folder);
+        }
+        std::ofstream(runner_.profile_path(), std::ios::binary) << starting_profile();
+        write_boards(boards_);
+        env_.set("KELODRAV_LEADERBOARDS", boards_.string());
+        return runner_.run("menus", false);
+    }
+
+    mode_runner_t runner_{"menus"};
+    fs::path boards_ = runner_.root() / "leaderboards.txt";
+    scoped_env_t env_;
+};
+
+TEST_F(KelodravMenus, TheMenusScriptVisitsEveryInformationScreenAndKeepsTheChangedSetting) {
+    const mode_run_t r = play();
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_EQ(r.result.err, "");
+
+    ASSERT_TRUE(r.gpu);
+    EXPECT_LT(report_member(*r.gpu, "frames_presented"), mode_runner_t::frame_limit); // ended by "Exit"
+    EXPECT_EQ(report_member(*r.gpu, "objects_alive"), 0);
+    EXPECT_EQ(report_member(*r.gpu, "refused_calls"), 0);
+    EXPECT_EQ(report_member(*r.gpu, "misuses"), 0);
+    ASSERT_TRUE(r.audio);
+    EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
+
+    // Start screen, main menu and the exit; every information screen opened on the way, in the order
+    // the script visits them (the saving indicator comes whenever a save runs).
+    ASSERT_TRUE(r.frontend);
+    EXPECT_EQ(report_column(*r.frontend, "states", 1), (std::vector<int64_t>{1, 3, 14}));
+    std::vector<std::string> opened = report_opened(*r.frontend);
+    std::erase(opened, "saving_screen");
+    EXPECT_EQ(opened, (std::vector<std::string>{"start_screen", "main_menu", "leaderboard_screen", "achievements_screen",
+                                                "achievement_details_screen", "settings_menu", "control_options_menu",
+                                                "controller_screen", "keyboard_screen", "mouse_screen", "help_menu",
+                                                "howtoplay_screen", "howtoplay_details_screen", "credits_screen",
+                                                "encyclopedia_screen", "encyclopedia_details_screen"}));
+    EXPECT_TRUE(report_strings(*r.frontend, "stack").empty());
+    // The only dialog is the exit's question: the board was fetched without an error, and no screen was
+    // left with unkept changes.
+    const json_value_t* dialogs = r.frontend->find(stringhash("dialogs"));
+    ASSERT_TRUE(dialogs && dialogs->array());
+    ASSERT_EQ(dialogs->array()->elements.size(), 1u);
+    const json_object_t* exit = dialogs->array()->elements[0].object();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(*exit->find(stringhash("id"))->string(), "MainMenu:ExitGame");
+    EXPECT_EQ(*exit->find(stringhash("answer"))->string(), "Yes");
+    const json_value_t* sounds = r.frontend->find(stringhash("menu_sounds"));
+    ASSERT_TRUE(sounds && sounds->object());
+    EXPECT_EQ(report_member(*sounds->object(), "3"), 0); // nothing refused
+
+    // The saved profile, read back as `kdtool profile` reads it: the run's only change is the subtitles
+    // (and the save time); the cloud copy is the same image.
+    const fs::path started = runner_.root() / "started.dat";
+    std::ofstream(started, std::ios::binary) << starting_profile();
+    const tool_result before = run_tool(KDTOOL_PATH, {"profile", started.string()});
+    const tool_result after = run_tool(KDTOOL_PATH, {"profile", runner_.profile_path().string()});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_NE(after.out.find("encyclopedia yes"), std::string::npos) << after.out;
+    const std::vector<std::string> changed = lines_not_in(after.out, before.out);
+    ASSERT_EQ(changed.size(), 3u) << after.out; // the option word, the line of its bit 15, the save time
+    EXPECT_EQ(changed[0], "  option word 0x00013a00");
+    EXPECT_NE(changed[1].find("bit 15 subtitles off"), std::string::npos) << changed[1];
+    EXPECT_EQ(changed[2].rfind("save time ", 0), 0u) << changed[2];
+    EXPECT_EQ(r.cloud_profile, r.local_profile);
+    // The board file was read, not written: the menus post nothing.
+    std::string boards_text;
+    {
+        online::reset_leaderboards();
+        write_boards(runner_.root() / "expected.txt");
+        boards_text = read_bytes(runner_.root() / "expected.txt");
+    }
+    EXPECT_EQ(read_bytes(boards_), boards_text);
+
+    // The same script, the same profile.
+    const mode_run_t again = play();
+    ASSERT_EQ(again.result.status, 0) << again.result.err;
+    ASSERT_EQ(again.local_profile.size(), 509u);
+    EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#include "mode_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "Json/stringhash.h"
+
+namespace fs = std::filesystem;
+
+bool parse_figures(const std::string& out, game_figures_t& g) {
+    const size_t at = out.find("; ");
+    if (at == std::string::npos)
+        return false;
+    g.text = out.substr(at + 2);
+    while (!g.text.empty() && g.text.back() == '\n')
+        g.text.pop_back();
+    std::vector<int64_t> numbers;
+    std::istringstream words(g.text);
+    for (std::string word; words >> word;) {
+        if (!word.empty() && word.back() == ',')
+            word.pop_back();
+        char* end = nullptr;
+        const long long n = std::strtoll(word.c_str(), &end, 10);
+        if (!word.empty() && *end == '\0')
+            numbers.push_back(n);
+    }
+    if (numbers.size() < 8 || g.text.find(" by the enemies, ") == std::string::npos)
+        return false;
+    g.started = unsigned(numbers[0]);
+    g.finished = unsigned(numbers[1]);
+    g.score = numbers[2];
+    g.destroyed = uint64_t(numbers[3]);
+    g.player_bullets = uint64_t(numbers[4]);
+    g.enemy_bullets = uint64_t(numbers[5]);
+    g.rewinds = unsigned(numbers[6]);
+    g.snapshots = uint64_t(numbers[7]);
+    return true;
+}
+
+mode_runner_t::mode_runner_t(const std::string& tag)
+    : root_(fs::temp_directory_path() / ("kd_mode_" + tag + "_" + std::to_string(getpid()))) {
+    prepare_run_folders(root_, env_);
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", std::to_string(frame_limit));
+    const std::pair<const char*, const char*> reports[] = {{"KELODRAV_FRONTEND_REPORT", "frontend"},
+                                                           {"KELODRAV_GPU_REPORT", "gpu"},
+                                                           {"KELODRAV_AUDIO_REPORT", "audio"},
+                                                           {"KELODRAV_FRAME_REPORT", "frame"}};
+    for (const auto& [key, name] : reports)
+        env_.set(key, (root_ / (std::string(name) + ".json")).string());
+}
+
+mode_runner_t::~mode_runner_t() { fs::remove_all(root_); }
+
+mode_run_t mode_runner_t::run(const std::string& mode, bool fresh_profile) {
+    mode_run_t r;
+    if (fresh_profile) {
+        for (const char* folder : {"appdata", "cloud"}) {
+            fs::remove_all(root_ / folder);
+            fs::create_directories(root_ / folder);
+        }
+    }
+    for (const char* name : {"frontend", "gpu", "audio", "frame"})
+        fs::remove(root_ / (std::string(name) + ".json"));
+
+    const fs::path play = fs::path(KELODRAV_CONTENT_DIR) / "play";
+    const bool pad = fs::exists(play / (mode + ".pad"));
+    const fs::path script = play / (mode + (pad ? ".pad" : ".input"));
+    EXPECT_TRUE(fs::exists(script)) << script;
+    env_.set(pad ? "KELODRAV_PAD_SCRIPT" : "KELODRAV_INPUT_SCRIPT", script.string());
+    env_.unset(pad ? "KELODRAV_INPUT_SCRIPT" : "KELODRAV_PAD_SCRIPT");
+
+    r.result = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    const auto report = [&](const char* name) {
+        const fs::path path = root_ / (std::string(name) + ".json");
+        return fs::exists(path) ? read_json_report(path.string()) : nullptr;
+    };
+    r.frontend = report("frontend");
+    r.gpu = report("gpu");
+    r.audio = report("audio");
+    r.frame = report("frame");
+    r.figures_read = parse_figures(r.result.out, r.figures);
+    r.local_profile = read_file_bytes(profile_path().string());
+    r.cloud_profile = read_file_bytes((root_ / "cloud" / "kelodravvn.bin").string());
+    return r;
+}
+
+int64_t report_member(const json_object_t& o, const char* key) {
+    const json_value_t* v = o.find(stringhash(key));
+    return v && v->kind() == json_kind_int ? int64_t(v->as_int()) : -1;
+}
+
+std::vector<int64_t> report_column(const json_object_t& o, const char* key, size_t n) {
+    std::vector<int64_t> out;
+    const json_value_t* v = o.find(stringhash(key));
+    if (v && v->array())
+        for (const json_value_t& row : v->array()->elements)
+            if (row.array() && row.array()->elements.size() > n)
+                out.push_back(row.array()->elements[n].kind() == json_kind_int
+                                  ? int64_t(row.array()->elements[n].as_int())
+                                  : -1);
+    return out;
+}
+
+std::vector<std::string> report_strings(const json_object_t& o, const char* key) {
+    std::vector<std::string> out;
+    const json_value_t* v = o.find(stringhash(key));
+    if (v && v->array())
+        for (const json_value_t& e : v->array()->elements)
+            out.push_back(e.string() ? *e.string() : "<none>");
+    return out;
+}
+
+std::vector<std::string> report_opened(const json_object_t& o) {
+    std::vector<std::string> out;
+    const json_value_t* v = o.find(stringhash("opened"));
+    if (v && v->array())
+        for (const json_value_t& row : v->array()->elements)
+            if (row.array() && row.array()->elements.size() > 1 && row.array()->elements[1].string())
+                out.push_back(*row.array()->elements[1].string());
+    return out;
+}

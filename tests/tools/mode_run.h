@@ -1,0 +1,62 @@
+#pragma once
+// A whole-program run of one mode's play script (play/MODE.pad or play/MODE.input of the default
+// content) in folders of its own, with the frontend, device, audio and frame reports, the closing
+// line's game figures and the saved profile read back.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Json/json_value.h"
+#include "support/scoped_env.h"
+#include "tool_runner.h"
+
+// The game's part of the closing line, after the device's.
+struct game_figures_t {
+    std::string text;
+    unsigned started = 0, finished = 0, rewinds = 0;
+    int64_t score = -1;
+    uint64_t destroyed = 0, player_bullets = 0, enemy_bullets = 0, snapshots = 0;
+};
+
+// The eight numbers of "N stage(s) started, N finished, score N, N enem(y|ies) destroyed, N bullet(s)
+// fired by the players, N by the enemies, N rewind(s) used, N snapshot(s) saved", in that order.
+bool parse_figures(const std::string& out, game_figures_t& g);
+
+struct mode_run_t {
+    tool_result result;
+    std::unique_ptr<json_object_t> frontend, gpu, audio, frame;
+    game_figures_t figures;
+    bool figures_read = false;
+    std::string local_profile; // the saved KeloDravVN.dat, empty when none was written
+    std::string cloud_profile; // the cloud copy, likewise
+};
+
+class mode_runner_t {
+public:
+    // Only a run that hangs meets it: each script ends its run well before.
+    static constexpr int frame_limit = 30000;
+
+    // `tag` names the folders (below the temporary folder) so that tests running at once stay apart.
+    explicit mode_runner_t(const std::string& tag);
+    ~mode_runner_t();
+
+    // Plays play/MODE.pad (pad 0) or play/MODE.input. The profile and cloud folders are kept between
+    // runs unless `fresh_profile`, so a mode can build on what an earlier run saved.
+    mode_run_t run(const std::string& mode, bool fresh_profile = true);
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path profile_path() const { return root_ / "appdata" / "KeloDravVN.dat"; }
+
+private:
+    std::filesystem::path root_;
+    scoped_env_t env_;
+};
+
+// Convenience readers of the reports.
+int64_t report_member(const json_object_t& o, const char* key);
+// Column n of each [update, ...] row of an array member.
+std::vector<int64_t> report_column(const json_object_t& o, const char* key, size_t n);
+std::vector<std::string> report_strings(const json_object_t& o, const char* key);
+// The names (column 1) of the "opened" rows.
+std::vector<std::string> report_opened(const json_object_t& o);
