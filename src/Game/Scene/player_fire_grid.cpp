@@ -119,34 +119,32 @@ void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
     stamp = 0;
 }
 
-bool player_fire_grid_t::candidates(const kdr_bullet_system_t& pool, float min_x, float min_y, float max_x,
-                                    float max_y, std::vector<uint32_t>& out) {
-    out.clear();
+bool player_fire_grid_t::begin_query(const kdr_bullet_system_t& pool, float min_x, float min_y, float max_x,
+                                     float max_y, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) {
     if (pool.bullets.size() < min_bullets || !(std::isfinite(min_x) && std::isfinite(min_y) &&
                                                std::isfinite(max_x) && std::isfinite(max_y)))
         return false;
     if (!built || built_pool != &pool || built_revision != pool.revision || built_size != pool.bullets.size() ||
         built_records != pool.bullets.data())
         build(pool);
-    const int32_t c0 = column(min_x), c1 = column(max_x), r0 = row(min_y), r1 = row(max_y);
+    c0 = column(min_x);
+    c1 = column(max_x);
+    r0 = row(min_y);
+    r1 = row(max_y);
     if (int64_t(c1 - c0 + 1) * int64_t(r1 - r0 + 1) * 2 > int64_t(columns) * int64_t(rows))
         return false;
     if (++stamp == 0) {
         std::fill(stamps.begin(), stamps.end(), 0);
         stamp = 1;
     }
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c) {
-            const size_t k = size_t(r) * size_t(columns) + size_t(c);
-            for (uint32_t e = cell_start[k]; e < cell_start[k + 1]; ++e) {
-                const uint32_t i = entries[e];
-                if (stamps[i] != stamp) {
-                    stamps[i] = stamp;
-                    out.push_back(i);
-                }
-            }
-        }
-    out.insert(out.end(), unplaced.begin(), unplaced.end());
+    return true;
+}
+
+bool player_fire_grid_t::candidates(const kdr_bullet_system_t& pool, float min_x, float min_y, float max_x,
+                                    float max_y, std::vector<uint32_t>& out) {
+    out.clear();
+    if (!for_each_candidate(pool, min_x, min_y, max_x, max_y, [&out](uint32_t i) { out.push_back(i); }))
+        return false;
     std::sort(out.begin(), out.end());
     return true;
 }
