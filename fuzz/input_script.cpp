@@ -1,6 +1,6 @@
 // Input scripts of headless runs: whatever the bytes, the reader refuses them naming a line within
-// the text, or gives a schedule of at most two commands a line, in order of update, whose numbers
-// stay within their ranges.
+// the text (line 0: nothing to play), or gives a schedule of at most two commands a line, in order of
+// update, whose numbers stay within their ranges.
 #include <string_view>
 
 #include "Platform/Input/input_script.h"
@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : text)
         lines += c == '\n';
     if (!platform::parse_input_script(text, script, error)) {
-        if (error.line == 0 || error.line > lines || error.reason.empty() || !script.commands.empty())
+        // Line 0 is the script as a whole: one with nothing to play.
+        const bool nothing = error.reason.rfind("the script has no lines", 0) == 0;
+        if ((error.line == 0) != nothing || error.line > lines || error.reason.empty() || !script.commands.empty())
             __builtin_trap();
         return 0;
     }

@@ -1,8 +1,10 @@
-// The in-memory file table: a file of the bytes loaded as the table, then every row opened by its hashes.
+// The in-memory file table: a file of the bytes loaded as the table (its damage told once), then every row
+// opened by its hashes.
 #include <memory>
 #include <vector>
 
 #include "Core/binary_stream.h"
+#include "Core/content_damage.h"
 #include "Core/memfile.h"
 #include "fuzz_target.h"
 #include "support/fuzz_files.h"
@@ -13,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     memfile_clear();
     memfile_load(path.c_str());
+    // Damage is told once a load, for this file, and only when it is there to tell.
+    if (content_damages.size() > 1 || (content_damages.size() == 1 && content_damages[0].file != path) ||
+        (size == 0 && content_damages.size() != 1))
+        __builtin_trap();
+    content_damage_clear();
     std::vector<package_entry_header_t> rows;
     for (const memfile_entry_t& row : memfile_table)
         rows.push_back(row.header);

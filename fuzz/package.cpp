@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/binary_stream.h"
+#include "Core/content_damage.h"
 #include "Core/job_system.h"
 #include "Core/memfile.h"
 #include "Core/package.h"
@@ -119,5 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memfile_table.clear();
     if (taken != expected(data, size))
         __builtin_trap();
+    // Damage is told once a load, for this package.
+    if (content_damages.size() > 1 || (content_damages.size() == 1 && content_damages[0].file != package_path))
+        __builtin_trap();
+    content_damage_clear();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Pad scripts of headless runs: whatever the bytes, the reader refuses them naming a line within the
-// text, or gives at most one pad state a line, in order of frame, with only the named buttons.
+// text (line 0: nothing to play), or gives at most one pad state a line, in order of frame, with only
+// the named buttons.
 #include <string_view>
 
 #include "Platform/Input/pad_script.h"
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : text)
         lines += c == '\n';
     if (!platform::parse_pad_script(text, script, error)) {
-        if (error.line == 0 || error.line > lines || error.reason.empty() || !script.lines.empty())
+        // Line 0 is the script as a whole: one with nothing to play.
+        const bool nothing = error.reason.rfind("the script has no lines", 0) == 0;
+        if ((error.line == 0) != nothing || error.line > lines || error.reason.empty() || !script.lines.empty())
             __builtin_trap();
         return 0;
     }

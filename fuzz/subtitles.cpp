@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     json_text_error_t error;
     auto document = json_parse_text(text, error);
     if (!document) {
-        if (error.offset > size)
+        // The place is within the text, and the fault is told in words.
+        if (error.offset > size || error.line < 1 || error.column < 1 || error.column > error.offset + 1 ||
+            error.what.empty())
             __builtin_trap();
         return 0;
     }

@@ -38,5 +38,9 @@ std::string format_run_summary(const run_summary_t& s) {
                   g.enemies_destroyed == 1 ? "y" : "ies", g.player_bullets_fired, plural(g.player_bullets_fired),
                   g.enemy_bullets_fired, g.rewinds_used, plural(g.rewinds_used), g.snapshots_saved,
                   plural(g.snapshots_saved));
-    return out + line;
+    out += line;
+    std::snprintf(line, sizeof line, "; %u content file%s damaged", s.content_files_damaged,
+                  plural(s.content_files_damaged));
+    out += line;
+    return out + (s.profile_saved_to.empty() ? "; profile not saved" : "; profile saved to " + s.profile_saved_to);
 }

@@ -36,6 +36,8 @@ struct run_summary_t {
     uint64_t sounds_made = 0;
     uint32_t objects_alive = 0; // device objects still held once the device is released
     game_figures_t game;
+    uint32_t content_files_damaged = 0; // the file table and packages found damaged as they loaded
+    std::string profile_saved_to;       // the saved copies' paths; empty when nothing was saved
 };
 
 // The scene roots the application holds.
@@ -43,5 +45,6 @@ uint32_t count_scene_roots(const application_t& app);
 
 // "kelodrav: 600 frames presented, 7559 draws, 2 scene roots loaded, 1 sound made, 0 objects alive,
 // 0 calls refused, 0 misuses; 1 stage started, 1 finished, score 48210, 37 enemies destroyed, 2140
-// bullets fired by the players, 1630 by the enemies, 1 rewind used, 3102 snapshots saved"
+// bullets fired by the players, 1630 by the enemies, 1 rewind used, 3102 snapshots saved; 0 content files
+// damaged; profile saved to /home/a/.local/share/KeloDravVN.dat" (or "; profile not saved")
 std::string format_run_summary(const run_summary_t& summary);

@@ -22,6 +22,8 @@ extern std::vector<std::string> loaded_package_names;
 void memfile_init();
 // Appends the entries of a package file to the table. False when the file cannot be opened. A short
 // header or a stored size beyond the bytes left ends the load there; the entries before it stay.
+// Damage (an empty file, a file that is there but does not open, an entry cut short or whose block
+// does not decode) is told on standard error and counted (content_damage.h).
 bool memfile_load(const char* path);
 // The first row with both hashes. With a buffer asked for, the entry is decoded into a new buffer of
 // raw size + 3 bytes. A row whose block does not decode to exactly its raw size counts as missing:

@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Core/binary_stream.h"
+#include "Core/content_damage.h"
 #include "Core/job_system.h"
 #include "Core/memfile.h"
 #include "Core/package_entry.h"
 #include "Core/process_flags.h"
 #include "Core/timer.h"
 #include "Platform/System/clock.h"
+#include "Platform/System/files.h"
 
 std::atomic<int32_t> package_progress_percent{0};
 
@@ -54,6 +57,18 @@ ring_buffer_t decode_ring_buffer{nullptr, package_decode_ring_size, package_deco
 // Set while a package_load runs.
 std::atomic<bool> package_loading{false};
 
+// What the jobs of a load found wrong. Each job writes its part before its end marker, and the main
+// thread reads them once it has taken the last end marker, so the rings order the writes before the
+// reads.
+struct load_findings_t {
+    std::string stop;            // why the reader stopped before the end of the file
+    bool stop_reached_the_decoder = false; // the entry it stopped at went on, to be refused there
+    uint64_t decode_failures = 0;
+    uint64_t first_failure_offset = 0;
+    package_entry_header_t first_failure;
+};
+load_findings_t findings;
+
 void end_stream(package_ring_t& ring) {
     ring.reserve(0);
     ring.commit(0);
@@ -76,6 +91,27 @@ void dispatch(const uint8_t* payload, uint32_t level) {
     stream.open_memory(payload + header_size, entry.raw_size, false);
     stringhash name(row->by_second_hash ? entry.second_hash : entry.name_hash);
     row->load(name, stream, level);
+}
+
+// Tells what the load found wrong, once for the package: the first damage (a block that does not
+// decode comes before where the reader stopped), how many more, and what was loaded.
+void report_findings(const char* name, uint64_t entries) {
+    const load_findings_t& f = findings;
+    const uint64_t failures = f.decode_failures - (f.stop_reached_the_decoder ? 1 : 0);
+    if (f.stop.empty() && failures == 0)
+        return;
+    std::string what;
+    const uint64_t more = failures + (f.stop.empty() ? 0 : 1) - 1;
+    if (failures) {
+        what = package_entry_plausible(f.first_failure)
+                   ? package_entry_decode_damage(f.first_failure_offset, f.first_failure)
+                   : package_entry_damage(f.first_failure_offset, UINT64_MAX, f.first_failure);
+    } else {
+        what = f.stop;
+    }
+    if (more)
+        what += "; " + std::to_string(more) + (more == 1 ? " more damaged entry" : " more damaged entries");
+    report_content_damage(name, what + content_loaded_words(size_t(entries - f.decode_failures)));
 }
 
 } // namespace
@@ -106,12 +142,29 @@ void package_read_job(uintptr_t stream_address, uintptr_t) {
     while (stream.position() != size && !quit_requested.load()) {
         // A short header, a block running past the end or an entry that either ring can never
         // hold ends the package here; the entries before it still load.
+        const uint64_t at = stream.position();
         package_entry_header_t entry;
-        if (stream.remaining() < header_size || stream.read(&entry, header_size, 2) != header_size)
+        if (stream.remaining() < header_size || stream.read(&entry, header_size, 2) != header_size) {
+            findings.stop = package_entry_damage(at, size - at < header_size ? size - at : 0, entry);
             break;
-        if (entry.stored_size > stream.remaining() || !out.can_place(uint64_t(entry.stored_size) + header_size) ||
-            !package_rings[1].can_place(uint64_t(entry.raw_size) + header_size + spare_bytes))
+        }
+        if (entry.stored_size > stream.remaining()) {
+            findings.stop = package_entry_damage(at, size - at, entry);
             break;
+        }
+        if (!out.can_place(uint64_t(entry.stored_size) + header_size) ||
+            !package_rings[1].can_place(uint64_t(entry.raw_size) + header_size + spare_bytes)) {
+            findings.stop = package_entry_damage(at, size - at, entry);
+            if (findings.stop.empty()) {
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              "entry at byte offset %llu: too large for the loading buffers (stored size %u, raw "
+                              "size %u)",
+                              (unsigned long long)at, entry.stored_size, entry.raw_size);
+                findings.stop = text;
+            }
+            break;
+        }
         const uint32_t n = entry.stored_size + header_size;
         uint8_t* payload = out.reserve(n);
         std::memcpy(payload, &entry, header_size);
@@ -120,8 +173,12 @@ void package_read_job(uintptr_t stream_address, uintptr_t) {
             std::memset(payload + header_size + got, 0, entry.stored_size - got);
         out.commit(n);
         package_progress_percent.store(int32_t(uint64_t(stream.position()) * 100 / size));
-        if (got != entry.stored_size)
-            break; // the file ended early: the decoder rejects this block
+        if (got != entry.stored_size) {
+            // The file ended early: the decoder rejects this block.
+            findings.stop = package_entry_damage(at, header_size + got, entry);
+            findings.stop_reached_the_decoder = true;
+            break;
+        }
     }
     end_stream(out);
 }
@@ -129,6 +186,7 @@ void package_read_job(uintptr_t stream_address, uintptr_t) {
 void package_decode_job(uintptr_t, uintptr_t) {
     package_ring_t& in = package_rings[0];
     package_ring_t& out = package_rings[1];
+    uint64_t at = 0; // the entry's byte in the file: the reader passes every entry, in order
     for (;;) {
         uint32_t size = 0;
         const uint8_t* record = in.pop(size);
@@ -139,12 +197,18 @@ void package_decode_job(uintptr_t, uintptr_t) {
         const uint32_t n = entry.raw_size + header_size + spare_bytes;
         if (uint8_t* payload = out.reserve(n)) {
             // No loader takes an entry that did not decode to exactly its size.
-            if (!package_decode_block(record + header_size, entry.stored_size, payload + header_size, entry.raw_size))
+            if (!package_decode_block(record + header_size, entry.stored_size, payload + header_size, entry.raw_size)) {
+                if (findings.decode_failures++ == 0) {
+                    findings.first_failure_offset = at;
+                    findings.first_failure = entry;
+                }
                 entry.extension_hash = 0;
+            }
             std::memcpy(payload, &entry, header_size);
             std::memset(payload + header_size + entry.raw_size, 0, spare_bytes);
             out.commit(n);
         }
+        at += header_size + uint64_t(entry.stored_size);
         in.release(size);
     }
     end_stream(out);
@@ -199,8 +263,17 @@ void package_load(const char* name, uint32_t level, package_callback_t callback,
         loaded_package_names.emplace_back(name);
 
     binary_stream_t stream;
-    if (!stream.open(name, "rb", false))
+    if (!stream.open(name, "rb", false)) {
+        // A missing package loads nothing, silently; one that is there but does not open is told.
+        if (platform::file_exists(name))
+            report_content_damage(name, content_unreadable_reason(name) + content_loaded_words(0));
         return;
+    }
+    if (stream.size() == 0) {
+        report_content_damage(name, "the file is empty" + content_loaded_words(0));
+        return;
+    }
+    findings = {};
 
     if (!read_ring_buffer.reset(package_rings[0]) || !decode_ring_buffer.reset(package_rings[1]))
         return;
@@ -211,11 +284,13 @@ void package_load(const char* name, uint32_t level, package_callback_t callback,
     stopwatch_t stopwatch;
     stopwatch.reset();
     int64_t last_size = -1;
+    uint64_t entries = 0;
     while (last_size != 0) {
         package_ring_t& ring = package_rings[1];
         uint32_t size = 0;
         if (const uint8_t* payload = ring.try_pop(size)) {
             last_size = size;
+            entries += size != 0;
             if (size != 0)
                 dispatch(payload, level);
             ring.release(size);
@@ -228,4 +303,5 @@ void package_load(const char* name, uint32_t level, package_callback_t callback,
         }
     }
     stream.close();
+    report_findings(name, entries);
 }

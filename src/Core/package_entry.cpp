@@ -3,6 +3,7 @@
 #include <lz4.h>
 
 #include <climits>
+#include <cstdio>
 
 #include "Core/string_utils.h"
 
@@ -18,6 +19,31 @@ package_entry_header_t package_entry_hashes(std::string_view path) {
 bool package_entry_plausible(const package_entry_header_t& header) {
     return uint64_t(header.raw_size) <= uint64_t(header.stored_size) * 255 + 64 && header.stored_size <= INT_MAX &&
            header.raw_size <= INT_MAX;
+}
+
+std::string package_entry_damage(uint64_t offset, uint64_t left, const package_entry_header_t& header) {
+    char text[160];
+    const unsigned long long at = offset;
+    if (left < package_entry_header_size) {
+        std::snprintf(text, sizeof text, "entry at byte offset %llu: header cut short (%llu of 20 bytes)", at,
+                      (unsigned long long)left);
+    } else if (header.stored_size > left - package_entry_header_size) {
+        std::snprintf(text, sizeof text, "entry at byte offset %llu: stored size %u runs past the end (%llu bytes left)",
+                      at, header.stored_size, (unsigned long long)(left - package_entry_header_size));
+    } else if (!package_entry_plausible(header)) {
+        std::snprintf(text, sizeof text, "entry at byte offset %llu: raw size %u cannot come from %u stored bytes", at,
+                      header.raw_size, header.stored_size);
+    } else {
+        return {};
+    }
+    return text;
+}
+
+std::string package_entry_decode_damage(uint64_t offset, const package_entry_header_t& header) {
+    char text[120];
+    std::snprintf(text, sizeof text, "entry at byte offset %llu: block does not decode to its raw size %u",
+                  (unsigned long long)offset, header.raw_size);
+    return text;
 }
 
 bool package_decode_block(const uint8_t* stored, uint32_t stored_size, uint8_t* out, uint32_t raw_size) {

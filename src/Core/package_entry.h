@@ -27,6 +27,14 @@ package_entry_header_t package_entry_hashes(std::string_view path);
 // so that a damaged size is refused before anything is allocated for it.
 bool package_entry_plausible(const package_entry_header_t& header);
 
+// What is wrong with the entry whose header starts at byte `offset`, `left` bytes before the end of
+// the file (its header included): its header cut short, its stored size past the end, or a raw size
+// its block cannot give. Empty when none of these holds; `header` is read only when left allows it.
+// The game and the content tool say it in these words.
+std::string package_entry_damage(uint64_t offset, uint64_t left, const package_entry_header_t& header);
+// The words for an entry whose block does not decode to its raw size.
+std::string package_entry_decode_damage(uint64_t offset, const package_entry_header_t& header);
+
 // Decodes a stored block into exactly raw_size bytes at `out`; false when the block does not decode to
 // exactly that many bytes. Never reads or writes outside the two buffers.
 bool package_decode_block(const uint8_t* stored, uint32_t stored_size, uint8_t* out, uint32_t raw_size);

@@ -74,11 +74,13 @@ public:
 
     std::unique_ptr<json_object_t> parse() {
         auto root = std::make_unique<json_object_t>();
-        if (scan() && expect(token_open_brace)) {
+        if (scan() && token_ == token_end)
+            fail_with_context("no document: the text is blank or only comments");
+        if (ok_ && expect(token_open_brace, "to open the document")) {
             depth_ = 1;
             read_members(*root);
             if (ok_)
-                expect(token_close_brace);
+                expect(token_close_brace, "to close the document");
         }
         if (!ok_)
             return nullptr;
@@ -86,34 +88,60 @@ public:
     }
 
     const std::string& error() const { return error_; }
+    const std::string& what() const { return what_; }
     // The byte of the text given at which the parse failed.
     size_t error_offset() const { return error_offset_; }
+    // The start of the token at fault (for a token that is not what was expected, its first byte).
+    size_t error_place() const { return error_place_; }
 
 private:
     int char_position() const { return int(pos_) + column_correction_; }
 
-    bool fail(std::string message) {
+    bool fail(std::string message, std::string what) {
         if (ok_) {
             ok_ = false;
             error_ = std::move(message);
+            what_ = std::move(what);
             error_offset_ = skipped_ + std::min(pos_, length_);
+            error_place_ = skipped_ + std::min(token_start_, length_);
         }
         return false;
     }
 
+    // What the current token is, in words.
+    static const char* token_words(token_kind_t kind) {
+        switch (kind) {
+        case token_string: return "a text in double quotes";
+        case token_hashed: return "a single-quoted text";
+        case token_float:
+        case token_int: return "a number";
+        case token_comma: return "','";
+        case token_colon: return "':'";
+        case token_open_bracket: return "'['";
+        case token_close_bracket: return "']'";
+        case token_open_brace: return "'{'";
+        case token_close_brace: return "'}'";
+        case token_bool: return "true or false";
+        case token_null: return "null";
+        case token_end: break;
+        }
+        return "the end of the text";
+    }
+    std::string found() const { return std::string(", found ") + token_words(token_); }
+
     // "unexpected token" with the position and the next 10 bytes of the text.
-    bool fail_with_context() {
+    bool fail_with_context(std::string what) {
         char head[96];
         std::snprintf(head, sizeof head, "unexpected token %d [%d: %+d] next 10 chars: ", char_position(), int(pos_),
                       column_correction_);
         std::string message = head;
         message.append(text_ + pos_, std::min<size_t>(10, length_ - pos_));
-        return fail(std::move(message));
+        return fail(std::move(message), std::move(what));
     }
 
-    bool expect(token_kind_t kind) {
+    bool expect(token_kind_t kind, const char* purpose) {
         if (token_ != kind)
-            return fail_with_context();
+            return fail_with_context(std::string("expected ") + token_words(kind) + " " + purpose + found());
         return scan();
     }
 
@@ -134,7 +162,7 @@ private:
 
     bool scan_word(const char* word, size_t n, token_kind_t kind, bool value, const char* message) {
         if (length_ - pos_ < n || std::memcmp(text_ + pos_, word, n) != 0)
-            return fail(message);
+            return fail(message, std::string("expected the word ") + word);
         pos_ += n;
         token_ = kind;
         token_bool_ = value;
@@ -143,6 +171,7 @@ private:
 
     bool scan() {
         skip_blanks_and_comments();
+        token_start_ = pos_;
         if (pos_ >= length_) {
             token_ = token_end;
             return true;
@@ -168,7 +197,12 @@ private:
         default:
             if ((c >= '0' && c <= '9') || c == '+' || c == '-')
                 return scan_number();
-            return fail_with_context();
+            char what[48];
+            if (c > ' ' && c < 127)
+                std::snprintf(what, sizeof what, "unexpected character '%c'", c);
+            else
+                std::snprintf(what, sizeof what, "unexpected byte 0x%02x", unsigned(static_cast<unsigned char>(c)));
+            return fail_with_context(what);
         }
         ++pos_;
         return true;
@@ -260,7 +294,7 @@ private:
 
     bool append_string_byte(char c) {
         if (token_text_.size() >= json_text_max_string)
-            return fail("this->text_size>act_index");
+            return fail("this->text_size>act_index", "a text in double quotes longer than 16382 bytes");
         token_text_.push_back(c);
         return true;
     }
@@ -269,10 +303,10 @@ private:
         size_t start = ++pos_;
         const void* close = std::memchr(text_ + start, '\'', length_ - start);
         if (!close)
-            return fail("this->text_size>act_index");
+            return fail("this->text_size>act_index", "a single-quoted text that is never closed");
         size_t end = size_t(static_cast<const char*>(close) - text_);
         if (end - start > json_text_max_string)
-            return fail("this->text_size>act_index");
+            return fail("this->text_size>act_index", "a single-quoted text longer than 16382 bytes");
         std::string_view text(text_ + start, end - start);
         if (!options_.literal_hashes || !literal_hash(text, token_hash_)) {
             stringhash h;
@@ -287,7 +321,7 @@ private:
 
     bool enter() {
         if (++depth_ > json_max_depth)
-            return fail("nesting deeper than 256");
+            return fail("nesting deeper than 256", "nesting deeper than 256 levels");
         return true;
     }
 
@@ -304,7 +338,7 @@ private:
                 json_array_t& a = v.make_array();
                 read_elements(a);
                 if (ok_)
-                    expect(token_close_bracket);
+                    expect(token_close_bracket, "or ',' in a list");
             }
             --depth_;
             return;
@@ -313,7 +347,7 @@ private:
                 json_object_t& o = v.make_object();
                 read_members(o);
                 if (ok_)
-                    expect(token_close_brace);
+                    expect(token_close_brace, "to close an object");
             }
             --depth_;
             return;
@@ -321,7 +355,7 @@ private:
             char message[96];
             std::snprintf(message, sizeof message, "unexpected token %d [%d, %+d]", char_position(), int(pos_),
                           column_correction_);
-            fail(message);
+            fail(message, std::string("expected a value") + found());
             return;
         }
         }
@@ -333,13 +367,14 @@ private:
         scratch.clear();
         while (ok_ && token_ != token_close_brace) {
             if (token_ != token_string) {
-                fail_with_context();
+                fail_with_context(token_ == token_end ? "the text ends inside an object: a '}' is missing"
+                                                      : std::string("expected a key in double quotes or '}'") + found());
                 break;
             }
             json_member_t m;
             if (!options_.literal_hashes || !literal_hash(token_text_, m.key.value))
                 m.key = hash_string(token_text_);
-            if (!scan() || !expect(token_colon))
+            if (!scan() || !expect(token_colon, "after a key"))
                 break;
             read_value(m.value);
             if (!ok_)
@@ -388,7 +423,10 @@ private:
     int32_t token_int_ = 0;
     bool ok_ = true;
     std::string error_;
+    std::string what_;
     size_t error_offset_ = 0;
+    size_t error_place_ = 0;
+    size_t token_start_ = 0;
     size_t skipped_ = 0; // the byte-order mark before text_
     // Comment state lives with one parse: a comment left open in one text must not swallow the next.
     bool in_line_comment_ = false;
@@ -415,6 +453,15 @@ std::unique_ptr<json_object_t> json_parse_text(std::string_view text, json_text_
     if (!root) {
         error.message = parser.error();
         error.offset = parser.error_offset();
+        error.what = parser.what();
+        // The line and the column (in characters) of the token at fault, the byte-order mark not counted.
+        const size_t end = std::min(parser.error_place(), text.size());
+        const size_t line_start = text.substr(0, end).rfind('\n');
+        size_t from = line_start + 1;
+        if (line_start == std::string_view::npos)
+            from = text.starts_with("\xEF\xBB\xBF") ? std::min<size_t>(end, 3) : 0;
+        error.line = size_t(std::count(text.begin(), text.begin() + long(end), '\n')) + 1;
+        error.column = utf8_length(text.data() + from, end - from) + 1;
     }
     return root;
 }

@@ -21,10 +21,14 @@ std::unique_ptr<json_object_t> json_parse_text(std::string_view text, std::strin
                                                json_text_options_t options = {});
 
 // Where a parse failed: the message and the byte of the given text at which the reader stopped (a
-// leading byte-order mark counts), for tools that point an author at the fault.
+// leading byte-order mark counts), for tools that point an author at the fault; the line and the
+// column (from 1, in characters) where the token at fault starts, and the fault in words.
 struct json_text_error_t {
     std::string message;
     size_t offset = 0;
+    size_t line = 0;
+    size_t column = 0;
+    std::string what = {};
 };
 // The same parse; on failure `error` says what and where.
 std::unique_ptr<json_object_t> json_parse_text(std::string_view text, json_text_error_t& error,

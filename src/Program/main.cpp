@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -14,6 +15,7 @@
 #include "Program/command_line.h"
 #include "Program/frame_census.h"
 #include "Program/program_entry.h"
+#include "Program/program_options.h"
 
 namespace {
 
@@ -64,6 +66,18 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 int main(int argc, char** argv) {
+    // Asked for help or given an option it does not know, the program starts nothing: no guard, no
+    // window, no file written.
+    const program_options_t options = read_program_options(argc, argv);
+    if (options.request == program_request::help) {
+        std::fputs(program_usage(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    if (options.request == program_request::unknown_option) {
+        std::fprintf(stderr, "kelodrav: unknown option '%s' (kelodrav --help lists the command line)\n",
+                     options.option.c_str());
+        return 2;
+    }
     allocation_count = allocations_so_far;
     heap_peak_bytes = heap_peak;
     platform::install_quit_signal_handlers();

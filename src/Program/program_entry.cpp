@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "App/application.h"
+#include "Core/content_damage.h"
 #include "Core/entity.h"
 #include "Core/entity_metaobject.h"
 #include "Core/memfile.h"
@@ -25,6 +26,7 @@
 #include "Program/main_window.h"
 #include "Program/online_startup.h"
 #include "Program/power_guard.h"
+#include "Program/profile_saved.h"
 #include "Program/profile_services.h"
 
 platform::instance_guard_t* instance_guard = nullptr;
@@ -135,6 +137,7 @@ int WinMain(const std::string& command_line) {
 
     kdr_global_data->start_new_game(-1, -1, -1);
     application->set_scene_list({"scenes/guiscene_mainmenu"}, false);
+    const profile_files_t profile_before = look_at_profile_files();
     startup_profile_services(1);
 
     platform::show_window(window, platform::show_command::default_show);
@@ -158,10 +161,13 @@ int WinMain(const std::string& command_line) {
     // A script host that could not start ended the run before it began.
     const int exit_code = application->script_host.startup_error.empty() ? 0 : 1;
     application->shutdown();
-    // The stand-ins are headless: the run's figures are all it shows.
+    shutdown_profile_services(true);
+    // The stand-ins are headless: the run's figures are all it shows, and then where the profile went
+    // (the profile system is gone, its last save done).
+    application->summary.content_files_damaged = content_files_damaged();
+    application->summary.profile_saved_to = profile_saved_where(profile_before, look_at_profile_files());
     std::printf("%s\n", format_run_summary(application->summary).c_str());
     std::fflush(stdout);
-    shutdown_profile_services(true);
     frontend_report_stop();
     write_frame_report();
     delete application;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "Core/binary_stream.h"
+#include "Core/content_damage.h"
 #include "Core/document_file.h"
 #include "Core/memfile.h"
 #include "Json/bson_writer.h"
@@ -88,21 +90,36 @@ TEST(Memfile, DamagedTablesKeepTheEntriesBeforeTheDamage) {
     auto huge_raw = second;
     huge_raw[15] = 0x7F;
 
+    // Each is told once, with the byte of the damage and what is loaded.
+    const std::string at = "entry at byte offset " + std::to_string(good.size()) + ": ";
+    const uint32_t stored = second[16], raw = second[12];
     struct {
         const char* name;
         std::vector<uint8_t> bytes;
         size_t rows;
+        std::string what;
     } cases[] = {
-        {"short header", with({1, 2, 3}), 1},
-        {"stored size past the end", with(std::vector<uint8_t>(second.begin(), second.end() - 1)), 1},
-        {"block that does not decode", with(corrupt_block), 2},
-        {"raw size that does not match", with(wrong_raw), 2},
-        {"raw size the block cannot reach", with(huge_raw), 2},
+        {"short header", with({1, 2, 3}), 1, at + "header cut short (3 of 20 bytes); 1 entry of it is loaded"},
+        {"stored size past the end", with(std::vector<uint8_t>(second.begin(), second.end() - 1)), 1,
+         at + "stored size " + std::to_string(stored) + " runs past the end (" + std::to_string(stored - 1) +
+             " bytes left); 1 entry of it is loaded"},
+        {"block that does not decode", with(corrupt_block), 2,
+         at + "block does not decode to its raw size " + std::to_string(raw) + "; 1 entry of it is loaded"},
+        {"raw size that does not match", with(wrong_raw), 2,
+         at + "block does not decode to its raw size " + std::to_string(raw + 1) + "; 1 entry of it is loaded"},
+        {"raw size the block cannot reach", with(huge_raw), 2,
+         at + "raw size " + std::to_string(0x7f000000u | raw) + " cannot come from " + std::to_string(stored) +
+             " stored bytes; 1 entry of it is loaded"},
     };
     for (const auto& c : cases) {
         memfile_clear();
-        ASSERT_TRUE(memfile_load(dir.write("memfile.bin", c.bytes).c_str())) << c.name;
+        content_damage_clear();
+        const std::string path = dir.write("memfile.bin", c.bytes);
+        ASSERT_TRUE(memfile_load(path.c_str())) << c.name;
         EXPECT_EQ(memfile_table.size(), c.rows) << c.name;
+        ASSERT_EQ(content_damages.size(), 1u) << c.name;
+        EXPECT_EQ(content_damages[0].file, path);
+        EXPECT_EQ(content_damages[0].what, c.what);
         EXPECT_EQ(find_text("a/good.txt"), "good text") << c.name;
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[1]);
         uint32_t size = 5;
@@ -110,6 +127,28 @@ TEST(Memfile, DamagedTablesKeepTheEntriesBeforeTheDamage) {
         EXPECT_EQ(buffer, nullptr);
         EXPECT_EQ(size, 0u);
     }
+    content_damage_clear();
+}
+
+// An empty table and one that is there but does not open are told too; a missing one, or a whole one,
+// is not.
+TEST(Memfile, AnEmptyOrUnreadableTableIsTold) {
+    memfile_guard_t guard;
+    scratch_folder_t dir("memfile_empty_fixture");
+    content_damage_clear();
+    const std::string empty = dir.write("empty.bin", "");
+    EXPECT_TRUE(memfile_load(empty.c_str()));
+    std::filesystem::create_directories(dir.path("folder.bin"));
+    EXPECT_FALSE(memfile_load(dir.path("folder.bin").c_str()));
+    EXPECT_FALSE(memfile_load(dir.path("missing.bin").c_str()));
+    EXPECT_TRUE(memfile_load(dir.write("whole.bin", make_package({{"a.txt", "a"}, {"b.txt", "b"}})).c_str()));
+    ASSERT_EQ(content_damages.size(), 2u);
+    EXPECT_EQ(content_damages[0].file, empty);
+    EXPECT_EQ(content_damages[0].what, "the file is empty; nothing of it is loaded");
+    EXPECT_EQ(content_damages[1].file, dir.path("folder.bin"));
+    EXPECT_EQ(content_damages[1].what, "it is a folder, not a file; nothing of it is loaded");
+    EXPECT_EQ(content_files_damaged(), 2u);
+    content_damage_clear();
 }
 
 TEST(Memfile, DocumentLoadersReadThroughTheTable) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/binary_stream.h"
+#include "Core/content_damage.h"
 #include "Core/file_fixture.h"
 #include "Core/job_system.h"
 #include "Core/memfile.h"
@@ -77,6 +78,7 @@ protected:
         quit_after = -1;
         asked_by_loader.clear();
         loaded_package_names.clear();
+        content_damage_clear();
         package_set_ring_capacities(1024, 2048);
         job_system_start();
     }
@@ -87,6 +89,7 @@ protected:
         package_set_ring_capacities(package_read_ring_size, package_decode_ring_size);
         std::copy(std::begin(saved_loaders), std::end(saved_loaders), package_loaders);
         loaded_package_names.clear();
+        content_damage_clear();
     }
 
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -291,6 +294,83 @@ TEST_F(PackageLoad, EntryThatDoesNotDecodeToItsSizeIsSkipped) {
     std::string path = write("bad.bin", bytes);
     package_load(path.c_str(), 1, nullptr, nullptr, 0);
     EXPECT_EQ(loaded, (std::vector<loaded_entry>{expect(entries[0], false, 1), expect(entries[2], false, 1)}));
+}
+
+// A damaged package is told once, "kelodrav: FILE: ...", with the byte of its first damage and what
+// was loaded of it; a missing one is not.
+TEST_F(PackageLoad, DamageIsToldWithItsByteAndWhatWasLoaded) {
+    const std::vector<fixture_entry> entries = three_entries();
+    std::vector<size_t> ends;
+    const std::vector<uint8_t> bytes = pack(entries, &ends);
+    const auto header_word = [&](size_t entry, size_t word) {
+        uint32_t v;
+        std::memcpy(&v, &bytes[(entry ? ends[entry - 1] : 0) + word * 4], 4);
+        return v;
+    };
+    const uint32_t stored2 = header_word(2, 4);
+    std::vector<uint8_t> undecodable = bytes;
+    undecodable[ends[0] + 12] += 1; // the second entry claims a byte more than its block gives
+    std::vector<uint8_t> two_undecodable = undecodable;
+    two_undecodable[ends[1] + 12] += 1;
+    std::vector<uint8_t> huge = bytes;
+    huge[ends[0] + 15] = 0x7f;
+    std::vector<fixture_entry> big_entries = {entries[0], {"textures/big.dds", std::vector<uint8_t>(4000, 0)}};
+    const std::vector<uint8_t> big = pack(big_entries);
+    uint32_t big_stored;
+    std::memcpy(&big_stored, &big[ends[0] + 16], 4);
+    std::filesystem::create_directories(folder / "folder.bin");
+
+    const std::string e0 = std::to_string(ends[0]), e1 = std::to_string(ends[1]);
+    struct {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        size_t loaded;
+        std::string what;
+    } cases[] = {
+        {"empty.bin", {}, 0, "the file is empty; nothing of it is loaded"},
+        {"header.bin", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(ends[0]) + 7), 1,
+         "entry at byte offset " + e0 + ": header cut short (7 of 20 bytes); 1 entry of it is loaded"},
+        {"block.bin", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), 2,
+         "entry at byte offset " + e1 + ": stored size " + std::to_string(stored2) + " runs past the end (" +
+             std::to_string(stored2 - 1) + " bytes left); 2 entries of it are loaded"},
+        {"decode.bin", undecodable, 2,
+         "entry at byte offset " + e0 + ": block does not decode to its raw size " +
+             std::to_string(header_word(1, 3) + 1) + "; 2 entries of it are loaded"},
+        {"decode2.bin", two_undecodable, 1,
+         "entry at byte offset " + e0 + ": block does not decode to its raw size " +
+             std::to_string(header_word(1, 3) + 1) + "; 1 more damaged entry; 1 entry of it is loaded"},
+        {"huge.bin", huge, 1,
+         "entry at byte offset " + e0 + ": raw size " + std::to_string(header_word(1, 3) | 0x7f000000u) +
+             " cannot come from " + std::to_string(header_word(1, 4)) + " stored bytes; 1 entry of it is loaded"},
+        {"big.bin", big, 1,
+         "entry at byte offset " + e0 + ": too large for the loading buffers (stored size " +
+             std::to_string(big_stored) + ", raw size 4000); 1 entry of it is loaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loaded.clear();
+        content_damage_clear();
+        const std::string path = write(c.name, c.bytes);
+        package_load(path.c_str(), 1, nullptr, nullptr, 0);
+        EXPECT_EQ(loaded.size(), c.loaded);
+        ASSERT_EQ(content_damages.size(), 1u);
+        EXPECT_EQ(content_damages[0].file, path);
+        EXPECT_EQ(content_damages[0].what, c.what);
+    }
+    // Loaded again (a package of a later level), it is told again but counted once.
+    content_damage_clear();
+    package_load(write("empty.bin", {}).c_str(), 1, nullptr, nullptr, 0);
+    package_load(write("empty.bin", {}).c_str(), 1, nullptr, nullptr, 0);
+    EXPECT_EQ(content_damages.size(), 2u);
+    EXPECT_EQ(content_files_damaged(), 1u);
+
+    content_damage_clear();
+    package_load((folder / "folder.bin").string().c_str(), 1, nullptr, nullptr, 0);
+    package_load((folder / "missing.bin").string().c_str(), 1, nullptr, nullptr, 0);
+    package_load(write("whole.bin", bytes).c_str(), 1, nullptr, nullptr, 0);
+    ASSERT_EQ(content_damages.size(), 1u);
+    EXPECT_EQ(content_damages[0].what, "it is a folder, not a file; nothing of it is loaded");
+    content_damage_clear();
 }
 
 TEST_F(PackageLoad, LargeEntriesWrapBothRingsIntact) {

@@ -93,6 +93,40 @@ TEST(JsonText, TellsTheByteWhereItStopped) {
     EXPECT_EQ(error.offset, 42u);
 }
 
+// For authors the fault is told in words, at the line and column (characters, from 1) of the token at fault.
+TEST(JsonText, TellsTheFaultInWordsWithItsLineAndColumn) {
+    std::string nested;
+    for (int i = 0; i < 300; ++i)
+        nested += "{\"a\":";
+    const struct {
+        std::string text;
+        size_t line, column;
+        const char* what;
+    } cases[] = {
+        {"", 1, 1, "no document: the text is blank or only comments"},
+        {" \n // note\n", 3, 1, "no document: the text is blank or only comments"},
+        {"abc", 1, 1, "unexpected character 'a'"},
+        {"[1]", 1, 1, "expected '{' to open the document, found '['"},
+        {"{\n  \"a\" 1}", 2, 7, "expected ':' after a key, found a number"},
+        {"{\"a\":tru}", 1, 6, "expected the word true"},
+        {"{\"a\":[1,@]}", 1, 9, "unexpected character '@'"},
+        {"{\"a\":[1 2]}", 1, 9, "expected ']' or ',' in a list, found a number"},
+        {"{\"a\": }", 1, 7, "expected a value, found '}'"},
+        {"{\"a\": 1, 2}", 1, 10, "expected a key in double quotes or '}', found a number"},
+        {"{\"a\": {\"b\": 1}\n", 2, 1, "the text ends inside an object: a '}' is missing"},
+        {"\xEF\xBB\xBF{\"\xC3\xA9\": \x01}", 1, 7, "unexpected byte 0x01"}, // the mark is no column
+        {"{\"a\":'abc}", 1, 6, "a single-quoted text that is never closed"},
+        {nested, 1, 5 * 256 + 1, "nesting deeper than 256 levels"}, // the 257th '{'
+    };
+    for (const auto& c : cases) {
+        json_text_error_t error;
+        EXPECT_EQ(json_parse_text(c.text, error), nullptr) << c.text;
+        EXPECT_EQ(error.what, c.what) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_EQ(error.column, c.column) << c.text;
+    }
+}
+
 TEST(JsonText, ReadsEveryValueKind) {
     auto doc = json_parse_text(R"({
         "f": 1.5, "e": 2e3, "i": -42, "p": +7, "minus_inside": 1-2,

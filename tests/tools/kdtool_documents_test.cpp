@@ -40,7 +40,8 @@ TEST(KdtoolDocuments, BadInputIsOneLineAndStatusOne) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"json2bson", bad_json, dir.path("out.bson")}, "kdtool: json2bson: " + bad_json + ": null value expected\n"},
+        {{"json2bson", bad_json, dir.path("out.bson")},
+         "kdtool: json2bson: " + bad_json + ": line 1, column 7: expected the word null\n"},
         {{"json2bson", dir.path("missing.json"), dir.path("out.bson")},
          "kdtool: json2bson: " + dir.path("missing.json") + ": no such file\n"},
         {{"bson2json", short_bson}, "kdtool: bson2json: " + short_bson + ": document ends early at byte offset 9\n"},

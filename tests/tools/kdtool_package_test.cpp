@@ -45,7 +45,12 @@ TEST(KdtoolPackage, PackListAndUnpackRoundTrip) {
 
     r = run_tool(KDTOOL_PATH, {"list", package});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream lines(r.out);
+    // The last line counts the entries and tells how their names are hashed.
+    const std::string note = "5 entries; the name hash is that of the path without its extension (kdtool hash "
+                             "scenes/stage.bson shows both), the second hash that of the file name with it\n";
+    ASSERT_GT(r.out.size(), note.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - note.size()), note);
+    std::istringstream lines(r.out.substr(0, r.out.size() - note.size()));
     std::string line;
     int count = 0;
     while (std::getline(lines, line)) {

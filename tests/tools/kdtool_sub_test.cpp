@@ -40,14 +40,13 @@ TEST(KdtoolSub, PrintsDialogsAndTheLinesTheGameKeeps) {
                          "2 dialogs, 3 lines\n");
 }
 
-TEST(KdtoolSub, ADocumentThatDoesNotParseGivesTheReadersMessageAndWhere) {
+TEST(KdtoolSub, ADocumentThatDoesNotParseSaysWhyAndWhere) {
     scratch_folder_t dir("kdtool_sub_bad");
     tool_result r = run_tool(KDTOOL_PATH, {"sub", dir.write("bad.sub", "{\"intro\": {\"keys\": [1,@]}}")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "kdtool: sub: " + dir.path("bad.sub") +
-                         ": does not parse at byte 22: unexpected token 22 [22: +0] next 10 chars: @]}}; the game "
-                         "shows no subtitles from it\n");
+                         ": line 1, column 23: unexpected character '@'; the game shows no subtitles from it\n");
 
     r = run_tool(KDTOOL_PATH, {"sub", dir.path("missing.sub")});
     EXPECT_EQ(r.status, 1);

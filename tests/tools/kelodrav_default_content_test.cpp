@@ -134,7 +134,8 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
                          std::to_string(member(*gpu, "draw_calls")) +
                          " draws, 2 scene roots loaded, 9 sounds made, 0 objects alive, 0 calls refused, 0 misuses"
                          "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
-                         "0 by the enemies, 0 rewinds used, 0 snapshots saved\n");
+                         "0 by the enemies, 0 rewinds used, 0 snapshots saved; 0 content files damaged; profile not "
+                         "saved\n");
 }
 
 } // namespace

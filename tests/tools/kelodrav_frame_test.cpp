@@ -220,7 +220,8 @@ TEST_F(KelodravFrame, DrawsEveryPassOfTheMainMenuAndReleasesEverything) {
     EXPECT_EQ(r.out, "kelodrav: 4 frames presented, " + std::to_string(member(*report, "draw_calls")) +
                          " draws, 1 scene root loaded, 0 sounds made, 0 objects alive, 0 calls refused, 0 misuses"
                          "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
-                         "0 by the enemies, 0 rewinds used, 0 snapshots saved\n");
+                         "0 by the enemies, 0 rewinds used, 0 snapshots saved; 0 content files damaged; profile not "
+                         "saved\n");
 
     // Render size 1920 x 1080 (the desktop's), half 960 x 540, the shadow map 4096. Per frame: the model's
     // node into the shadow map; eight main-colour draws (OPAQUE, ALPHATEST and POSTOPAQUE, since a

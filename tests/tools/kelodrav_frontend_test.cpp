@@ -242,11 +242,16 @@ TEST_F(KelodravFrontend, TheMainMenusExitEndsTheRunWithTheProfileSaved) {
     EXPECT_GE(int_of(find(*sounds->object(), "1")), 3); // the press, the choice and the answer
     EXPECT_EQ(int_of(find(*sounds->object(), "2")), 1);  // one move up
 
-    // Both copies are whole images.
+    // Both copies are whole images, and the closing line says where they are.
     for (const fs::path& copy : {root_ / "appdata" / "KeloDravVN.dat", root_ / "cloud" / "kelodravvn.bin"}) {
         const tool_result checked = run_tool(KDTOOL_PATH, {"profile", copy.string()});
         EXPECT_EQ(checked.status, 0) << copy << "\n" << checked.out << checked.err;
     }
+    const std::string saved = "; 0 content files damaged; profile saved to " +
+                              (root_ / "appdata" / "KeloDravVN.dat").string() + " and " +
+                              (root_ / "cloud" / "kelodravvn.bin").string() + "\n";
+    ASSERT_GT(r.out.size(), saved.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - saved.size()), saved) << r.out;
 }
 
 TEST_F(KelodravFrontend, ADamagedLocalFileIsReportedAndKeptAside) {
@@ -416,13 +421,13 @@ TEST_F(KelodravFrontend, TheLeaderboardsEntryBrowsesAnEmptyBoardAndComesBack) {
 
 // The story's first stage names a document that does not exist: the scene switch and the frontend say
 // so on standard error and the run returns through the menu's loading to the main menu, where the error
-// dialog waits for OK; Down twice, Enter and Enter for Yes end it.
+// dialog waits for OK; Up to Exit, Enter and Enter for Yes end it.
 TEST_F(KelodravFrontend, AStoryWhoseStageDoesNotLoadReturnsToTheMainMenuWithADialog) {
     ASSERT_NO_FATAL_FAILURE(place_content(R"({"kdr_global_data_t": {"name": "global_data",
         "logo_screen.fade_time": 0.5, "logo_screen.display_time": 1.5, "stages": ["scenes/kd_no_such_stage"]}})"));
     const tool_result r = run(std::string(new_story_script) +
                               "220 key 28 tap\n"                                          // OK
-                              "250 key 208 tap\n260 key 208 tap\n270 key 28 tap\n300 key 28 tap\n"); // Exit, Yes
+                              "250 key 200 tap\n270 key 28 tap\n300 key 28 tap\n"); // Exit, Yes
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("scene switch: \"scenes/kd_no_such_stage\" could not be loaded"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("frontend: the stage did not load; back to the main menu\n"), std::string::npos) << r.err;

@@ -118,6 +118,11 @@ TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     EXPECT_GT(g.enemy_bullets, 0u) << g.text;
     EXPECT_EQ(g.rewinds, 1u) << g.text;
     EXPECT_GT(g.snapshots, 0u) << g.text;
+    // The line ends with the content found damaged (none) and where the profile went.
+    EXPECT_NE(r.out.find("; 0 content files damaged; profile saved to " + (root_ / "appdata" / "KeloDravVN.dat").string() +
+                         " and " + (root_ / "cloud" / "kelodravvn.bin").string() + "\n"),
+              std::string::npos)
+        << r.out;
 
     // Every stage frame that spawned no clone allocated nothing, and the run kept within its memory.
     std::unique_ptr<json_object_t> frames = report("frame");

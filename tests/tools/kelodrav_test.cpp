@@ -13,10 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <utility>
 
+#include "Core/file_fixture.h"
 #include "Json/stringhash.h"
 #include "Platform/Audio/mp3_writer.h"
 #include "support/scoped_env.h"
@@ -127,7 +129,8 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     EXPECT_EQ(r.out, "kelodrav: 5 frames presented, 0 draws, 0 scene roots loaded, 0 sounds made, 0 objects alive, "
                      "0 calls refused, 0 misuses"
                          "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
-                         "0 by the enemies, 0 rewinds used, 0 snapshots saved\n");
+                         "0 by the enemies, 0 rewinds used, 0 snapshots saved; 0 content files damaged; profile not "
+                         "saved\n");
     // It writes nothing into its folder but the display size the device chose: the desktop's.
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "run")) {
@@ -159,6 +162,119 @@ TEST_F(Kelodrav, APadScriptEndsTheRunOnceItsLastLineIsPlayed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: " + script + ":2: number out of range: 40000\n");
     EXPECT_EQ(r.out, "");
+}
+
+// A script with nothing to play is refused at start-up like an unreadable one, rather than ending the
+// run after its first update with no word.
+TEST_F(Kelodrav, AnEmptyScriptIsRefusedAtStartUp) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "100000");
+    const std::string script = (root_ / "script.txt").string();
+    struct {
+        const char* variable;
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"KELODRAV_PAD_SCRIPT", "", "ERROR: " + script + ":0: the script has no lines\n"},
+        {"KELODRAV_PAD_SCRIPT", "# nothing yet\n\n",
+         "ERROR: " + script + ":0: the script has no lines but blank lines and comments\n"},
+        {"KELODRAV_INPUT_SCRIPT", "", "ERROR: input script line 0: the script has no lines\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable + std::string(" ") + c.text);
+        scoped_env_t env;
+        env.set(c.variable, script);
+        std::ofstream(script) << c.text;
+        const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// Help is an answer: the command line and every variable of the environment the README lists, on
+// standard output, status 0, and nothing started or written. An option it does not know is a mistake
+// (status 2); the game's own switches start with '/'.
+TEST_F(Kelodrav, HelpListsTheCommandLineAndAnUnknownOptionIsRefused) {
+    std::ifstream readme_file(std::filesystem::path(KD_SOURCE_DIR) / "README.md");
+    std::stringstream readme;
+    readme << readme_file.rdbuf();
+    std::set<std::string> variables;
+    const std::string text = readme.str();
+    for (size_t at = text.find("`KELODRAV_"); at != std::string::npos; at = text.find("`KELODRAV_", at + 1))
+        variables.insert(text.substr(at + 1, text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", at + 1) - at - 1));
+    ASSERT_GE(variables.size(), 9u);
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "5"); // a run, were it started, would end
+    for (const char* flag : {"--help", "-h"}) {
+        const tool_result r = run_tool(KELODRAV_PATH, {"/forceaa:2", flag}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 0) << flag;
+        EXPECT_EQ(r.err, "") << flag;
+        EXPECT_EQ(r.out.rfind("usage: kelodrav [SWITCH...]\n", 0), 0u) << r.out;
+        for (const std::string& v : variables)
+            EXPECT_NE(r.out.find("  " + v + "="), std::string::npos) << v;
+        for (const char* v : {"APPDATA", "XDG_DATA_HOME", "LC_ALL", "XDG_RUNTIME_DIR", "/forcewidth:N"})
+            EXPECT_NE(r.out.find(v), std::string::npos) << v;
+    }
+    for (const char* option : {"--frobnicate", "-x", "--"}) {
+        const tool_result r = run_tool(KELODRAV_PATH, {option, "--help"}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_EQ(r.err, "kelodrav: unknown option '" + std::string(option) +
+                             "' (kelodrav --help lists the command line)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(root_ / "run"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "appdata"));
+}
+
+// Damaged content is told on standard error (the file, the byte, what is loaded of it) and counted in
+// the closing line; the run goes on with what loaded.
+TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
+    const std::vector<uint8_t> table = make_package({{"notes/a.txt", "first note"}, {"notes/b.txt", "second note"}});
+    const size_t second = 20 + size_t(table[16]);
+    const uint32_t stored = table[second + 16];
+    const auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(root_ / "run" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "2");
+    const std::string summary_end = " 0 snapshots saved; ";
+    // With its content damaged, the main menu's scene is missing too, and the scene switch says so.
+    const std::string no_menu =
+        "scene switch: \"scenes/guiscene_mainmenu\" could not be loaded (missing or damaged); it is left out\n";
+    struct {
+        std::vector<uint8_t> memfile, render;
+        std::string err, damaged;
+    } cases[] = {
+        {std::vector<uint8_t>(table.begin(), table.end() - 1), {},
+         "kelodrav: memfile.bin: entry at byte offset " + std::to_string(second) + ": stored size " +
+             std::to_string(stored) + " runs past the end (" + std::to_string(stored - 1) +
+             " bytes left); 1 entry of it is loaded\n",
+         "1 content file damaged; profile not saved\n"},
+        {{}, {},
+         "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n",
+         "1 content file damaged; profile not saved\n"},
+        {table, std::vector<uint8_t>(table.begin(), table.begin() + 9),
+         "kelodrav: render.bin: entry at byte offset 0: header cut short (9 of 20 bytes); nothing of it is loaded\n",
+         "1 content file damaged; profile not saved\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(root_ / "run" / "render.bin");
+        put("memfile.bin", c.memfile);
+        if (!c.render.empty())
+            put("render.bin", c.render);
+        const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err + no_menu);
+        EXPECT_EQ(r.out.substr(std::min(r.out.size(), r.out.find(summary_end) + summary_end.size())), c.damaged)
+            << r.out;
+    }
+    // Two damaged files, and an empty package beside them.
+    put("memfile.bin", {});
+    put("render.bin", {});
+    const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.err, "kelodrav: memfile.bin: the file is empty; nothing of it is loaded\n"
+                     "kelodrav: render.bin: the file is empty; nothing of it is loaded\n" +
+                         no_menu);
+    EXPECT_NE(r.out.find("; 2 content files damaged; profile not saved\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {

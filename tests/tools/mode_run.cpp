@@ -16,7 +16,7 @@ bool parse_figures(const std::string& out, game_figures_t& g) {
     const size_t at = out.find("; ");
     if (at == std::string::npos)
         return false;
-    g.text = out.substr(at + 2);
+    g.text = out.substr(at + 2, out.find("; ", at + 2) - at - 2);
     while (!g.text.empty() && g.text.back() == '\n')
         g.text.pop_back();
     std::vector<int64_t> numbers;

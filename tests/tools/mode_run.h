@@ -11,7 +11,7 @@
 #include "support/scoped_env.h"
 #include "tool_runner.h"
 
-// The game's part of the closing line, after the device's.
+// The game's part of the closing line, between the device's and the content's.
 struct game_figures_t {
     std::string text;
     unsigned started = 0, finished = 0, rewinds = 0;

@@ -13,6 +13,8 @@ int cmd_bson2json(const kdtool_args& args) {
     std::string bytes, why;
     if (!kdtool_read_file(in, bytes, &why))
         return kdtool_fail("bson2json: " + in + ": " + why);
+    if (bytes.empty())
+        return kdtool_fail("bson2json: " + in + ": the file is empty");
     std::string error;
     auto doc = json_read_bson(bytes.data(), bytes.size(), &error);
     if (!doc)

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "Json/bson_writer.h"
-#include "Json/json_text.h"
 #include "commands.h"
 #include "file_io.h"
+#include "text_document.h"
 
 int cmd_json2bson(const kdtool_args& args) {
     if (args.size() != 2)
@@ -13,10 +13,10 @@ int cmd_json2bson(const kdtool_args& args) {
     std::string text, why;
     if (!kdtool_read_file(in, text, &why))
         return kdtool_fail("json2bson: " + in + ": " + why);
-    std::string error;
-    auto doc = json_parse_text(text, &error, {.literal_hashes = true});
+    auto doc = kdtool_parse_text(text, {.literal_hashes = true}, &why);
     if (!doc)
-        return kdtool_fail("json2bson: " + in + ": " + error);
+        return kdtool_fail("json2bson: " + in + ": " + why);
+    std::string error;
     std::vector<uint8_t> bytes;
     if (!json_write_bson(*doc, bytes, &error))
         return kdtool_fail("json2bson: " + in + ": " + error);

@@ -34,6 +34,9 @@ int kdtool_write_package(const std::string& command, const kdtool_args& args) {
     if (ec)
         return kdtool_fail(command + ": " + dir + ": " + ec.message());
     std::sort(files.begin(), files.end());
+    // An empty package would be read as a damaged one.
+    if (files.empty())
+        return kdtool_fail(command + ": " + dir + ": holds no file to pack");
 
     std::vector<uint8_t> package;
     for (const fs::path& file : files) {

@@ -15,7 +15,7 @@ struct kdtool_entry_t {
 };
 
 // Calls visit for every entry in file order, stopping at the first damaged one: then false, with
-// the damage described (its offset included) in *why. visit returns false to stop with its own
+// the damage described (its offset included) in *why. An empty file is damaged too. visit returns false to stop with its own
 // reason in *why.
 bool kdtool_read_package(const std::string& bytes, const std::function<bool(const kdtool_entry_t&, std::string*)>& visit,
                          std::string* why);

@@ -75,6 +75,8 @@ int cmd_scene(const kdtool_args& args) {
     std::string bytes, why;
     if (!kdtool_read_file(in, bytes, &why))
         return kdtool_fail("scene: " + in + ": " + why);
+    if (bytes.empty())
+        return kdtool_fail("scene: " + in + ": the file is empty");
     std::string error;
     auto doc = json_read_bson(bytes.data(), bytes.size(), &error);
     if (!doc)

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "Game/World/GlobalData/subtitles.h"
-#include "Json/json_text.h"
 #include "commands.h"
 #include "file_io.h"
+#include "text_document.h"
 
 // A subtitle file as the game's subtitle manager reads it: each dialog (by the hash of its name, which
 // triggers match) and each line it keeps, with its times, side, portrait and the texts shown.
@@ -15,11 +15,9 @@ int cmd_sub(const kdtool_args& args) {
     std::string bytes, why;
     if (!kdtool_read_file(args[0], bytes, &why))
         return kdtool_fail("sub: " + args[0] + ": " + why);
-    json_text_error_t error;
-    const auto document = json_parse_text(bytes, error);
+    const auto document = kdtool_parse_text(bytes, {}, &why);
     if (!document)
-        return kdtool_fail("sub: " + args[0] + ": does not parse at byte " + std::to_string(error.offset) + ": " +
-                           error.message + "; the game shows no subtitles from it");
+        return kdtool_fail("sub: " + args[0] + ": " + why + "; the game shows no subtitles from it");
     std::vector<subtitle_dialog_t> dialogs;
     std::vector<std::string> paths;
     subtitle_read_document(*document, dialogs, &paths);

@@ -235,6 +235,11 @@ bool parse_input_script(std::string_view text, input_script_t& out, input_script
         if (!parse_line(words, uint32_t(update), out.commands, reason))
             return fail(reason);
     }
+    if (out.commands.empty()) {
+        error.line = 0;
+        error.reason = script_empty_reason(text);
+        return false;
+    }
     // A tap's release comes after the commands of its line's update, before those of the next.
     std::stable_sort(out.commands.begin(), out.commands.end(),
                      [](const input_command_t& x, const input_command_t& y) { return x.update < y.update; });

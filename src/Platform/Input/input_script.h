@@ -14,8 +14,9 @@
 //
 // U counts the updates of the main loop from 0 and never falls from one command to the next. Blank
 // lines and lines whose first word starts with "#" are skipped. A line over 256 characters, an
-// unknown word, a missing or extra field, a number out of range, a falling U, more than 100,000 lines
-// or an unreadable file refuse the whole script, naming the line.
+// unknown word, a missing or extra field, a number out of range, a falling U, more than 100,000 lines,
+// an unreadable file or one without a command refuse the whole script, naming the line (0 for the
+// file as a whole).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,7 +42,7 @@ struct input_script_t {
 };
 
 struct input_script_error_t {
-    uint32_t line = 0; // 1 the first; 0 for a file that cannot be read
+    uint32_t line = 0; // 1 the first; 0 for a file that cannot be read or has no command
     std::string reason;
 };
 

@@ -119,6 +119,11 @@ bool parse_pad_script(std::string_view text, pad_script_t& out, pad_script_error
             return fail(reason);
         out.lines.push_back(row);
     }
+    if (out.lines.empty()) {
+        error.line = 0;
+        error.reason = script_empty_reason(text);
+        return false;
+    }
     return true;
 }
 

@@ -9,8 +9,9 @@
 // The triggers are 0-255 and the sticks -32,768 to 32,767; those left out are 0. The pad is
 // connected from the first line on. "#" starts a comment, to the end of the line; blank lines are
 // skipped. A line over 256 characters, an unknown button, a missing or extra field, a number out of
-// range, a falling frame, more than 100,000 lines or an unreadable file refuse the whole script,
-// naming the line. The run ends once the last line has been played.
+// range, a falling frame, more than 100,000 lines, an unreadable file or one with no lines but blank
+// lines and comments refuse the whole script, naming the line (0 for the file as a whole). The run
+// ends once the last line has been played.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ struct pad_script_t {
 };
 
 struct pad_script_error_t {
-    uint32_t line = 0; // 1 the first; 0 for a file that cannot be read
+    uint32_t line = 0; // 1 the first; 0 for a file that cannot be read or has no lines
     std::string reason;
 };
 

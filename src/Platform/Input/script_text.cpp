@@ -61,4 +61,9 @@ bool read_script_text(const std::string& path, std::string& text) {
     return true;
 }
 
+std::string script_empty_reason(std::string_view text) {
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    return blank ? "the script has no lines" : "the script has no lines but blank lines and comments";
+}
+
 } // namespace platform

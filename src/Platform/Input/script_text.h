@@ -21,5 +21,8 @@ bool script_line_too_long(std::string_view line);
 // The file's text, at most as long as the longest script allowed plus one byte (a longer one is
 // refused inside that much: a line too long or one line too many); false when it cannot be read.
 bool read_script_text(const std::string& path, std::string& text);
+// Why a script that parsed into nothing is refused: nothing in it at all, or nothing but blank
+// lines and comments. A script that plays nothing would end a scripted run silently.
+std::string script_empty_reason(std::string_view text);
 
 } // namespace platform

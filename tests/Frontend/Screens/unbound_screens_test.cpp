@@ -126,6 +126,7 @@ TEST_F(UnboundScreens, EachStateAroundAStageMovesOn) {
         {"continue screen after a game over",
          [this] {
              global->continues = 0;
+             global->score = 0; // nothing to post: the fixture's boards are offline, and Retry would post again
              at(cUI::InGame);
              frontend_manager.PushScreen("game_continue_screen", false);
          },

@@ -49,6 +49,10 @@ TEST_F(InputScript, FaultsNameTheirLine) {
         {"5 key 1 tap\n4 key 1 tap\n", 2, "update 4 before 5"},
         {"1 key 1 tap\n" + long_line + "\n", 2, "line over 256 characters"},
         {"5\n", 1, "missing field"},
+        // Nothing to play: the file as a whole is at fault.
+        {"", 0, "the script has no lines"},
+        {"\n\r\n  \n", 0, "the script has no lines"},
+        {"# a run\n\n#later\n", 0, "the script has no lines but blank lines and comments"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -57,6 +61,9 @@ TEST_F(InputScript, FaultsNameTheirLine) {
         EXPECT_FALSE(parse_input_script(row.text, script, error));
         EXPECT_EQ(error.line, row.line);
         EXPECT_EQ(error.reason.rfind(row.reason, 0), 0u) << error.reason;
+        if (row.line == 0) {
+            EXPECT_EQ(error.reason, row.reason);
+        }
         EXPECT_TRUE(script.commands.empty());
     }
     // 256 characters are allowed, a carriage return besides.
@@ -70,6 +77,8 @@ TEST_F(InputScript, FaultsNameTheirLine) {
     EXPECT_FALSE(parse_input_script(many, script, error));
     EXPECT_EQ(error.line, 100001u);
     EXPECT_EQ(input_script_message(error), "ERROR: input script line 100001: more than 100000 lines");
+    EXPECT_FALSE(parse_input_script("", script, error));
+    EXPECT_EQ(input_script_message(error), "ERROR: input script line 0: the script has no lines");
 }
 
 TEST_F(InputScript, AnUnreadableFileIsRefused) {

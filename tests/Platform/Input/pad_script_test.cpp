@@ -42,6 +42,10 @@ TEST_F(PadScript, FaultsNameTheirLine) {
         {"+1 -\n", 1, "number out of range"},
         {"# start\n\n5 -\n4 start\n", 4, "frame 4 before 5"},
         {"0 -\n1 " + std::string(255, ' ') + "-\n", 2, "line over 256 characters"},
+        // Nothing to play: the file as a whole is at fault.
+        {"", 0, "the script has no lines"},
+        {"\r\n \n\t\n", 0, "the script has no lines"},
+        {"# only a note\n\n   # and another\n", 0, "the script has no lines but blank lines and comments"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -50,7 +54,16 @@ TEST_F(PadScript, FaultsNameTheirLine) {
         EXPECT_FALSE(parse_pad_script(row.text, script, error));
         EXPECT_EQ(error.line, row.line);
         EXPECT_EQ(error.reason.rfind(row.reason, 0), 0u) << error.reason;
+        if (row.line == 0) {
+            EXPECT_EQ(error.reason, row.reason);
+        }
         EXPECT_TRUE(script.lines.empty());
+    }
+    {
+        pad_script_t script;
+        pad_script_error_t error;
+        EXPECT_FALSE(parse_pad_script("", script, error));
+        EXPECT_EQ(pad_script_message("mypad.txt", error), "ERROR: mypad.txt:0: the script has no lines");
     }
     pad_script_t script;
     pad_script_error_t error;

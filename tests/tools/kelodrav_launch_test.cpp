@@ -1,0 +1,134 @@
+// scripts/run as a user runs it from a folder of their own, through scripts/launch (scripts/run builds
+// first, then hands over to it) over a build folder that stands for build/release: the program and a
+// copy of the default content set. Paths the user gives in the environment mean the user's folder,
+// while the default run plays in the content's folder, where the README says the game writes its own
+// files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/scoped_env.h"
+#include "tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// From the start screen up to the main menu's "Exit" (the entry above "Play") and "Yes".
+constexpr const char* exit_script = "10 start\n11 -\n40 up\n41 -\n60 a\n61 -\n90 a\n91 -\n";
+
+class KelodravLaunch : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("kd_kelodrav_launch_test_" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        for (const char* folder : {"caller", "runtime", "build"})
+            fs::create_directories(root_ / folder);
+        fs::create_symlink(KELODRAV_PATH, root_ / "build" / "kelodrav");
+        fs::copy(KELODRAV_CONTENT_DIR, content(), fs::copy_options::recursive);
+        content_files_ = files(content());
+        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        // Relative, as a user would give them: the profile and its cloud copy in the caller's folder.
+        env_.set("APPDATA", "appdata");
+        env_.set("KELODRAV_CLOUD_DIR", "cloud");
+        env_.unset("KELODRAV_QUIT_AFTER_FRAMES");
+        env_.unset("KELODRAV_INPUT_SCRIPT");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path content() const { return root_ / "build" / "default_content"; }
+    fs::path caller() const { return root_ / "caller"; }
+    static std::set<std::string> files(const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    tool_result launch(std::vector<std::string> args = {}) {
+        args.insert(args.begin(), (root_ / "build").string());
+        return run_tool(std::string(KD_SOURCE_DIR) + "/scripts/launch", args, caller().string());
+    }
+
+    fs::path root_;
+    scoped_env_t env_;
+    std::set<std::string> content_files_;
+};
+
+// The pad leaves the main menu through "Exit" and "Yes", which saves the profile on the way out.
+TEST_F(KelodravLaunch, PathsGivenMeanTheCallersFolder) {
+    std::ofstream(caller() / "mypad.txt") << exit_script;
+    env_.set("KELODRAV_PAD_SCRIPT", "mypad.txt");
+    const std::pair<const char*, const char*> reports[] = {{"KELODRAV_FRAME_REPORT", "fr.json"},
+                                                           {"KELODRAV_GPU_REPORT", "gpu.json"},
+                                                           {"KELODRAV_SCENE_REPORT", "reports/scenes.json"}};
+    fs::create_directories(caller() / "reports");
+    for (const auto& [variable, file] : reports)
+        env_.set(variable, file);
+    const tool_result r = launch();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "run: no memfile.bin in " + caller().string() + ": running the default content in " +
+                         content().string() + "\n");
+    // The caller's script played, not the content's own (which plays a stage for thousands of frames),
+    // and the closing line says where the profile went: the caller's folder, for kdtool to read.
+    const unsigned long frames = std::strtoul(r.out.c_str() + std::string("kelodrav: ").size(), nullptr, 10);
+    EXPECT_LT(frames, 1000u) << r.out;
+    EXPECT_NE(r.out.find(" 0 stages started,"), std::string::npos) << r.out;
+    const fs::path profile = caller() / "appdata" / "KeloDravVN.dat";
+    const std::string saved = "; profile saved to " + profile.string() + " and " +
+                              (caller() / "cloud" / "kelodravvn.bin").string() + "\n";
+    ASSERT_GT(r.out.size(), saved.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - saved.size()), saved) << r.out;
+    EXPECT_EQ(run_tool(KDTOOL_PATH, {"profile", profile.string()}).status, 0);
+    for (const auto& [variable, file] : reports)
+        EXPECT_TRUE(fs::exists(caller() / file)) << variable;
+    // Nothing the user asked for went into the content's folder; the game's own display size did.
+    std::set<std::string> expected = content_files_;
+    expected.insert("resolution.settings");
+    EXPECT_EQ(files(content()), expected);
+    for (const std::string& name : files(caller()))
+        EXPECT_TRUE((std::set<std::string>{"mypad.txt", "fr.json", "gpu.json", "reports", "appdata", "cloud"}.count(name)))
+            << name;
+}
+
+// A script the caller names but does not have is looked for in the caller's folder, and said to be
+// missing there.
+TEST_F(KelodravLaunch, AMissingScriptIsNamedInTheCallersFolder) {
+    env_.set("KELODRAV_PAD_SCRIPT", "nothere.txt");
+    const tool_result r = launch();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "run: no memfile.bin in " + caller().string() + ": running the default content in " +
+                         content().string() + "\nERROR: " + (caller() / "nothere.txt").string() +
+                         ":0: cannot read the file\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(files(content()), content_files_);
+}
+
+// A mode names a script of the content's play/ folder, which plays in place of any script the caller
+// gave; a word that names none (or a path) lists the modes and ends with status 2.
+TEST_F(KelodravLaunch, AModePlaysItsScriptAndAnUnknownOneListsTheModes) {
+    std::ofstream(content() / "play" / "quick.pad") << exit_script;
+    env_.set("KELODRAV_PAD_SCRIPT", "nothere.txt");
+    const tool_result r = launch({"quick"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "run: the quick mode of the default content in " + content().string() + "\n");
+    EXPECT_LT(std::strtoul(r.out.c_str() + std::string("kelodrav: ").size(), nullptr, 10), 1000u) << r.out;
+
+    for (const char* mode : {"nosuchmode", "../play/quick", "quick.pad"}) {
+        SCOPED_TRACE(mode);
+        const tool_result u = launch({mode});
+        EXPECT_EQ(u.status, 2);
+        EXPECT_EQ(u.out, "");
+        EXPECT_EQ(u.err.rfind("run: no mode \"" + std::string(mode) + "\"; the modes are:\n", 0), 0u) << u.err;
+        for (const char* listed : {"  arcade\n", "  menus\n", "  quick\n", "  story\n"})
+            EXPECT_NE(u.err.find(listed), std::string::npos) << u.err;
+    }
+}
+
+} // namespace
