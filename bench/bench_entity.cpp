@@ -1,10 +1,21 @@
-// The entity tree's hot paths: the per-frame update walk and name searches.
+// The entity tree's hot paths: the per-frame update walk and name searches; deleting a block of clones.
+//
+// BM_IdTableDeleteBlock/N/order: the id table's part of deleting N clones made in a row (consecutive
+// ids, as a wave of clones gets them) beside 3,000 entities that stay (a stage's tree), with the id
+// counter past a multiple of the table's size as a long run leaves it: each id found and erased, oldest
+// first (order 0) or newest first (order 1), after one untimed block alike. "ns_per_id" is the cost per
+// id: linear time shows as about the same cost at 4,096 and 65,536 ids; "longest_probe" is the furthest
+// any entry sat from its home slot with a block in the table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include "Core/entity.h"
+#include "Core/entity_id_table.h"
 #include "Core/utility.h"
 
 namespace {
@@ -88,5 +99,52 @@ void BM_FindByNameWarm5k(benchmark::State& state) {
     destroy_tree(root);
 }
 BENCHMARK(BM_FindByNameWarm5k);
+
+// Stands in for the entity an id names: the table only keeps it.
+entity_t* entity_for(uint32_t id) { return reinterpret_cast<entity_t*>(uintptr_t(id) * 16 + 16); }
+
+void BM_IdTableDeleteBlock(benchmark::State& state) {
+    const uint32_t count = uint32_t(state.range(0));
+    const bool oldest_first = state.range(1) == 0;
+    entity_id_table_t table;
+    for (uint32_t id = 1; id <= 3000; ++id)
+        table.assign(id, entity_for(id));
+    uint32_t counter = 3001;
+    size_t longest_probe = 0;
+    // One block made and deleted: returns the time of the deletion.
+    auto round = [&] {
+        // Every table size up to 2^20 divides 2^20: the block's ids run across a multiple of it.
+        counter = ((counter >> 20) + 1) * (1u << 20) - 1000;
+        const uint32_t first = counter;
+        for (uint32_t k = 0; k < count; ++k, ++counter)
+            table.assign(counter, entity_for(counter));
+        longest_probe = std::max(longest_probe, table.longest_probe());
+        const auto start = std::chrono::steady_clock::now();
+        for (uint32_t k = 0; k < count; ++k) {
+            // As an entity's release does: found, then erased.
+            const uint32_t id = oldest_first ? first + k : first + count - 1 - k;
+            benchmark::DoNotOptimize(table.find(id));
+            table.erase(id);
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    round(); // warm: the table at its size, its slots and the code in cache, as in the timed rounds
+    double seconds = 0;
+    for (auto _ : state) {
+        const double elapsed = round();
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["ns_per_id"] = seconds / double(state.iterations()) / double(count) * 1e9;
+    state.counters["longest_probe"] = double(longest_probe);
+}
+BENCHMARK(BM_IdTableDeleteBlock)
+    ->Args({4096, 0})
+    ->Args({65536, 0})
+    ->Args({4096, 1})
+    ->Args({65536, 1})
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -13,6 +13,15 @@
 // BM_GameFrameStress: the same stage at the same moment with both bullet pools filled to 5,000 before
 // every iteration (outside the timing) and 200 more enemies, clones of a wave's flyer flying at once;
 // the same counters.
+//
+// BM_GameFrameScaling: the stress frame over both pools filled to 0, 500, 1,000, 2,500, 5,000, 10,000
+// and 20,000 bullets each, the counts taking turns so that all see the same stretch of the stage: two
+// frames a turn, the second timed (it waits for the snapshot the first submitted, of the same size);
+// before each frame (outside the timing) the pools are filled to (or cut to) the count and
+// the 200 flyers get their hit points back, so all stay alive ("enemies_alive_min"). "frame_us_N" is the
+// median frame at N a pool, "step_ns_N" the cost of a bullet over the step from the count before
+// (frame time added over bullets added, both pools), "x_step_N" that over the step to 5,000. Budget: every
+// step within 1.3x of the one to 5,000, and the frame at 2 x 20,000 under 4 ms ("frame_us_20000").
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -20,11 +29,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Enemies/spline_enemy.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -226,10 +237,114 @@ void run_frames(benchmark::State& state, bool stress) {
     state.counters["misuses"] = double(gpu.misuses + gpu.refused);
 }
 
+// The run at its busiest moment (found before: only one engine lives at a time) with the 200 more
+// flyers of the stress frame, ready to time.
+struct stress_run_t {
+    game_run_t run;
+    kelodrav_scene_t* stage = nullptr;
+    kdr_bullet_controller_t* controller = nullptr;
+    std::vector<kelodrav_enemy_t*> flyers;
+    const char* error = nullptr;
+
+    explicit stress_run_t(int busiest) {
+        if (!run.ok()) {
+            error = "the default stage did not start";
+            return;
+        }
+        const int from = std::max(1, busiest - 60);
+        while (run.frames() < from)
+            if (!run.frame()) {
+                error = "the loop ended early";
+                return;
+            }
+        stage = current_stage;
+        controller = stage->get_bullet_controller();
+        entity_t* prototype = stage->find_by_name("w3_flyer0");
+        if (!prototype || !controller) {
+            error = "the stage lacks its flyer or its bullets";
+            return;
+        }
+        for (int i = 0; i < extra_enemies; ++i)
+            if (entity_t* clone = stage->spawn_clone(prototype, float4x4::identity_matrix())) {
+                static_cast<spline_enemy_t*>(clone)->spawn_time = -1.0f;
+                flyers.push_back(static_cast<kelodrav_enemy_t*>(clone));
+            }
+        run.frame(); // the upkeep activates them
+    }
+    // Both pools at `count` records and every flyer at its full hit points.
+    void prepare(size_t count) {
+        for (int p : {kdr_bullet_controller_t::enemy_pool, kdr_bullet_controller_t::player_pool}) {
+            kdr_bullet_system_t& pool = controller->pools[p];
+            while (pool.bullets.size() > count)
+                pool.remove_at(pool.bullets.size() - 1);
+            if (!pool.descriptors.empty())
+                fill_pool(pool, pool.descriptors[0], count);
+        }
+        for (kelodrav_enemy_t* e : flyers)
+            e->current_hp = e->hp_for_difficulty();
+    }
+    size_t alive() const {
+        size_t n = 0;
+        for (const kelodrav_enemy_t* e : flyers)
+            n += e->current_hp > 0.0f && !e->has_flag(kelodrav_enemy_t::dead);
+        return n;
+    }
+};
+
+void BM_GameFrameScaling(benchmark::State& state) {
+    const size_t counts[] = {0, 500, 1000, 2500, 5000, 10000, 20000};
+    constexpr size_t steps = std::size(counts);
+    const int busiest = busiest_frame();
+    stress_run_t s(busiest);
+    if (s.error) {
+        state.SkipWithError(s.error);
+        return;
+    }
+    std::vector<double> seconds[steps];
+    size_t fewest_alive = s.flyers.size();
+    for (auto _ : state) {
+        double round = 0;
+        for (size_t k = 0; k < steps; ++k) {
+            // A frame waits for the snapshot the frame before it submitted: one untimed frame at the same
+            // count first, so the timed frame waits for a snapshot of its own size.
+            s.prepare(counts[k]);
+            bool going = s.run.frame();
+            s.prepare(counts[k]);
+            const auto start = std::chrono::steady_clock::now();
+            going = going && s.run.frame();
+            const double elapsed = seconds_since(start);
+            if (!going || current_stage != s.stage) {
+                state.SkipWithError("the stage ended while timed");
+                return;
+            }
+            fewest_alive = std::min(fewest_alive, s.alive());
+            seconds[k].push_back(elapsed);
+            round += elapsed;
+        }
+        state.SetIterationTime(round);
+    }
+    // Medians: a frame that spawns a burst of clones or meets a busy machine says nothing of the count.
+    double median[steps];
+    for (size_t k = 0; k < steps; ++k) {
+        std::vector<double>& v = seconds[k];
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        median[k] = v[v.size() / 2];
+        state.counters["frame_us_" + std::to_string(counts[k])] = median[k] * 1e6;
+    }
+    auto step_ns = [&](size_t k) { return (median[k] - median[k - 1]) / double(2 * (counts[k] - counts[k - 1])) * 1e9; };
+    const double at_5000 = step_ns(4);
+    for (size_t k = 1; k < steps; ++k) {
+        state.counters["step_ns_" + std::to_string(counts[k])] = step_ns(k);
+        state.counters["x_step_" + std::to_string(counts[k])] = step_ns(k) / at_5000;
+    }
+    state.counters["enemies_alive_min"] = double(fewest_alive);
+}
+
 void BM_GameFrameBusiest(benchmark::State& state) { run_frames(state, false); }
 void BM_GameFrameStress(benchmark::State& state) { run_frames(state, true); }
 
 BENCHMARK(BM_GameFrameBusiest)->UseManualTime()->Iterations(timed_frames / 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameStress)->UseManualTime()->Iterations(timed_frames / 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,6 +13,11 @@
 // spectrum copied in just before: the ocean's own (Time, "transform_us"), the FFTW_MEASURE plan above
 // ("fftw_us", "x_fftw" the ocean's time over it) and the radix-2 definition ("radix2_us").
 //
+// BM_OceanStepBesideTransform: the whole step (evolve, transform, centring, heights and normals) on the
+// main thread ("step_us", the time reported), a frame of varying length after the last, and in the same
+// iterations the transform alone on a copy of a spectrum evolved once ("transform_us"); "x_transform" is
+// the step over the transform, the figure that says what the rest of the step costs on any machine.
+//
 // BM_OceanFrameStepMainThread: the frame's ocean step on the main thread once the previous job has
 // finished: the wait that returns at once, the upload of the heights and normals into a texture
 // pair of the headless device, the bindings and constants, and the submission of the next step
@@ -185,6 +190,37 @@ void BM_OceanTransform(benchmark::State& state) {
     state.counters["radix2_us"] = radix2_total / iterations * 1e6;
 }
 BENCHMARK(BM_OceanTransform)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_OceanStepBesideTransform(benchmark::State& state) {
+    auto ocean = std::make_unique<ocean_spectrum_t>();
+    ocean->set_gain(1e6f);
+    auto transform = std::make_unique<ocean_spectrum_t>(*ocean);
+    transform->evolve(1.25f);
+    const auto source = std::make_unique<ocean_spectrum_t>(*transform);
+    double step_total = 0, transform_total = 0;
+    float time = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        time += float(1 + frame++ % 3) / 60.0f;
+        auto start = std::chrono::steady_clock::now();
+        ocean->step(time, 1.0f);
+        benchmark::ClobberMemory();
+        const double seconds = seconds_since(start);
+
+        std::copy(std::begin(source->working), std::end(source->working), transform->working);
+        start = std::chrono::steady_clock::now();
+        transform->inverse_transform();
+        benchmark::ClobberMemory();
+        transform_total += seconds_since(start);
+        step_total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["step_us"] = step_total / iterations * 1e6;
+    state.counters["transform_us"] = transform_total / iterations * 1e6;
+    state.counters["x_transform"] = step_total / transform_total;
+}
+BENCHMARK(BM_OceanStepBesideTransform)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_OceanFrameStepMainThread(benchmark::State& state) {
     bench_device_t device;

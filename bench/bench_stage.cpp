@@ -5,9 +5,11 @@
 // entities: 200 enemies, each with four hit spheres on nodes of its model, two turrets with their guns
 // aiming at player 0, a rotor, a flash node, an hp bar on the HUD, two emitters and two marker folders,
 // running their collision pass as the kinds of enemy do. Both bullet pools are refilled to 5,000 bullets
-// between steps, outside the timing, and what the stage's services recorded is cleared there too. In the
-// same iterations the tree update of 1,000 plain entities ("plain_us"); "x_plain" is the stage step over
-// that baseline. After the timed loop, 100 more steps are counted for allocations ("alloc_bytes", 0).
+// between steps, outside the timing, and the enemies' hit points are put back there too, so the player
+// bullets that hit them hurt without killing: all 200 stay alive through the timed steps
+// ("enemies_alive_min", the fewest alive after any timed step; "enemies_registered"). In the same
+// iterations the tree update of 1,000 plain entities ("plain_us"); "x_plain" is the stage step over that
+// baseline. After the timed loop, 100 more steps are counted for allocations ("alloc_bytes", 0).
 //
 // BM_StageOwnStep: the stage scene's own step ("own_us": clock, time scale, 100 pending script timers,
 // the attract record, render settings, 16 caustics frames, keyframe triggers of five classes, the swap
@@ -25,6 +27,7 @@
 // prototypes, the keyframes, sounds and caustics looked up; reported).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -143,15 +146,18 @@ std::vector<kdr_bullet_t> spread(uint32_t seed) {
 }
 
 // Times the step beside the plain tree's update in the same iterations, each prepared outside the
-// timing; then counts what 100 more prepared steps allocate.
-template <class Prepare, class Step>
-void time_beside_plain(benchmark::State& state, const char* name, entity_t* plain, Prepare prepare, Step step) {
+// timing, with `after` called after each step, outside the timing too; then counts what 100 more
+// prepared steps allocate (the reporting after the count).
+template <class Prepare, class Step, class After>
+void time_beside_plain(benchmark::State& state, const char* name, entity_t* plain, Prepare prepare, Step step,
+                       After after) {
     double total = 0, plain_total = 0;
     for (auto _ : state) {
         prepare();
         auto start = std::chrono::steady_clock::now();
         step();
         const double seconds = seconds_since(start);
+        after();
 
         start = std::chrono::steady_clock::now();
         plain->update_tree();
@@ -159,13 +165,17 @@ void time_beside_plain(benchmark::State& state, const char* name, entity_t* plai
         total += seconds;
         state.SetIterationTime(seconds);
     }
-    allocation_counter_t counter;
-    for (int f = 0; f < 100; ++f) {
-        prepare();
-        step();
+    size_t allocated = 0;
+    {
+        allocation_counter_t counter;
+        for (int f = 0; f < 100; ++f) {
+            prepare();
+            step();
+        }
+        allocated = counter.bytes();
     }
     report_beside(state, name, total, "plain", plain_total);
-    state.counters["alloc_bytes"] = double(counter.bytes());
+    state.counters["alloc_bytes"] = double(allocated);
 }
 
 void BM_StageStep(benchmark::State& state) {
@@ -227,13 +237,29 @@ void BM_StageStep(benchmark::State& state) {
         stage->update_tree();
     }
 
+    // The enemies stay alive: each step starts with their hit points as the stage gave them, as the
+    // pools start full, so the player bullets that hit them hurt without killing.
+    std::vector<kelodrav_enemy_t*> enemies;
+    for (entity_t* e = stage; e; e = e->next_in_tree(stage))
+        if (e->is_kind_of(bench_enemy_t::static_class_index()))
+            enemies.push_back(static_cast<kelodrav_enemy_t*>(e));
+    size_t fewest_alive = enemies.size();
     time_beside_plain(
         state, "stage", plain,
         [&] {
             enemy_pool = enemy_start;
             player_pool = player_start;
+            for (kelodrav_enemy_t* e : enemies)
+                e->current_hp = e->hp_for_difficulty();
         },
-        [&] { stage->update_tree(); });
+        [&] { stage->update_tree(); },
+        [&] {
+            size_t alive = 0;
+            for (const kelodrav_enemy_t* e : enemies)
+                alive += e->current_hp > 0.0f && !e->has_flag(kelodrav_enemy_t::dead);
+            fewest_alive = std::min(fewest_alive, alive);
+        });
+    state.counters["enemies_alive_min"] = double(fewest_alive);
     state.counters["enemies_registered"] = double(stage->enemies.size());
 
     stage->deactivate();
@@ -332,7 +358,7 @@ void BM_StageOwnStep(benchmark::State& state) {
         stage->update();
     }
 
-    time_beside_plain(state, "own", plain, [&] { fill_ring(*stage); }, [&] { stage->update(); });
+    time_beside_plain(state, "own", plain, [&] { fill_ring(*stage); }, [&] { stage->update(); }, [] {});
 
     stage->deactivate();
     destroy_queued_trees();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -41,6 +42,19 @@ public:
         --count_;
         return job;
     }
+    // Takes out the first queued job of the group, the others keeping their order; false when none is queued.
+    bool take_first_of(uint32_t group, job_t& out) {
+        for (size_t i = 0; i < count_; ++i) {
+            if (slots_[(head_ + i) % slots_.size()].group != group)
+                continue;
+            out = slots_[(head_ + i) % slots_.size()];
+            for (size_t k = i; k + 1 < count_; ++k)
+                slots_[(head_ + k) % slots_.size()] = slots_[(head_ + k + 1) % slots_.size()];
+            --count_;
+            return true;
+        }
+        return false;
+    }
 
 private:
     void grow() {
@@ -60,6 +74,15 @@ job_ring_t queue;
 
 std::vector<std::thread> workers;
 
+// Runs the job and counts it finished for its group.
+void run(const job_t& job) {
+    job.function(job.first_argument, job.second_argument);
+    job_group_t& group = groups[job.group];
+    std::lock_guard group_lock(group.mutex);
+    group.pending.fetch_sub(1);
+    group.done.notify_one();
+}
+
 void worker_loop(uint32_t /*index*/) {
     for (;;) {
         std::unique_lock lock(queue_mutex);
@@ -68,14 +91,28 @@ void worker_loop(uint32_t /*index*/) {
             return;
         const job_t job = queue.pop();
         lock.unlock();
-
-        job.function(job.first_argument, job.second_argument);
-
-        job_group_t& group = groups[job.group];
-        std::lock_guard group_lock(group.mutex);
-        group.pending.fetch_sub(1);
-        group.done.notify_one();
+        run(job);
     }
+}
+
+// Queues the staged jobs of the group, counted as pending before any worker can see them.
+void enqueue(std::vector<job_t>& staged) {
+    std::lock_guard lock(queue_mutex);
+    for (const job_t& j : staged) {
+        groups[j.group].pending.fetch_add(1);
+        queue.push(j);
+    }
+    staged.clear();
+}
+
+// A worker running the group's last job usually finishes within this; spinning that long costs less
+// than sleeping on the group and being woken.
+constexpr auto wait_spin = std::chrono::microseconds(20);
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 } // namespace
@@ -138,21 +175,39 @@ void job_submit(job_t job, uint32_t threshold) {
         staged.push_back(job);
     if (staged.size() <= threshold)
         return;
-    {
-        std::lock_guard lock(queue_mutex);
-        for (const job_t& j : staged) {
-            groups[j.group].pending.fetch_add(1);
-            queue.push(j);
-        }
-    }
+    enqueue(staged);
     queue_ready.notify_one();
-    staged.clear();
+}
+
+void job_submit_for_wait(job_t job) {
+    if (!job.function)
+        return;
+    std::vector<job_t>& staged = staging[job.group];
+    staged.push_back(job);
+    enqueue(staged);
 }
 
 void job_group_wait(uint32_t slot) {
     if (!running.load())
         return;
     job_group_t& group = groups[slot];
+    // The group's jobs that no worker has taken yet run here, in queue order.
+    while (group.pending.load() > 0) {
+        job_t job;
+        {
+            std::lock_guard lock(queue_mutex);
+            if (!queue.take_first_of(slot, job))
+                break;
+        }
+        run(job);
+    }
+    // The rest are running on workers.
+    const auto spin_end = std::chrono::steady_clock::now() + wait_spin;
+    for (int i = 1; group.pending.load() > 0; ++i) {
+        relax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > spin_end)
+            break;
+    }
     std::unique_lock lock(group.mutex);
     group.done.wait(lock, [&] { return group.pending.load() == 0; });
 }

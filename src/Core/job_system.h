@@ -1,6 +1,8 @@
 #pragma once
 // Three worker threads over one FIFO queue, and eight named job groups that the main thread can
-// wait on. Jobs are submitted and waited for from the main thread only.
+// wait on. Jobs are submitted and waited for from the main thread only; a job may run on a worker or
+// on the main thread as it waits for the job's group, so a job reads and writes nothing that depends on
+// which thread runs it.
 #include <cstdint>
 
 #include "Json/stringhash.h"
@@ -36,8 +38,16 @@ uint32_t job_group_slot(const stringhash& name);
 // A job without a function is not staged. `job.group` must be a slot from job_group_slot.
 void job_submit(job_t job, uint32_t threshold);
 
+// Queues the job at once without waking a worker: a worker takes it when it next looks at the queue
+// (after the job it runs), else the thread that waits for its group runs it there. For a job whose
+// group the submitter waits for anyway (a frame's step, waited for by the next frame), when waking a
+// sleeping worker costs more than the job. A job without a function is not queued. Not for jobs that
+// must run beside others (the package reader and decoder).
+void job_submit_for_wait(job_t job);
+
 // Returns once every queued job of the group has finished; at once when the system is not running
-// (no worker would ever finish them).
+// (no worker would ever finish them). Jobs of the group that no worker has started yet run on the
+// calling thread, in queue order; for those running on workers it spins briefly before it sleeps.
 void job_group_wait(uint32_t slot);
 
 // Jobs of the group that are queued or running.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "Core/Math/math_helpers.h"
 #include "Core/job_system.h"
@@ -35,12 +36,85 @@ ocean_complex_t gaussian_pair() {
 }
 
 // A normal component mapped to a byte: v 127.5 + 127.5 truncated and held to 0..255 (a value that
-// is not a number gives 0).
-uint8_t normal_byte(float v) {
+// is not a number gives 0). Written with selects, so that a row of them runs as one vector loop.
+inline uint32_t normal_byte(float v) {
     const float b = v * 127.5f + 127.5f;
-    if (!(b > 0.0f))
-        return 0;
-    return b >= 255.0f ? 255 : uint8_t(b);
+    const float low = b > 0.0f ? b : 0.0f;
+    return uint32_t(int32_t(low < 255.0f ? low : 255.0f));
+}
+
+// The product of ocean_mul over separate parts, its shortcuts taken as selects.
+inline void product(float a, float b, float c, float d, float& re, float& im) {
+    const float ac = a * c, bd = b * d, bc = b * c, ad = a * d;
+    const float mixed = (a + b) * (c + d) - ac - bd;
+    const float general_re = b == 0.0f ? ac : ac - bd;
+    const float general_im = b == 0.0f ? ad : mixed;
+    re = a == 0.0f ? -bd : general_re;
+    im = a == 0.0f ? bc : general_im;
+}
+
+// The per-cell loops, built for AVX2 as well where the compiler can pick at load time (the same
+// operations on wider vectors: the same results).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define OCEAN_CELL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define OCEAN_CELL_LOOP
+#endif
+
+// One row of the evolve: value = h0 forward + conj(h0 of the mirror cell) conj(forward), with the
+// mirror's imaginary parts already negated.
+OCEAN_CELL_LOOP void evolve_row(const float* hr, const float* hi, const float* mr, const float* mi, const float* c,
+                                const float* s, float* vr, float* vi) {
+    for (int j = 0; j < n; ++j) {
+        float pr, pi, qr, qi;
+        product(hr[j], hi[j], c[j], s[j], pr, pi);
+        product(mr[j], mi[j], c[j], -s[j], qr, qi);
+        vr[j] = pr + qr;
+        vi[j] = pi + qi;
+    }
+}
+
+// One row of the normal map from the scaled heights of the row (a) and the next (b), each n + 1 long.
+OCEAN_CELL_LOOP void normals_row(const float* a, const float* b, uint32_t* texels) {
+    for (int c = 0; c < n; ++c) {
+        const float h00 = a[c], h01 = a[c + 1], h11 = b[c + 1], h10 = b[c];
+        const float nx = (h10 - h11) - (h01 - h00);
+        const float nz = (h01 - h11) - (h10 - h00);
+        const float len = std::sqrt(nx * nx + 4.0f + nz * nz);
+        // Blue, green, red, alpha in memory order.
+        texels[c] = normal_byte(nz / len) | normal_byte(2.0f / len) << 8 | normal_byte(nx / len) << 16 | 0xFF000000u;
+    }
+}
+
+// The distinct angular frequencies of the deep-water dispersion relation over the cells the evolve
+// computes (rows 0 to 32), and each cell's entry: every cell computes its frequency as the relation
+// gives it, and cells whose frequencies are the same float share an entry.
+struct ocean_dispersion_t {
+    static constexpr int cells = (n / 2 + 1) * n;
+    float omega[cells];
+    uint16_t index[cells];
+    int count = 0;
+};
+
+const ocean_dispersion_t& dispersion() {
+    static const ocean_dispersion_t table = [] {
+        ocean_dispersion_t d;
+        std::unordered_map<uint32_t, uint16_t> seen;
+        for (int i = 0; i <= n / 2; ++i) {
+            const float kz = wave_number(i);
+            for (int j = 0; j < n; ++j) {
+                const float kx = wave_number(j);
+                const float omega = std::sqrt(9.81f * std::sqrt(kx * kx + kz * kz));
+                const auto [at, added] = seen.try_emplace(std::bit_cast<uint32_t>(omega), uint16_t(d.count));
+                if (added)
+                    d.omega[d.count++] = omega;
+                d.index[i * n + j] = at->second;
+            }
+        }
+        return d;
+    }();
+    return table;
 }
 
 // Copies `rows` rows of `row_bytes` into level 0 of the texture at its pitch.
@@ -76,6 +150,7 @@ ocean_spectrum_t::ocean_spectrum_t() {
         twiddles[i] = {std::cos(angle), std::sin(angle)};
     }
     generate_spectrum();
+    dispersion(); // made here, before a worker's step reads it
     // The transform's plan is made here, on the thread that builds the ocean, before any step runs.
     ocean_transform_prepare();
 }
@@ -109,21 +184,35 @@ void ocean_spectrum_t::set_gain(float new_gain) {
 }
 
 void ocean_spectrum_t::evolve(float time) {
+    const ocean_dispersion_t& d = dispersion();
+    // Cells of one frequency share its phase, so each distinct frequency takes one sine and cosine.
+    float cosines[ocean_dispersion_t::cells], sines[ocean_dispersion_t::cells];
+    for (int u = 0; u < d.count; ++u) {
+        const float phase = d.omega[u] * time;
+        cosines[u] = std::cos(phase);
+        sines[u] = std::sin(phase);
+    }
     for (int i = 0; i <= n / 2; ++i) {
-        const float kz = wave_number(i);
         const int mirror_row = (n - i) & (n - 1);
+        // The row's factors side by side, so that the products below run several cells at once.
+        float hr[n], hi[n], mr[n], mi[n], c[n], s[n];
         for (int j = 0; j < n; ++j) {
-            const float kx = wave_number(j);
-            const int mirror_column = (n - j) & (n - 1);
-            const float omega = std::sqrt(9.81f * std::sqrt(kx * kx + kz * kz));
-            const float phase = omega * time;
-            const ocean_complex_t forward{std::cos(phase), std::sin(phase)};
-            const ocean_complex_t value = ocean_add(ocean_mul(h0[i * n + j], forward),
-                                                    ocean_mul(ocean_conj(h0[mirror_row * n + mirror_column]),
-                                                              ocean_conj(forward)));
-            working[i * n + j] = value;
+            const ocean_complex_t h = h0[i * n + j], m = h0[mirror_row * n + ((n - j) & (n - 1))];
+            hr[j] = h.re;
+            hi[j] = h.im;
+            mr[j] = m.re;
+            mi[j] = -m.im;
+            const uint16_t u = d.index[i * n + j];
+            c[j] = cosines[u];
+            s[j] = sines[u];
+        }
+        float vr[n], vi[n];
+        evolve_row(hr, hi, mr, mi, c, s, vr, vi);
+        // In column order, as row 0 is its own mirror: a later column writes over an earlier one's mirror.
+        for (int j = 0; j < n; ++j) {
+            working[i * n + j] = {vr[j], vi[j]};
             if (i != n / 2)
-                working[mirror_row * n + mirror_column] = ocean_conj(value);
+                working[mirror_row * n + ((n - j) & (n - 1))] = {vr[j], -vi[j]};
         }
     }
 }
@@ -131,28 +220,32 @@ void ocean_spectrum_t::evolve(float time) {
 void ocean_spectrum_t::inverse_transform() { ocean_inverse_transform(working, twiddles); }
 
 void ocean_spectrum_t::shift_to_centre() {
+    // A factor for every cell, 1 or -1 (exact either way), so the loop has no stride to keep.
     for (int row = 0; row < n; ++row)
-        for (int column = 1 - (row & 1); column < n; column += 2)
-            working[row * n + column] = ocean_scale(working[row * n + column], -1.0f);
+        for (int column = 0; column < n; ++column) {
+            const float sign = ((row + column) & 1) != 0 ? -1.0f : 1.0f;
+            ocean_complex_t& v = working[row * n + column];
+            v = {v.re * sign, v.im * sign};
+        }
 }
 
 void ocean_spectrum_t::write_heights_and_normals(float normal_scale) {
+    for (int k = 0; k < cells; ++k)
+        heights[k] = working[k].re;
     for (int r = 0; r < n; ++r) {
+        // This row and the next, scaled, each with its column 0 again past its end: the tile wraps.
+        const float* here = heights + r * n;
+        const float* next = heights + ((r + 1) & (n - 1)) * n;
+        float a[n + 1], b[n + 1];
         for (int c = 0; c < n; ++c) {
-            heights[r * n + c] = real_at(r, c);
-            const float h00 = normal_scale * real_at(r, c);
-            const float h01 = normal_scale * real_at(r, c + 1);
-            const float h11 = normal_scale * real_at(r + 1, c + 1);
-            const float h10 = normal_scale * real_at(r + 1, c);
-            const float nx = (h10 - h11) - (h01 - h00);
-            const float nz = (h01 - h11) - (h10 - h00);
-            const float len = std::sqrt(nx * nx + 4.0f + nz * nz);
-            uint8_t* texel = normal_map + (r * n + c) * 4;
-            texel[0] = normal_byte(nz / len);
-            texel[1] = normal_byte(2.0f / len);
-            texel[2] = normal_byte(nx / len);
-            texel[3] = 255;
+            a[c] = normal_scale * here[c];
+            b[c] = normal_scale * next[c];
         }
+        a[n] = a[0];
+        b[n] = b[0];
+        uint32_t texels[n];
+        normals_row(a, b, texels);
+        std::memcpy(normal_map + r * n * 4, texels, sizeof texels);
     }
 }
 
@@ -203,9 +296,10 @@ void ocean_frame_step(render_state_t& app) {
     qorrender::set_constant_float4("qor_ocean_color",
                                    {p.color.x, p.color.y, p.color.z, 1.0f / std::max(p.depth_scale, 0.0001f)});
 
-    job_submit({ocean_job, group, reinterpret_cast<uintptr_t>(&ocean),
-                ocean_job_values(p.speed * app.game_time, p.normal_scale)},
-               0);
+    // The next frame waits for it: a worker that is awake anyway takes it, else that wait runs it; a
+    // sleeping worker woken for a step this short would cost more than the step.
+    job_submit_for_wait({ocean_job, group, reinterpret_cast<uintptr_t>(&ocean),
+                         ocean_job_values(p.speed * app.game_time, p.normal_scale)});
 }
 
 float3 ocean_normal_at(float x, float z, float amplitude) {

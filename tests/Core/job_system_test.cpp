@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Core/job_system.h"
@@ -197,6 +198,70 @@ TEST_F(JobSystem, ShutdownRunsQueuedJobsAndJoinsEveryWorker) {
     EXPECT_EQ(queued, 5);
     EXPECT_EQ(job_system_worker_count(), 0u);
     EXPECT_FALSE(job_system_running());
+}
+
+// What ran where: each job records its value and thread.
+struct thread_record {
+    std::mutex mutex;
+    std::vector<std::pair<int, std::thread::id>> runs;
+    static void run(uintptr_t self, uintptr_t value) {
+        auto* r = reinterpret_cast<thread_record*>(self);
+        std::lock_guard lock(r->mutex);
+        r->runs.emplace_back(int(value), std::this_thread::get_id());
+    }
+};
+
+// With every worker busy, a wait does not sleep on queued jobs of its group: it runs them itself, in
+// queue order, and leaves the other groups' jobs to the workers.
+TEST_F(JobSystem, AWaitRunsItsGroupsQueuedJobsOnTheWaitingThread) {
+    const uint32_t busy = job_group_slot("package"), mine = job_group_slot("ocean");
+    gated_jobs jobs(3);
+    for (int i = 0; i < 3; ++i)
+        job_submit(jobs.job(busy, i), 0);
+    jobs.log.wait_for(3);
+    thread_record record;
+    job_submit({thread_record::run, mine, uintptr_t(&record), 1}, 0);
+    job_submit({thread_record::run, busy, uintptr_t(&record), 2}, 0);
+    job_submit_for_wait({thread_record::run, mine, uintptr_t(&record), 3});
+    EXPECT_EQ(job_group_pending(mine), 2);
+
+    job_group_wait(mine);
+    EXPECT_EQ(job_group_pending(mine), 0);
+    EXPECT_EQ(job_group_pending(busy), 4); // three running, one queued
+    {
+        std::lock_guard lock(record.mutex);
+        ASSERT_EQ(record.runs.size(), 2u);
+        EXPECT_EQ(record.runs[0], std::make_pair(1, std::this_thread::get_id()));
+        EXPECT_EQ(record.runs[1], std::make_pair(3, std::this_thread::get_id()));
+    }
+    for (int i = 0; i < 3; ++i)
+        jobs.open(i);
+    job_group_wait(busy);
+    std::lock_guard lock(record.mutex);
+    ASSERT_EQ(record.runs.size(), 3u);
+    EXPECT_EQ(record.runs[2].first, 2);
+}
+
+// A job submitted for the wait wakes no worker, but a worker that finishes its job takes it from the
+// queue; a null function queues nothing.
+TEST_F(JobSystem, AJobSubmittedForTheWaitGoesToTheNextWorkerThatIsFree) {
+    const uint32_t busy = job_group_slot("package"), mine = job_group_slot("ocean");
+    job_submit_for_wait({nullptr, mine, 0, 0});
+    EXPECT_EQ(job_group_pending(mine), 0);
+
+    gated_jobs jobs(4);
+    for (int i = 0; i < 3; ++i)
+        job_submit(jobs.job(busy, i), 0);
+    jobs.log.wait_for(3);
+    job_submit_for_wait(jobs.job(mine, 3));
+    EXPECT_EQ(job_group_pending(mine), 1);
+    jobs.open(1);
+    EXPECT_EQ(jobs.log.wait_for(4)[3], 3); // started by the worker that was freed
+    for (int i : {0, 2, 3})
+        jobs.open(i);
+    job_group_wait(mine);
+    job_group_wait(busy);
+    EXPECT_EQ(job_group_pending(mine), 0);
 }
 
 TEST(JobSystemStopped, WaitReturnsAtOnceAndARestartDropsStaleJobs) {

@@ -397,9 +397,15 @@ public:
     uint32_t spawn_epoch = 0;      // counts the stage's starts and stops, each of which empties both lists
     // Narrows the player-fire tests of a frame to the bullets near each circle; forgotten each frame.
     player_fire_grid_t fire_grid;
-    std::vector<uint32_t> fire_candidates; // the grid's answer, its room kept
-    // Fills fire_candidates with the pool's records near the circle; false: walk the pool whole.
-    bool near_player_bullets(const kdr_bullet_system_t& pool, const float2& centre, float radius);
+    std::vector<uint32_t> fire_candidates; // the records a fire test met, its room kept
+    // Calls visit(i) for each of the pool's records near the circle; false: walk the pool whole.
+    template <class Visit>
+    bool near_player_bullets(const kdr_bullet_system_t& pool, const float2& centre, float radius, Visit visit) {
+        // Padded past the circle's box, so that rounding in the exact test never reaches a bullet left out.
+        const float reach = std::fabs(radius) + 0.01f;
+        return fire_grid.for_each_candidate(pool, centre.x - reach, centre.y - reach, centre.x + reach,
+                                            centre.y + reach, visit);
+    }
 
     // ---- Stage machinery: script timers and a listener on the stage's sounds (script_timers.cpp)
 

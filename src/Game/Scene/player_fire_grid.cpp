@@ -28,14 +28,16 @@ bool placeable(const kdr_bullet_t& b) {
 
 } // namespace
 
+// Places and queries go through the same two functions, so a path and a box that share a point share
+// a cell: any monotonic map of the coordinates would do. Truncation is the floor from 0 up.
 int32_t player_fire_grid_t::column(float x) const {
-    const float c = std::floor((x - x0) / cell);
-    return c < 0.0f ? 0 : c >= float(columns) ? columns - 1 : int32_t(c);
+    const float c = (x - x0) * per_cell;
+    return !(c >= 0.0f) ? 0 : c >= float(columns) ? columns - 1 : int32_t(c);
 }
 
 int32_t player_fire_grid_t::row(float y) const {
-    const float r = std::floor((y - y0) / cell);
-    return r < 0.0f ? 0 : r >= float(rows) ? rows - 1 : int32_t(r);
+    const float r = (y - y0) * per_cell;
+    return !(r >= 0.0f) ? 0 : r >= float(rows) ? rows - 1 : int32_t(r);
 }
 
 void player_fire_grid_t::reserve(size_t bullets) {
@@ -43,6 +45,7 @@ void player_fire_grid_t::reserve(size_t bullets) {
     entries.reserve(bullets * 4);
     unplaced.reserve(bullets);
     stamps.reserve(std::max(bullets, size_t(max_columns) * size_t(max_rows)));
+    paths.reserve(bullets);
 }
 
 void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
@@ -53,13 +56,19 @@ void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
     built = true;
     unplaced.clear();
 
-    // The extent of the placeable paths: not anchored, numbers. Dead records are placed too (the stage
-    // skips them), so a record's state never makes the grid stale.
+    // One pass over the records: each placeable path (not anchored, numbers) as the exact test takes it,
+    // the others marked, and the extent of the placed ones. Dead records are placed too (the stage skips
+    // them), so a record's state never makes the grid stale. The rest works on these copies.
+    paths.resize(pool.bullets.size());
     path_box_t all{0.0f, 0.0f, 0.0f, 0.0f};
     bool any = false;
-    for (const kdr_bullet_t& b : pool.bullets) {
-        if (!placeable(b))
+    for (size_t i = 0; i < pool.bullets.size(); ++i) {
+        const kdr_bullet_t& b = pool.bullets[i];
+        if (!placeable(b)) {
+            paths[i] = {NAN, NAN, NAN, NAN};
             continue;
+        }
+        paths[i] = {b.prev_pos.x + 0.0f, b.prev_pos.y + 0.0f, b.pos.x + 0.0f, b.pos.y + 0.0f};
         const path_box_t p = box_of(b);
         all = any ? path_box_t{std::min(all.min_x, p.min_x), std::min(all.min_y, p.min_y), std::max(all.max_x, p.max_x),
                                std::max(all.max_y, p.max_y)}
@@ -78,64 +87,64 @@ void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
         cell = cell_size;
         columns = rows = 1;
     }
+    per_cell = 1.0f / cell;
 
-    // Counted, then filled in pool order, so each cell lists its bullets ascending.
+    // Counted, then filled in pool order, so each cell lists its bullets ascending. A path's box is
+    // that of the record's ends: the copy adds 0, which changes no order.
     const size_t cells = size_t(columns) * size_t(rows);
     cell_start.assign(cells + 1, 0);
-    auto for_each_cell = [this](const path_box_t& p, auto f) {
-        const int32_t c0 = column(p.min_x), c1 = column(p.max_x), r0 = row(p.min_y), r1 = row(p.max_y);
+    auto for_each_cell = [this](const std::array<float, 4>& p, auto f) {
+        const int32_t c0 = column(std::min(p[0], p[2])), c1 = column(std::max(p[0], p[2]));
+        const int32_t r0 = row(std::min(p[1], p[3])), r1 = row(std::max(p[1], p[3]));
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c)
                 f(size_t(r) * size_t(columns) + size_t(c));
     };
-    for (const kdr_bullet_t& b : pool.bullets)
-        if (placeable(b))
-            for_each_cell(box_of(b), [this](size_t k) { ++cell_start[k + 1]; });
+    for (const std::array<float, 4>& p : paths)
+        if (!std::isnan(p[0]))
+            for_each_cell(p, [this](size_t k) { ++cell_start[k + 1]; });
     for (size_t k = 0; k < cells; ++k)
         cell_start[k + 1] += cell_start[k];
     entries.resize(cell_start[cells]);
     std::vector<uint32_t>& fill = stamps; // the write positions, reused before the stamps start over
     fill.assign(cell_start.begin(), cell_start.end() - 1);
-    for (uint32_t i = 0; i < uint32_t(pool.bullets.size()); ++i) {
-        const kdr_bullet_t& b = pool.bullets[i];
-        if (!placeable(b)) {
+    for (uint32_t i = 0; i < uint32_t(paths.size()); ++i) {
+        if (std::isnan(paths[i][0])) {
             unplaced.push_back(i);
             continue;
         }
-        for_each_cell(box_of(b), [this, i, &fill](size_t k) { entries[fill[k]++] = i; });
+        for_each_cell(paths[i], [this, i, &fill](size_t k) { entries[fill[k]++] = i; });
     }
     stamps.assign(pool.bullets.size(), 0);
     stamp = 0;
 }
 
-bool player_fire_grid_t::candidates(const kdr_bullet_system_t& pool, float min_x, float min_y, float max_x,
-                                    float max_y, std::vector<uint32_t>& out) {
-    out.clear();
+bool player_fire_grid_t::begin_query(const kdr_bullet_system_t& pool, float min_x, float min_y, float max_x,
+                                     float max_y, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) {
     if (pool.bullets.size() < min_bullets || !(std::isfinite(min_x) && std::isfinite(min_y) &&
                                                std::isfinite(max_x) && std::isfinite(max_y)))
         return false;
     if (!built || built_pool != &pool || built_revision != pool.revision || built_size != pool.bullets.size() ||
         built_records != pool.bullets.data())
         build(pool);
-    const int32_t c0 = column(min_x), c1 = column(max_x), r0 = row(min_y), r1 = row(max_y);
+    c0 = column(min_x);
+    c1 = column(max_x);
+    r0 = row(min_y);
+    r1 = row(max_y);
     if (int64_t(c1 - c0 + 1) * int64_t(r1 - r0 + 1) * 2 > int64_t(columns) * int64_t(rows))
         return false;
     if (++stamp == 0) {
         std::fill(stamps.begin(), stamps.end(), 0);
         stamp = 1;
     }
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c) {
-            const size_t k = size_t(r) * size_t(columns) + size_t(c);
-            for (uint32_t e = cell_start[k]; e < cell_start[k + 1]; ++e) {
-                const uint32_t i = entries[e];
-                if (stamps[i] != stamp) {
-                    stamps[i] = stamp;
-                    out.push_back(i);
-                }
-            }
-        }
-    out.insert(out.end(), unplaced.begin(), unplaced.end());
+    return true;
+}
+
+bool player_fire_grid_t::candidates(const kdr_bullet_system_t& pool, float min_x, float min_y, float max_x,
+                                    float max_y, std::vector<uint32_t>& out) {
+    out.clear();
+    if (!for_each_candidate(pool, min_x, min_y, max_x, max_y, [&out](uint32_t i) { out.push_back(i); }))
+        return false;
     std::sort(out.begin(), out.end());
     return true;
 }

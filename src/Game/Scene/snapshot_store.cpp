@@ -5,6 +5,8 @@
 #include <bit>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include "Core/random.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/savers.h"
@@ -16,7 +18,15 @@ std::atomic<bool> snapshot_job_hold{false};
 
 namespace {
 
-alignas(64) uint8_t buffer_bytes[snapshot_buffer_size];
+alignas(4096) uint8_t buffer_bytes[snapshot_buffer_size];
+
+// The saves fill the buffer a page at a time over the first minutes of play; in huge pages its first
+// lap takes a few dozen faults instead of some seventeen thousand (a hint: where the system keeps no
+// huge pages it does nothing).
+[[maybe_unused]] const bool huge_pages_asked = [] {
+    madvise(buffer_bytes, sizeof buffer_bytes, MADV_HUGEPAGE);
+    return true;
+}();
 
 int32_t at_least_one(int32_t n) { return n < 1 ? 1 : n; }
 

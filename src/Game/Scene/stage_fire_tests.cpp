@@ -2,6 +2,7 @@
 // bullets a box stops, and the two per-frame passes (player bullets against destroyable enemy bullets,
 // and against the other player). The pools are walked in place: nothing here allocates but the effect
 // clones.
+#include <algorithm>
 #include <cmath>
 
 #include "Game/Actors/Bullets/bullet_controller.h"
@@ -80,29 +81,42 @@ void spawn_effect(kelodrav_scene_t& stage, const entity_t* prototype, const floa
 }
 
 // Calls `met(bullet, hit point)` for each live bullet of the player pool whose path meets the circle,
-// in pool order, until it answers false. Only the bullets the fire grid offers are tested.
+// in pool order, until it answers false. Only the bullets the fire grid offers are tested: all of them
+// first, on the grid's copies of their paths (which spare the records of those that miss), then the few
+// that meet, in pool order, each tested again as it is met.
 template <class Met>
 void for_each_bullet_meeting(kelodrav_scene_t& stage, kdr_bullet_system_t& pool, const float2& centre, float radius,
                              Met met) {
     const kelodrav_camera_t* camera = current_camera;
-    const bool narrowed = stage.near_player_bullets(pool, centre, radius);
-    const size_t count = narrowed ? stage.fire_candidates.size() : pool.bullets.size();
-    for (size_t k = 0; k < count; ++k) {
-        kdr_bullet_t& b = pool.bullets[narrowed ? stage.fire_candidates[k] : k];
+    const player_fire_grid_t& grid = stage.fire_grid;
+    auto path_at = [&](uint32_t i) {
+        const float* copy = grid.placed_path(i);
+        return copy ? path_t{{copy[0], copy[1]}, {copy[2], copy[3]}} : path_of(pool.bullets[i], camera);
+    };
+    std::vector<uint32_t>& meeting = stage.fire_candidates;
+    meeting.clear();
+    if (!stage.near_player_bullets(pool, centre, radius, [&](uint32_t i) {
+            float2 hit;
+            if (path_meets_circle(path_at(i), centre, radius, hit))
+                meeting.push_back(i);
+        })) {
+        for (kdr_bullet_t& b : pool.bullets) {
+            float2 hit;
+            if (b.vanish == 0 && path_meets_circle(path_of(b, camera), centre, radius, hit) && !met(b, hit))
+                return;
+        }
+        return;
+    }
+    std::sort(meeting.begin(), meeting.end());
+    for (const uint32_t i : meeting) {
+        kdr_bullet_t& b = pool.bullets[i];
         float2 hit;
-        if (b.vanish == 0 && path_meets_circle(path_of(b, camera), centre, radius, hit) && !met(b, hit))
+        if (path_meets_circle(path_at(i), centre, radius, hit) && b.vanish == 0 && !met(b, hit))
             return;
     }
 }
 
 } // namespace
-
-bool kelodrav_scene_t::near_player_bullets(const kdr_bullet_system_t& pool, const float2& centre, float radius) {
-    // Padded past the circle's box, so that rounding in the exact test never reaches a bullet left out.
-    const float reach = std::fabs(radius) + 0.01f;
-    return fire_grid.candidates(pool, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach,
-                                fire_candidates);
-}
 
 float kelodrav_scene_t::player_fire_damage_at(const float2& centre, float radius, float2* hit_point, int32_t& player,
                                               int32_t& hit_flags) {

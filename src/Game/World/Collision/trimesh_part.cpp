@@ -156,6 +156,90 @@ void trimesh_part_t::build_tree() {
     build_node(0, 0, uint32_t(triangles.size() - 1), -1, entries);
     for (size_t i = 0; i < triangles.size(); ++i)
         triangles[i] = entries[i].triangle;
+    build_occupancy();
+}
+
+namespace {
+
+// Boxes are widened by this share of the part's size (and at least this much), so that rounding in
+// the grid's arithmetic never leaves out a cell that a triangle or a segment touches.
+constexpr float grid_slack = 1e-4f;
+
+} // namespace
+
+bool trimesh_part_t::cell_range(const float3& lo, const float3& hi, uint32_t (&first)[3], uint32_t (&last)[3]) const {
+    for (int k = 0; k < 3; ++k) {
+        const float a = (lo[k] - grid_origin[k]) * grid_scale[k], b = (hi[k] - grid_origin[k]) * grid_scale[k];
+        // Not numbers, or far past the grid: no answer from the grid.
+        if (!(a >= -1e6f && b <= 1e6f && a <= b))
+            return false;
+        // Truncation is the floor at 0 and above; below, the cell is 0 either way.
+        const uint32_t top = grid_cells[k] - 1;
+        first[k] = a > 0.0f ? std::min(uint32_t(a), top) : 0;
+        last[k] = b > 0.0f ? std::min(uint32_t(b), top) : 0;
+    }
+    return true;
+}
+
+bool trimesh_part_t::any_occupied(const float3& lo, const float3& hi) const {
+    uint32_t first[3], last[3];
+    if (occupied.empty() || !cell_range(lo, hi, first, last))
+        return true;
+    for (uint32_t z = first[2]; z <= last[2]; ++z)
+        for (uint32_t y = first[1]; y <= last[1]; ++y)
+            for (uint32_t x = first[0]; x <= last[0]; ++x) {
+                const size_t cell = (size_t(z) * grid_cells[1] + y) * grid_cells[0] + x;
+                if (occupied[cell >> 6] >> (cell & 63) & 1u)
+                    return true;
+            }
+    return false;
+}
+
+void trimesh_part_t::build_occupancy() {
+    occupied.clear();
+    grid_cells[0] = grid_cells[1] = grid_cells[2] = 0;
+    const float3 lo = xyz(nodes[0].box_min), hi = xyz(nodes[0].box_max);
+    const float3 extent = hi - lo;
+    const float largest = std::max({extent.x, extent.y, extent.z});
+    if (!std::isfinite(largest) || !(largest > 0.0f))
+        return; // no room to divide: every query walks the tree
+    // Cells about cubes, as many as the room allows: a thin part gets one layer across its thin side.
+    float size = largest / 64.0f;
+    for (;;) {
+        uint64_t total = 1;
+        for (int k = 0; k < 3; ++k)
+            total *= uint64_t(std::max(1.0f, std::ceil(extent[k] / size)));
+        if (total <= max_cells)
+            break;
+        size *= 1.25f;
+    }
+    for (int k = 0; k < 3; ++k) {
+        grid_cells[k] = uint32_t(std::max(1.0f, std::ceil(extent[k] / size)));
+        // The grid covers the box with room to spare; a flat axis takes one cell of the common size.
+        grid_scale[k] = 1.0f / size;
+    }
+    grid_origin = lo;
+    occupied.assign((size_t(grid_cells[0]) * grid_cells[1] * grid_cells[2] + 63) / 64, 0);
+    const float pad = std::max(grid_slack * largest, grid_slack);
+    for (const triangle_t& t : triangles) {
+        const float3 &a = vertices[t[0]], &b = vertices[t[1]], &c = vertices[t[2]];
+        float3 tlo, thi;
+        for (int k = 0; k < 3; ++k) {
+            tlo[k] = std::min({a[k], b[k], c[k]}) - pad;
+            thi[k] = std::max({a[k], b[k], c[k]}) + pad;
+        }
+        uint32_t first[3], last[3];
+        if (!cell_range(tlo, thi, first, last)) {
+            occupied.clear(); // a triangle the grid cannot place: keep no grid at all
+            return;
+        }
+        for (uint32_t z = first[2]; z <= last[2]; ++z)
+            for (uint32_t y = first[1]; y <= last[1]; ++y)
+                for (uint32_t x = first[0]; x <= last[0]; ++x) {
+                    const size_t cell = (size_t(z) * grid_cells[1] + y) * grid_cells[0] + x;
+                    occupied[cell >> 6] |= uint64_t(1) << (cell & 63);
+                }
+    }
 }
 
 void trimesh_part_t::build_node(uint32_t i, uint32_t a, uint32_t b, int parent_axis,
@@ -193,8 +277,20 @@ void trimesh_part_t::build_node(uint32_t i, uint32_t a, uint32_t b, int parent_a
     build_node(2 * i + 2, mid + 1, b, axis, entries);
 }
 
+bool trimesh_part_t::grid_rules_out(const float3& p, const float3& q) const {
+    if (occupied.empty())
+        return false;
+    // A segment whose (widened) box meets only empty cells meets no triangle.
+    const float pad = grid_slack / grid_scale[0] + grid_slack;
+    const float3 lo{std::min(p.x, q.x) - pad, std::min(p.y, q.y) - pad, std::min(p.z, q.z) - pad};
+    const float3 hi{std::max(p.x, q.x) + pad, std::max(p.y, q.y) + pad, std::max(p.z, q.z) + pad};
+    return !any_occupied(lo, hi);
+}
+
 bool trimesh_part_t::query_segment(const float3& p, const float3& q, float& t, float3& normal) const {
     if (triangles.empty() || nodes.empty())
+        return false;
+    if (grid_rules_out(p, q))
         return false;
     float best = FLT_MAX;
     query_segment_node(*this, 0, 0, uint32_t(triangles.size() - 1), segment_probe_t(p, q), best, normal);

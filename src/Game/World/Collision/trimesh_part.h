@@ -2,7 +2,9 @@
 // One mesh of a triangle-mesh collider: its positions, its triangles and a box tree over them, and
 // the exact segment and sphere queries in mesh space. The tree is a flat array in heap order (node i
 // has children 2i+1 and 2i+2, the root is 0); a range of at most ten triangles is a leaf, scanned
-// linearly. Queries recurse without allocating.
+// linearly. Queries recurse without allocating. Beside the tree, a grid of occupied cells over the
+// part's box answers most segment queries that meet no triangle (bullets passing over a level's
+// geometry) before the tree is walked.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +56,26 @@ struct trimesh_part_t {
     // The triangle nearest to c closer than r (mesh space): its closest point and unit face normal.
     bool query_sphere(const float3& c, float r, float3& closest, float3& normal) const;
 
+    // Whether the grid of occupied cells alone rules the segment out (what query_segment then answers
+    // without walking the tree); false without a grid.
+    bool grid_rules_out(const float3& p, const float3& q) const;
+
     // The part's mesh-to-world matrix: the part matrix times the collider's world matrix.
     float4x4 world_matrix() const;
 
 private:
+    // Cells of the occupancy grid: at most this many, about cubes.
+    static constexpr uint32_t max_cells = 1u << 16;
+    // The cells a box of mesh space overlaps; false when the box has no number or leaves the grid's room.
+    bool cell_range(const float3& lo, const float3& hi, uint32_t (&first)[3], uint32_t (&last)[3]) const;
+    bool any_occupied(const float3& lo, const float3& hi) const;
+    void build_occupancy();
+
+    std::vector<uint64_t> occupied; // one bit a cell, x fastest; empty: no grid (every query walks the tree)
+    float3 grid_origin;
+    float3 grid_scale; // cells per unit along each axis
+    uint32_t grid_cells[3] = {0, 0, 0};
+
     struct build_entry_t {
         triangle_t triangle;
         float3 centroid;

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Game/World/Collision/trianglemesh_collider.h"
@@ -163,6 +164,69 @@ TEST(TrimeshSegment, EqualParametersKeepTheFirstTriangleInTreeOrder) {
         else
             EXPECT_GT(normal.x, 0.4f) << "tilted first";
     }
+}
+
+// A rolling floor of a few thousand triangles (facing up and, on a second sheet below, down) and
+// thousands of segments, short ones as bullets move and long ones, near it, over it, grazing its
+// vertices and far off: the grid of occupied cells that spares most of them the tree never rules out
+// a segment that crosses a triangle, and the query answers as a scan of every triangle does.
+TEST(TrimeshSegment, AnswersAsAScanOfEveryTriangleDoes) {
+    std::vector<float3> positions;
+    std::vector<uint16_t> indices;
+    constexpr int side = 30;
+    auto height = [](int i, int j) { return 0.8f * std::sin(float(i) * 0.7f) * std::cos(float(j) * 0.45f); };
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        const uint16_t base = uint16_t(positions.size());
+        for (int i = 0; i <= side; ++i)
+            for (int j = 0; j <= side; ++j)
+                positions.push_back({float(i) * 0.5f, height(i, j) - 3.0f * float(sheet), float(j) * 0.5f});
+        auto at = [&](int i, int j) { return uint16_t(base + i * (side + 1) + j); };
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j) {
+                uint16_t a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
+                if (sheet == 1)
+                    std::swap(b, c); // facing down
+                indices.insert(indices.end(), {a, c, b, b, c, d});
+            }
+    }
+    const trimesh_part_t part = make_part(positions, indices);
+    ASSERT_GT(part.triangles.size(), 3000u);
+
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    int hits = 0, ruled_out = 0;
+    for (int n = 0; n < 6000; ++n) {
+        // Every fifth from a vertex, where the tree's own box test may already leave a touch out.
+        const bool at_vertex = n % 5 == 0;
+        float3 p{next() * 17.0f - 1.0f, next() * 8.0f - 5.5f, next() * 17.0f - 1.0f};
+        if (at_vertex)
+            p = positions[size_t(next() * float(positions.size() - 1))];
+        const float reach = n % 3 == 0 ? 6.0f : 0.15f;
+        const float3 q = p + float3{next() - 0.5f, next() - 0.5f, next() - 0.5f} * reach;
+        float best = FLT_MAX;
+        for (const auto& tri : part.triangles) {
+            float u;
+            if (segment_triangle_intersection(p, q, part.vertices[tri[0]], part.vertices[tri[1]], part.vertices[tri[2]], u))
+                best = std::min(best, u);
+        }
+        const bool out = part.grid_rules_out(p, q);
+        ruled_out += out;
+        ASSERT_FALSE(out && best < FLT_MAX) << n;
+        if (at_vertex)
+            continue;
+        float t = -1;
+        float3 normal;
+        ASSERT_EQ(part.query_segment(p, q, t, normal), best < FLT_MAX) << n;
+        if (best < FLT_MAX) {
+            EXPECT_EQ(t, best) << n;
+            ++hits;
+        }
+    }
+    EXPECT_GT(hits, 200);
+    EXPECT_GT(ruled_out, 1500); // the grid spares the tree most segments that pass the floors by
 }
 
 TEST(TrimeshSphere, StrictDistanceNearestTriangleAndNoAreaNoContact) {
