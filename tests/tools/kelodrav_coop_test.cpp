@@ -51,7 +51,7 @@ TEST(KelodravCoop, TwoShipsFlyTheReefTheSecondJoiningInPlay) {
     ASSERT_TRUE(r.audio);
     EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
 
-    // Start screen, main menu, the stage loading and played, its evaluation, the unlock notice, back to
+    // Start screen, main menu, the stage loading and played, its evaluation, the unlock notices, back to
     // the main menu, and Exit. The stage opened its in-game menu while the second pad was away.
     ASSERT_TRUE(r.frontend);
     EXPECT_EQ(report_column(*r.frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 9, 11, 12, 3, 14}));
