@@ -16,25 +16,19 @@
 #include "Frontend/profile_image.h"
 #include "Frontend/profile_image_check.h"
 #include "Game/Scene/progress_data.h"
+#include "mode_checks.h"
 #include "mode_run.h"
 
 namespace {
 
-bool contains(const std::vector<std::string>& list, const std::string& name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
-}
+using mode_checks::contains;
+using mode_checks::without_save_time;
 
 // The number after `phrase` in the closing line (the two-player clauses follow the game figures), -1
 // when the phrase is not there.
 int64_t number_after(const std::string& out, const std::string& phrase) {
     const size_t at = out.find(phrase);
     return at == std::string::npos ? -1 : std::strtoll(out.c_str() + at + phrase.size(), nullptr, 10);
-}
-
-std::string without_save_time(std::string image) {
-    if (image.size() >= profile_image::tail_offset + profile_image::save_time_size)
-        image.replace(profile_image::tail_offset, profile_image::save_time_size, profile_image::save_time_size, '\0');
-    return image;
 }
 
 TEST(KelodravCoop, TwoShipsFlyTheReefTheSecondJoiningInPlay) {

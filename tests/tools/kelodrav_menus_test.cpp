@@ -19,15 +19,15 @@
 #include "Platform/Online/leaderboards_file.h"
 #include "Platform/Online/stats.h"
 #include "Platform/System/wall_clock.h"
+#include "mode_checks.h"
 #include "mode_run.h"
 
 namespace {
 
+using mode_checks::without_save_time;
+
 namespace fs = std::filesystem;
 namespace online = platform::online;
-
-// The image's save time: 8 bytes at the start of its 256-byte tail.
-constexpr size_t save_time_at = 509 - 256;
 
 // A profile as a player has it after the story: every default but the encyclopedia, which shows in
 // the help menu once unlocked.
@@ -55,12 +55,6 @@ void write_boards(const fs::path& path) {
     online::set_leaderboard("Arcade_Hard", entries);
     ASSERT_TRUE(online::save_leaderboards_file(path.string()));
     online::reset_leaderboards();
-}
-
-std::string without_save_time(std::string image) {
-    if (image.size() >= save_time_at + 8)
-        std::fill(image.begin() + save_time_at, image.begin() + save_time_at + 8, '\0');
-    return image;
 }
 
 std::string read_bytes(const fs::path& path) {

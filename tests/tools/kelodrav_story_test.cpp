@@ -12,20 +12,13 @@
 #include <vector>
 
 #include "Frontend/profile_data.h"
+#include "mode_checks.h"
 #include "mode_run.h"
 
 namespace {
 
-// Where the image keeps the time of its save (the tail's first 8 bytes).
-constexpr size_t save_time_offset = 253;
-constexpr size_t save_time_size = 8;
-
-bool contains(const std::vector<std::string>& list, const std::string& name) {
-    for (const std::string& s : list)
-        if (s == name)
-            return true;
-    return false;
-}
+using mode_checks::contains;
+using mode_checks::without_save_time;
 
 // The presence kinds set in order, and the stage of each story presence (-1 for the others).
 struct presence_row_t {
@@ -64,12 +57,6 @@ std::vector<std::string> dialog_answers(const json_object_t& frontend) {
                               (answer && answer->string() ? *answer->string() : "null"));
             }
     return out;
-}
-
-std::string without_save_time(std::string image) {
-    if (image.size() >= save_time_offset + save_time_size)
-        image.replace(save_time_offset, save_time_size, save_time_size, '\0');
-    return image;
 }
 
 TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue) {

@@ -16,9 +16,12 @@
 #include "Frontend/profile_image.h"
 #include "Frontend/profile_image_check.h"
 #include "Json/stringhash.h"
+#include "mode_checks.h"
 #include "mode_run.h"
 
 namespace {
+
+using mode_checks::without_save_time;
 
 size_t count(const std::vector<std::string>& list, const std::string& name) {
     return size_t(std::count(list.begin(), list.end(), name));
@@ -41,12 +44,6 @@ std::vector<std::vector<int64_t>> versus_results(const json_object_t& frontend) 
                 out.push_back({row.array()->elements[1].as_int(), row.array()->elements[2].as_int(),
                                row.array()->elements[3].as_int()});
     return out;
-}
-
-std::string without_save_time(std::string image) {
-    if (image.size() >= profile_image::tail_offset + profile_image::save_time_size)
-        image.replace(profile_image::tail_offset, profile_image::save_time_size, profile_image::save_time_size, '\0');
-    return image;
 }
 
 TEST(KelodravVersus, TwoPadsPlayARoundInTheFirstArena) {

@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "Frontend/profile_data.h"
+#include "Frontend/profile_image.h"
 #include "Frontend/profile_image_check.h"
 #include "mode_run.h"
 
 namespace mode_checks {
-
-// Where the image keeps the time of its save (the tail's first 8 bytes).
-constexpr size_t save_time_offset = 253;
-constexpr size_t save_time_size = 8;
 
 inline bool contains(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -51,8 +48,9 @@ inline void read_profile(const mode_run_t& r, cPlayerProfileData& profile) {
 
 // The image without the time of its save.
 inline std::string without_save_time(std::string image) {
-    if (image.size() >= save_time_offset + save_time_size)
-        std::memset(image.data() + save_time_offset, 0, save_time_size);
+    // The save time is the tail's first field.
+    if (image.size() >= profile_image::tail_offset + profile_image::save_time_size)
+        std::memset(image.data() + profile_image::tail_offset, 0, profile_image::save_time_size);
     return image;
 }
 
