@@ -33,6 +33,8 @@ constexpr float standing_move_squared = 0.000001f;
 constexpr uint32_t live_color = 0x00FFFFFFu;
 constexpr uint32_t dying_color = 0xFF7F7F7Fu;
 constexpr float fade_frames = 30.0f;
+// Up to this many parts of level geometry in a frame, a bullet tries each; more go through a grid.
+constexpr size_t few_parts = 4;
 
 float length_squared(const float2& v) { return v.x * v.x + v.y * v.y; }
 
@@ -92,14 +94,10 @@ inline float wrap_frames(float t, float frames) {
     return t >= frames && t < frames + frames ? t - frames : std::fmod(t, frames);
 }
 
-// The box of the segment a bullet's wall test takes: from one step's travel behind the previous
-// position to the current one, so a fast bullet that reached the wall's far side in one step still
-// meets it.
-inline aabb_t wall_reach(const kdr_bullet_t& b) {
-    aabb_t reach;
-    aabb_grow(reach, b.prev_world * 2.0f - b.world);
-    aabb_grow(reach, b.world);
-    return reach;
+// The largest magnitude of each coordinate within the box.
+inline float3 magnitude_bound(const aabb_t& box) {
+    return {std::max(std::fabs(box.min.x), std::fabs(box.max.x)), std::max(std::fabs(box.min.y), std::fabs(box.max.y)),
+            std::max(std::fabs(box.min.z), std::fabs(box.max.z))};
 }
 
 } // namespace
@@ -120,6 +118,10 @@ void kdr_bullet_system_t::init(bool) {
     descriptors.clear();
     parts.clear();
     parts.reserve(reserved_parts);
+    probes.clear();
+    probes.reserve(reserved_bullets);
+    part_cells.clear();
+    part_cells.reserve(reserved_parts);
     part_boxes.clear();
     part_boxes.reserve(reserved_parts);
     part_worlds.clear();
@@ -199,8 +201,10 @@ void kdr_bullet_system_t::update(bool is_player) {
     passing = true;
     kdr_bullet_action_container_t::shared_steps = kdr_bullet_action_container_t::steps_per_pass;
     // The box of the world positions of the bullets that stay, grown as each one passes: those it keeps
-    // are the array's records in order, and nothing moves them once passed.
-    aabb_t box;
+    // are the array's records in order, and nothing moves them once passed; so the probe a kept record
+    // leaves sits at the record's own index.
+    aabb_t box, reach;
+    probes.clear();
     for (size_t i = 0; i < bullets.size();) {
         const float2 old = bullets[i].pos;
         {
@@ -215,6 +219,11 @@ void kdr_bullet_system_t::update(bool is_player) {
         kdr_bullet_t& b = bullets[i];
         if (after_step(b, old, is_player, dt, camera, stage)) {
             aabb_grow(box, b.world);
+            // The wall test's path: from one step's travel behind the previous position to the current
+            // one, so a fast bullet that reached the wall's far side in one step still meets it.
+            const float3 from = b.prev_world * 2.0f - b.world;
+            aabb_grow(reach, from);
+            probes.push_back({from, b.world, b.vanish == 0});
             ++i;
             continue;
         }
@@ -223,7 +232,9 @@ void kdr_bullet_system_t::update(bool is_player) {
     kdr_bullet_action_container_t::shared_steps = kdr_bullet_action_container_t::unshared;
     passing = false;
     touch(); // every record has moved
-    collide_with_meshes(box);
+    aabb_grow(reach, box.min);
+    aabb_grow(reach, box.max);
+    collide_with_meshes(box, reach);
 }
 
 bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is_player, float dt,
@@ -272,49 +283,61 @@ bool kdr_bullet_system_t::after_step(kdr_bullet_t& b, const float2& old, bool is
 
 // ---- the walls
 
-void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box) {
+void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box, const aabb_t& reach) {
     kelodrav_scene_t* stage = current_stage;
     if (bullets.empty() || !stage || stage->mesh_colliders.empty())
         return;
     stage->collect_mesh_colliders(box, parts);
     if (parts.empty())
         return;
-    // Each part's world box and matrix once a frame: a segment that stays clear of the box cannot cross
-    // the part, so most bullets skip the part's own test, and the grid over the boxes spares them even
-    // the box tests of the parts far from them.
+    // Each part's world box, matrix and grid of occupied cells once a frame: a segment that stays clear
+    // of the box or of the occupied cells cannot cross the part, so most bullets skip the part's own
+    // test, and the grid over the boxes spares them even the box tests of the parts far from them.
     part_boxes.clear();
     part_worlds.clear();
+    part_cells.clear();
+    const float3 bound = magnitude_bound(reach);
     for (const trimesh_part_t* part : parts) {
         aabb_t local;
         local.min = part->bounds_min.xyz();
         local.max = part->bounds_max.xyz();
         part_boxes.push_back(aabb_t::transform(part->collider->get_world_matrix(), local));
         part_worlds.push_back(part->world_matrix());
+        part_cells.push_back(part->world_grid(part_worlds.back(), bound));
     }
-    part_grid.build(part_boxes);
-    for (kdr_bullet_t& b : bullets) {
-        // The reach first: most bullets are far from every part, and nothing more of them is read. Its
-        // y range, as wall_reach takes it, mostly decides alone in a level scrolling sideways.
-        const float from_y = b.prev_world.y * 2.0f - b.world.y;
-        const float low_y = from_y < FLT_MAX ? from_y : FLT_MAX, high_y = from_y > -FLT_MAX ? from_y : -FLT_MAX;
-        if (!part_grid.rows_reached(b.world.y < low_y ? b.world.y : low_y, b.world.y > high_y ? b.world.y : high_y))
+    // A level's geometry near the playfield is a part or two: those are tried in turn, more through the
+    // grid over their boxes.
+    const bool few = parts.size() <= few_parts;
+    if (!few)
+        part_grid.build(part_boxes);
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const wall_probe_t& w = probes[i];
+        if (!w.live)
             continue;
-        const aabb_t reach = wall_reach(b);
-        if (!part_grid.for_candidates(reach, [&](size_t k) { return boxes_overlap(reach, part_boxes[k]); }))
-            continue;
-        if (b.vanish != 0)
-            continue;
-        const float3 from = b.prev_world * 2.0f - b.world;
+        aabb_t path;
+        aabb_grow(path, w.from);
+        aabb_grow(path, w.to);
         // The first part crossed, in list order.
-        part_grid.for_candidates(reach, [&](size_t k) {
+        auto crossed = [&](size_t k) {
+            if (!boxes_overlap(path, part_boxes[k]) || part_cells[k].rules_out(w.from, w.to))
+                return false;
+            kdr_bullet_t& b = bullets[i];
+            if (b.vanish != 0)
+                return true;
             float3 hit, normal;
-            if (!boxes_overlap(reach, part_boxes[k]) ||
-                !kdr_trianglemesh_collider_t::intersect_segment(*parts[k], part_worlds[k], hit, normal, from, b.world))
+            if (!kdr_trianglemesh_collider_t::intersect_segment(*parts[k], part_worlds[k], hit, normal, w.from, w.to))
                 return false;
             b.vanish = 1;
             stage->spawn_bullet_explosion(hit);
             return true;
-        });
+        };
+        if (few) {
+            for (size_t k = 0; k < parts.size() && !crossed(k); ++k) {
+            }
+        } else if (part_grid.rows_reached(path.min.y, path.max.y)) {
+            // Its y range mostly decides alone in a level scrolling sideways.
+            part_grid.for_candidates(path, crossed);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Core/Math/vector.h"
 #include "Game/Actors/Bullets/bullet.h"
 #include "Game/World/Collision/box_grid.h"
+#include "Game/World/Collision/trimesh_part.h"
 #include "Render/indexbuffer.h"
 #include "Render/render_world.h"
 #include "Render/resources.h"
@@ -19,7 +20,6 @@ class kdr_bullet_controller_t;
 class kdr_bullet_descriptor_t;
 class kelodrav_camera_t;
 class kelodrav_scene_t;
-struct trimesh_part_t;
 namespace qor3d {
 struct material_t;
 }
@@ -69,10 +69,6 @@ public:
     // The per-frame pass (dt 1 for the player pool, the stage's world time scale for the enemy pool);
     // bullets appended during it run in it. Then the walls.
     void update(bool is_player);
-    // Bullets with a live (not dying) record against the stage's level geometry: the first part their
-    // last two steps' path crosses kills them with one hit effect. The box holds the bullets' world
-    // positions, as the pass makes it.
-    void collide_with_meshes(const aabb_t& box);
     // Marks dead every bullet whose effective position lies strictly inside the playfield circle.
     void kill_in_circle(const float2& centre, float radius);
     // Marks dead every bullet within the rectangle (edges included) and starts its ribbon's fade.
@@ -123,10 +119,24 @@ private:
     bool after_step(kdr_bullet_t& b, const float2& old, bool is_player, float dt, const kelodrav_camera_t* camera,
                     kelodrav_scene_t* stage);
 
+    // Bullets with a live (not dying) record against the stage's level geometry: the first part their
+    // last two steps' path crosses kills them with one hit effect. `box` holds the bullets' world
+    // positions, `reach` both ends of their paths, as the pass makes them with the probes.
+    void collide_with_meshes(const aabb_t& box, const aabb_t& reach);
+
+    // A kept record's wall path, made by the pass at the record's own index: the mesh test walks these
+    // instead of the records, most of which it reads nothing more of.
+    struct wall_probe_t {
+        float3 from, to; // one step's travel behind the previous world position, the current one
+        uint32_t live;   // not dying when the pass kept it
+    };
+
     std::vector<kdr_bullet_t> incoming; // appended during the pass, waiting for the current step to end
+    std::vector<wall_probe_t> probes;
     bool passing = false;
     std::vector<trimesh_part_t*> parts; // the mesh parts of the wall test, kept from frame to frame
     std::vector<aabb_t> part_boxes;     // their world boxes
     std::vector<float4x4> part_worlds;  // their mesh-to-world matrices
+    std::vector<trimesh_world_grid_t> part_cells; // their grids of occupied cells, seen from the world
     box_grid_t part_grid;               // over part_boxes: the parts a bullet's reach may touch
 };

@@ -195,6 +195,49 @@ bool trimesh_part_t::any_occupied(const float3& lo, const float3& hi) const {
     return false;
 }
 
+namespace {
+
+// Whether the triangle touches the box (centre c, half extents e), by separating axes: the box's
+// three, the triangle's normal and the nine crosses of an edge with a box axis. In double, so that
+// rounding cannot drop a cell the padded box would give.
+bool triangle_touches_box(const float3& a, const float3& b, const float3& c, const double (&centre)[3],
+                          const double (&e)[3]) {
+    double v[3][3];
+    for (int k = 0; k < 3; ++k) {
+        v[0][k] = double(a[k]) - centre[k];
+        v[1][k] = double(b[k]) - centre[k];
+        v[2][k] = double(c[k]) - centre[k];
+    }
+    auto dot3 = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+    // Separated along axis u when the three projections all lie beyond the box's reach.
+    auto apart = [&](const double* u) {
+        const double p0 = dot3(v[0], u), p1 = dot3(v[1], u), p2 = dot3(v[2], u);
+        const double r = e[0] * std::fabs(u[0]) + e[1] * std::fabs(u[1]) + e[2] * std::fabs(u[2]);
+        return std::min({p0, p1, p2}) > r || std::max({p0, p1, p2}) < -r;
+    };
+    const double f[3][3] = {{v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]},
+                            {v[2][0] - v[1][0], v[2][1] - v[1][1], v[2][2] - v[1][2]},
+                            {v[0][0] - v[2][0], v[0][1] - v[2][1], v[0][2] - v[2][2]}};
+    for (int k = 0; k < 3; ++k) {
+        const double u[3] = {double(k == 0), double(k == 1), double(k == 2)};
+        if (apart(u))
+            return false;
+    }
+    const double n[3] = {f[0][1] * f[1][2] - f[0][2] * f[1][1], f[0][2] * f[1][0] - f[0][0] * f[1][2],
+                         f[0][0] * f[1][1] - f[0][1] * f[1][0]};
+    if (apart(n))
+        return false;
+    for (const auto& edge : f) {
+        const double crosses[3][3] = {{0.0, -edge[2], edge[1]}, {edge[2], 0.0, -edge[0]}, {-edge[1], edge[0], 0.0}};
+        for (const auto& u : crosses)
+            if (apart(u))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void trimesh_part_t::build_occupancy() {
     occupied.clear();
     grid_cells[0] = grid_cells[1] = grid_cells[2] = 0;
@@ -203,15 +246,16 @@ void trimesh_part_t::build_occupancy() {
     const float largest = std::max({extent.x, extent.y, extent.z});
     if (!std::isfinite(largest) || !(largest > 0.0f))
         return; // no room to divide: every query walks the tree
-    // Cells about cubes, as many as the room allows: a thin part gets one layer across its thin side.
-    float size = largest / 64.0f;
+    // Cells about cubes, as many as the room allows (a long part gets fine cells, not 64 along its
+    // length): a thin part gets one layer across its thin side.
+    float size = largest / 4096.0f;
     for (;;) {
         uint64_t total = 1;
         for (int k = 0; k < 3; ++k)
             total *= uint64_t(std::max(1.0f, std::ceil(extent[k] / size)));
         if (total <= max_cells)
             break;
-        size *= 1.25f;
+        size *= 1.0625f;
     }
     for (int k = 0; k < 3; ++k) {
         grid_cells[k] = uint32_t(std::max(1.0f, std::ceil(extent[k] / size)));
@@ -221,6 +265,10 @@ void trimesh_part_t::build_occupancy() {
     grid_origin = lo;
     occupied.assign((size_t(grid_cells[0]) * grid_cells[1] * grid_cells[2] + 63) / 64, 0);
     const float pad = std::max(grid_slack * largest, grid_slack);
+    // A cell is marked when the triangle touches it widened by the pad, not merely the triangle's
+    // box: a large slanted face then leaves the cells above and below it free.
+    const double half[3] = {0.5 * double(size) + double(pad), 0.5 * double(size) + double(pad),
+                            0.5 * double(size) + double(pad)};
     for (const triangle_t& t : triangles) {
         const float3 &a = vertices[t[0]], &b = vertices[t[1]], &c = vertices[t[2]];
         float3 tlo, thi;
@@ -237,7 +285,13 @@ void trimesh_part_t::build_occupancy() {
             for (uint32_t y = first[1]; y <= last[1]; ++y)
                 for (uint32_t x = first[0]; x <= last[0]; ++x) {
                     const size_t cell = (size_t(z) * grid_cells[1] + y) * grid_cells[0] + x;
-                    occupied[cell >> 6] |= uint64_t(1) << (cell & 63);
+                    // The cell as the queries see it: origin + index / scale.
+                    const uint32_t at[3] = {x, y, z};
+                    double centre[3];
+                    for (int k = 0; k < 3; ++k)
+                        centre[k] = double(grid_origin[k]) + (double(at[k]) + 0.5) * double(size);
+                    if (triangle_touches_box(a, b, c, centre, half))
+                        occupied[cell >> 6] |= uint64_t(1) << (cell & 63);
                 }
     }
 }
@@ -285,6 +339,38 @@ bool trimesh_part_t::grid_rules_out(const float3& p, const float3& q) const {
     const float3 lo{std::min(p.x, q.x) - pad, std::min(p.y, q.y) - pad, std::min(p.z, q.z) - pad};
     const float3 hi{std::max(p.x, q.x) + pad, std::max(p.y, q.y) + pad, std::max(p.z, q.z) + pad};
     return !any_occupied(lo, hi);
+}
+
+trimesh_world_grid_t trimesh_part_t::world_grid(const float4x4& m, const float3& bound) const {
+    trimesh_world_grid_t g;
+    if (occupied.empty() || triangles.empty())
+        return g;
+    const float3 t = m.translation();
+    for (int k = 0; k < 3; ++k) {
+        // Mesh coordinate k is (p - t) . a / |a|^2 (the collider's way), and the grid's (that - origin) *
+        // scale: one affine map, worked out in double.
+        const float3 a = m.axis(k);
+        const double a2 = double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z;
+        if (!(a2 > 0.0) || !std::isfinite(a2))
+            return {}; // a flat or broken matrix: every segment goes to the query
+        const double s = double(grid_scale[k]);
+        const double r[3] = {a.x / a2 * s, a.y / a2 * s, a.z / a2 * s};
+        const double off = -((double(t.x) * a.x + double(t.y) * a.y + double(t.z) * a.z) / a2 + grid_origin[k]) * s;
+        g.row[k] = float3{float(r[0]), float(r[1]), float(r[2])};
+        g.offset[k] = float(off);
+        // The query widens a segment's box by its own slack; beyond that, what the two ways of
+        // rounding can differ by, many times over.
+        double spread = std::fabs(off) + std::fabs(double(grid_origin[k])) * s;
+        for (int j = 0; j < 3; ++j)
+            spread += std::fabs(r[j]) * (std::fabs(double(bound[j])) + std::fabs(double(t[j])));
+        g.pad[k] = float(grid_slack * (1.0 + s) + 64.0 * FLT_EPSILON * spread);
+        if (!std::isfinite(g.row[k].x) || !std::isfinite(g.row[k].y) || !std::isfinite(g.row[k].z) ||
+            !std::isfinite(g.offset[k]) || !std::isfinite(g.pad[k]))
+            return {};
+        g.cells[k] = grid_cells[k];
+    }
+    g.bits = occupied.data();
+    return g;
 }
 
 bool trimesh_part_t::query_segment(const float3& p, const float3& q, float& t, float3& normal) const {

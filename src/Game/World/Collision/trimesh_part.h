@@ -26,6 +26,43 @@ constexpr uint32_t trimesh_leaf_triangles = 10;
 
 enum class trimesh_piece_result { appended, skipped, full };
 
+// A part's grid of occupied cells as seen from world space through one mesh-to-world matrix, for a
+// pass that tests many world segments under that matrix: each costs two affine maps and a few bits,
+// no change of space. Conservative: a segment it rules out is one that query_segment, given the
+// segment taken into mesh space as the collider takes it, answers without a hit (its own rounding is
+// padded). Valid while the part and the matrix stay as they were.
+struct trimesh_world_grid_t {
+    float3 row[3];                  // grid coordinate k of world point p: dot(row[k], p) + offset[k]
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+    float pad[3] = {0.0f, 0.0f, 0.0f}; // cells added on each side of a segment's range
+    uint32_t cells[3] = {0, 0, 0};
+    const uint64_t* bits = nullptr; // null: no grid, and nothing is ruled out
+
+    bool rules_out(const float3& p, const float3& q) const {
+        if (!bits)
+            return false;
+        uint32_t first[3], last[3];
+        for (int k = 0; k < 3; ++k) {
+            const float gp = row[k].x * p.x + row[k].y * p.y + row[k].z * p.z + offset[k];
+            const float gq = row[k].x * q.x + row[k].y * q.y + row[k].z * q.z + offset[k];
+            const float a = (gp < gq ? gp : gq) - pad[k], b = (gp < gq ? gq : gp) + pad[k];
+            if (!(a >= -1e6f && b <= 1e6f))
+                return false; // not numbers, or far off: left to the query
+            const uint32_t top = cells[k] - 1;
+            first[k] = a > 0.0f ? (uint32_t(a) < top ? uint32_t(a) : top) : 0;
+            last[k] = b > 0.0f ? (uint32_t(b) < top ? uint32_t(b) : top) : 0;
+        }
+        for (uint32_t z = first[2]; z <= last[2]; ++z)
+            for (uint32_t y = first[1]; y <= last[1]; ++y)
+                for (uint32_t x = first[0]; x <= last[0]; ++x) {
+                    const size_t cell = (size_t(z) * cells[1] + y) * cells[0] + x;
+                    if (bits[cell >> 6] >> (cell & 63) & 1u)
+                        return false;
+                }
+        return true;
+    }
+};
+
 struct trimesh_part_t {
     using triangle_t = std::array<uint16_t, 3>;
 
@@ -62,6 +99,10 @@ struct trimesh_part_t {
 
     // The part's mesh-to-world matrix: the part matrix times the collider's world matrix.
     float4x4 world_matrix() const;
+
+    // The grid seen through the mesh-to-world matrix m, for world points whose coordinates stay
+    // within `bound` (each axis's largest magnitude): beyond it the rounding is not padded for.
+    trimesh_world_grid_t world_grid(const float4x4& m, const float3& bound) const;
 
 private:
     // Cells of the occupancy grid: at most this many, about cubes.

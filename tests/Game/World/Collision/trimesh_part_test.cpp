@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "Core/Math/math_helpers.h"
 #include "Game/World/Collision/trianglemesh_collider.h"
 #include "collision_fixture.h"
 
@@ -227,6 +229,67 @@ TEST(TrimeshSegment, AnswersAsAScanOfEveryTriangleDoes) {
     }
     EXPECT_GT(hits, 200);
     EXPECT_GT(ruled_out, 1500); // the grid spares the tree most segments that pass the floors by
+}
+
+// A level's kind of part: a few large slanted faces far from the origin, under a matrix that turns,
+// scales and moves it. The grid marks only the cells a face touches (short segments over a face's
+// middle are ruled out), and neither the grid nor its view from the world through the matrix ever
+// rules out a world segment that the collider's query crosses.
+TEST(TrimeshSegment, LargeSlantedFacesLeaveTheCellsAboveThemFreeAndTheWorldViewAgrees) {
+    const std::vector<float3> positions = {{0, 0, 0},     {900, 60, 0},  {0, 80, 120},   {900, 0, 110},
+                                           {450, -30, 60}, {20, 10, 100}, {880, 70, 20},  {400, 89, 5}};
+    const std::vector<uint16_t> indices = {0, 1, 2, 1, 3, 2, 4, 5, 6, 6, 5, 7, 0, 2, 1, 7, 5, 6};
+    const trimesh_part_t part = make_part(positions, indices);
+
+    // Points above and below the middle of the first face, off its plane by about two cells.
+    const float3 a = positions[0], b = positions[1], c = positions[2];
+    const float3 n = cross(b - a, c - a) / length(cross(b - a, c - a));
+    int free_above = 0;
+    for (int i = 1; i < 10; ++i)
+        for (int j = 1; j < 10 - i; ++j) {
+            const float3 on = a + (b - a) * (float(i) / 10.0f) + (c - a) * (float(j) / 10.0f);
+            free_above += part.grid_rules_out(on + n * 14.0f, on + n * 14.3f) && part.grid_rules_out(on - n * 14.0f, on - n * 14.3f);
+        }
+    EXPECT_GE(free_above, 25) << "a slanted face marks the cells it passes through, not its whole box";
+
+    float4x4 m;
+    m.from_scale_rotation_translation({1.5f, 1.5f, 1.5f}, {0.0f, 0.38268343f, 0.0f, 0.92387953f}, {-700.0f, 35.0f, 1200.0f});
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    aabb_t world_box;
+    std::vector<std::pair<float3, float3>> segments;
+    for (int k = 0; k < 20000; ++k) {
+        // Near the faces: a point of a face, moved off it by up to 20 units, and a short or long step.
+        const auto& tri = part.triangles[size_t(next() * float(part.triangles.size())) % part.triangles.size()];
+        const float u = next(), v = next() * (1.0f - u);
+        const float3 on = part.vertices[tri[0]] + (part.vertices[tri[1]] - part.vertices[tri[0]]) * u +
+                          (part.vertices[tri[2]] - part.vertices[tri[0]]) * v;
+        const float3 p = transform_point(on + float3{next() - 0.5f, next() - 0.5f, next() - 0.5f} * 40.0f, m);
+        const float reach = k % 4 == 0 ? 20.0f : 0.3f;
+        const float3 q = p + float3{next() - 0.5f, next() - 0.5f, next() - 0.5f} * reach;
+        aabb_grow(world_box, p);
+        aabb_grow(world_box, q);
+        segments.push_back({p, q});
+    }
+    const float3 bound{std::max(std::fabs(world_box.min.x), std::fabs(world_box.max.x)),
+                       std::max(std::fabs(world_box.min.y), std::fabs(world_box.max.y)),
+                       std::max(std::fabs(world_box.min.z), std::fabs(world_box.max.z))};
+    const trimesh_world_grid_t view = part.world_grid(m, bound);
+    int hits = 0, ruled_out = 0;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        const auto& [p, q] = segments[k];
+        float3 hit, normal;
+        const bool crossed = kdr_trianglemesh_collider_t::intersect_segment(part, m, hit, normal, p, q);
+        const bool out = view.rules_out(p, q);
+        ASSERT_FALSE(out && crossed) << k;
+        hits += crossed;
+        ruled_out += out;
+    }
+    EXPECT_GT(hits, 300);
+    EXPECT_GT(ruled_out, 5000) << "the view rules out most segments that pass the faces by";
 }
 
 TEST(TrimeshSphere, StrictDistanceNearestTriangleAndNoAreaNoContact) {
