@@ -6,6 +6,7 @@
 // runs beside the main thread, which may be deleting what they point at), and once the restore has
 // rebuilt the clones with their saved ids each record finds its actions again by id. A part that is not
 // found ends the record's pattern. Descriptors and pools are the controller's, which the stage keeps.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -24,6 +25,9 @@ namespace {
 
 static_assert(sizeof(kdr_tracer_ring_t) == 2064);
 
+// How far ahead of the copy the records are fetched.
+constexpr uint32_t prefetch_ahead = 24;
+
 // The records read by the restore under way, resolved at its end.
 std::vector<kdr_bullet_t*>& restored_records() {
     static std::vector<kdr_bullet_t*> list = [] {
@@ -34,9 +38,53 @@ std::vector<kdr_bullet_t*>& restored_records() {
     return list;
 }
 
+constexpr size_t lerp_bytes = 4 * sizeof(float);
+static_assert(offsetof(kdr_bullet_t, speed_duration) - offsetof(kdr_bullet_t, speed_from) + sizeof(float) == lerp_bytes);
+static_assert(offsetof(kdr_bullet_t, direction_duration) - offsetof(kdr_bullet_t, direction_from) + sizeof(float) ==
+              lerp_bytes);
+
+// put_bullet's bytes for a record without a ribbon, written at once after one check of the room: the
+// pools' save is most of a busy snapshot. False (nothing written) when the record has a ribbon or the
+// room is short; put_bullet then writes them piece by piece.
+bool put_plain_bullet(const kdr_bullet_t& b) {
+    snapshot_stream_t& s = snapshot_ring.stream;
+    const bool stack = b.action.id != 0;
+    const bool anchor = b.descriptor && b.descriptor->_3d;
+    const size_t n = kdr_bullet_saved_run_size + (stack ? sizeof b.frames : 0) + sizeof(uint32_t) +
+                     (anchor ? sizeof b.anchor : 0) + (b.speed_lerp_on ? lerp_bytes : 0) +
+                     (b.direction_lerp_on ? lerp_bytes : 0) + 1;
+    if (b.tracer || n > s.left())
+        return false;
+    uint8_t* out = s.bytes + s.cursor;
+    auto put = [&out](const void* p, size_t k) {
+        std::memcpy(out, p, k);
+        out += k;
+    };
+    put(reinterpret_cast<const uint8_t*>(&b) + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
+    if (stack)
+        put(b.frames, sizeof b.frames);
+    const uint32_t owner = b.owner.id();
+    put(&owner, sizeof owner);
+    if (anchor)
+        put(&b.anchor, sizeof b.anchor);
+    if (b.speed_lerp_on)
+        put(&b.speed_from, lerp_bytes);
+    if (b.direction_lerp_on)
+        put(&b.direction_from, lerp_bytes);
+    *out = 0; // no ribbon
+    s.cursor += int32_t(n);
+    return true;
+}
+
 void put_bullet(const kdr_bullet_t& b) {
+    if (put_plain_bullet(b))
+        return;
     const auto* bytes = reinterpret_cast<const uint8_t*>(&b);
     snapshot_ring.stream.put(bytes + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
+    // The stack means nothing without a pattern (the next one starts it afresh), and most bullets
+    // run none: it is more than half of a record.
+    if (b.action.id != 0)
+        put_value(b.frames);
     put_ref(b.owner);
     // Descriptors are the controller's children, which do not change while the stage plays.
     if (b.descriptor && b.descriptor->_3d)
@@ -51,7 +99,8 @@ void put_bullet(const kdr_bullet_t& b) {
         put_tracer_state(*b.tracer);
 }
 
-// The members before and after the saved run as in `fresh`.
+// The members before and after the saved run as in `fresh` (the action stack too: the restore reads
+// it back only with a pattern).
 void become_fresh_around_run(kdr_bullet_t& b, const kdr_bullet_t& fresh) {
     constexpr size_t run_end = kdr_bullet_saved_run_begin + kdr_bullet_saved_run_size;
     auto* to = reinterpret_cast<uint8_t*>(&b);
@@ -65,6 +114,8 @@ void become_fresh_around_run(kdr_bullet_t& b, const kdr_bullet_t& fresh) {
 void get_bullet(kdr_bullet_t& b, kdr_bullet_controller_t* controller) {
     auto* bytes = reinterpret_cast<uint8_t*>(&b);
     snapshot_ring.stream.get(bytes + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
+    if (b.action.id != 0)
+        get_value(b.frames);
     get_ref(b.owner);
     if (b.descriptor && b.descriptor->_3d)
         get_value(b.anchor);
@@ -147,8 +198,17 @@ public:
         for (const kdr_bullet_system_t& pool : c.pools) {
             const uint32_t count = uint32_t(pool.bullets.size());
             put_value(count);
-            for (const kdr_bullet_t& b : pool.bullets)
-                put_bullet(b);
+            // The records were last written on the main thread's core: asked for a few ahead, they
+            // are on their way while the ones before them are copied.
+            const kdr_bullet_t* records = pool.bullets.data();
+            for (uint32_t i = 0; i < count; ++i) {
+                if (i + prefetch_ahead < count) {
+                    const auto* ahead = reinterpret_cast<const char*>(records + i + prefetch_ahead);
+                    __builtin_prefetch(ahead + kdr_bullet_saved_run_begin);
+                    __builtin_prefetch(ahead + kdr_bullet_saved_run_begin + kdr_bullet_saved_run_size - 1);
+                }
+                put_bullet(records[i]);
+            }
         }
     }
     static void restore_record(kdr_bullet_controller_t& c) {

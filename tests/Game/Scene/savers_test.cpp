@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Actors/Bullets/bullet_action.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/powerup.h"
@@ -332,6 +333,37 @@ TEST(Savers, TheBulletPoolsReturnTheirRibbonsAndTakeSlotsForTheSavedOnes) {
         EXPECT_EQ(c->pools[0].bullets[3].tracer->node_count(), 1u);
         EXPECT_EQ(record(c, cls), saved);
     }
+}
+
+// A record's action stack is saved only while it runs a pattern: the record running one gets its stack
+// back, one without comes back with an empty stack, whatever stale frames it held.
+TEST(Savers, ABulletsActionStackComesBackOnlyWithItsPattern) {
+    stage_fixture_t fixture(stage_fixture_t::bullet_controller() +
+                            R"(, "kdr_bullet_action_container_t": {"name": "pattern", "repeat_count": 0})");
+    fixture.activate();
+    kdr_bullet_controller_t* c = fixture.stage->get_bullet_controller();
+    const auto* pattern = fixture.find<kdr_bullet_action_t>("pattern");
+    ASSERT_TRUE(c && pattern);
+    kdr_bullet_t* running = fixture.add_bullet(kdr_bullet_controller_t::enemy_pool, {0.0f, 0.0f}, {1.0f, 0.0f});
+    running->bind_action(pattern);
+    running->depth = 1;
+    running->frames[1].repeat = 3;
+    running->frames[1].child = pattern;
+    kdr_bullet_t* plain = fixture.add_bullet(kdr_bullet_controller_t::enemy_pool, {2.0f, 0.0f}, {3.0f, 0.0f});
+    plain->frames[2].wait = 9;
+    const uint32_t cls = kdr_bullet_controller_t::static_class_index();
+    const std::vector<uint8_t> saved = record(c, cls);
+    EXPECT_EQ(saved.size(), 4 + 2 * (kdr_bullet_saved_run_size + 4 + 1) + sizeof running->frames + 4);
+
+    c->pools[0].bullets[0].frames[1].repeat = 0;
+    c->pools[0].bullets[1].frames[2].wait = 4;
+    restore(c, cls, saved);
+    const kdr_bullet_t& back = c->pools[0].bullets[0];
+    EXPECT_EQ(back.frames[1].repeat, 3);
+    EXPECT_EQ(back.frames[1].child.ptr, pattern);
+    EXPECT_EQ(back.depth, 1);
+    EXPECT_EQ(c->pools[0].bullets[1].frames[2].wait, 0) << "no pattern, no stack";
+    EXPECT_EQ(record(c, cls), saved);
 }
 
 // The cannon's record comes before the enemy's: the geometry it shows follows the dead flag the cannon

@@ -35,6 +35,8 @@ constexpr uint32_t dying_color = 0xFF7F7F7Fu;
 constexpr float fade_frames = 30.0f;
 // Up to this many parts of level geometry in a frame, a bullet tries each; more go through a grid.
 constexpr size_t few_parts = 4;
+// How far ahead of the pass the records are fetched.
+constexpr size_t prefetch_ahead = 6;
 
 float length_squared(const float2& v) { return v.x * v.x + v.y * v.y; }
 
@@ -206,6 +208,14 @@ void kdr_bullet_system_t::update(bool is_player) {
     aabb_t box, reach;
     probes.clear();
     for (size_t i = 0; i < bullets.size();) {
+        // The records are walked once, and their first two lines hold what the pass reads: asked for a
+        // few records ahead, they are there when the pass comes to them.
+        if (i + prefetch_ahead < bullets.size()) {
+            const char* ahead = reinterpret_cast<const char*>(&bullets[i + prefetch_ahead]);
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(ahead + 64, 1);
+            __builtin_prefetch(ahead + 127, 1);
+        }
         const float2 old = bullets[i].pos;
         {
             kdr_bullet_t& b = bullets[i];

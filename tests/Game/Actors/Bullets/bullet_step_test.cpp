@@ -146,7 +146,7 @@ TEST(BulletRecord, InitResetsTheRunStateAndKeepsTheRest) {
     EXPECT_EQ(b.hits_left, 2);
 }
 
-TEST(BulletRecord, TheSavedRunRunsFromThePreviousPositionThroughTheDirectionInterpolationFlag) {
+TEST(BulletRecord, TheSavedRunRunsFromThePreviousPositionThroughThePool) {
     kdr_bullet_t from;
     from.prev_pos = {1, 2};
     from.pos = {3, 4};
@@ -163,11 +163,11 @@ TEST(BulletRecord, TheSavedRunRunsFromThePreviousPositionThroughTheDirectionInte
     EXPECT_EQ(to.prev_pos, from.prev_pos);
     EXPECT_EQ(to.pos, from.pos);
     EXPECT_EQ(to.direction, 0.5f);
-    EXPECT_EQ(to.frames[4].wait, 12);
     EXPECT_EQ(to.last_speed, 0.7f);
     EXPECT_EQ(to.vanish, 9);
     EXPECT_EQ(to.direction_lerp_on, 1);
     // Saved apart, by their own conditions.
+    EXPECT_EQ(to.frames[4].wait, 0);
     EXPECT_EQ(to.anchor, float3());
     EXPECT_EQ(to.speed_to, 0.0f);
 }
