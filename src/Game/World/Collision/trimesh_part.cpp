@@ -356,15 +356,18 @@ trimesh_world_grid_t trimesh_part_t::world_grid(const float4x4& m, const float3&
         const double s = double(grid_scale[k]);
         const double r[3] = {a.x / a2 * s, a.y / a2 * s, a.z / a2 * s};
         const double off = -((double(t.x) * a.x + double(t.y) * a.y + double(t.z) * a.z) / a2 + grid_origin[k]) * s;
-        g.row[k] = float3{float(r[0]), float(r[1]), float(r[2])};
+        g.x[k] = float(r[0]);
+        g.y[k] = float(r[1]);
+        g.z[k] = float(r[2]);
         g.offset[k] = float(off);
+        g.top[k] = float(grid_cells[k] - 1);
         // The query widens a segment's box by its own slack; beyond that, what the two ways of
         // rounding can differ by, many times over.
         double spread = std::fabs(off) + std::fabs(double(grid_origin[k])) * s;
         for (int j = 0; j < 3; ++j)
             spread += std::fabs(r[j]) * (std::fabs(double(bound[j])) + std::fabs(double(t[j])));
         g.pad[k] = float(grid_slack * (1.0 + s) + 64.0 * FLT_EPSILON * spread);
-        if (!std::isfinite(g.row[k].x) || !std::isfinite(g.row[k].y) || !std::isfinite(g.row[k].z) ||
+        if (!std::isfinite(g.x[k]) || !std::isfinite(g.y[k]) || !std::isfinite(g.z[k]) ||
             !std::isfinite(g.offset[k]) || !std::isfinite(g.pad[k]))
             return {};
         g.cells[k] = grid_cells[k];

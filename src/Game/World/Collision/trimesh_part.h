@@ -5,10 +5,15 @@
 // linearly. Queries recurse without allocating. Beside the tree, a grid of occupied cells over the
 // part's box answers most segment queries that meet no triangle (bullets passing over a level's
 // geometry) before the tree is walked.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Core/Math/matrix.h"
 
@@ -32,30 +37,65 @@ enum class trimesh_piece_result { appended, skipped, full };
 // segment taken into mesh space as the collider takes it, answers without a hit (its own rounding is
 // padded). Valid while the part and the matrix stay as they were.
 struct trimesh_world_grid_t {
-    float3 row[3];                  // grid coordinate k of world point p: dot(row[k], p) + offset[k]
-    float offset[3] = {0.0f, 0.0f, 0.0f};
-    float pad[3] = {0.0f, 0.0f, 0.0f}; // cells added on each side of a segment's range
+    // Grid coordinate k of world point p: p.x * x[k] + p.y * y[k] + p.z * z[k] + offset[k] (the fourth
+    // lanes 0), so that the three come out of one pass of four-wide arithmetic, summed in this order.
+    alignas(16) float x[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(16) float y[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(16) float z[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(16) float offset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(16) float pad[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // cells added on each side of a segment's range
+    alignas(16) float top[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // the last cell along each axis
     uint32_t cells[3] = {0, 0, 0};
     const uint64_t* bits = nullptr; // null: no grid, and nothing is ruled out
 
     bool rules_out(const float3& p, const float3& q) const {
         if (!bits)
             return false;
-        uint32_t first[3], last[3];
+        uint32_t first[4], last[4];
+#if defined(__SSE2__)
+        const __m128 gp = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), _mm_load_ps(x)),
+                                                _mm_mul_ps(_mm_set1_ps(p.y), _mm_load_ps(y))),
+                                     _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.z), _mm_load_ps(z)), _mm_load_ps(offset)));
+        const __m128 gq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(q.x), _mm_load_ps(x)),
+                                                _mm_mul_ps(_mm_set1_ps(q.y), _mm_load_ps(y))),
+                                     _mm_add_ps(_mm_mul_ps(_mm_set1_ps(q.z), _mm_load_ps(z)), _mm_load_ps(offset)));
+        const __m128 lo = _mm_sub_ps(_mm_min_ps(gp, gq), _mm_load_ps(pad));
+        const __m128 hi = _mm_add_ps(_mm_max_ps(gp, gq), _mm_load_ps(pad));
+        // Not numbers (a NaN fails both), or far off: left to the query. The fourth lanes are 0.
+        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(lo, _mm_set1_ps(-1e6f)), _mm_cmple_ps(hi, _mm_set1_ps(1e6f)));
+        if (_mm_movemask_ps(inside) != 0xF)
+            return false;
+        // Truncation is the floor at 0 and above; below, the cell is 0 either way.
+        const __m128 zero = _mm_setzero_ps(), last_cell = _mm_load_ps(top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first),
+                         _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(lo, zero), last_cell)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last),
+                         _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(hi, zero), last_cell)));
+#else
+        float lo[3], hi[3];
         for (int k = 0; k < 3; ++k) {
-            const float gp = row[k].x * p.x + row[k].y * p.y + row[k].z * p.z + offset[k];
-            const float gq = row[k].x * q.x + row[k].y * q.y + row[k].z * q.z + offset[k];
-            const float a = (gp < gq ? gp : gq) - pad[k], b = (gp < gq ? gq : gp) + pad[k];
-            if (!(a >= -1e6f && b <= 1e6f))
+            const float gp = p.x * x[k] + p.y * y[k] + p.z * z[k] + offset[k];
+            const float gq = q.x * x[k] + q.y * y[k] + q.z * z[k] + offset[k];
+            lo[k] = (gp < gq ? gp : gq) - pad[k];
+            hi[k] = (gp < gq ? gq : gp) + pad[k];
+            if (!(lo[k] >= -1e6f && hi[k] <= 1e6f))
                 return false; // not numbers, or far off: left to the query
-            const uint32_t top = cells[k] - 1;
-            first[k] = a > 0.0f ? (uint32_t(a) < top ? uint32_t(a) : top) : 0;
-            last[k] = b > 0.0f ? (uint32_t(b) < top ? uint32_t(b) : top) : 0;
         }
-        for (uint32_t z = first[2]; z <= last[2]; ++z)
-            for (uint32_t y = first[1]; y <= last[1]; ++y)
-                for (uint32_t x = first[0]; x <= last[0]; ++x) {
-                    const size_t cell = (size_t(z) * cells[1] + y) * cells[0] + x;
+        // Truncation is the floor at 0 and above; below, the cell is 0 either way.
+        for (int k = 0; k < 3; ++k) {
+            first[k] = uint32_t(int32_t(std::min(std::max(lo[k], 0.0f), top[k])));
+            last[k] = uint32_t(int32_t(std::min(std::max(hi[k], 0.0f), top[k])));
+        }
+#endif
+        // Mostly a path lies within one cell.
+        if ((first[0] == last[0]) & (first[1] == last[1]) & (first[2] == last[2])) {
+            const size_t cell = (size_t(first[2]) * cells[1] + first[1]) * cells[0] + first[0];
+            return !(bits[cell >> 6] >> (cell & 63) & 1u);
+        }
+        for (uint32_t k = first[2]; k <= last[2]; ++k)
+            for (uint32_t j = first[1]; j <= last[1]; ++j)
+                for (uint32_t i = first[0]; i <= last[0]; ++i) {
+                    const size_t cell = (size_t(k) * cells[1] + j) * cells[0] + i;
                     if (bits[cell >> 6] >> (cell & 63) & 1u)
                         return false;
                 }
