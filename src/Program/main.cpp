@@ -26,9 +26,9 @@ std::atomic<uint64_t> peak_bytes{0};
 uint64_t allocations_so_far() { return allocations.load(std::memory_order_relaxed); }
 uint64_t heap_peak() { return peak_bytes.load(std::memory_order_relaxed); }
 
-void* allocate_or_null(size_t n) noexcept {
+// Counts an allocation of the malloc family and the bytes it holds; p as given.
+void* counted(void* p) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(n ? n : 1);
     if (p) {
         const uint64_t size = malloc_usable_size(p);
         const uint64_t held = held_bytes.fetch_add(size, std::memory_order_relaxed) + size;
@@ -39,8 +39,25 @@ void* allocate_or_null(size_t n) noexcept {
     return p;
 }
 
+void* allocate_or_null(size_t n) noexcept { return counted(std::malloc(n ? n : 1)); }
+
+// Records that ask for more than malloc's alignment (a bullet record starts on a cache line).
+void* allocate_aligned_or_null(size_t n, std::align_val_t a) noexcept {
+    void* p = nullptr;
+    const size_t alignment = size_t(a) < sizeof(void*) ? sizeof(void*) : size_t(a);
+    if (posix_memalign(&p, alignment, n ? n : 1) != 0)
+        p = nullptr;
+    return counted(p);
+}
+
 void* allocate(size_t n) {
     if (void* p = allocate_or_null(n))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocate_aligned(size_t n, std::align_val_t a) {
+    if (void* p = allocate_aligned_or_null(n, a))
         return p;
     throw std::bad_alloc();
 }
@@ -64,6 +81,16 @@ void operator delete(void* p, size_t) noexcept { release(p); }
 void operator delete[](void* p, size_t) noexcept { release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void* operator new(size_t n, std::align_val_t a) { return allocate_aligned(n, a); }
+void* operator new[](size_t n, std::align_val_t a) { return allocate_aligned(n, a); }
+void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate_aligned_or_null(n, a); }
+void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate_aligned_or_null(n, a); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
 
 int main(int argc, char** argv) {
     // Asked for help or given an option it does not know, the program starts nothing: no guard, no

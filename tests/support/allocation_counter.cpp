@@ -28,6 +28,19 @@ void* allocate(size_t n) {
         return p;
     throw std::bad_alloc();
 }
+
+void* allocate_aligned_or_null(size_t n, std::align_val_t a) noexcept {
+    note(n);
+    void* p = nullptr;
+    const size_t alignment = size_t(a) < sizeof(void*) ? sizeof(void*) : size_t(a);
+    return posix_memalign(&p, alignment, n ? n : 1) == 0 ? p : nullptr;
+}
+
+void* allocate_aligned(size_t n, std::align_val_t a) {
+    if (void* p = allocate_aligned_or_null(n, a))
+        return p;
+    throw std::bad_alloc();
+}
 } // namespace
 
 allocation_counter_t::allocation_counter_t() {
@@ -50,3 +63,14 @@ void* operator new(size_t n, const std::nothrow_t&) noexcept { return allocate_o
 void* operator new[](size_t n, const std::nothrow_t&) noexcept { return allocate_or_null(n); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// Records that start on a cache line (the bullet record) ask for their alignment.
+void* operator new(size_t n, std::align_val_t a) { return allocate_aligned(n, a); }
+void* operator new[](size_t n, std::align_val_t a) { return allocate_aligned(n, a); }
+void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate_aligned_or_null(n, a); }
+void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate_aligned_or_null(n, a); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }

@@ -64,10 +64,11 @@ inline uint32_t kdr_bullet_actions_deleted = 0;
 // descriptor, pool and tracer are borrowed from the bullet controller that owns the pools, while the
 // pattern and the emitter that fired the bullet are held by id, since either can go while its bullets
 // fly. Only the stage update writes records; drawing reads them.
-struct kdr_bullet_t {
+struct alignas(64) kdr_bullet_t {
     // Members are ordered by use: what every pass reads of every bullet (the step, the checks after
-    // it, the draw) comes first and fills the record's first two cache lines; the action stack, the
-    // anchor and the interpolations, which most bullets never touch, come last.
+    // it, the draw) comes first and fills the record's first two cache lines (records start on a
+    // line); the action stack, the anchor and the interpolations, which most bullets never touch,
+    // come last.
     kdr_tracer_t* tracer = nullptr; // the ribbon that follows the bullet, or null; taken lazily
     entity_ref_t<entity_t> owner;   // the emitter whose pattern fired it, copied to what it fires
     // The double cosine and sine of turned_to, kept true to it by whoever writes them: most bullets
