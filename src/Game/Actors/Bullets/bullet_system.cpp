@@ -96,6 +96,16 @@ inline float wrap_frames(float t, float frames) {
     return t >= frames && t < frames + frames ? t - frames : std::fmod(t, frames);
 }
 
+// Asks for the line at p to be written soon: the save beside the draw read it last, from another core,
+// and a write to it must first take it back. A plain fetch on processors without the instruction.
+inline void fetch_to_write(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
 // The largest magnitude of each coordinate within the box.
 inline float3 magnitude_bound(const aabb_t& box) {
     return {std::max(std::fabs(box.min.x), std::fabs(box.max.x)), std::max(std::fabs(box.min.y), std::fabs(box.max.y)),
@@ -167,8 +177,15 @@ void kdr_bullet_system_t::remove_at(size_t i) {
     if (kdr_tracer_t* t = bullets[i].tracer)
         t->attached = 0; // it fades out by itself; the controller frees its slot
     if (i + 1 != bullets.size())
-        bullets[i] = bullets.back();
+        std::memcpy(static_cast<void*>(&bullets[i]), &bullets.back(), sizeof(kdr_bullet_t));
     bullets.pop_back();
+    // Removals come in runs (a volley into a wall, a burst on a ship): the record that moves in next
+    // is on its way while the pass goes on.
+    if (bullets.size() > 1) {
+        const auto* next = reinterpret_cast<const char*>(&bullets.back());
+        for (size_t at = 0; at < sizeof(kdr_bullet_t); at += 64)
+            __builtin_prefetch(next + at);
+    }
 }
 
 kdr_bullet_t kdr_bullet_system_t::take_at(size_t i) {
@@ -212,9 +229,9 @@ void kdr_bullet_system_t::update(bool is_player) {
         // few records ahead, they are there when the pass comes to them.
         if (i + prefetch_ahead < bullets.size()) {
             const char* ahead = reinterpret_cast<const char*>(&bullets[i + prefetch_ahead]);
-            __builtin_prefetch(ahead, 1);
-            __builtin_prefetch(ahead + 64, 1);
-            __builtin_prefetch(ahead + 127, 1);
+            fetch_to_write(ahead);
+            fetch_to_write(ahead + 64);
+            fetch_to_write(ahead + 127);
         }
         const float2 old = bullets[i].pos;
         {
