@@ -243,6 +243,12 @@ size_t package_ring_resident_pages() {
     return resident;
 }
 
+namespace {
+std::atomic<uint32_t> entries_per_callback{0};
+} // namespace
+
+void package_pace_callbacks_by_entries(uint32_t entries) { entries_per_callback.store(entries); }
+
 void package_load(const char* name, uint32_t level, package_callback_t callback, void* callback_argument,
                   float callback_interval) {
     if (quit_requested.load())
@@ -285,6 +291,7 @@ void package_load(const char* name, uint32_t level, package_callback_t callback,
     stopwatch.reset();
     int64_t last_size = -1;
     uint64_t entries = 0;
+    const uint32_t paced = entries_per_callback.load();
     while (last_size != 0) {
         package_ring_t& ring = package_rings[1];
         uint32_t size = 0;
@@ -294,6 +301,15 @@ void package_load(const char* name, uint32_t level, package_callback_t callback,
             if (size != 0)
                 dispatch(payload, level);
             ring.release(size);
+            if (paced != 0) {
+                if (callback && size != 0 && entries % paced == 0)
+                    callback(callback_argument);
+                continue;
+            }
+        }
+        if (paced != 0) {
+            platform::sleep_ms(1);
+            continue;
         }
         if (callback && stopwatch.elapsed_seconds_f() > callback_interval) {
             callback(callback_argument);

@@ -21,6 +21,12 @@ using package_callback_t = void (*)(void* argument);
 void package_load(const char* name, uint32_t level, package_callback_t callback, void* callback_argument,
                   float callback_interval);
 
+// With a count above 0, the loads call their callback once after every that many entries handed to
+// their loaders, and never by the clock: a scripted run draws the same loading frames every time (each
+// drawn frame takes numbers from the shared random generator, so frames by the clock would change the
+// game it plays). 0, the start-up value, paces them by the clock again.
+void package_pace_callbacks_by_entries(uint32_t entries);
+
 // Bytes read of the package being loaded, in percent; keeps its last value between loads.
 extern std::atomic<int32_t> package_progress_percent;
 

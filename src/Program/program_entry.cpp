@@ -130,6 +130,10 @@ int WinMain(const std::string& command_line) {
     kdr_global_data->language_index = language;
     text_database.load(text_language_stems[language]);
 
+    // A scripted run plays the same every time: its loading screens draw a frame per entry loaded,
+    // not by the clock, as its profile's timers count its updates.
+    const bool scripted = pad_script_given || !script.commands.empty();
+    package_pace_callbacks_by_entries(scripted ? 1 : 0);
     package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     package_load("gui_texttyper.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     application->logo_scene = load_scene("scenes/gui_loading_logos_zkw");
@@ -138,7 +142,7 @@ int WinMain(const std::string& command_line) {
     kdr_global_data->start_new_game(-1, -1, -1);
     application->set_scene_list({"scenes/guiscene_mainmenu"}, false);
     const profile_files_t profile_before = look_at_profile_files();
-    startup_profile_services(1, pad_script_given || !script.commands.empty());
+    startup_profile_services(1, scripted);
 
     platform::show_window(window, platform::show_command::default_show);
     platform::update_window(window);

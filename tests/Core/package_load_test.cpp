@@ -205,6 +205,36 @@ TEST_F(PackageLoad, CallbackRunsNoMoreOftenThanItsInterval) {
         EXPECT_GT(calls.at[i] - calls.at[i - 1], interval) << i;
 }
 
+// Paced by entries (a scripted run), the callback comes after every third entry handed on, however
+// long the load takes, and the clock paces it again once the pacing is set back to 0.
+TEST_F(PackageLoad, PacedByEntriesTheCallbackCountsEntriesNotTime) {
+    std::vector<fixture_entry> entries;
+    for (int i = 0; i < 100; ++i)
+        entries.push_back({"fonts/f" + std::to_string(i) + ".dat", content(20 + i % 50, i)});
+    const std::string path = write("paced.bin", pack(entries));
+    struct seen_t {
+        size_t calls = 0;
+        std::vector<size_t> loaded_at;
+    } seen;
+    auto tick = [](void* arg) {
+        auto* s = static_cast<seen_t*>(arg);
+        ++s->calls;
+        s->loaded_at.push_back(loaded.size());
+    };
+    package_pace_callbacks_by_entries(3);
+    package_load(path.c_str(), 1, tick, &seen, 0.0f);
+    package_pace_callbacks_by_entries(0);
+    EXPECT_EQ(loaded.size(), 100u);
+    ASSERT_EQ(seen.calls, 33u);
+    for (size_t i = 0; i < seen.calls; ++i)
+        EXPECT_EQ(seen.loaded_at[i], 3 * (i + 1)) << i;
+
+    // By the clock again: an interval no load reaches calls nothing.
+    seen = {};
+    package_load(path.c_str(), 1, tick, &seen, 1000.0f);
+    EXPECT_EQ(seen.calls, 0u);
+}
+
 TEST_F(PackageLoad, QuitFlagStopsReadingAndDrainsWhatIsInFlight) {
     std::vector<fixture_entry> entries;
     for (int i = 0; i < 100; ++i)
