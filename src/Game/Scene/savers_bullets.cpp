@@ -46,11 +46,12 @@ static_assert(offsetof(kdr_bullet_t, direction_duration) - offsetof(kdr_bullet_t
 // put_bullet's bytes for a record without a ribbon, written at once after one check of the room: the
 // pools' save is most of a busy snapshot. False (nothing written) when the record has a ribbon or the
 // room is short; put_bullet then writes them piece by piece.
-bool put_plain_bullet(const kdr_bullet_t& b) {
+bool put_plain_bullet(const kdr_bullet_t& b, bool with_pool) {
     snapshot_stream_t& s = snapshot_ring.stream;
     const bool stack = b.action.id != 0;
     const bool anchor = b.descriptor && b.descriptor->_3d;
-    const size_t n = kdr_bullet_saved_run_size + (stack ? sizeof b.frames : 0) + sizeof(uint32_t) +
+    const size_t n = kdr_bullet_saved_run_size + (with_pool ? sizeof b.pool : 0) + (stack ? sizeof b.frames : 0) +
+                     sizeof(uint32_t) +
                      (anchor ? sizeof b.anchor : 0) + (b.speed_lerp_on ? lerp_bytes : 0) +
                      (b.direction_lerp_on ? lerp_bytes : 0) + 1;
     if (b.tracer || n > s.left())
@@ -61,6 +62,8 @@ bool put_plain_bullet(const kdr_bullet_t& b) {
         out += k;
     };
     put(reinterpret_cast<const uint8_t*>(&b) + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
+    if (with_pool)
+        put(&b.pool, sizeof b.pool);
     if (stack)
         put(b.frames, sizeof b.frames);
     const uint32_t owner = b.owner.id();
@@ -76,11 +79,15 @@ bool put_plain_bullet(const kdr_bullet_t& b) {
     return true;
 }
 
-void put_bullet(const kdr_bullet_t& b) {
-    if (put_plain_bullet(b))
+// A record of a pool points at that pool, which the restore knows: only a record outside the pools
+// (an emitter's) saves where it fires into.
+void put_bullet(const kdr_bullet_t& b, bool with_pool) {
+    if (put_plain_bullet(b, with_pool))
         return;
     const auto* bytes = reinterpret_cast<const uint8_t*>(&b);
     snapshot_ring.stream.put(bytes + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
+    if (with_pool)
+        put_value(b.pool);
     // The stack means nothing without a pattern (the next one starts it afresh), and most bullets
     // run none: it is more than half of a record.
     if (b.action.id != 0)
@@ -111,9 +118,14 @@ void become_fresh_around_run(kdr_bullet_t& b, const kdr_bullet_t& fresh) {
 
 // The record's ribbon, when it comes back with one, is a slot of the controller (given, else its pool's)
 // set up from the descriptor; with no slot free the ribbon's bytes are passed over and the bullet comes back without.
-void get_bullet(kdr_bullet_t& b, kdr_bullet_controller_t* controller) {
+// A record of a pool (given) points at it; any other reads its pool back.
+void get_bullet(kdr_bullet_t& b, kdr_bullet_controller_t* controller, kdr_bullet_system_t* pool) {
     auto* bytes = reinterpret_cast<uint8_t*>(&b);
     snapshot_ring.stream.get(bytes + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
+    if (pool)
+        b.pool = pool;
+    else
+        get_value(b.pool);
     if (b.action.id != 0)
         get_value(b.frames);
     get_ref(b.owner);
@@ -204,10 +216,10 @@ public:
             for (uint32_t i = 0; i < count; ++i) {
                 if (i + prefetch_ahead < count) {
                     const auto* ahead = reinterpret_cast<const char*>(records + i + prefetch_ahead);
-                    __builtin_prefetch(ahead + kdr_bullet_saved_run_begin);
-                    __builtin_prefetch(ahead + kdr_bullet_saved_run_begin + kdr_bullet_saved_run_size - 1);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 64);
                 }
-                put_bullet(records[i]);
+                put_bullet(records[i], false);
             }
         }
     }
@@ -238,7 +250,7 @@ public:
             pool.bullets.resize(count);
             for (kdr_bullet_t& b : pool.bullets) {
                 become_fresh_around_run(b, fresh);
-                get_bullet(b, &c);
+                get_bullet(b, &c, &pool);
             }
         }
     }
@@ -249,7 +261,7 @@ public:
     static void save_record(kdr_bullet_emitter_t& e) {
         put_value(e.start_time);
         put_value(e.run_state);
-        put_bullet(e.record);
+        put_bullet(e.record, true);
     }
     static void restore_record(kdr_bullet_emitter_t& e) {
         get_value(e.start_time);
@@ -258,7 +270,7 @@ public:
         if (e.record.tracer && controller)
             controller->free_tracer(e.record.tracer);
         e.record.tracer = nullptr;
-        get_bullet(e.record, nullptr);
+        get_bullet(e.record, nullptr, nullptr);
     }
 };
 

@@ -363,6 +363,7 @@ TEST(Savers, ABulletsActionStackComesBackOnlyWithItsPattern) {
     EXPECT_EQ(back.frames[1].child.ptr, pattern);
     EXPECT_EQ(back.depth, 1);
     EXPECT_EQ(c->pools[0].bullets[1].frames[2].wait, 0) << "no pattern, no stack";
+    EXPECT_EQ(back.pool, &c->pools[0]) << "a pool's record points at the pool";
     EXPECT_EQ(record(c, cls), saved);
 }
 

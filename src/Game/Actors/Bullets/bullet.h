@@ -66,9 +66,30 @@ inline uint32_t kdr_bullet_actions_deleted = 0;
 // fly. Only the stage update writes records; drawing reads them.
 struct alignas(64) kdr_bullet_t {
     // Members are ordered by use: what every pass reads of every bullet (the step, the checks after
-    // it, the draw) comes first and fills the record's first two cache lines (records start on a
-    // line); the action stack, the anchor and the interpolations, which most bullets never touch,
-    // come last.
+    // it, the draw, the rewind's save) fills the record's first two cache lines (records start on a
+    // line); the pool, the action stack, the anchor and the interpolations, which most bullets never
+    // touch, come after them.
+
+    // ---- The run the rewind copies as one block: prev_pos through last_speed (saved_run_begin,
+    // saved_run_size below); the action stack is saved apart, only while a pattern runs.
+    float2 prev_pos; // before the last step
+    float2 pos;
+    float direction = 0.0f;
+    float speed = 0.0f; // playfield units per frame
+    kdr_held_action_t action; // normally a container; null once the pattern ends
+    const kdr_bullet_descriptor_t* descriptor = nullptr;
+    float anim_time = 0.0f; // sprite frames, 0 <= anim_time < tile count
+    int8_t hits_left = 0;  // hits a player bullet takes before it dies (the descriptor's hp)
+    uint8_t reflected = 0; // an enemy bullet turned into a player bullet
+    int8_t depth = 0;      // the innermost running action frame, 0 when idle
+    uint8_t vanish = 0;    // 0 alive, 1 dead (the next pass removes it), 2 to 30 fading out
+    uint8_t speed_lerp_on = 0;
+    uint8_t direction_lerp_on = 0;
+    float damage = 0.0f;         // the descriptor's damage when fired
+    float last_direction = 0.0f; // of the last bullet this record fired
+    float last_speed = 0.1f;
+    // ---- End of the run.
+
     kdr_tracer_t* tracer = nullptr; // the ribbon that follows the bullet, or null; taken lazily
     entity_ref_t<entity_t> owner;   // the emitter whose pattern fired it, copied to what it fires
     // The double cosine and sine of turned_to, kept true to it by whoever writes them: most bullets
@@ -77,28 +98,8 @@ struct alignas(64) kdr_bullet_t {
     double turn_cos = 1.0, turn_sin = 0.0;
     float3 prev_world, world; // of the effective previous and current positions, made by every pass
 
-    // ---- The run the rewind copies as one block: prev_pos through pool (saved_run_begin,
-    // saved_run_size below); the action stack after it is saved only while a pattern runs.
-    float2 prev_pos; // before the last step
-    float2 pos;
-    float direction = 0.0f;
-    float speed = 0.0f; // playfield units per frame
-    kdr_held_action_t action; // normally a container; null once the pattern ends
-    const kdr_bullet_descriptor_t* descriptor = nullptr;
-    float anim_time = 0.0f; // sprite frames, 0 <= anim_time < tile count
-    float damage = 0.0f;    // the descriptor's damage when fired
-    int8_t hits_left = 0;  // hits a player bullet takes before it dies (the descriptor's hp)
-    uint8_t reflected = 0; // an enemy bullet turned into a player bullet
-    int8_t depth = 0;      // the innermost running action frame, 0 when idle
-    uint8_t vanish = 0;    // 0 alive, 1 dead (the next pass removes it), 2 to 30 fading out
-    uint8_t speed_lerp_on = 0;
-    uint8_t direction_lerp_on = 0;
-    float last_direction = 0.0f;         // of the last bullet this record fired
-    float last_speed = 0.1f;
-    kdr_bullet_system_t* pool = nullptr; // where this record's fire actions append
-    // ---- End of the run.
+    kdr_bullet_system_t* pool = nullptr; // where this record's fire actions append: the pool holding it
     kdr_bullet_action_frame_t frames[5];
-
     float3 anchor; // the world point an anchored bullet is bound to (saved with a `_3d` descriptor)
     // Saved each while its interpolation runs.
     float speed_from = 0.0f, speed_to = 0.0f, speed_elapsed = 0.0f, speed_duration = 0.0f;
@@ -140,4 +141,5 @@ static_assert(std::is_standard_layout_v<kdr_bullet_t>, "the saved run is address
 // The contiguous run of members the rewind copies with one block copy.
 inline constexpr size_t kdr_bullet_saved_run_begin = offsetof(kdr_bullet_t, prev_pos);
 inline constexpr size_t kdr_bullet_saved_run_size =
-    offsetof(kdr_bullet_t, pool) + sizeof(kdr_bullet_t::pool) - kdr_bullet_saved_run_begin;
+    offsetof(kdr_bullet_t, last_speed) + sizeof(float) - kdr_bullet_saved_run_begin;
+static_assert(offsetof(kdr_bullet_t, world) + sizeof(float3) <= 128, "the pass's members fill two lines");

@@ -146,7 +146,7 @@ TEST(BulletRecord, InitResetsTheRunStateAndKeepsTheRest) {
     EXPECT_EQ(b.hits_left, 2);
 }
 
-TEST(BulletRecord, TheSavedRunRunsFromThePreviousPositionThroughThePool) {
+TEST(BulletRecord, TheSavedRunRunsFromThePreviousPositionThroughTheLastSpeed) {
     kdr_bullet_t from;
     from.prev_pos = {1, 2};
     from.pos = {3, 4};
@@ -157,6 +157,7 @@ TEST(BulletRecord, TheSavedRunRunsFromThePreviousPositionThroughThePool) {
     from.direction_lerp_on = 1;
     from.anchor = {7, 8, 9};
     from.speed_to = 3.0f;
+    from.pool = reinterpret_cast<kdr_bullet_system_t*>(&from);
     kdr_bullet_t to;
     std::memcpy(reinterpret_cast<char*>(&to) + kdr_bullet_saved_run_begin,
                 reinterpret_cast<const char*>(&from) + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
@@ -166,7 +167,8 @@ TEST(BulletRecord, TheSavedRunRunsFromThePreviousPositionThroughThePool) {
     EXPECT_EQ(to.last_speed, 0.7f);
     EXPECT_EQ(to.vanish, 9);
     EXPECT_EQ(to.direction_lerp_on, 1);
-    // Saved apart, by their own conditions.
+    // Saved apart, by their own conditions (a pool's records come back pointing at it).
+    EXPECT_EQ(to.pool, nullptr);
     EXPECT_EQ(to.frames[4].wait, 0);
     EXPECT_EQ(to.anchor, float3());
     EXPECT_EQ(to.speed_to, 0.0f);
