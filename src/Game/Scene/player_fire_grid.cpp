@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Bullets/bullet_system.h"
 
 namespace {
@@ -22,9 +23,12 @@ path_box_t box_of(const kdr_bullet_t& b) {
 
 // Judged on the ends themselves: min and max would quietly drop a coordinate that is no number.
 bool placeable(const kdr_bullet_t& b) {
-    return !b.anchored() && std::isfinite(b.prev_pos.x) && std::isfinite(b.prev_pos.y) && std::isfinite(b.pos.x) &&
-           std::isfinite(b.pos.y);
+    return !(b.descriptor && b.descriptor->_3d) && std::isfinite(b.prev_pos.x) && std::isfinite(b.prev_pos.y) &&
+           std::isfinite(b.pos.x) && std::isfinite(b.pos.y);
 }
+
+// How far ahead of the build the records are fetched: it reads the first line of each.
+constexpr size_t prefetch_ahead = 16;
 
 } // namespace
 
@@ -63,6 +67,8 @@ void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
     path_box_t all{0.0f, 0.0f, 0.0f, 0.0f};
     bool any = false;
     for (size_t i = 0; i < pool.bullets.size(); ++i) {
+        if (i + prefetch_ahead < pool.bullets.size())
+            __builtin_prefetch(&pool.bullets[i + prefetch_ahead]);
         const kdr_bullet_t& b = pool.bullets[i];
         if (!placeable(b)) {
             paths[i] = {NAN, NAN, NAN, NAN};

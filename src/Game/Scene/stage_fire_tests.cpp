@@ -4,6 +4,7 @@
 // clones.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
@@ -222,7 +223,14 @@ void kelodrav_scene_t::destroy_shot_bullets() {
     if (!pool)
         return;
     const kelodrav_camera_t* camera = current_camera;
-    for (kdr_bullet_t& b : pool->bullets) {
+    // Most records are read for their first line alone (the kind and the flags): asked for ahead,
+    // the walk is not a wait on each.
+    constexpr size_t ahead = 16;
+    std::vector<kdr_bullet_t>& records = pool->bullets;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i + ahead < records.size())
+            __builtin_prefetch(&records[i + ahead]);
+        kdr_bullet_t& b = records[i];
         const kdr_bullet_descriptor_t* d = b.descriptor;
         if (b.vanish != 0 || !d || !(d->hp > 0.0f))
             continue;
