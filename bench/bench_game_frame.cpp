@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -144,8 +145,11 @@ int busiest_frame() {
     return found;
 }
 
-// Fills the pool to `count` records, copies of its own records (or of the template) spread over the
-// playfield, none running a pattern.
+// Fills the pool to `count` records, none running a pattern, spread evenly over the playfield (20 x 8
+// units about the centre) whatever the count: record i goes to the i-th point of a two-dimensional
+// low-discrepancy sequence, so the first n of them cover the whole field about evenly for every n, and
+// each count meets the enemies and the level's floor in the same proportion (filled row by row, the
+// bullets added between two counts would lie in rows of their own, some over the floor, some not).
 void fill_pool(kdr_bullet_system_t& pool, const kdr_bullet_descriptor_t* kind, size_t count) {
     kdr_bullet_t b{};
     b.init();
@@ -153,7 +157,10 @@ void fill_pool(kdr_bullet_system_t& pool, const kdr_bullet_descriptor_t* kind, s
     b.pool = &pool;
     b.speed = 0.05f;
     for (size_t i = pool.bullets.size(); i < count; ++i) {
-        b.pos = b.prev_pos = {-10.0f + float(i % 200) * 0.1f, -4.0f + float(i / 200 % 40) * 0.2f};
+        // The plastic-number sequence: steps of 1 / p and 1 / p^2 along the two axes, taken modulo 1.
+        const double u = std::fmod(0.5 + double(i) * 0.7548776662466927, 1.0);
+        const double v = std::fmod(0.5 + double(i) * 0.5698402909980532, 1.0);
+        b.pos = b.prev_pos = {-10.0f + float(u) * 20.0f, -4.0f + float(v) * 8.0f};
         b.direction = float(i % 628) * 0.01f;
         pool.append(b);
     }
