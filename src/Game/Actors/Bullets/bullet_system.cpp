@@ -344,16 +344,17 @@ void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box, const aabb_t& r
         aabb_t path;
         aabb_grow(path, w.from);
         aabb_grow(path, w.to);
-        // The first part crossed, in list order.
+        // The first part crossed, in list order. The record itself is read only for a crossing: a
+        // bullet that died since the probe was made (dying ones made none) meets nothing.
         auto crossed = [&](size_t k) {
             if (!boxes_overlap(path, part_boxes[k]) || part_cells[k].rules_out(w.from, w.to))
+                return false;
+            float3 hit, normal;
+            if (!kdr_trianglemesh_collider_t::intersect_segment(*parts[k], part_worlds[k], hit, normal, w.from, w.to))
                 return false;
             kdr_bullet_t& b = bullets[i];
             if (b.vanish != 0)
                 return true;
-            float3 hit, normal;
-            if (!kdr_trianglemesh_collider_t::intersect_segment(*parts[k], part_worlds[k], hit, normal, w.from, w.to))
-                return false;
             b.vanish = 1;
             stage->spawn_bullet_explosion(hit);
             return true;
