@@ -185,14 +185,7 @@ bool trimesh_part_t::any_occupied(const float3& lo, const float3& hi) const {
     uint32_t first[3], last[3];
     if (occupied.empty() || !cell_range(lo, hi, first, last))
         return true;
-    for (uint32_t z = first[2]; z <= last[2]; ++z)
-        for (uint32_t y = first[1]; y <= last[1]; ++y)
-            for (uint32_t x = first[0]; x <= last[0]; ++x) {
-                const size_t cell = (size_t(z) * grid_cells[1] + y) * grid_cells[0] + x;
-                if (occupied[cell >> 6] >> (cell & 63) & 1u)
-                    return true;
-            }
-    return false;
+    return trimesh_cells_any_set(occupied.data(), grid_cells, first, last);
 }
 
 namespace {

@@ -31,6 +31,20 @@ constexpr uint32_t trimesh_leaf_triangles = 10;
 
 enum class trimesh_piece_result { appended, skipped, full };
 
+// Whether any cell from first to last (inclusive, along x, y and z) of a grid of cells[0] x cells[1] x
+// cells[2], x fastest, one bit a cell, is set.
+inline bool trimesh_cells_any_set(const uint64_t* bits, const uint32_t (&cells)[3], const uint32_t* first,
+                                  const uint32_t* last) {
+    for (uint32_t z = first[2]; z <= last[2]; ++z)
+        for (uint32_t y = first[1]; y <= last[1]; ++y)
+            for (uint32_t x = first[0]; x <= last[0]; ++x) {
+                const size_t cell = (size_t(z) * cells[1] + y) * cells[0] + x;
+                if (bits[cell >> 6] >> (cell & 63) & 1u)
+                    return true;
+            }
+    return false;
+}
+
 // A part's grid of occupied cells as seen from world space through one mesh-to-world matrix, for a
 // pass that tests many world segments under that matrix: each costs two affine maps and a few bits,
 // no change of space. Conservative: a segment it rules out is one that query_segment, given the
@@ -92,14 +106,7 @@ struct trimesh_world_grid_t {
             const size_t cell = (size_t(first[2]) * cells[1] + first[1]) * cells[0] + first[0];
             return !(bits[cell >> 6] >> (cell & 63) & 1u);
         }
-        for (uint32_t k = first[2]; k <= last[2]; ++k)
-            for (uint32_t j = first[1]; j <= last[1]; ++j)
-                for (uint32_t i = first[0]; i <= last[0]; ++i) {
-                    const size_t cell = (size_t(k) * cells[1] + j) * cells[0] + i;
-                    if (bits[cell >> 6] >> (cell & 63) & 1u)
-                        return false;
-                }
-        return true;
+        return !trimesh_cells_any_set(bits, cells, first, last);
     }
 };
 
