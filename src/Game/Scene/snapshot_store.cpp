@@ -15,6 +15,7 @@
 
 kdr_snapshot_ring snapshot_ring;
 std::atomic<bool> snapshot_job_hold{false};
+std::atomic<bool> snapshot_job_wakes_worker{false};
 
 namespace {
 

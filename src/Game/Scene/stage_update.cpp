@@ -35,18 +35,6 @@ entity_t* first_scene_or(entity_t* stage) {
 
 entity_t* root_or(entity_t* stage) { return application && application->root_scene ? application->root_scene : stage; }
 
-// About what a worker's wake-up costs, in bytes of snapshot recorded.
-constexpr size_t small_snapshot_bytes = 256 * 1024;
-
-// The size of the newest snapshot held (0 for none); the save that wrote it has finished.
-size_t newest_snapshot_bytes() {
-    const kdr_snapshot_ring& r = snapshot_ring;
-    if (r.held() == 0)
-        return 0;
-    const uint32_t k = (r.end - 1) % snapshot_slot_count;
-    return size_t(r.ends[k] - r.starts[k]);
-}
-
 } // namespace
 
 bool kelodrav_scene_t::frontend_holds_game() {
@@ -155,15 +143,17 @@ void kelodrav_scene_t::update_tree() {
         // the frontend may change of the generator and the run state is taken as it is now.
         refresh_world_matrices(*this);
         snapshot_driver.capture();
-        // Recorded while the main thread renders; without workers, here and now. A snapshot like the
-        // last, if small, costs less than waking a worker: a worker that is awake anyway takes it, else
-        // the next update's wait records it.
+        // Recorded by a worker that is awake anyway while the main thread renders, else by the next
+        // update's wait; without workers, here and now. No worker is woken for it: the headless device
+        // draws a frame in far less time than a busy snapshot takes, so the update waited for the woken
+        // worker anyway, and paid its wake-up and its reads of the records from the main thread's core
+        // on top (slower at every pool size measured).
         if (job_system_running()) {
             const job_t save{snapshot_job, loadsave, reinterpret_cast<uintptr_t>(&snapshot_driver), 0};
-            if (newest_snapshot_bytes() < small_snapshot_bytes)
-                job_submit_for_wait(save);
-            else
+            if (snapshot_job_wakes_worker.load(std::memory_order_relaxed))
                 job_submit(save, 0);
+            else
+                job_submit_for_wait(save);
         } else {
             snapshot_driver.tick_captured();
         }

@@ -96,6 +96,8 @@ hud_boss_bar_t* screen_bar = nullptr;
 class RewindThreaded : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The save beside the draw: each frame wakes a worker for it.
+        snapshot_job_wakes_worker = true;
         platform::register_window_class({"kd_rewind_threaded", platform::default_window_procedure});
         window = platform::create_window(
             {"kd_rewind_threaded", "rewind", platform::window_style::popup, 0, 0, 1280, 720});
@@ -103,6 +105,7 @@ protected:
     }
     void TearDown() override {
         snapshot_job_hold = false;
+        snapshot_job_wakes_worker = false;
         fixture.reset();
         application_hooks = hooks_before;
         screen_bar = nullptr;
