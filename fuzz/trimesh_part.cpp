@@ -1,18 +1,22 @@
 // Collision meshes from the bytes of a model's buffers: pieces with any stride, claimed vertex counts
 // that lie about the bytes, indices that name vertices a piece does not have, and positions that are
 // NaN or huge, appended to one part, its tree built and then asked with segments and spheres from the
-// same bytes. Each piece's vertex and index bytes are copies of exactly their size, so a read past
-// either shows. The part must hold at most 65,536 vertices, every triangle must name vertices the part
-// has, and every internal range must have its node.
+// same bytes, and its grid of occupied cells seen from the world through a matrix from the bytes. Each
+// piece's vertex and index bytes are copies of exactly their size, so a read past either shows. The
+// part must hold at most 65,536 vertices, every triangle must name vertices the part has, every
+// internal range must have its node, and the world view must never rule out a segment that the
+// collider's query crosses.
 //
 // Layout: a piece count byte (at most 8); per piece a stride byte, a flags byte (bit 0: the vertex
 // bytes repeat to fill the claimed count, for large meshes), the claimed vertex count (u32), the
 // vertex byte size (u16) and the index count (u16), each piece's bytes following its header; the
 // rest feeds the queries' floats cyclically.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "Game/World/Collision/trianglemesh_collider.h"
 #include "Game/World/Collision/trimesh_part.h"
 #include "fuzz_target.h"
 
@@ -59,6 +63,10 @@ bool nodes_cover(const trimesh_part_t& part, uint32_t i, uint32_t a, uint32_t b)
     const uint32_t mid = a + (b - a) / 2;
     return nodes_cover(part, 2 * i + 1, a, mid) && nodes_cover(part, 2 * i + 2, mid + 1, b);
 }
+
+// A float of the bytes held to [-limit, limit] (0 for what is no number): the world view pads for the
+// rounding of sane placements, not for a float overflowing in the collider's own arithmetic.
+float held(float v, float limit) { return v == v ? std::clamp(v, -limit, limit) : 0.0f; }
 
 } // namespace
 
@@ -111,6 +119,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (part.query_segment(p, q, t, normal) && !(t >= 0.0f && t <= 1.0f))
             __builtin_trap();
         part.query_sphere(p, in.next_float(), closest, normal);
+    }
+
+    // A turned, scaled and moved placement, and world segments within a bound around it.
+    float4 rotation{held(in.next_float(), 1.0f), held(in.next_float(), 1.0f), held(in.next_float(), 1.0f),
+                    held(in.next_float(), 1.0f)};
+    const float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
+                                   rotation.w * rotation.w);
+    rotation = length > 0.01f ? float4{rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length}
+                              : float4{0.0f, 0.0f, 0.0f, 1.0f};
+    const float scale = 0.01f + std::fabs(held(in.next_float(), 100.0f));
+    float4x4 m;
+    m.from_scale_rotation_translation({scale, scale, scale}, rotation,
+                                      {held(in.next_float(), 1e4f), held(in.next_float(), 1e4f), held(in.next_float(), 1e4f)});
+    const float reach = 2e4f;
+    const trimesh_world_grid_t view = part.world_grid(m, {reach, reach, reach});
+    for (int i = 0; i < 8; ++i) {
+        const float3 p{held(in.next_float(), reach), held(in.next_float(), reach), held(in.next_float(), reach)};
+        const float3 q{held(in.next_float(), reach), held(in.next_float(), reach), held(in.next_float(), reach)};
+        float3 hit, normal;
+        if (view.rules_out(p, q) && kdr_trianglemesh_collider_t::intersect_segment(part, m, hit, normal, p, q))
+            __builtin_trap();
     }
     return 0;
 }
