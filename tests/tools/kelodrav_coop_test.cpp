@@ -34,16 +34,7 @@ int64_t number_after(const std::string& out, const std::string& phrase) {
 TEST(KelodravCoop, TwoShipsFlyTheReefTheSecondJoiningInPlay) {
     mode_runner_t runner("coop");
     const mode_run_t r = runner.run("coop");
-    ASSERT_EQ(r.result.status, 0) << r.result.err;
-    EXPECT_EQ(r.result.err, "");
-
-    ASSERT_TRUE(r.gpu);
-    EXPECT_LT(report_member(*r.gpu, "frames_presented"), mode_runner_t::frame_limit); // ended by Exit
-    EXPECT_EQ(report_member(*r.gpu, "objects_alive"), 0);
-    EXPECT_EQ(report_member(*r.gpu, "refused_calls"), 0);
-    EXPECT_EQ(report_member(*r.gpu, "misuses"), 0);
-    ASSERT_TRUE(r.audio);
-    EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by its script's Exit
 
     // Start screen, main menu, the stage loading and played, its evaluation, the unlock notices, back to
     // the main menu, and Exit. The stage opened its in-game menu while the second pad was away.

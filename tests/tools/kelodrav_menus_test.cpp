@@ -95,16 +95,7 @@ protected:
 
 TEST_F(KelodravMenus, TheMenusScriptVisitsEveryInformationScreenAndKeepsTheChangedSetting) {
     const mode_run_t r = play();
-    ASSERT_EQ(r.result.status, 0) << r.result.err;
-    EXPECT_EQ(r.result.err, "");
-
-    ASSERT_TRUE(r.gpu);
-    EXPECT_LT(report_member(*r.gpu, "frames_presented"), mode_runner_t::frame_limit); // ended by "Exit"
-    EXPECT_EQ(report_member(*r.gpu, "objects_alive"), 0);
-    EXPECT_EQ(report_member(*r.gpu, "refused_calls"), 0);
-    EXPECT_EQ(report_member(*r.gpu, "misuses"), 0);
-    ASSERT_TRUE(r.audio);
-    EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by its script's Exit
 
     // Start screen, main menu and the exit; every information screen opened on the way, in the order
     // the script visits them (the saving indicator comes whenever a save runs).

@@ -62,16 +62,7 @@ std::vector<std::string> dialog_answers(const json_object_t& frontend) {
 TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue) {
     mode_runner_t runner("story");
     const mode_run_t r = runner.run("story");
-    ASSERT_EQ(r.result.status, 0) << r.result.err;
-    EXPECT_EQ(r.result.err, "");
-
-    ASSERT_TRUE(r.gpu);
-    EXPECT_LT(report_member(*r.gpu, "frames_presented"), mode_runner_t::frame_limit); // the script ended it
-    EXPECT_EQ(report_member(*r.gpu, "objects_alive"), 0);
-    EXPECT_EQ(report_member(*r.gpu, "refused_calls"), 0);
-    EXPECT_EQ(report_member(*r.gpu, "misuses"), 0);
-    ASSERT_TRUE(r.audio);
-    EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by its script's Exit
 
     // Start screen and main menu; the prologue loads, its chapter card and monologue, the game, its
     // closing monologue; Chapter I loads with its card and monologue and is left for the main menu;

@@ -49,16 +49,7 @@ std::vector<std::vector<int64_t>> versus_results(const json_object_t& frontend) 
 TEST(KelodravVersus, TwoPadsPlayARoundInTheFirstArena) {
     mode_runner_t runner("versus");
     const mode_run_t r = runner.run("versus");
-    ASSERT_EQ(r.result.status, 0) << r.result.err;
-    EXPECT_EQ(r.result.err, "");
-
-    ASSERT_TRUE(r.gpu);
-    EXPECT_LT(report_member(*r.gpu, "frames_presented"), mode_runner_t::frame_limit); // ended by Exit
-    EXPECT_EQ(report_member(*r.gpu, "objects_alive"), 0);
-    EXPECT_EQ(report_member(*r.gpu, "refused_calls"), 0);
-    EXPECT_EQ(report_member(*r.gpu, "misuses"), 0);
-    ASSERT_TRUE(r.audio);
-    EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by its script's Exit
 
     // Start screen, main menu, the arena loading and played (its continue screen twice: "get ready",
     // then the result), back to the main menu with the versus carousel reopened, and Exit.

@@ -129,3 +129,15 @@ std::vector<std::string> report_opened(const json_object_t& o) {
                 out.push_back(*row.array()->elements[1].string());
     return out;
 }
+
+void expect_clean_end(const mode_run_t& r) {
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_EQ(r.result.err, "");
+    ASSERT_TRUE(r.gpu);
+    EXPECT_LT(report_member(*r.gpu, "frames_presented"), mode_runner_t::frame_limit);
+    EXPECT_EQ(report_member(*r.gpu, "objects_alive"), 0);
+    EXPECT_EQ(report_member(*r.gpu, "refused_calls"), 0);
+    EXPECT_EQ(report_member(*r.gpu, "misuses"), 0);
+    ASSERT_TRUE(r.audio);
+    EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
+}

@@ -58,6 +58,11 @@ private:
     scoped_env_t env_;
 };
 
+// The run ended with status 0 before the frame limit (its script left through Exit), said nothing on
+// standard error, and left the devices clean: no object or sound alive, no refused call, no misuse. A
+// missing report is a fatal failure (wrap the call in ASSERT_NO_FATAL_FAILURE).
+void expect_clean_end(const mode_run_t& r);
+
 // Convenience readers of the reports.
 int64_t report_member(const json_object_t& o, const char* key);
 // Column n of each [update, ...] row of an array member.
