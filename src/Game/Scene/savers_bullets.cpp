@@ -43,19 +43,23 @@ static_assert(offsetof(kdr_bullet_t, speed_duration) - offsetof(kdr_bullet_t, sp
 static_assert(offsetof(kdr_bullet_t, direction_duration) - offsetof(kdr_bullet_t, direction_from) + sizeof(float) ==
               lerp_bytes);
 
-// put_bullet's bytes for a record without a ribbon, written at once after one check of the room: the
-// pools' save is most of a busy snapshot. False (nothing written) when the record has a ribbon or the
-// room is short; put_bullet then writes them piece by piece.
-bool put_plain_bullet(const kdr_bullet_t& b, bool with_pool) {
+// A record of a pool points at that pool, which the restore knows: only a record outside the pools
+// (an emitter's) saves where it fires into. The pools' save is most of a busy snapshot, so the bytes
+// before the ribbon go out after one check of the room.
+void put_bullet(const kdr_bullet_t& b, bool with_pool) {
     snapshot_stream_t& s = snapshot_ring.stream;
+    // The stack means nothing without a pattern (the next one starts it afresh), and most bullets
+    // run none: it is more than half of a record.
     const bool stack = b.action.id != 0;
+    // Descriptors are the controller's children, which do not change while the stage plays.
     const bool anchor = b.descriptor && b.descriptor->_3d;
     const size_t n = kdr_bullet_saved_run_size + (with_pool ? sizeof b.pool : 0) + (stack ? sizeof b.frames : 0) +
-                     sizeof(uint32_t) +
-                     (anchor ? sizeof b.anchor : 0) + (b.speed_lerp_on ? lerp_bytes : 0) +
+                     sizeof(uint32_t) + (anchor ? sizeof b.anchor : 0) + (b.speed_lerp_on ? lerp_bytes : 0) +
                      (b.direction_lerp_on ? lerp_bytes : 0) + 1;
-    if (b.tracer || n > s.left())
-        return false;
+    if (n > s.left()) {
+        s.failed = true; // as a put past the end would
+        return;
+    }
     uint8_t* out = s.bytes + s.cursor;
     auto put = [&out](const void* p, size_t k) {
         std::memcpy(out, p, k);
@@ -74,34 +78,8 @@ bool put_plain_bullet(const kdr_bullet_t& b, bool with_pool) {
         put(&b.speed_from, lerp_bytes);
     if (b.direction_lerp_on)
         put(&b.direction_from, lerp_bytes);
-    *out = 0; // no ribbon
+    *out = b.tracer ? 1 : 0;
     s.cursor += int32_t(n);
-    return true;
-}
-
-// A record of a pool points at that pool, which the restore knows: only a record outside the pools
-// (an emitter's) saves where it fires into.
-void put_bullet(const kdr_bullet_t& b, bool with_pool) {
-    if (put_plain_bullet(b, with_pool))
-        return;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&b);
-    snapshot_ring.stream.put(bytes + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
-    if (with_pool)
-        put_value(b.pool);
-    // The stack means nothing without a pattern (the next one starts it afresh), and most bullets
-    // run none: it is more than half of a record.
-    if (b.action.id != 0)
-        put_value(b.frames);
-    put_ref(b.owner);
-    // Descriptors are the controller's children, which do not change while the stage plays.
-    if (b.descriptor && b.descriptor->_3d)
-        put_value(b.anchor);
-    if (b.speed_lerp_on)
-        put_range(b.speed_from, b.speed_duration);
-    if (b.direction_lerp_on)
-        put_range(b.direction_from, b.direction_duration);
-    const uint8_t has_tracer = b.tracer ? 1 : 0;
-    put_value(has_tracer);
     if (b.tracer)
         put_tracer_state(*b.tracer);
 }
