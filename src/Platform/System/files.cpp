@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -81,6 +82,11 @@ file_read_t read_file(const std::string& path, uint64_t limit) {
     file_read_t result;
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
+    // Only a file that is not there is missing: a query that fails may hide one.
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+        result.status = read_status::failed;
+        return result;
+    }
     if (!std::filesystem::exists(status))
         return result;
     if (!std::filesystem::is_regular_file(status)) {
@@ -121,14 +127,17 @@ file_read_t read_file(const std::string& path, uint64_t limit) {
 
 bool file_exists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(path, error);
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+        return true;
+    return std::filesystem::exists(status);
 }
 
 bool rename_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 bool remove_file(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
-write_status write_file_whole(const std::string& path, const uint8_t* bytes, size_t size) {
+write_status write_file_whole(const std::string& path, const uint8_t* bytes, size_t size, std::string* why) {
     ++state().attempted;
     const file_write_fault_t fault = fault_for(path);
     const std::filesystem::path target(path);
@@ -137,33 +146,46 @@ write_status write_file_whole(const std::string& path, const uint8_t* bytes, siz
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ignored);
 
+    // The step that failed, with the system's reason (an injected fault has none of its own).
+    auto failed = [&](write_status status, const std::string& step, int error) {
+        if (why)
+            *why = step + ": " + (error ? std::strerror(error) : "the write was made to fail");
+        return status;
+    };
+    errno = 0;
     const int fd = fault.fail_create ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        return write_status::create_failed;
-    auto fail = [&](write_status status) {
+        return failed(write_status::create_failed, temporary + " could not be created", fault.fail_create ? 0 : errno);
+    auto fail = [&](write_status status, const std::string& step, int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        return status;
+        return failed(status, step, error);
     };
     if (fault.short_write_at && *fault.short_write_at < size) {
         write_all(fd, bytes, *fault.short_write_at);
-        return fail(write_status::short_write);
+        return fail(write_status::short_write, temporary + " could not be written whole", 0);
     }
+    errno = 0;
     if (!write_all(fd, bytes, size))
-        return fail(write_status::short_write);
+        return fail(write_status::short_write, temporary + " could not be written whole", errno ? errno : ENOSPC);
+    errno = 0;
     if (fault.fail_flush || ::fsync(fd) != 0)
-        return fail(write_status::flush_failed);
+        return fail(write_status::flush_failed, temporary + " could not be flushed to the disk",
+                    fault.fail_flush ? 0 : errno);
     if (fault.crash_after_flush) {
         ::close(fd);
         throw simulated_crash_t{path};
     }
     if (::close(fd) != 0) {
+        const int error = errno;
         ::unlink(temporary.c_str());
-        return write_status::flush_failed;
+        return failed(write_status::flush_failed, temporary + " could not be flushed to the disk", error);
     }
+    errno = 0;
     if (fault.fail_rename || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = fault.fail_rename ? 0 : errno;
         ::unlink(temporary.c_str());
-        return write_status::rename_failed;
+        return failed(write_status::rename_failed, temporary + " could not be renamed over it", error);
     }
     sync_folder(target.parent_path());
     ++state().succeeded;

@@ -29,6 +29,7 @@ struct file_read_t {
 // Reads the whole file when it is at most limit bytes long.
 file_read_t read_file(const std::string& path, uint64_t limit);
 
+// True when the file is there, and when the query itself fails (it may be there: never taken for absent).
 bool file_exists(const std::string& path);
 // Renames from over to (which it replaces); false when it fails.
 bool rename_file(const std::string& from, const std::string& to);
@@ -38,8 +39,9 @@ bool remove_file(const std::string& path);
 enum class write_status { ok, create_failed, short_write, flush_failed, rename_failed };
 // Writes the bytes to path + ".tmp" beside the file (making the folder when it is missing), flushes them
 // to the disk and renames them over path. On success path holds the bytes whole; on any failure path
-// keeps what it held and no ".tmp" is left.
-write_status write_file_whole(const std::string& path, const uint8_t* bytes, size_t size);
+// keeps what it held and no ".tmp" is left, and `why` (when given) says in words which step failed and
+// the system's reason ("PATH.tmp could not be created: Not a directory").
+write_status write_file_whole(const std::string& path, const uint8_t* bytes, size_t size, std::string* why = nullptr);
 
 // A write stopped at its crash point: the process is taken to have died there.
 struct simulated_crash_t {

@@ -132,6 +132,50 @@ TEST_F(Files, EveryFailedWriteLeavesThePreviousFile) {
     EXPECT_EQ(contents(other), new_text);
 }
 
+// A failed write says which step failed and why, in words a user can act on.
+TEST_F(Files, AFailedWriteSaysWhichStepAndWhy) {
+    const std::string p = path("file.dat");
+    std::string why;
+    auto write_why = [&](const std::string& target) {
+        why.clear();
+        const std::string text = "bytes";
+        return platform::write_file_whole(target, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
+    };
+    fs::create_directory(p + ".tmp"); // the temporary file cannot be made
+    EXPECT_EQ(write_why(p), platform::write_status::create_failed);
+    EXPECT_EQ(why, p + ".tmp could not be created: Is a directory");
+    fs::remove(p + ".tmp");
+    fs::create_directories(path("dir.dat/inner")); // a folder that is not empty stands where the file goes
+    EXPECT_EQ(write_why(path("dir.dat")), platform::write_status::rename_failed);
+    EXPECT_EQ(why, path("dir.dat") + ".tmp could not be renamed over it: Is a directory");
+    std::ofstream(path("plain")) << "x"; // a file stands where the folder goes
+    EXPECT_EQ(write_why(path("plain/file.dat")), platform::write_status::create_failed);
+    EXPECT_EQ(why, path("plain/file.dat") + ".tmp could not be created: Not a directory");
+    platform::set_file_write_fault(p, fault(&platform::file_write_fault_t::fail_flush));
+    EXPECT_EQ(write_why(p), platform::write_status::flush_failed);
+    EXPECT_EQ(why, p + ".tmp could not be flushed to the disk: the write was made to fail");
+    platform::clear_file_write_faults();
+    EXPECT_EQ(write_why(p), platform::write_status::ok);
+    EXPECT_EQ(why, "");
+}
+
+// Only a file that is not there is missing; a query that fails (a link loop, a name too long) may hide
+// one, so the file counts as there and unread.
+TEST_F(Files, AQueryThatFailsIsNeverTakenForAMissingFile) {
+    fs::create_symlink(path("loop_b"), path("loop_a"));
+    fs::create_symlink(path("loop_a"), path("loop_b"));
+    const std::string too_long = path(std::string(300, 'n'));
+    for (const std::string& p : {path("loop_a"), too_long}) {
+        EXPECT_TRUE(platform::file_exists(p));
+        EXPECT_EQ(platform::read_file(p, 100).status, platform::read_status::failed);
+    }
+    for (const std::string& p : {path("none"), path("none/inner"), path("plain/inner")}) {
+        std::ofstream(path("plain")) << "x";
+        EXPECT_FALSE(platform::file_exists(p)) << p;
+        EXPECT_EQ(platform::read_file(p, 100).status, platform::read_status::missing) << p;
+    }
+}
+
 TEST_F(Files, ACrashAfterTheFlushLeavesTheTemporaryFileAndThePreviousOne) {
     const std::string p = path("file.dat");
     ASSERT_EQ(write(p, "old"), platform::write_status::ok);
