@@ -24,6 +24,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The storage has no file of that name: the one error that means a file is absent. Any other error of
+// a storage call leaves open whether the file is there.
+class no_such_file_error_t : public online_error_t {
+public:
+    using online_error_t::online_error_t;
+};
+
 enum class listener_type : int {
     auth = 7,
     user_stats_and_achievements_retrieve = 12,

@@ -11,17 +11,21 @@ namespace platform::online {
 
 class storage_t {
 public:
-    // The stored file's size; throws when there is no such file.
+    // The stored file's size. Throws no_such_file_error_t when there is no such file, and
+    // online_error_t when the size cannot be told (the file may be there).
     uint32_t file_size(const char* name);
-    // Reads up to size bytes of the file into buffer; the number of bytes read. Throws when there is no
-    // such file.
+    // Reads up to size bytes of the file into buffer; the number of bytes read. Throws
+    // no_such_file_error_t when there is no such file, online_error_t when it cannot be read.
     uint32_t file_read(const char* name, void* buffer, uint32_t size);
-    // Replaces the file with the bytes; throws when it could not be written (the old file stays).
+    // Replaces the file with the bytes; throws when it could not be written (the old file stays), the
+    // error's text saying why.
     void file_write(const char* name, const void* data, uint32_t size);
 };
 
 // The folder the stored files are kept in.
 std::string cloud_storage_folder();
+// Where the stand-in keeps the stored file of that name (for messages that name the file).
+std::string stored_file_path(const char* name);
 // A plain file name: not empty, not "." or "..", without a slash, backslash or NUL.
 bool is_plain_file_name(const std::string& name);
 

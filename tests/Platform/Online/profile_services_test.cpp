@@ -123,7 +123,7 @@ TEST_F(OnlineProfileServices, StorageKeepsPlainNamedFilesInItsFolder) {
     auto write = [&](const char* name, const std::string& b) {
         i->storage().file_write(name, b.data(), uint32_t(b.size()));
     };
-    EXPECT_THROW(i->storage().file_size("kelodravvn.bin"), online_error_t) << "no file yet";
+    EXPECT_THROW(i->storage().file_size("kelodravvn.bin"), no_such_file_error_t) << "no file yet";
     write("kelodravvn.bin", bytes);
     EXPECT_EQ(stored("kelodravvn.bin"), bytes);
     EXPECT_EQ(i->storage().file_size("kelodravvn.bin"), bytes.size());
@@ -148,6 +148,40 @@ TEST_F(OnlineProfileServices, StorageKeepsPlainNamedFilesInItsFolder) {
     EXPECT_THROW(write("kelodravvn.bin", "new bytes"), online_error_t);
     EXPECT_EQ(stored("kelodravvn.bin"), bytes);
     EXPECT_FALSE(fs::exists(dir_ / "kelodravvn.bin.tmp"));
+}
+
+// The size query says "no such file" for a file that is not there alone; one it cannot tell (refused,
+// a failing query, too large for a size, not a plain file) is another error: the file may be there.
+// A file over the 1 MiB the service keeps has its size told, and its read fails.
+TEST_F(OnlineProfileServices, OnlyAMissingFileIsNoSuchFile) {
+    auto size_error = [&](const char* name) -> std::string {
+        try {
+            i->storage().file_size(name);
+        } catch (const no_such_file_error_t&) {
+            return "no such file";
+        } catch (const online_error_t& e) {
+            return e.what();
+        }
+        return "told";
+    };
+    EXPECT_EQ(size_error("kelodravvn.bin"), "no such file");
+    fs::create_directories(dir_ / "kelodravvn.bin");
+    EXPECT_EQ(size_error("kelodravvn.bin"), "the stored name is not a plain file");
+    fs::remove(dir_ / "kelodravvn.bin");
+    fs::create_symlink(dir_ / "loop", dir_ / "kelodravvn.bin");
+    fs::create_symlink(dir_ / "kelodravvn.bin", dir_ / "loop");
+    EXPECT_EQ(size_error("kelodravvn.bin"), "the size query failed: Too many levels of symbolic links");
+    fs::remove(dir_ / "kelodravvn.bin");
+    fs::remove(dir_ / "loop");
+    std::ofstream(dir_ / "kelodravvn.bin", std::ios::binary) << std::string((1 << 20) + 1, 'x');
+    EXPECT_EQ(size_error("kelodravvn.bin"), "told");
+    EXPECT_EQ(i->storage().file_size("kelodravvn.bin"), (1u << 20) + 1);
+    char byte;
+    EXPECT_THROW(i->storage().file_read("kelodravvn.bin", &byte, 1), online_error_t);
+    set_call_fault(call::file_size, {call_outcome::refuse});
+    EXPECT_EQ(size_error("kelodravvn.bin"), "the service refused the size query");
+    fs::remove(dir_ / "kelodravvn.bin");
+    EXPECT_EQ(size_error("kelodravvn.bin"), "the service refused the size query") << "refused: not told absent";
 }
 
 TEST(CloudStorageFolder, TheVariableElseBesideTheProfile) {
