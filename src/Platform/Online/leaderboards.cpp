@@ -58,11 +58,18 @@ std::string hex(const void* bytes, uint32_t size) {
 
 uint64_t signed_in_user(uint64_t user) { return user == 0 ? service_faults().own_user_id : user; }
 
-// Queues the answer to an entries request; pick chooses the entries from the board when it is answered.
+// Queues the answer to an entries request; pick chooses the entries from the board as it is when asked
+// (the service does the work on receipt, as it takes a posted score; only the answer waits for the pump).
 template <class Pick>
 request_t answer_entries(const call_fault_t& fault, std::string name, Pick pick) {
     const request_t request = next_request();
-    queue_answer(fault, [name = std::move(name), pick, request](bool ok) {
+    const std::vector<board_entry_t>& entries = entries_of(name);
+    const positions_t picked = service_faults().answer_whole_board ? slice(entries, 0, UINT64_MAX) : pick(entries);
+    std::vector<retrieved_t> answer;
+    for (uint32_t at : picked)
+        answer.push_back({at + 1, entries[at]});
+    const uint32_t count = service_faults().reported_entry_count.value_or(uint32_t(answer.size()));
+    queue_answer(fault, [name = std::move(name), answer = std::move(answer), count, request](bool ok) {
         if (!ok) {
             notify_listeners<leaderboard_entries_retrieve_listener_t>(
                 listener_type::leaderboard_entries_retrieve, [&](auto& l) {
@@ -71,12 +78,7 @@ request_t answer_entries(const call_fault_t& fault, std::string name, Pick pick)
                 });
             return;
         }
-        const std::vector<board_entry_t>& entries = entries_of(name);
-        const positions_t picked = service_faults().answer_whole_board ? slice(entries, 0, UINT64_MAX) : pick(entries);
-        state().retrieved.clear();
-        for (uint32_t at : picked)
-            state().retrieved.push_back({at + 1, entries[at]});
-        const uint32_t count = service_faults().reported_entry_count.value_or(uint32_t(state().retrieved.size()));
+        state().retrieved = answer;
         notify_listeners<leaderboard_entries_retrieve_listener_t>(
             listener_type::leaderboard_entries_retrieve,
             [&](auto& l) { l.on_leaderboard_entries_retrieve_success(name.c_str(), count, request); });
@@ -175,23 +177,25 @@ request_t stats_t::set_leaderboard_score_with_details(const char* name, int32_t 
                         std::vector<uint8_t>(static_cast<const uint8_t*>(details),
                                              static_cast<const uint8_t*>(details) + size)};
     const request_t request = next_request();
-    queue_answer(fault, [name = std::string(name), entry = std::move(entry), force_update, request](bool ok) {
-        const uint32_t old_rank = rank_of(entries_of(name), entry.user_id);
-        if (ok) {
-            const std::vector<board_entry_t>& entries = entries_of(name);
-            auto kept = std::find_if(entries.begin(), entries.end(),
-                                     [&](const board_entry_t& e) { return e.user_id == entry.user_id; });
-            if (force_update || kept == entries.end() || entry.score > kept->score) {
-                add_leaderboard_entry(name, entry);
-                keep_leaderboards();
-            }
+    // The service takes the score when it is sent, unless it refuses it; only the answer waits for the
+    // pump, so a score sent in a run's last frame is kept although its answer never comes.
+    const uint32_t old_rank = rank_of(entries_of(name), entry.user_id);
+    if (fault.outcome != call_outcome::refuse) {
+        const std::vector<board_entry_t>& entries = entries_of(name);
+        auto kept = std::find_if(entries.begin(), entries.end(),
+                                 [&](const board_entry_t& e) { return e.user_id == entry.user_id; });
+        if (force_update || kept == entries.end() || entry.score > kept->score) {
+            add_leaderboard_entry(name, entry);
+            keep_leaderboards();
         }
-        const uint32_t new_rank = rank_of(entries_of(name), entry.user_id);
+    }
+    const uint32_t new_rank = rank_of(entries_of(name), entry.user_id);
+    queue_answer(fault, [name = std::string(name), score = entry.score, old_rank, new_rank, request](bool ok) {
         notify_listeners<leaderboard_score_update_listener_t>(listener_type::leaderboard_score_update, [&](auto& l) {
             if (ok)
-                l.on_leaderboard_score_update_success(name.c_str(), entry.score, old_rank, new_rank, request);
+                l.on_leaderboard_score_update_success(name.c_str(), score, old_rank, new_rank, request);
             else
-                l.on_leaderboard_score_update_failure(name.c_str(), entry.score, failure_reason::connection_failure,
+                l.on_leaderboard_score_update_failure(name.c_str(), score, failure_reason::connection_failure,
                                                       request);
         });
     });

@@ -189,17 +189,18 @@ void load_leaderboards_file(const std::string& path) {
     kept().writable = file.error.empty();
 }
 
-bool save_leaderboards_file(const std::string& path) {
+bool save_leaderboards_file(const std::string& path, std::string* why) {
     const std::string text = leaderboards_file_text();
-    return write_file_whole(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == write_status::ok;
+    return write_file_whole(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), why) == write_status::ok;
 }
 
 void keep_leaderboards() {
     const kept_file_t& k = kept();
     if (k.path.empty() || !k.writable)
         return;
-    if (!save_leaderboards_file(k.path))
-        report(k.path, "could not be written; the boards of this run are kept in memory only");
+    std::string why;
+    if (!save_leaderboards_file(k.path, &why))
+        report(k.path, "could not be written (" + why + "); the boards of this run are kept in memory only");
 }
 
 void forget_leaderboards_file() { kept() = {}; }

@@ -43,8 +43,9 @@ std::string leaderboards_file_path();
 // them there from now on. A file that is too large or not whole is reported on standard error and its
 // entries that could be read are taken; such a file is not written again, so nothing it held is lost.
 void load_leaderboards_file(const std::string& path);
-// Writes the service's boards to path whole (beside it, then renamed); false when it could not.
-bool save_leaderboards_file(const std::string& path);
+// Writes the service's boards to path whole (beside it, then renamed); false when it could not, with
+// the reason in why when given.
+bool save_leaderboards_file(const std::string& path, std::string* why = nullptr);
 // After a change of the boards: writes them to the file they were loaded from, when there is one that
 // may be written. A failed write is reported on standard error.
 void keep_leaderboards();

@@ -109,6 +109,44 @@ TEST_F(LeaderboardsFile, APostedScoreIsOnTheBoardInTheNextRun) {
     EXPECT_EQ(board("Story_Easy"), std::vector<std::string>{"8 eight -3 1"});
 }
 
+// A score sent in a run's last frame is on the board and in the file although the run ends before its
+// answer (a slow one, or one that never comes); a refused post is not kept.
+TEST_F(LeaderboardsFile, AScoreSentInTheLastFrameIsKept) {
+    const uint8_t details[8] = {};
+    for (const char* fault : {"set_leaderboard_score:answer:300", "set_leaderboard_score:never"}) {
+        SCOPED_TRACE(fault);
+        fs::remove(path_);
+        env_.set("KELODRAV_ONLINE_FAULTS", fault);
+        start();
+        get_instance()->stats().set_leaderboard_score_with_details("Arcade_Easy", 700, details, 8, false);
+        get_instance()->shutdown();
+        env_.unset("KELODRAV_ONLINE_FAULTS");
+        start();
+        EXPECT_EQ(board("Arcade_Easy"), (std::vector<std::string>{std::to_string(own_id) + " " +
+                                                                   find_leaderboard("Arcade_Easy")->front().persona_name +
+                                                                   " 700 8"}));
+    }
+    fs::remove(path_);
+    env_.set("KELODRAV_ONLINE_FAULTS", "set_leaderboard_score:refuse");
+    start();
+    EXPECT_EQ(post("Arcade_Easy", 700), -1);
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ(find_leaderboard("Arcade_Easy"), nullptr);
+    env_.unset("KELODRAV_ONLINE_FAULTS");
+}
+
+// A file that cannot be written says so with the reason, and the boards stay in memory.
+TEST_F(LeaderboardsFile, AFailedWriteSaysWhy) {
+    fs::create_directories(path_ + ".tmp");
+    start();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(post("Arcade_Easy", 5), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "leaderboards: " + path_ + ": could not be written (" + path_ +
+                  ".tmp could not be created: Is a directory); the boards of this run are kept in memory only\n");
+    EXPECT_EQ(board("Arcade_Easy").size(), 1u);
+}
+
 // Without the variable the boards live for one run: nothing is read or written.
 TEST_F(LeaderboardsFile, WithoutTheVariableNothingIsKept) {
     write("kelodrav leaderboards 1\nArcade_Hard 5 100 - five\n");

@@ -163,7 +163,8 @@ TEST_F(OnlineLeaderboards, APostKeepsTheBetterScoreUnlessForced) {
     const uint64_t me = service_faults().own_user_id;
     const uint8_t details[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     stats().set_leaderboard_score_with_details("b", 50, details, 8, false);
-    EXPECT_TRUE(find_leaderboard("b") == nullptr); // only once answered
+    ASSERT_TRUE(find_leaderboard("b") != nullptr) << "taken when sent; only the answer waits for the pump";
+    EXPECT_EQ(find_leaderboard("b")->front().score, 50);
     EXPECT_EQ(pump(), (std::vector<std::string>{"score b 50 0->1"}));
     EXPECT_EQ(call_log().back().arguments, "b 50 0102030405060708");
     stats().set_leaderboard_score_with_details("b", 40, details, 8, false);
@@ -269,7 +270,7 @@ TEST_F(OnlineLeaderboards, EachAnswerCarriesItsRequestsNumber) {
     for (int i = 0; i < 3; ++i)
         pump_keeping();
     EXPECT_EQ(answers->log, (std::vector<std::string>{"entries b 1", "score b 1 0->6", "entries failed b",
-                                                      "entries b 1", "score b 1 6->6", "entries b 2"}));
+                                                      "entries b 1", "score b 1 0->6", "entries b 2"}));
     EXPECT_EQ(answers->requests, (std::vector<request_t>{quick, post, around, friends, post, slow}));
 }
 
