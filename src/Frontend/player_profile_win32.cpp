@@ -5,11 +5,13 @@
 
 #include "Frontend/online_session.h"
 #include "Frontend/profile_copies.h"
+#include "Frontend/profile_copy_marks.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_listeners.h"
 #include "Frontend/profile_system_win32.h"
 #include "Frontend/text_convert.h"
 #include "Game/Scene/achievement_rules.h"
+#include "Platform/Online/storage.h"
 #include "Platform/System/files.h"
 #include "Platform/System/process.h"
 
@@ -21,16 +23,6 @@ namespace {
 constexpr size_t max_account_name = 256;
 
 std::string achievement_name(int32_t n) { return "ACHIEVEMENT_" + std::to_string(n); }
-
-// The first of base, base-2, base-3 ... that names no file; empty when all are taken.
-std::string free_name(const std::string& base) {
-    if (!platform::file_exists(base))
-        return base;
-    for (int i = 2; i < 1000; ++i)
-        if (std::string name = base + "-" + std::to_string(i); !platform::file_exists(name))
-            return name;
-    return {};
-}
 
 void report(const std::string& line) {
     if (!line.empty())
@@ -56,8 +48,11 @@ profile_copy_t read_cloud_copy() {
     uint32_t size = 0;
     try {
         size = storage.file_size(cloud_profile_file);
-    } catch (const online::online_error_t&) {
+    } catch (const online::no_such_file_error_t&) {
         return missing_profile_copy("cloud"); // the platform knows of no copy
+    } catch (const online::online_error_t& e) {
+        // Any other failure leaves the copy there, unread: it must not be written over.
+        return unread_profile_copy("cloud", std::string("the platform could not tell its size (") + e.what() + ")");
     }
     if (size > max_profile_copy_size)
         return oversized_profile_copy("cloud", size);
@@ -188,7 +183,8 @@ void cPlayerProfile_Win32::load_profile() {
     const profile_copy_t cloud = platform_signed_in ? read_cloud_copy() : missing_profile_copy("cloud");
     report(describe_profile_copy(local));
     report(describe_profile_copy(cloud));
-    if (const profile_copy_t* chosen = choose_profile_copy(local, cloud); chosen && data) {
+    const profile_copy_t* chosen = choose_profile_copy(local, cloud);
+    if (chosen && data) {
         cDataBuffer buffer;
         buffer.assign(chosen->bytes.data(), chosen->bytes.size());
         data->Parse(buffer);
@@ -196,31 +192,64 @@ void cPlayerProfile_Win32::load_profile() {
     const bool any_whole = (local.present && !local.damaged()) || (cloud.present && !cloud.damaged());
     if ((local.present || cloud.present) && !any_whole)
         data_broken = 1;
-    keep_damaged_copies(local, cloud);
+    protect_copy(local, chosen == &local);
+    // Not signed in, the cloud copy was not asked for: what is known of it stays as it was.
+    if (platform_signed_in)
+        protect_copy(cloud, chosen == &cloud);
 }
 
-void cPlayerProfile_Win32::keep_damaged_copies(const profile_copy_t& local, const profile_copy_t& cloud) {
+void cPlayerProfile_Win32::protect_copy(const profile_copy_t& copy, bool loaded) {
     const std::string& path = owner().profile_path;
-    if (local.damaged()) {
-        const std::string kept = free_name(path + ".damaged");
-        if (kept.empty() || !platform::rename_file(path, kept)) {
-            local_writes_blocked = true;
-            report("profile: the damaged local copy could not be kept aside; it is not written again");
-        } else {
-            report("profile: the damaged local copy is kept as " + kept);
-        }
+    const bool is_local = copy.source == std::string("local");
+    bool& blocked = is_local ? local_writes_blocked : cloud_writes_blocked;
+    const bool marked = profile_copy_marked(path, copy.source);
+    // A copy is safe to replace once this run loaded it, or it is not there; one that no run has loaded
+    // (damaged, or unread by an earlier run) is kept aside byte for byte first.
+    if (!copy.present || (loaded && !copy.damaged())) {
+        unmark_profile_copy(path, copy.source);
+        return;
     }
-    if (cloud.damaged()) {
-        // A copy that was not read cannot be kept: the cloud copy is then left alone.
-        const std::string kept = cloud.read ? free_name(path + ".cloud-damaged") : std::string();
-        if (kept.empty() ||
-            platform::write_file_whole(kept, cloud.bytes.data(), cloud.bytes.size()) != platform::write_status::ok) {
-            cloud_writes_blocked = true;
-            report("profile: the damaged cloud copy could not be kept aside; it is not written again");
-        } else {
-            report("profile: the damaged cloud copy is kept as " + kept);
-        }
+    if (!copy.damaged() && !marked)
+        return; // older than the loaded copy, and loaded by the run that wrote it
+    const bool unread_earlier = !copy.damaged();
+    const std::string what = unread_earlier ? std::string("the ") + copy.source +
+                                                  " copy that an earlier run could not read"
+                                            : std::string("the damaged ") + copy.source + " copy";
+    const std::string kept = keep_copy_aside(copy, unread_earlier);
+    if (!kept.empty()) {
+        report("profile: " + what + " is kept as " + kept);
+        unmark_profile_copy(path, copy.source);
+        if (unread_earlier)
+            data_broken = 1;
+        return;
     }
+    blocked = true;
+    report("profile: " + what + " could not be kept aside; it is not written again");
+    std::string why;
+    if (!marked && !mark_profile_copy(path, copy.source, why))
+        report("profile: a later run cannot be told that the " + std::string(copy.source) +
+               " copy was not loaded: " + why);
+}
+
+std::string cPlayerProfile_Win32::keep_copy_aside(const profile_copy_t& copy, bool unread_earlier) {
+    const std::string& path = owner().profile_path;
+    if (copy.source == std::string("local")) {
+        // The file itself is renamed aside, so a copy that could not be read is kept too.
+        const std::string kept = free_profile_file_name(path + (unread_earlier ? ".unread" : ".damaged"));
+        return !kept.empty() && platform::rename_file(path, kept) ? kept : std::string();
+    }
+    // A cloud copy that was not read cannot be kept: the cloud copy is then left alone.
+    if (!copy.read)
+        return {};
+    const std::string kept = free_profile_file_name(path + (unread_earlier ? ".cloud-unread" : ".cloud-damaged"));
+    if (kept.empty())
+        return {};
+    std::string why;
+    if (platform::write_file_whole(kept, copy.bytes.data(), copy.bytes.size(), &why) != platform::write_status::ok) {
+        report("profile: " + kept + " could not be written: " + why);
+        return {};
+    }
+    return kept;
 }
 
 bool cPlayerProfile_Win32::save_profile() {
@@ -240,19 +269,24 @@ bool cPlayerProfile_Win32::save_profile() {
     const bool serialised = data && data->Serialise(buffer);
     bool cloud_written = false, local_written = false;
     if (platform_signed_in && serialised && !cloud_writes_blocked) {
-        try {
-            if (online::instance_t* platform = online::get_instance()) {
+        if (online::instance_t* platform = online::get_instance()) {
+            try {
                 platform->storage().file_write(cloud_profile_file, buffer.bytes(), uint32_t(buffer.length()));
                 cloud_written = true;
+            } catch (const online::online_error_t& e) {
+                report("profile: cloud copy: could not be written to " + online::stored_file_path(cloud_profile_file) +
+                       ": " + e.what());
             }
-        } catch (const online::online_error_t&) {
         }
     }
     if (serialised && !local_writes_blocked) {
-        local_written = platform::write_file_whole(owner().profile_path, buffer.bytes(), size_t(buffer.length())) ==
-                        platform::write_status::ok;
+        std::string why;
+        local_written = platform::write_file_whole(owner().profile_path, buffer.bytes(), size_t(buffer.length()),
+                                                   &why) == platform::write_status::ok;
         if (local_written)
             note_profile_saved(owner().profile_path);
+        else
+            report("profile: local copy: could not be written to " + owner().profile_path + ": " + why);
     }
     system->RaiseEvent(19, user_index, nullptr);
     if (!cloud_written && !local_written)

@@ -30,18 +30,22 @@ public:
     // platform, or (not) the local name; then the stored copies. Always: the state bits that differ from
     // the platform's state are taken over and reported.
     void sync_platform_achievements(bool full);
-    // Loads the chosen stored copy into the data; damaged copies are reported and kept aside.
+    // Loads the chosen stored copy into the data; a copy that no run has loaded (damaged, or one an
+    // earlier run could not read) is reported and kept aside, else that side is not written again.
     void load_profile();
     // Events 18 and 19 around the writes; event 14 at the next update. Always true.
     bool save_profile();
 
     uint8_t reevaluation_armed = 1;
-    // Keeping a damaged copy failed: that side is not written again.
+    // Keeping a copy aside failed: that side is not written again in this run.
     bool local_writes_blocked = false;
     bool cloud_writes_blocked = false;
 
 private:
     cProfileSystem_Win32& owner() const;
-    void keep_damaged_copies(const profile_copy_t& local, const profile_copy_t& cloud);
+    // Keeps the copy aside unless this run loaded it or a run before did; blocks its side otherwise.
+    void protect_copy(const profile_copy_t& copy, bool loaded);
+    // The name the copy is kept under, empty when it could not be kept.
+    std::string keep_copy_aside(const profile_copy_t& copy, bool unread_earlier);
     bool saving_ = false;
 };

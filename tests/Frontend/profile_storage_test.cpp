@@ -326,12 +326,20 @@ TEST_F(ProfileStorage, AFailedLocalWriteLeavesThePreviousFile) {
             data().unlock_state.credits = 2;
             platform::set_file_write_fault(local_path(), f.fault);
             callback.events.clear();
+            testing::internal::CaptureStderr();
             {
                 platform::scoped_wall_clock later(200);
                 user().RequestSave(true);
                 update();
             }
             update();
+            const std::string step = i == 0   ? "could not be created"
+                                     : i == 1 ? "could not be flushed to the disk"
+                                     : i == 2 ? "could not be renamed over it"
+                                              : "could not be written whole";
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      "profile: local copy: could not be written to " + local_path() + ": " + local_path() + ".tmp " +
+                          step + ": the write was made to fail\n");
             EXPECT_EQ(contents(local_path()), previous);
             EXPECT_FALSE(exists(local_path() + ".tmp"));
             ASSERT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14}));
@@ -366,6 +374,8 @@ TEST_F(ProfileStorage, ACrashAfterTheFlushLeavesALoadableProfile) {
 }
 
 TEST_F(ProfileStorage, AFailedCloudWriteLeavesTheOldCloudFile) {
+    const char* reasons[] = {"the service refused the write", "the transfer broke off after 100 of 509 bytes",
+                             "call refused"};
     for (int kind = 0; kind < 3; ++kind) {
         SCOPED_TRACE(kind);
         clear_files();
@@ -380,9 +390,12 @@ TEST_F(ProfileStorage, AFailedCloudWriteLeavesTheOldCloudFile) {
         else
             online::set_call_fault(online::call::file_write, {online::call_outcome::throw_error});
         callback.events.clear();
+        testing::internal::CaptureStderr();
         user().RequestSave(true);
         update();
         update();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "profile: cloud copy: could not be written to " + cloud_path() + ": " + reasons[kind] + "\n");
         EXPECT_EQ(contents(cloud_path()), image(100, 1));
         ASSERT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14}));
         EXPECT_EQ(callback.events[2].data.flag, 1) << "the local file was written";
@@ -532,6 +545,163 @@ TEST_F(ProfileStorage, ACloudCopyThatIsNotReadWholeIsNeverWrittenOver) {
     user().RequestSave(true);
     update();
     EXPECT_EQ(contents(cloud_path()).size(), profile_image::size);
+}
+
+// A cloud copy whose size the platform cannot tell (the query refused or failing) is there but unread,
+// never taken for a missing one: the local copy serves, and no save writes over the cloud copy. Without
+// a local copy (another machine) the start screen says the data was damaged.
+TEST_F(ProfileStorage, ACloudCopyWhoseSizeCannotBeToldIsNotWrittenOver) {
+    const std::pair<online::call_outcome, std::string> faults[] = {
+        {online::call_outcome::refuse, "the service refused the size query"},
+        {online::call_outcome::throw_error, "call refused"}};
+    for (const auto& [outcome, reason] : faults) {
+        for (bool with_local : {true, false}) {
+            SCOPED_TRACE(reason + (with_local ? ", beside a local copy" : ", alone"));
+            clear_files();
+            if (with_local)
+                put(local_path(), image(10, 1));
+            put(cloud_path(), image(20, 2));
+            shutdown_online_platform();
+            online::reset_service();
+            online::set_call_fault(online::call::file_size, {outcome});
+            testing::internal::CaptureStderr();
+            start(true);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      "profile: cloud copy: not read: the platform could not tell its size (" + reason + ")\n"
+                      "profile: the damaged cloud copy could not be kept aside; it is not written again\n");
+            EXPECT_EQ(loaded_mark(), with_local ? 1 : 0);
+            EXPECT_EQ(user().data_broken, with_local ? 0 : 1);
+            EXPECT_TRUE(user().cloud_writes_blocked);
+            user().RequestSave(true);
+            update();
+            EXPECT_EQ(contents(cloud_path()), image(20, 2));
+            EXPECT_EQ(contents(local_path()).size(), profile_image::size);
+        }
+    }
+}
+
+// A copy that an earlier run could not read is kept aside byte for byte by the first run that reads it
+// and does not load it (the other copy being newer), before any save replaces it; the run says where,
+// and the start screen tells the player.
+TEST_F(ProfileStorage, ACopyAnEarlierRunCouldNotReadIsKeptBeforeItIsReplaced) {
+    const bytes_t progress = image(20, 2);
+    put(cloud_path(), progress); // no local copy: another machine
+    shutdown_online_platform();
+    online::reset_service();
+    online::service_faults().storage_read_limit = 100;
+    testing::internal::CaptureStderr();
+    start(true);
+    testing::internal::GetCapturedStderr();
+    data().unlock_state.credits = 3;
+    {
+        platform::scoped_wall_clock later(30); // the local save is now the newer copy
+        user().RequestSave(true);
+        update();
+    }
+    EXPECT_EQ(contents(cloud_path()), progress);
+
+    // The next run reads the cloud copy whole, loads the newer local one, and keeps the cloud copy.
+    shutdown_online_platform();
+    online::reset_service();
+    testing::internal::CaptureStderr();
+    start(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "profile: the cloud copy that an earlier run could not read is kept as " + local_path() +
+                  ".cloud-unread\n");
+    EXPECT_EQ(loaded_mark(), 3);
+    EXPECT_EQ(user().data_broken, 1);
+    EXPECT_FALSE(user().cloud_writes_blocked);
+    EXPECT_EQ(contents(local_path() + ".cloud-unread"), progress);
+    user().RequestSave(true);
+    update();
+    EXPECT_EQ(contents(cloud_path()), contents(local_path())) << "then written as usual";
+
+    // Kept once: the run after finds nothing to keep.
+    shutdown_online_platform();
+    online::reset_service();
+    testing::internal::CaptureStderr();
+    start(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(user().data_broken, 0);
+    EXPECT_FALSE(exists(local_path() + ".cloud-unread-2"));
+}
+
+// Every way a copy can be unreadable, then a second run with the fault still there, gone, or a run
+// without the platform in between: no sequence loses a copy that no run loaded. Its bytes are always in
+// some file of the profile or cloud folder, and the saves of both runs still land somewhere.
+TEST_F(ProfileStorage, NoSequenceOfRunsLosesACopyThatWasNotLoaded) {
+    bytes_t flipped = image(20, 2);
+    flipped[5] ^= 0x01;
+    struct row {
+        std::string what;
+        bool cloud_side;
+        bytes_t bytes; // the copy at fault
+        std::function<void()> fault;
+    };
+    auto call_fault = [](std::string_view call, online::call_outcome outcome) {
+        return [call = std::string(call), outcome] { online::set_call_fault(call, {outcome}); };
+    };
+    const std::vector<row> rows = {
+        {"cloud size refused", true, image(20, 2), call_fault(online::call::file_size, online::call_outcome::refuse)},
+        {"cloud size throws", true, image(20, 2), call_fault(online::call::file_size, online::call_outcome::throw_error)},
+        {"cloud over 64 KiB", true, bytes_t(70000, 0x4B), [] {}},
+        {"cloud over 1 MiB", true, bytes_t((1 << 20) + 1, 0x4B), [] {}},
+        {"cloud short read", true, image(20, 2), [] { online::service_faults().storage_read_limit = 100; }},
+        {"cloud size lies larger", true, image(20, 2), [] { online::service_faults().storage_size_lie = 8; }},
+        {"cloud size lies smaller", true, image(20, 2), [] { online::service_faults().storage_size_lie = -8; }},
+        {"cloud read throws", true, image(20, 2), call_fault(online::call::file_read, online::call_outcome::throw_error)},
+        {"cloud damaged bytes", true, flipped, [] {}},
+        {"local cannot be read", false, image(20, 2), [&] { platform::set_file_read_fault(local_path()); }},
+        {"local over 64 KiB", false, bytes_t(70000, 0x4B), [] {}},
+        {"local damaged bytes", false, flipped, [] {}},
+    };
+    enum class next { fault_stays, fault_gone, offline_then_gone };
+    auto kept_somewhere = [&](const bytes_t& bytes) {
+        for (const char* folder : {"appdata", "cloud"})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path(folder)))
+                if (entry.is_regular_file() && entry.file_size() == bytes.size() && contents(entry.path()) == bytes)
+                    return true;
+        return false;
+    };
+    // A run: start, set the credits, save at the given time; the credits it loaded.
+    auto run = [&](bool signed_in, bool faulty, const row& r, uint16_t credits, uint64_t time) {
+        shutdown_online_platform();
+        online::reset_service();
+        platform::clear_file_write_faults();
+        if (faulty)
+            r.fault();
+        testing::internal::CaptureStderr();
+        start(signed_in);
+        testing::internal::GetCapturedStderr();
+        const uint16_t loaded = loaded_mark();
+        data().unlock_state.credits = credits;
+        platform::scoped_wall_clock clock(time);
+        user().RequestSave(true);
+        update();
+        return loaded;
+    };
+    for (const row& r : rows) {
+        for (bool with_other : {true, false}) {
+            for (next n : {next::fault_stays, next::fault_gone, next::offline_then_gone}) {
+                SCOPED_TRACE(r.what + (with_other ? ", beside the other copy" : ", alone") + ", then " +
+                             (n == next::fault_stays ? "the fault again" : n == next::fault_gone ? "no fault" : "offline, then no fault"));
+                clear_files();
+                const bytes_t other = image(10, 1);
+                put(r.cloud_side ? cloud_path() : local_path(), r.bytes);
+                if (with_other)
+                    put(r.cloud_side ? local_path() : cloud_path(), other);
+                run(true, true, r, 3, 30);
+                if (n == next::offline_then_gone)
+                    run(false, false, r, 4, 40);
+                run(true, n == next::fault_stays, r, 5, 50);
+                EXPECT_TRUE(kept_somewhere(r.bytes)) << "the copy at fault";
+                // A run without the fault loads the last run's progress and saves; the copy is still kept.
+                run(true, false, r, 6, 60);
+                EXPECT_TRUE(kept_somewhere(r.bytes)) << "the copy at fault, after a clean run";
+                EXPECT_EQ(run(true, false, r, 7, 70), 6) << "every run's save reached a copy the next run loads";
+            }
+        }
+    }
 }
 
 // A local file that is there but cannot be read is not taken for a missing one: it is reported and
