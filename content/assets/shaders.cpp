@@ -75,6 +75,11 @@ const std::vector<entry_t>& entries() {
          {{usage::position, 0}, {usage::texcoord, 0}, {usage::texcoord, 1}, {usage::texcoord, 2}, {usage::color, 0}},
          {matrix("worldMtx", 0), matrix("viewProjMtx", 4), matrix("cameraMtx", 8)}},
         {"particle.hlsl", "ps_particle", false, {}, {vector("particle_color", 0), sampler("QOR_TEXTURE_DIFFUSE", 0)}},
+        // bullet.hlsl: both bullet pools, flat and in 3D, from the bullet vertex.
+        {"bullet.hlsl", "vs_bullet", true,
+         {{usage::position, 0}, {usage::texcoord, 0}, {usage::texcoord, 1}, {usage::texcoord, 2}, {usage::color, 0}},
+         {matrix("worldMtx", 0), matrix("viewProjMtx", 4)}},
+        {"bullet.hlsl", "ps_bullet", false, {}, {vector("particle_color", 0), sampler("QOR_TEXTURE_DIFFUSE", 0)}},
         // gui.hlsl: textured and text quads in device coordinates.
         {"gui.hlsl", "vs_gui", true, {{usage::position, 0}, {usage::color, 0}, {usage::texcoord, 0}}, {}},
         {"gui.hlsl", "ps_gui", false, {}, {sampler("QOR_TEXTURE_DIFFUSE", 0)}},

@@ -3,6 +3,8 @@
 #include "Frontend/frontend_manager.h"
 #include "Frontend/frontend_report.h"
 #include "Gui/Widgets/ui_dialog.h"
+#include "Gui/gui_text.h"
+#include "Gui/gui_textformatter.h"
 
 bool cUI::IsDialogOpen() const { return dialog && dialog->IsOpen(); }
 
@@ -25,6 +27,7 @@ void cUI::ShowDialog(int32_t type, const std::string& label, const std::string& 
         DialogGoes();
     }
     dialog->Show(type, label, text, id, value);
+    frontend_report_dialog_shown(dialog->title.get(), dialog->message.get());
     if (!dialog->HasFocus())
         dialog->GiveFocus();
 }

@@ -8,6 +8,8 @@
 #include "Frontend/frontend_manager.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
+#include "Gui/gui_text.h"
+#include "Gui/gui_textformatter.h"
 #include "Platform/System/process.h"
 
 frontend_report_t* frontend_report = nullptr;
@@ -81,6 +83,32 @@ void frontend_report_opened(const std::string& name) {
 void frontend_report_dialog(const std::string& id) {
     if (frontend_report)
         frontend_report->dialogs.push_back({frontend_report_update(), id, {}});
+}
+
+std::string shown_text(gui_elem_t* element) {
+    if (!element)
+        return {};
+    if (element->is_kind_of(gui_text_t::static_class_index()))
+        return static_cast<gui_text_t*>(element)->get_display_text();
+    if (element->is_kind_of(gui_textformatter_t::static_class_index())) {
+        auto* box = static_cast<gui_textformatter_t*>(element);
+        box->update_layout(); // its next draw would lay out the same text
+        return box->get_layout().plain_text();
+    }
+    return {};
+}
+
+void frontend_report_dialog_shown(gui_elem_t* title, gui_elem_t* message) {
+    if (!frontend_report || frontend_report->dialogs.empty())
+        return;
+    frontend_report_t::dialog_t& d = frontend_report->dialogs.back();
+    d.label = shown_text(title);
+    d.text = shown_text(message);
+}
+
+void frontend_report_notice(gui_elem_t* title, gui_elem_t* text) {
+    if (frontend_report)
+        frontend_report->notices.push_back({frontend_report_update(), shown_text(title), shown_text(text)});
 }
 
 void frontend_report_answer(const std::string& id, stringhash result) {
@@ -166,12 +194,24 @@ std::string frontend_report_text(const frontend_report_t& r, const cUI& manager)
     for (size_t i = 0; i < r.dialogs.size(); ++i) {
         out += (i ? ", {\"update\": " : "{\"update\": ") + std::to_string(r.dialogs[i].update) + ", \"id\": ";
         append_string(out, r.dialogs[i].id);
+        out += ", \"label\": ";
+        append_string(out, r.dialogs[i].label);
+        out += ", \"text\": ";
+        append_string(out, r.dialogs[i].text);
         out += ", \"answer\": ";
         if (r.dialogs[i].answer.empty())
             out += "null";
         else
             append_string(out, r.dialogs[i].answer);
         out += '}';
+    }
+    out += "], \"notices\": [";
+    for (size_t i = 0; i < r.notices.size(); ++i) {
+        out += (i ? ", [" : "[") + std::to_string(r.notices[i].update) + ", ";
+        append_string(out, r.notices[i].title);
+        out += ", ";
+        append_string(out, r.notices[i].text);
+        out += ']';
     }
     out += "], \"stack\": ";
     append_screens(out, manager.stack);

@@ -1,7 +1,8 @@
 #pragma once
 // The frontend report of a headless run (KELODRAV_FRONTEND_REPORT=FILE): what the frontend did, by
 // application update, written as one JSON object when the frontend shuts down: the states entered,
-// the screens opened, the dialogs shown with their answers, the screen stack and overlays at the end,
+// the screens opened, the dialogs shown with their title and message as they showed and their answers,
+// the unlock screen's notices as they showed, the screen stack and overlays at the end,
 // the profile events, the saves, the presences stored, the versus results shown, the menu sounds
 // played, the audio pause mask and the score-attack top tens held in memory. Nothing is recorded (and
 // nothing allocated) unless recording was started.
@@ -13,12 +14,19 @@
 #include "Json/stringhash.h"
 
 class cUI;
+class gui_elem_t;
 
 struct frontend_report_t {
     struct dialog_t {
         uint32_t update = 0;
         std::string id;
-        std::string answer; // empty while unanswered
+        std::string label, text; // the title and the message as they showed, keys and markup resolved
+        std::string answer;      // empty while unanswered
+    };
+    // A notice of the unlock screen as it showed.
+    struct notice_t {
+        uint32_t update = 0;
+        std::string title, text;
     };
     struct event_t {
         uint32_t update = 0;
@@ -42,6 +50,7 @@ struct frontend_report_t {
     std::vector<std::pair<uint32_t, int32_t>> states;
     std::vector<std::pair<uint32_t, std::string>> opened;
     std::vector<dialog_t> dialogs;
+    std::vector<notice_t> notices;
     std::vector<event_t> profile_events;
     uint32_t saves_started = 0, saves_ended = 0, saves_failed = 0;
     std::vector<presence_t> presence;
@@ -65,6 +74,13 @@ uint32_t frontend_report_update();
 void frontend_report_state(int32_t state);
 void frontend_report_opened(const std::string& name);
 void frontend_report_dialog(const std::string& id);
+// What the last dialog reported shows, read from its title and message elements.
+void frontend_report_dialog_shown(gui_elem_t* title, gui_elem_t* message);
+// A notice shown, read from its title and text elements.
+void frontend_report_notice(gui_elem_t* title, gui_elem_t* text);
+// What an element shows: a text element's text (looked up when it localises it), a text box's laid-out
+// text (its markup's tags applied and inserted texts in place); empty for none or another kind.
+std::string shown_text(gui_elem_t* element);
 // The answer to the last dialog shown with that id that has none yet.
 void frontend_report_answer(const std::string& id, stringhash result);
 void frontend_report_profile_event(int32_t event, int32_t user);

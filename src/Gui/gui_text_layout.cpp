@@ -70,6 +70,7 @@ void gui_text_layout_t::build(const char* markup, const gui_text_layout_input_t&
     pen_x_ = pen_y_ = line_width_ = line_height_ = 0.0f;
     word_start_ = true;
     runs_in_line_ = word_starts_in_line_ = 0;
+    line_ = 0;
     line_first_run_ = 0;
     box_pixels_ = input.box_width;
     box_ = box_pixels_ * 2.0f / virtual_width_;
@@ -316,6 +317,7 @@ void gui_text_layout_t::place_run() {
     run_.x = pen_x_;
     run_.y = pen_y_;
     run_.next = -1;
+    run_.line = line_;
     pen_x_ += run_.width;
     line_width_ = pen_x_;
     line_height_ = std::max(line_height_, run_.height);
@@ -402,4 +404,30 @@ void gui_text_layout_t::finish_line(bool wrapped) {
     runs_in_line_ = word_starts_in_line_ = 0;
     word_start_ = true;
     line_first_run_ = runs.size();
+    ++line_;
+}
+
+std::string gui_text_layout_t::plain_text() const {
+    std::string out;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const gui_text_run_t& r = runs[i];
+        if (i > 0 && r.line != runs[i - 1].line)
+            out += '\n';
+        else if (i > 0 && r.word_start)
+            out += ' ';
+        for (const char16_t c : text(r)) {
+            const uint32_t u = c;
+            if (u < 0x80) {
+                out += char(u);
+            } else if (u < 0x800) {
+                out += char(0xC0 | (u >> 6));
+                out += char(0x80 | (u & 0x3F));
+            } else {
+                out += char(0xE0 | (u >> 12));
+                out += char(0x80 | ((u >> 6) & 0x3F));
+                out += char(0x80 | (u & 0x3F));
+            }
+        }
+    }
+    return out;
 }

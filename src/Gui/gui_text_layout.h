@@ -27,6 +27,7 @@ struct gui_text_run_t {
     bool bold = false;
     bool word_start = false;
     int32_t next = -1; // the next run of the same batch, -1 at the end
+    uint32_t line = 0; // from 0, in reading order
 };
 
 // The runs of one font in reading order.
@@ -69,6 +70,9 @@ public:
     std::u16string_view text(const gui_text_run_t& run) const {
         return std::u16string_view(store_.data() + run.first, run.count);
     }
+    // What the layout shows, as UTF-8: the runs in reading order, a space before each word, a line
+    // break between lines. Characters the font lacks are not in it, as they are not drawn.
+    std::string plain_text() const;
 
     // Results, virtual pixels.
     float box_width = 0.0f;
@@ -128,6 +132,7 @@ private:
     float line_width_ = 0.0f, line_height_ = 0.0f;
     bool word_start_ = true;
     uint32_t runs_in_line_ = 0, word_starts_in_line_ = 0;
+    uint32_t line_ = 0;
     size_t line_first_run_ = 0;
     float box_pixels_ = 0.0f, box_ = 0.0f;
     float total_ = 0.0f, widest_ = 0.0f;

@@ -154,4 +154,14 @@ uint32_t draw_quads(uint32_t quad_count) {
     return quad_count;
 }
 
+void begin_draw_event(const char* name) {
+    if (platform::gpu_device_t* d = device())
+        d->begin_event(name);
+}
+
+void end_draw_event() {
+    if (platform::gpu_device_t* d = device())
+        d->end_event();
+}
+
 } // namespace qorrender

@@ -19,4 +19,9 @@ void draw_indexed(uint32_t primitive_type, int32_t base_vertex, uint32_t min_ver
 // stream, four vertices per quad. Returns n, or 0 without drawing for 0 or more than 16384 quads.
 uint32_t draw_quads(uint32_t quad_count);
 
+// A named group of draws, for the device's profiler markers: its report counts the draws of each
+// name. Groups nest; each begin has its end. Nothing without a device.
+void begin_draw_event(const char* name);
+void end_draw_event();
+
 } // namespace qorrender

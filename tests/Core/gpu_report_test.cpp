@@ -41,18 +41,32 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     device->set_vertex_declaration(decl);
     decl->release();
     // Two draws into the back buffer and one into a smaller target, then one more into the back
-    // buffer: its line stays first. The target is gone before the report and keeps its line.
+    // buffer: its line stays first. The target is gone before the report and keeps its line. The
+    // draws of a named event count toward the innermost one open, across targets; a name met again
+    // adds to its line.
     gpu_texture_t* target = target_texture(32, 16, gpu_fmt::r5g6b5);
     gpu_surface_t* back_buffer = nullptr;
     ASSERT_EQ(device->get_render_target(0, &back_buffer), gpu_ok);
     device->begin_scene();
+    EXPECT_EQ(device->begin_event("pass"), 0);
     device->draw_primitive(gpu_pt::triangle_list, 0, 1);
+    EXPECT_EQ(device->begin_event("bullets \"a\""), 1);
     device->draw_primitive(gpu_pt::triangle_strip, 0, 2);
+    EXPECT_EQ(device->end_event(), 1);
     device->set_render_target(0, target->level(0));
     device->draw_primitive(gpu_pt::triangle_list, 0, 1);
+    EXPECT_EQ(device->end_event(), 0);
+    EXPECT_EQ(device->end_event(), -1); // none open
     device->set_render_target(0, back_buffer);
+    EXPECT_EQ(device->begin_event("bullets \"a\""), 0);
     device->draw_primitive(gpu_pt::triangle_list, 0, 1);
+    EXPECT_EQ(device->end_event(), 0);
     device->end_scene();
+    for (uint32_t depth = 0; depth < gpu_device_t::max_event_depth; ++depth)
+        EXPECT_EQ(device->begin_event("deep"), int32_t(depth));
+    EXPECT_EQ(device->begin_event("too deep"), -1);
+    for (uint32_t depth = gpu_device_t::max_event_depth; depth-- > 0;)
+        EXPECT_EQ(device->end_event(), int32_t(depth));
     back_buffer->release();
     target->release();
     device->present(nullptr, nullptr, nullptr, nullptr);
@@ -76,7 +90,7 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     EXPECT_EQ(member(*doc, "device_losses"), 1u);
     EXPECT_EQ(member(*doc, "refused_calls"), 1u);
     EXPECT_EQ(member(*doc, "misuses"), 0u);
-    EXPECT_EQ(doc->members.size(), 8u);
+    EXPECT_EQ(doc->members.size(), 9u);
     const json_value_t* targets = doc->find(stringhash("targets"));
     ASSERT_TRUE(targets && targets->array());
     ASSERT_EQ(targets->array()->size(), 2u);
@@ -93,6 +107,10 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
         EXPECT_EQ(line->members.size(), 4u);
     }
     EXPECT_NE(text.find("\"device_losses\": 1, \"targets\": [{\"width\": 640, \"height\": 480,"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"("events": [{"name": "pass", "draws": 2}, {"name": "bullets \"a\"", "draws": 2}, )"
+                        R"({"name": "deep", "draws": 0}], "refused_calls")"),
+              std::string::npos)
         << text;
     kept->release();
 }

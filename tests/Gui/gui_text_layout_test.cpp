@@ -170,6 +170,20 @@ TEST_F(TextLayout, MarkupGivesRunsFontsSizesAndWordStarts) {
     EXPECT_EQ(describe(lay("<s++><s>x", one)), "^x@1");
 }
 
+// The text a layout shows: inserted texts in place, a space before each word, a line break between
+// lines (wrapped or broken), tags and characters the font lacks left out; nothing without a font.
+TEST_F(TextLayout, ThePlainTextIsWhatShows) {
+    text_database.tables[0][stringhash("T_GREETING").value] = "hello <b>you<b->";
+    EXPECT_EQ(lay("<k/T_GREETING>!<n>next  line").plain_text(), "hello you!\nnext line");
+    EXPECT_EQ(lay("a\xE3\x81\x82" "b <q>\xEF\xBD\x98<q> 7").plain_text(), "a\xE3\x81\x82" "b \"\xEF\xBD\x98\"");
+    // 100 pixels hold ten letters: the second word wraps.
+    EXPECT_EQ(lay("abcdefgh ijklmnop").plain_text(), "abcdefgh\nijklmnop");
+    EXPECT_EQ(lay("<k/T_MISSING>").plain_text(), "");
+    gui_text_layout_input_t none = input();
+    none.font = nullptr;
+    EXPECT_EQ(lay("text", none).plain_text(), "");
+}
+
 TEST_F(TextLayout, InsertionsStopAtTheirDepthAndTheirCount) {
     // Named twice: a tree of 255 insertions, eight deep. Named ten times: 11,111,110 would be due, but
     // the layout stops inserting once the next would pass 256 KiB of inserted text.

@@ -3,13 +3,15 @@
 // rewinding gunner, chronome, difficulty), flies the stage (moving, firing, taking hits, rewinding once,
 // picking up a power-up, firing the secondary weapon), and after the evaluation the run returns to the
 // main menu; the program ends once the script's last line has been played, and the profile holds the
-// run's progress, its last save written as the program ends. The device and the audio
-// system have everything back, the stage frames that spawn no clone allocate nothing, and a second run
-// of the same script tells the same game figures.
+// run's progress, its last save written as the program ends. Both bullet pools draw, with the flat
+// material and then the 3D one the stage switches to, and every notice shows its title and text. The
+// device and the audio system have everything back, the stage frames that spawn no clone allocate
+// nothing, and a second run of the same script tells the same game figures.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +99,17 @@ TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     EXPECT_EQ(member(*gpu, "objects_alive"), 0);
     EXPECT_EQ(member(*gpu, "refused_calls"), 0);
     EXPECT_EQ(member(*gpu, "misuses"), 0);
+    // Both bullet pools drew, flat until the stage's reef sends them into 3D, then in 3D.
+    std::vector<std::pair<std::string, int64_t>> events;
+    if (const json_value_t* v = gpu->find(stringhash("events")); v && v->array())
+        for (const json_value_t& e : v->array()->elements)
+            if (const json_object_t* o = e.object(); o && o->find(stringhash("name")))
+                events.emplace_back(o->find(stringhash("name"))->c_str(), member(*o, "draws"));
+    for (const char* material : {"kdrbullet.mtl", "kdrbullet_3d.mtl"}) {
+        const auto it = std::find_if(events.begin(), events.end(), [&](const auto& e) { return e.first == material; });
+        ASSERT_NE(it, events.end()) << material;
+        EXPECT_GT(it->second, 0) << material;
+    }
     std::unique_ptr<json_object_t> audio = report("audio");
     ASSERT_TRUE(audio);
     EXPECT_EQ(member(*audio, "sounds_alive"), 0);
@@ -107,6 +120,8 @@ TEST_F(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     ASSERT_TRUE(frontend);
     EXPECT_EQ(column(*frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 9, 11, 12, 3}));
     EXPECT_EQ(strings(*frontend, "stack"), (std::vector<std::string>{"start_screen", "main_menu"}));
+    // The unlock notices came up with their titles and texts.
+    expect_texts_shown(*frontend);
 
     game_figures_t g;
     ASSERT_TRUE(parse_figures(r.out, g)) << r.out;

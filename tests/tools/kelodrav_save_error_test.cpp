@@ -112,6 +112,7 @@ TEST(KelodravSaveError, AnUnansweredSaveErrorHoldsNoLaterStage) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"UI::Save/Error Continue", "UI::Save/Error Broken",
                                               "UI::Leaderboard/Error No"}));
+    expect_texts_shown(frontend); // each of them with its title and message
     EXPECT_EQ(report_member(*frontend.find(stringhash("saves"))->object(), "failed"), 2);
 
     // The second stage plays: the in-game menu is never opened over it, and the stack holds its HUD.

@@ -22,7 +22,8 @@ inline bool contains(const std::vector<std::string>& list, const std::string& na
 }
 
 // The run ended by its script's last line, cleanly: status 0, nothing on standard error, every device
-// object and sound given back, no refused call or misuse, and no stage frame without clones allocating.
+// object and sound given back, no refused call or misuse, no stage frame without clones allocating,
+// and no dialog or notice without its texts.
 inline void expect_clean_run(const mode_run_t& r) {
     EXPECT_EQ(r.result.status, 0) << r.result.err;
     EXPECT_EQ(r.result.err, "");
@@ -35,6 +36,7 @@ inline void expect_clean_run(const mode_run_t& r) {
     EXPECT_GT(report_member(*r.frame, "frames_without_clones"), 100);
     EXPECT_EQ(report_member(*r.frame, "allocating_frames"), 0) << report_member(*r.frame, "allocations")
                                                                << " allocations";
+    expect_texts_shown(*r.frontend);
 }
 
 // The local copy, whole, equal to the cloud copy, read back into `profile`.

@@ -130,6 +130,49 @@ std::vector<std::string> report_opened(const json_object_t& o) {
     return out;
 }
 
+namespace {
+
+// A text that is a bare text key ("dialog:exit_game:label"): an element showed the key, not its text.
+bool bare_key(const std::string& text) {
+    size_t colons = 0;
+    for (const char c : text) {
+        if (c == ':')
+            ++colons;
+        else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '+' || c == '%' || c == '.' ||
+                   c == '-'))
+            return false;
+    }
+    return colons > 0;
+}
+
+} // namespace
+
+void expect_texts_shown(const json_object_t& frontend) {
+    const json_value_t* dialogs = frontend.find(stringhash("dialogs"));
+    ASSERT_TRUE(dialogs && dialogs->array());
+    for (const json_value_t& d : dialogs->array()->elements) {
+        const json_object_t* o = d.object();
+        ASSERT_TRUE(o);
+        const json_value_t* id = o->find(stringhash("id"));
+        const std::string name = id && id->string() ? *id->string() : "<no id>";
+        for (const char* part : {"label", "text"}) {
+            const json_value_t* v = o->find(stringhash(part));
+            EXPECT_TRUE(v && v->string() && !v->string()->empty() && !bare_key(*v->string()))
+                << "the dialog " << name << " showed no " << part << (v && v->string() ? ": " + *v->string() : "");
+        }
+    }
+    const json_value_t* notices = frontend.find(stringhash("notices"));
+    ASSERT_TRUE(notices && notices->array());
+    for (const json_value_t& n : notices->array()->elements) {
+        const json_array_t* row = n.array();
+        ASSERT_TRUE(row && row->elements.size() == 3);
+        for (size_t part : {size_t(1), size_t(2)})
+            EXPECT_TRUE(row->elements[part].string() && !row->elements[part].string()->empty() &&
+                        !bare_key(*row->elements[part].string()))
+                << "a notice at update " << row->elements[0].as_int() << " showed no " << (part == 1 ? "title" : "text");
+    }
+}
+
 void expect_clean_end(const mode_run_t& r) {
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     EXPECT_EQ(r.result.err, "");
@@ -140,4 +183,6 @@ void expect_clean_end(const mode_run_t& r) {
     EXPECT_EQ(report_member(*r.gpu, "misuses"), 0);
     ASSERT_TRUE(r.audio);
     EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
+    ASSERT_TRUE(r.frontend);
+    expect_texts_shown(*r.frontend);
 }

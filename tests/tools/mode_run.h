@@ -59,9 +59,15 @@ private:
 };
 
 // The run ended with status 0 before the frame limit (its script left through Exit), said nothing on
-// standard error, and left the devices clean: no object or sound alive, no refused call, no misuse. A
-// missing report is a fatal failure (wrap the call in ASSERT_NO_FATAL_FAILURE).
+// standard error, left the devices clean (no object or sound alive, no refused call, no misuse) and
+// showed every dialog and notice with its texts (expect_texts_shown). A missing report is a fatal
+// failure (wrap the call in ASSERT_NO_FATAL_FAILURE).
 void expect_clean_end(const mode_run_t& r);
+
+// Every dialog the frontend report lists showed a title and a message, and every notice a title and a
+// text: none of them empty, as a key the text table lacks would leave it, nor a bare key, as an element
+// that does not look its key up shows it.
+void expect_texts_shown(const json_object_t& frontend);
 
 // Convenience readers of the reports.
 int64_t report_member(const json_object_t& o, const char* key);

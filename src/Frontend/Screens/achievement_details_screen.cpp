@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "Core/text_database.h"
 #include "Frontend/Screens/carousel_entries.h"
 #include "Frontend/frontend_manager.h"
 #include "Game/Scene/achievement_rules.h"
@@ -87,8 +88,9 @@ void cUIAchievementDetailsScreen::OnOpen() {
         set_element_text(criterion, rule->key ? rule->key : "");
         const char* label = rule_mode_label(rule->mode);
         set_element_text(mode, label ? label : "");
+        // The value's element shows percentages as they are: its one text is looked up here.
         if (done && (rule->kind == rule_kind_one_shot || rule->kind == rule_kind_counting))
-            set_element_text(value, "achievement_details:completed");
+            set_element_text(value, text_database.lookup("achievement_details:completed"));
         else if (rule->kind == rule_kind_one_shot || rule->kind == rule_kind_counting)
             set_element_text(value, ValueText(rule->kind, current, target).c_str());
     }

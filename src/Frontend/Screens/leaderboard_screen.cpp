@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "Core/text_database.h"
 #include "Frontend/Screens/carousel_entries.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/leaderboard_boards.h"
@@ -415,7 +416,8 @@ void cUILeaderboardScreen::FillRows() {
     const cLeaderboardQuery* answer = leaderboard_service ? &leaderboard_service->query : nullptr;
     const int32_t count = EntryCount();
     if (answer && answer->type == leaderboard_around && answer->own_index < 0) {
-        set_text(total_records_num, "leaderboard:noscore");
+        // The number's element shows numbers as they are: the text is looked up here.
+        set_text(total_records_num, text_database.lookup("leaderboard:noscore"));
         for (int32_t r = 0; r < rows_per_page; ++r)
             if (const cLeaderboardRowRefs* row = Row(r))
                 ClearRow(*row, "");

@@ -4,6 +4,7 @@
 
 #include "Frontend/Screens/screen_nodes.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_system.h"
 #include "Game/Scene/game_modes.h"
@@ -118,6 +119,7 @@ void cUIUnlockScreen::ShowNext() {
         t->set_text(title_key.c_str());
     if (gui_textformatter_t* t = text.get())
         t->set_text(description.c_str());
+    frontend_report_notice(title.get(), text.get());
     if (sound_entity_t* s = unlock_sound.get())
         s->play(float3{0, 0, 0});
 }

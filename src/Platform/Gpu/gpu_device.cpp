@@ -131,6 +131,7 @@ gpu_device_t::gpu_device_t(gpu_t* adapter, window_t* focus_window, const gpu_pre
     : adapter_(adapter), focus_window_(focus_window), counters_(std::make_shared<gpu_counters_t>()),
       objects_created_before_(gpu_objects_created()) {
     adapter_->add_ref();
+    event_draws_.reserve(64);
     apply_presentation(params);
     gpu_internal::device_created(this);
 }
@@ -933,6 +934,30 @@ void gpu_device_t::count_target_draw() {
         line = target->target_draws_line = uint32_t(target_draws_.size());
     }
     ++target_draws_[line - 1].draws;
+    if (event_depth_ > 0)
+        ++event_draws_[event_stack_[event_depth_ - 1]].draws;
+}
+
+int32_t gpu_device_t::begin_event(const char* name) {
+    if (event_depth_ == max_event_depth)
+        return -1;
+    char cut[gpu_event_draws_t::name_bytes] = {};
+    std::strncpy(cut, name ? name : "", sizeof cut - 1);
+    size_t line = 0;
+    while (line < event_draws_.size() && std::strcmp(event_draws_[line].name, cut) != 0)
+        ++line;
+    if (line == event_draws_.size()) {
+        event_draws_.emplace_back();
+        std::memcpy(event_draws_.back().name, cut, sizeof cut);
+    }
+    event_stack_[event_depth_] = uint32_t(line);
+    return int32_t(event_depth_++);
+}
+
+int32_t gpu_device_t::end_event() {
+    if (event_depth_ == 0)
+        return -1;
+    return int32_t(--event_depth_);
 }
 
 void gpu_device_t::start_recording() {

@@ -13,7 +13,12 @@
 // object with "frames_presented", "draw_calls", "objects_created" (since the device was made),
 // "objects_alive" (device objects still held, the device's own bindings dropped), "device_losses",
 // "targets" (the draws made into each render target 0, by its size and format, in order of first
-// draw), "refused_calls" and "misuses".
+// draw), "events" (the draws made inside each named event, below, in order of the event's first
+// beginning), "refused_calls" and "misuses".
+//
+// Named events are the profiler's markers of the platform (its begin and end event calls): the engine
+// brackets a group of draws with a name, events nest, and a draw counts toward the innermost event
+// open. They change nothing that is drawn.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -119,6 +124,13 @@ struct gpu_draw_record_t {
 struct gpu_target_draws_t {
     uint64_t surface = 0; // its id
     uint32_t width = 0, height = 0, format = 0;
+    uint64_t draws = 0;
+};
+
+// The draws made inside the events of one name.
+struct gpu_event_draws_t {
+    static constexpr size_t name_bytes = 48; // a longer name is cut, so the list never allocates per name
+    char name[name_bytes] = {};
     uint64_t draws = 0;
 };
 
@@ -235,6 +247,14 @@ public:
     // Every surface drawn into as render target 0, in order of its first draw.
     const std::vector<gpu_target_draws_t>& target_draws() const { return target_draws_; }
 
+    // A named event begins (nested in those open) or the innermost one ends. Each answers the depth
+    // the event had, from 0; -1 when nothing was done: past max_event_depth, an end without a begin.
+    static constexpr uint32_t max_event_depth = 16;
+    int32_t begin_event(const char* name);
+    int32_t end_event();
+    // Every event name begun, in order of its first beginning, with the draws made inside.
+    const std::vector<gpu_event_draws_t>& event_draws() const { return event_draws_; }
+
 private:
     friend class gpu_t;
     friend struct gpu_image_access; // the image loaders create textures they fill at once
@@ -283,6 +303,9 @@ private:
     std::vector<gpu_draw_record_t> recorded_;
     std::vector<gpu_constant_value_t> recorded_constants_;
     std::vector<gpu_target_draws_t> target_draws_;
+    std::vector<gpu_event_draws_t> event_draws_; // room kept for 64 names at creation
+    uint32_t event_stack_[max_event_depth] = {}; // the open events' places in event_draws_
+    uint32_t event_depth_ = 0;
 };
 
 // Whether a presentation can be made: a windowed 0 x 0 takes the client size of the window; a

@@ -29,6 +29,22 @@ void gpu_device_t::write_report() const {
                      t.width, t.height, t.format, t.draws);
         separator = ", ";
     }
+    std::fprintf(file, "], \"events\": [");
+    separator = "";
+    for (const gpu_event_draws_t& e : event_draws_) {
+        // Names are the engine's own; quotes, backslashes and control bytes are escaped all the same.
+        std::fprintf(file, "%s{\"name\": \"", separator);
+        for (const char* c = e.name; *c; ++c) {
+            if (*c == '"' || *c == '\\')
+                std::fprintf(file, "\\%c", *c);
+            else if (static_cast<unsigned char>(*c) < 0x20)
+                std::fprintf(file, "\\u%04x", unsigned(static_cast<unsigned char>(*c)));
+            else
+                std::fputc(*c, file);
+        }
+        std::fprintf(file, "\", \"draws\": %" PRIu64 "}", e.draws);
+        separator = ", ";
+    }
     std::fprintf(file, "], \"refused_calls\": %" PRIu64 ", \"misuses\": %" PRIu64 "}\n", c.refused, c.misuses);
     std::fclose(file);
 }

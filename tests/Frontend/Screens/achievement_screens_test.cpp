@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "Core/text_database.h"
 #include "Frontend/Screens/achievement_details_screen.h"
 #include "Frontend/Screens/achievement_unlocked_screen.h"
 #include "Frontend/Screens/achievements_screen.h"
@@ -143,8 +144,10 @@ TEST_F(AchievementScreens, TheListShowsOneLookEach) {
 }
 
 // The details of a group: titles, one row per rule, the rest hidden; a rule whose flag is set shows
-// completed; an unknown group leaves the texts.
+// the text of "completed" (the value's element shows numbers as they are); an unknown group leaves the texts.
 TEST_F(AchievementScreens, TheDetailsShowEachRule) {
+    const uint32_t completed_key = stringhash("achievement_details:completed").value;
+    text_database.tables[0][completed_key] = "Done";
     start_with(achievements_root() + ", " + details_root());
     const kdr_achievement_group_t& group = achievement_group(0);
     int32_t rules = 0;
@@ -158,7 +161,8 @@ TEST_F(AchievementScreens, TheDetailsShowEachRule) {
     auto* d = static_cast<cUIAchievementDetailsScreen*>(open("achievement_details_screen"));
     EXPECT_EQ(text_of(d->title_text.get()), group.title_key);
     EXPECT_EQ(text_of(static_cast<gui_elem_t*>(d->criteria.get()->first_child)), group.rules[0].key);
-    EXPECT_EQ(text_of(static_cast<gui_elem_t*>(d->values.get()->first_child)), "achievement_details:completed");
+    EXPECT_EQ(text_of(static_cast<gui_elem_t*>(d->values.get()->first_child)), "Done");
+    text_database.tables[0].erase(completed_key);
     int32_t k = 0;
     for (entity_t* c = d->values.get()->first_child; c; c = c->next_sibling, ++k)
         EXPECT_EQ(static_cast<gui_elem_t*>(c)->is_visible(), k < rules) << k;

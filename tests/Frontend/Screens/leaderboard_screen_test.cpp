@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Core/text_database.h"
 #include "Frontend/Screens/leaderboard_screen.h"
 #include "Frontend/leaderboard_choice.h"
 #include "Frontend/leaderboard_win32.h"
@@ -326,8 +327,11 @@ TEST_F(LeaderboardScreen, TheWindowMovesPastItsEnds) {
 }
 
 // The filter cycles global, around, friends, global, each from rank 0; around without an own entry
-// says so; friends page over their answer alone.
+// says so in the text of "no score" (the number's element shows numbers as they are); friends page
+// over their answer alone.
 TEST_F(LeaderboardScreen, TheFilterCycles) {
+    const uint32_t no_score_key = stringhash("leaderboard:noscore").value;
+    text_database.tables[0][no_score_key] = "No score";
     cUILeaderboardScreen* s = open_screen(10);
     service->records = 100;
     query(s);
@@ -345,7 +349,7 @@ TEST_F(LeaderboardScreen, TheFilterCycles) {
         service->records = type == leaderboard_friends ? 15 : 100;
         service->answer();
         if (type == leaderboard_around) {
-            EXPECT_EQ(text_of(s->total_records_num.get()), "leaderboard:noscore");
+            EXPECT_EQ(text_of(s->total_records_num.get()), "No score");
             EXPECT_EQ(row_text(s, 0, "name"), "");
             EXPECT_EQ(s->highlight, -1);
         }
@@ -365,6 +369,7 @@ TEST_F(LeaderboardScreen, TheFilterCycles) {
     service->answer();
     EXPECT_EQ(s->highlight, 4);
     EXPECT_EQ(row_text(s, 4, "rank"), "5.");
+    text_database.tables[0].erase(no_score_key);
 }
 
 // A refused or failed query: one OK dialog and the selection view; silent while signed out. Back

@@ -167,8 +167,9 @@ void kdr_bullet_system_t::shut_down() {
         application->render_world.remove_object(this);
 }
 
-void kdr_bullet_system_t::set_material(stringhash name) {
-    material = qor3d::find_material(name);
+void kdr_bullet_system_t::set_material(const char* name) {
+    material_name = name;
+    material = qor3d::find_material(stringhash(name));
     layer_mask = material ? material->layer_mask : 0;
 }
 
@@ -414,6 +415,8 @@ void kdr_bullet_system_t::draw(uint32_t layer) {
     static const uint32_t diffuse_slot = qorrender::register_sampler("QOR_TEXTURE_DIFFUSE", 1);
     const float4x4 world = camera ? camera->virtual3d_to_world_matrix : float4x4::identity_matrix();
 
+    // The device's report counts the pools' draws under the material's name.
+    qorrender::begin_draw_event(material_name);
     for (const uint8_t additive : {uint8_t(0), uint8_t(1)}) {
         uint32_t count = 0;
         for (size_t i = 0; i < n; ++i)
@@ -475,4 +478,5 @@ void kdr_bullet_system_t::draw(uint32_t layer) {
         qor3d::apply_material_pass(pass);
         qorrender::draw_indexed(platform::gpu_pt::triangle_list, 0, 0, count * 4, 0, count * 2);
     }
+    qorrender::end_draw_event();
 }

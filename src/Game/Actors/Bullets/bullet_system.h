@@ -78,8 +78,9 @@ public:
     // Draws the first 5,000 bullets: the plain batch, then the additive one.
     void draw(uint32_t layer) override;
 
-    // Switches the material; the layer mask follows it (0 without one).
-    void set_material(stringhash name);
+    // Switches the material (a file name that lives as long as the program, as a literal does); the
+    // layer mask follows it (0 without one).
+    void set_material(const char* name);
 
     // Removes the bullet at i for good: its ribbon is let go (it fades out by itself and the
     // controller frees its slot). The last record moves into slot i, which the caller examines again.
@@ -109,6 +110,7 @@ public:
     vertexbuffer_t stream{0, bullet_vertex_format}; // reserves in the shared dynamic buffer
     indexbuffer_t indices;
     qor3d::material_t* material = nullptr; // materials live until the resources shut down
+    const char* material_name = "";        // the device's event of the pool's draws is named after it
     qor3d::texture_ref_t texture;          // the stage's bullet atlas; null once its level is released
 
 private:
