@@ -170,6 +170,9 @@ public:
     void ReturnToMainMenu(int32_t redirect);
     // Starts the run's next stage (advance) or the current one again; MainMenu when the run is over.
     void StartGame(bool advance);
+    // A run asked to start on a stage the content's list lacks: said on standard error, and the main
+    // menu shows the stage error dialog.
+    void StageNotListed();
     int32_t GetState() const { return current_state; }
     // One step: the entry of the requested state that the current one accepts, or a wait; then the
     // follow-up becomes the request once the requested state is reached.
