@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "Core/binary_stream.h"
 #include "Core/document_file.h"
 #include "Core/entity_metaobject.h"
 #include "Core/property_types.h"
@@ -87,6 +88,14 @@ entity_t* load_scene(const char* name) {
     const std::string path = std::string(name ? name : "") + ".bson";
     std::unique_ptr<json_object_t> document = json_load_bson_file(path.c_str());
     return document ? create_from_document(*document) : nullptr;
+}
+
+bool scene_document_exists(const char* name) {
+    if (!name || !*name)
+        return false;
+    const std::string path = std::string(name) + ".bson";
+    binary_stream_t stream;
+    return stream.open(path.c_str(), "rb", false);
 }
 
 entity_t* create_from_text(std::string_view text) {

@@ -12,6 +12,8 @@
 // Reads name + ".bson" (the in-memory file table first, then the disk). Null when the file cannot be
 // read or is damaged, when it has no member, or when no factory knows the root's class.
 entity_t* load_scene(const char* name);
+// Whether load_scene would find name + ".bson" to read (whether it builds is the load's business).
+bool scene_document_exists(const char* name);
 // The same for a document given as text JSON; null when it does not parse.
 entity_t* create_from_text(std::string_view text);
 // Called for every document node in build order, with the new entity, or with null for a node whose

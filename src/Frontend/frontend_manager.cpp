@@ -34,7 +34,6 @@ bool touch_panel_busy(const touch_panel_t& panel) {
     return std::any_of(panel.touches.begin(), panel.touches.end(), [](const touch_record_t& t) { return t.active; });
 }
 
-uint64_t now_ms() { return uint64_t(get_time_ms()); }
 
 void set_cover_alpha(gui_elem_t* cover, float fade) {
     if (!cover)
@@ -110,7 +109,7 @@ void cUI::Start() {
         sound_groups.menusound->set_volume(menu_sound_volume);
     if (kdr_global_data)
         layout_margin = kdr_global_data->screen_layout_offset;
-    last_mouse_activity = now_ms();
+    last_mouse_activity = NowMs();
 }
 
 void cUI::Shutdown() {
@@ -225,6 +224,8 @@ void cUI::OnSceneUnloaded(gui_scene_t* scene) {
     attached_scene = {};
 }
 
+uint64_t cUI::NowMs() const { return uint64_t(clock_ms ? clock_ms() : get_time_ms()); }
+
 bool cUI::IsUserActive() const {
     cUIScreen* screen = nullptr;
     if (IsDialogOpen())
@@ -234,7 +235,7 @@ bool cUI::IsUserActive() const {
     if (!screen || !screen->CountsAsActivity())
         return false;
     const int32_t idle = kdr_global_data ? kdr_global_data->mouse_idle_time_msec : 2000;
-    return now_ms() - last_mouse_activity < uint64_t(int64_t(idle));
+    return NowMs() - last_mouse_activity < uint64_t(int64_t(idle));
 }
 
 bool cUI::IsInputAccepted() const {
@@ -363,5 +364,5 @@ void cUI::Update() {
     if (current_state == InGame && save_error_user >= 0 && game_screen)
         game_screen->OpenIngameMenu();
     if (input && !input->is_mouse_still())
-        last_mouse_activity = now_ms();
+        last_mouse_activity = NowMs();
 }

@@ -87,6 +87,8 @@ public:
     void ClearSceneNodes();
     // The dialog, or the focused top screen, takes input and the mouse moved within the idle time.
     bool IsUserActive() const;
+    // clock_ms, or the machine's millisecond clock when none is set.
+    uint64_t NowMs() const;
     // The window lost (true) or regained (false) activation, or the profile system paused; from state 1.
     void OnFocusChanged(bool inactive);
     // The kind of input device used last: 0 a pad, 1 the mouse, 2 the keyboard (or touch).
@@ -168,6 +170,9 @@ public:
     void ReturnToMainMenu(int32_t redirect);
     // Starts the run's next stage (advance) or the current one again; MainMenu when the run is over.
     void StartGame(bool advance);
+    // A run asked to start on a stage the content's list lacks: said on standard error, and the main
+    // menu shows the stage error dialog.
+    void StageNotListed();
     int32_t GetState() const { return current_state; }
     // One step: the entry of the requested state that the current one accepts, or a wait; then the
     // follow-up becomes the request once the requested state is reached.
@@ -262,7 +267,10 @@ public:
     cPRLeaderboardCallback leaderboard_listener{this};
     remembered_post_t remembered_post;
     std::vector<cLeaderboardPost> post_list; // the post being sent
-    uint64_t last_mouse_activity = 0; // milliseconds
+    uint64_t last_mouse_activity = 0; // milliseconds of clock_ms
+    // The millisecond clock of the mouse's idle time: the machine's, or in a scripted run one that
+    // counts its updates, so that the cursor shows at the same updates however fast the run goes.
+    int64_t (*clock_ms)() = nullptr;
 
 private:
     // The manager's own dialogs' answers (the save error, the resign question). True when the answer

@@ -156,6 +156,11 @@ void frontend_report_versus_result(int32_t winner, int32_t tally_1, int32_t tall
         frontend_report->versus.push_back({frontend_report_update(), winner, {tally_1, tally_2}});
 }
 
+void frontend_report_leaderboard(const char* board, int32_t entries, int32_t total) {
+    if (frontend_report)
+        frontend_report->leaderboards.push_back({frontend_report_update(), board ? board : "", entries, total});
+}
+
 void frontend_report_menu_sound(int32_t kind) {
     if (frontend_report && kind >= 1 && kind <= 4)
         ++frontend_report->menu_sounds[kind - 1];
@@ -238,6 +243,13 @@ std::string frontend_report_text(const frontend_report_t& r, const cUI& manager)
         const auto& v = r.versus[i];
         out += (i ? ", [" : "[") + std::to_string(v.update) + ", " + std::to_string(v.winner) + ", " +
                std::to_string(v.tally[0]) + ", " + std::to_string(v.tally[1]) + "]";
+    }
+    out += "], \"leaderboards\": [";
+    for (size_t i = 0; i < r.leaderboards.size(); ++i) {
+        const auto& l = r.leaderboards[i];
+        out += (i ? ", [" : "[") + std::to_string(l.update) + ", ";
+        append_string(out, l.board);
+        out += ", " + std::to_string(l.entries) + ", " + std::to_string(l.total) + "]";
     }
     out += "], \"menu_sounds\": {";
     for (int k = 0; k < 4; ++k)

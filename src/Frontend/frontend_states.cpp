@@ -16,6 +16,7 @@
 #include "Frontend/profile_system.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Gui/Widgets/ui_screen.h"
 #include "Gui/gui_scene.h"
 #include "Sound/sound.h"
 
@@ -231,6 +232,10 @@ void cUI::StartGame(bool advance) {
     if (!kdr_global_data || !kdr_global_data->advance_stage(advance)) {
         requested_state = MainMenu;
         follow_up_state = None;
+        // After a stage the run is over; a run that cannot even start names a stage the content's list
+        // lacks, which is told as a stage that does not load is: two lines and the main menu's dialog.
+        if (!advance)
+            StageNotListed();
         return;
     }
     int32_t first = InGame;
@@ -245,6 +250,23 @@ void cUI::StartGame(bool advance) {
         requested_state = first;
         follow_up_state = None;
     }
+}
+
+void cUI::StageNotListed() {
+    const kdr_global_data_t* g = kdr_global_data;
+    if (g && (g->game_mode == 0 || g->game_mode == 1))
+        std::fprintf(stderr, "frontend: stage %d is not in the content's stage list of %zu; it is left out\n",
+                     int(g->game_mode == 1 ? g->story_stage : g->arcade_stage), g->stages.size());
+    std::fprintf(stderr, "frontend: the stage did not load; back to the main menu\n");
+    std::fflush(stderr);
+    if (current_state != MainMenu) {
+        stage_error_pending = true;
+        return;
+    }
+    // Already in the main menu's state: the mode's menus close down to the main menu, which shows it.
+    while (stack.size() > 2 && TopScreen() && TopScreen()->name != "main_menu")
+        PopScreen();
+    ShowDialog(1, stage_error_label, stage_error_text, stage_error_id, 0);
 }
 
 bool cUI::SceneWaitEnded() {

@@ -9,15 +9,7 @@
 #include "Frontend/profile_callback.h"
 #include "Frontend/profile_system.h"
 #include "Frontend/profile_system_win32.h"
-
-namespace {
-
-// A scripted run replays its input update by update: its profile timers count those updates, 60 a
-// second, so that a save asked for (and its outcome) comes at the same update however fast the
-// machine runs the script.
-int64_t updates_clock_ms() { return application ? int64_t(application->updates_run) * 1000 / 60 : 0; }
-
-} // namespace
+#include "Program/scripted_clocks.h"
 
 void startup_profile_services(int, bool scripted) {
     ProfileSystem_Create();
@@ -28,6 +20,7 @@ void startup_profile_services(int, bool scripted) {
     cProfileSystemConfig config;
     config.flags = cProfileSystemConfig::achievements | cProfileSystemConfig::profile_name_bit |
                    cProfileSystemConfig::option_d_bit | cProfileSystemConfig::callback_bit;
+    // A scripted run's saves (and their outcomes) come at the same updates however fast it runs.
     config.clock = scripted ? updates_clock_ms : get_time_ms;
     config.achievement_count = 12;
     std::strcpy(config.profile_name, default_profile_name);

@@ -28,6 +28,7 @@
 #include "Program/power_guard.h"
 #include "Program/profile_saved.h"
 #include "Program/profile_services.h"
+#include "Program/scripted_clocks.h"
 
 platform::instance_guard_t* instance_guard = nullptr;
 
@@ -131,9 +132,11 @@ int WinMain(const std::string& command_line) {
     text_database.load(text_language_stems[language]);
 
     // A scripted run plays the same every time: its loading screens draw a frame per entry loaded,
-    // not by the clock, as its profile's timers count its updates.
+    // not by the clock, and what the game times by the clock counts its updates.
     const bool scripted = pad_script_given || !script.commands.empty();
     package_pace_callbacks_by_entries(scripted ? 1 : 0);
+    if (scripted)
+        use_update_clocks();
     package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     package_load("gui_texttyper.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     application->logo_scene = load_scene("scenes/gui_loading_logos_zkw");

@@ -15,6 +15,7 @@ sound_mix_matrices_t sound_category_mix[sound_category_count];
 namespace {
 
 audio_system_t* audio = nullptr;
+int64_t (*audio_clock)() = nullptr;
 audio_speaker_mode speaker_mode = audio_speaker_mode::unknown;
 audio_channel_group_t* category_groups[sound_category_count] = {};
 // A name registered with an empty sound is one the audio system refused.
@@ -52,6 +53,8 @@ bool sound_system_init(window_t*) {
     if (audio)
         sound_system_shutdown();
     audio_system_create(&audio);
+    if (audio)
+        audio->set_clock(audio_clock);
     // Without an audio system there is nothing to play on: every group stays null and every play
     // gives an empty channel.
     if (!audio) {
@@ -112,6 +115,12 @@ void sound_system_shutdown() {
         g = nullptr;
     sound_master_group = nullptr;
     speaker_mode = audio_speaker_mode::unknown;
+}
+
+void sound_set_clock(int64_t (*now)()) {
+    audio_clock = now;
+    if (audio)
+        audio->set_clock(now);
 }
 
 void sound_system_update() {

@@ -60,6 +60,9 @@ bool sound_system_init(platform::window_t* window);
 void sound_system_shutdown();
 // The audio system's per-frame update.
 void sound_system_update();
+// The clock the channels play by, in the platform counter's ticks (null: the platform counter), for
+// the system that runs and any made later.
+void sound_set_clock(int64_t (*now)());
 // Listener 0 at the camera's translation row, facing its Z-axis row, its Y-axis row up, not moving.
 void sound_set_listener(const float4x4& camera);
 

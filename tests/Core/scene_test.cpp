@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -100,6 +101,15 @@ TEST(SceneLoad, FromBsonFile) {
     dir.write("scenes/cut.bson", bytes);
     EXPECT_EQ(load_scene(dir.path("scenes/cut").c_str()), nullptr);
     EXPECT_EQ(load_scene(nullptr), nullptr);
+
+    // What is there to read exists, damaged or not; a missing one, a folder or no name does not.
+    EXPECT_TRUE(scene_document_exists(dir.path("scenes/level").c_str()));
+    EXPECT_TRUE(scene_document_exists(dir.path("scenes/cut").c_str()));
+    EXPECT_FALSE(scene_document_exists(dir.path("scenes/missing").c_str()));
+    std::filesystem::create_directories(dir.path("scenes/folder.bson"));
+    EXPECT_FALSE(scene_document_exists(dir.path("scenes/folder").c_str()));
+    EXPECT_FALSE(scene_document_exists(""));
+    EXPECT_FALSE(scene_document_exists(nullptr));
 }
 
 TEST(SceneLoad, UnknownClassesAndIgnoredMembers) {

@@ -250,6 +250,47 @@ TEST_F(FrontendStates, AStageThatDoesNotComeReturnsToTheMainMenuWithADialog) {
     }
 }
 
+// A run asked to start on a stage the content's list lacks (a chapter of a larger campaign, a saved
+// run of another content) is told as a stage that does not load is: two lines, and the stage error
+// dialog over the main menu, the mode's menus closed. Nothing is switched. A run that ends after its
+// last stage goes back without a word.
+TEST_F(FrontendStates, ARunOnAStageTheListLacksIsToldAndTheMainMenuShowsTheDialog) {
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "arcade" : "story");
+        start();
+        frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+        frontend_manager.Update();
+        frontend_manager.PushScreen("play_menu", false);
+        frontend_manager.PushScreen("chapters_menu", false);
+        global->game_mode = mode;
+        const int32_t listed = int32_t(global->stages.size());
+        global->arcade_stage = global->story_stage = listed;
+        const std::string names_before = app->scene_names[0];
+        testing::internal::CaptureStderr();
+        frontend_manager.StartGame(false);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "frontend: stage " + std::to_string(listed) + " is not in the content's stage list of " +
+                      std::to_string(listed) + "; it is left out\nfrontend: the stage did not load; back to the main menu\n");
+        frontend_manager.Update();
+        EXPECT_EQ(frontend_manager.current_state, cUI::MainMenu);
+        EXPECT_EQ(app->scene_names[0], names_before);
+        EXPECT_EQ(stack_names(), (std::vector<std::string>{"start_screen", "main_menu"}));
+        ASSERT_TRUE(frontend_manager.IsDialogOpen());
+        EXPECT_EQ(frontend_manager.dialog->id, "UI::Stage/Error");
+        frontend_manager.dialog->SendResult(ui_dialog_result::ok);
+        EXPECT_TRUE(screen("main_menu")->HasFocus());
+
+        // The end of a run is no fault.
+        global->arcade_stage = global->story_stage = listed - 1;
+        global->arcade_number_of_rounds = 1;
+        testing::internal::CaptureStderr();
+        frontend_manager.StartGame(true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(frontend_manager.IsDialogOpen());
+        frontend_manager.Shutdown();
+    }
+}
+
 // A sign-in notice that came while the stage loaded keeps its way to the start screen, whose notice
 // is the dialog shown.
 TEST_F(FrontendStates, ANoticeWhileAStageDoesNotComeStillLeadsToTheStartScreen) {

@@ -56,7 +56,7 @@ TEST(KelodravBossTraining, TheReefsBossIsFoughtFromItsCheckpointAndTheRunReturns
     EXPECT_EQ(presence_pairs(frontend, 6), (std::vector<std::pair<int64_t, int64_t>>{{2, reef_boss}, {3, 0}}));
 
     // Only the boss is met: the run starts past the waves, and the boss's fall ends the stage.
-    ASSERT_TRUE(r.figures_read) << r.result.out;
+    ASSERT_NO_FATAL_FAILURE(expect_fresh_figures("boss-training", r));
     const game_figures_t& g = r.figures;
     EXPECT_EQ(g.started, 1u) << g.text;
     EXPECT_EQ(g.finished, 1u) << g.text;
@@ -76,13 +76,12 @@ TEST(KelodravBossTraining, TheReefsBossIsFoughtFromItsCheckpointAndTheRunReturns
     EXPECT_EQ(profile.unlock_state.bits[0], before.unlock_state.bits[0]);
     EXPECT_EQ(profile.unlock_state.bits[1], before.unlock_state.bits[1]);
 
-    // From the same profile, the same game and the same profile saved (its save time aside).
+    // From the same profile, the same run and the same profile saved (its save time aside).
     write_profile(runner, start);
     std::filesystem::remove(runner.root() / "cloud" / "kelodravvn.bin");
     const mode_run_t again = runner.run("boss-training", false);
     ASSERT_EQ(again.result.status, 0) << again.result.err;
-    ASSERT_TRUE(again.figures_read) << again.result.out;
-    EXPECT_EQ(again.figures.text, g.text);
+    expect_identical_runs(r, again);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
 }
 

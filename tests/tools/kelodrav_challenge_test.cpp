@@ -37,7 +37,7 @@ TEST(KelodravChallenge, TheFirstChallengesGoalIsMetAndTheNextChallengeOpens) {
     // The stage's presence: challenge 0.
     EXPECT_EQ(presence_pairs(frontend, 7), (std::vector<std::pair<int64_t, int64_t>>{{4, 0}}));
 
-    ASSERT_TRUE(r.figures_read) << r.result.out;
+    ASSERT_NO_FATAL_FAILURE(expect_fresh_figures("challenge", r));
     const game_figures_t& g = r.figures;
     EXPECT_EQ(g.started, 1u) << g.text;
     EXPECT_EQ(g.finished, 1u) << g.text;
@@ -52,11 +52,10 @@ TEST(KelodravChallenge, TheFirstChallengesGoalIsMetAndTheNextChallengeOpens) {
     EXPECT_FALSE(profile.unlock_state.IsChallengeAvailable(2));
     EXPECT_TRUE(profile.progress.test_flag(9)) << "a stage completed";
 
-    // The same script, the same game and the same profile (its save time aside).
+    // The same script, the same run and the same profile (its save time aside).
     const mode_run_t again = runner.run("challenge");
     ASSERT_EQ(again.result.status, 0) << again.result.err;
-    ASSERT_TRUE(again.figures_read) << again.result.out;
-    EXPECT_EQ(again.figures.text, g.text);
+    expect_identical_runs(r, again);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
 }
 

@@ -48,7 +48,7 @@ TEST(KelodravCoop, TwoShipsFlyTheReefTheSecondJoiningInPlay) {
         EXPECT_TRUE(screen == "start_screen" || screen == "main_menu") << screen;
 
     // One stage started and finished, enemies destroyed, a score; both ships fired.
-    ASSERT_TRUE(r.figures_read) << r.result.out;
+    ASSERT_NO_FATAL_FAILURE(mode_checks::expect_fresh_figures("coop", r));
     const game_figures_t& g = r.figures;
     EXPECT_EQ(g.started, 1u) << g.text;
     EXPECT_EQ(g.finished, 1u) << g.text;
@@ -74,12 +74,10 @@ TEST(KelodravCoop, TwoShipsFlyTheReefTheSecondJoiningInPlay) {
     EXPECT_TRUE(profile.progress.test_flag(9)) << "a stage completed";
     EXPECT_TRUE(profile.unlock_state.IsStageAvailable(2));
 
-    // The same script, the same game and the same profile.
+    // The same script, the same run and the same profile.
     const mode_run_t again = runner.run("coop");
     ASSERT_EQ(again.result.status, 0) << again.result.err;
-    ASSERT_TRUE(again.figures_read) << again.result.out;
-    EXPECT_EQ(again.figures.text, g.text);
-    EXPECT_EQ(number_after(again.result.out, "; the second player fired "), second);
+    mode_checks::expect_identical_runs(r, again);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
 }
 

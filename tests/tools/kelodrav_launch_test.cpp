@@ -1,8 +1,10 @@
 // scripts/run as a user runs it from a folder of their own, through scripts/launch (scripts/run builds
-// first, then hands over to it) over a build folder that stands for build/release: the program and a
-// copy of the default content set. Paths the user gives in the environment mean the user's folder,
-// while the default run plays in the content's folder, where the README says the game writes its own
-// files.
+// first, then hands over to it) over a build folder that stands for build/release: the program, the
+// content tool and a copy of the default content set. Paths the user gives in the environment mean
+// the user's folder, while the default run plays in the content's folder, where the README says the
+// game writes its own files. A user's own script plays to its last line; the program's switches pass
+// through with or without a mode; boss training stops at once on a profile without a boss; and
+// scripts/run refuses an unknown mode before it builds anything.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "Frontend/data_buffer.h"
+#include "Frontend/profile_data.h"
 #include "support/scoped_env.h"
 #include "tool_runner.h"
 
@@ -32,6 +36,7 @@ protected:
         for (const char* folder : {"caller", "runtime", "build"})
             fs::create_directories(root_ / folder);
         fs::create_symlink(KELODRAV_PATH, root_ / "build" / "kelodrav");
+        fs::create_symlink(KDTOOL_PATH, root_ / "build" / "kdtool");
         fs::copy(KELODRAV_CONTENT_DIR, content(), fs::copy_options::recursive);
         content_files_ = files(content());
         env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
@@ -40,6 +45,7 @@ protected:
         env_.set("KELODRAV_CLOUD_DIR", "cloud");
         env_.unset("KELODRAV_QUIT_AFTER_FRAMES");
         env_.unset("KELODRAV_INPUT_SCRIPT");
+        env_.unset("KELODRAV_LEADERBOARDS");
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -129,6 +135,78 @@ TEST_F(KelodravLaunch, AModePlaysItsScriptAndAnUnknownOneListsTheModes) {
         for (const char* listed : {"  arcade\n", "  menus\n", "  quick\n", "  story\n"})
             EXPECT_NE(u.err.find(listed), std::string::npos) << u.err;
     }
+}
+
+// A first argument starting with "/" is a switch of the program, not a mode: it passes through, with
+// or without a mode before it.
+TEST_F(KelodravLaunch, TheProgramsSwitchesPassThroughWithOrWithoutAMode) {
+    std::ofstream(content() / "play" / "quick.pad") << exit_script;
+    std::ofstream(caller() / "mypad.txt") << exit_script;
+    env_.set("KELODRAV_PAD_SCRIPT", "mypad.txt");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/forcewidth:640"}, std::vector<std::string>{"quick", "/forcewidth:640", "/forceaa:0"}}) {
+        SCOPED_TRACE(args[0]);
+        const tool_result r = launch(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("no mode"), std::string::npos) << r.err;
+        EXPECT_LT(std::strtoul(r.out.c_str() + std::string("kelodrav: ").size(), nullptr, 10), 1000u) << r.out;
+    }
+}
+
+// A user's own pad script plays to its last line, however long: the frame limit only bounds a run
+// that hangs (30000 frames past the script's last update).
+TEST_F(KelodravLaunch, AUsersOwnPadScriptPlaysToItsLastLine) {
+    // Through the start screen into the main menu, where it idles until its last line at update 5000.
+    std::ofstream(caller() / "mypad.txt") << "10 start\n11 -\n5000 -\n";
+    env_.set("KELODRAV_PAD_SCRIPT", "mypad.txt");
+    const tool_result r = launch();
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Its updates, and the frames the logos drew while the data loaded.
+    const unsigned long frames = std::strtoul(r.out.c_str() + std::string("kelodrav: ").size(), nullptr, 10);
+    EXPECT_GT(frames, 5000u) << r.out;
+    EXPECT_LT(frames, 6000u) << r.out;
+}
+
+// Boss training needs a boss: on a profile without the reef's it stops before the program starts,
+// with one line saying so and status 3; with it, the mode plays.
+TEST_F(KelodravLaunch, BossTrainingOnAProfileWithoutABossStopsAtOnce) {
+    const tool_result r = launch({"boss-training"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "run: boss-training needs the reef's boss unlocked in the profile in " + (caller() / "appdata").string() +
+                         ", as beating it in an arcade or score-attack run leaves it (scripts/run, scripts/run score-attack)\n");
+    EXPECT_EQ(files(content()), content_files_);
+
+    // A profile with the reef's boss (as the game writes one) lets it start; the frame limit ends it.
+    cPlayerProfileData data;
+    data.unlock_state.SetBit(cUnlockState::first_boss_bit + 1);
+    cDataBuffer buffer;
+    data.Serialise(buffer);
+    fs::create_directories(caller() / "appdata");
+    std::ofstream(caller() / "appdata" / "KeloDravVN.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(buffer.bytes()), std::streamsize(buffer.length()));
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "5");
+    const tool_result played = launch({"boss-training"});
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.err, "run: the boss-training mode of the default content in " + content().string() + "\n");
+}
+
+// scripts/run looks at its mode before it builds: an unknown one lists the modes (of the sources'
+// content) and ends with status 2 with nothing but a shell, dirname and sort to run.
+TEST_F(KelodravLaunch, RunRefusesAnUnknownModeBeforeBuilding) {
+    const fs::path bin = root_ / "bin";
+    fs::create_directories(bin);
+    for (const char* tool : {"bash", "dirname", "sort"})
+        for (const char* folder : {"/usr/bin/", "/bin/"})
+            if (fs::exists(std::string(folder) + tool) && !fs::exists(bin / tool))
+                fs::create_symlink(std::string(folder) + tool, bin / tool);
+    env_.set("PATH", bin.string());
+    const tool_result r = run_tool(std::string(KD_SOURCE_DIR) + "/scripts/run", {"nosuchmode"}, caller().string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("run: no mode \"nosuchmode\"; the modes are:\n", 0), 0u) << r.err;
+    for (const char* listed : {"  arcade\n", "  boss-training\n", "  menus\n", "  versus\n"})
+        EXPECT_NE(r.err.find(listed), std::string::npos) << r.err;
 }
 
 } // namespace

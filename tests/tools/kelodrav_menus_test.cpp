@@ -1,10 +1,11 @@
 // The information screens of the default content, played by its menus script (play/menus.pad): the
-// leaderboards (the local service's board, kept in the file KELODRAV_LEADERBOARDS names, browsed and
-// filtered), the achievements and one group's details, the settings (subtitles turned off and kept),
-// the controller, keyboard and mouse screens, how to play, the credits and the encyclopedia (unlocked in
+// leaderboards (the local service's score-attack board of stage 1, the one play/score-attack.pad posts
+// to, kept in the file KELODRAV_LEADERBOARDS names, browsed and filtered), the achievements and one
+// group's details, the settings (the effects volume turned down to its lowest and kept), the
+// controller, keyboard and mouse screens, how to play, the credits and the encyclopedia (unlocked in
 // the profile the run starts with), and out through "Exit". The device and the audio system have
 // everything back, the saved profile differs from the one the run started with by the changed setting
-// and the save time alone, and a second run writes the same bytes.
+// and the save time alone, and a second run is the same run and writes the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +41,10 @@ std::string starting_profile() {
     return std::string(reinterpret_cast<const char*>(buffer.bytes()), size_t(buffer.length()));
 }
 
-// Twelve runs on the hard arcade board, the player's own fifth (the local service's user id).
+// The board the menus script browses: the score attack's on stage 1 (easy and hard runs alike).
+constexpr const char* browsed_board = "ScoreAttack_Hard_Stage1";
+
+// Twelve runs on that board, the player's own fifth (the local service's user id).
 void write_boards(const fs::path& path) {
     online::reset_leaderboards();
     const char* names[] = {"Ace Rook", "Mira", "Tolvar", "Senna", "Quill", "Brannoc",
@@ -52,7 +56,7 @@ void write_boards(const fs::path& path) {
         details[0] = uint8_t(chronome);
         entries.push_back({k == 4 ? 0x0000'0001'0000'03E9ull : 100 + k, names[k], int32_t(60000 - 4000 * k), details});
     }
-    online::set_leaderboard("Arcade_Hard", entries);
+    online::set_leaderboard(browsed_board, entries);
     ASSERT_TRUE(online::save_leaderboards_file(path.string()));
     online::reset_leaderboards();
 }
@@ -121,9 +125,18 @@ TEST_F(KelodravMenus, TheMenusScriptVisitsEveryInformationScreenAndKeepsTheChang
     const json_value_t* sounds = r.frontend->find(stringhash("menu_sounds"));
     ASSERT_TRUE(sounds && sounds->object());
     EXPECT_EQ(report_member(*sounds->object(), "3"), 0); // nothing refused
+    // The board's twelve rows, three times: its whole range, the entries around the player, the friends
+    // (the local service has none, so the player's own).
+    const json_value_t* shown = r.frontend->find(stringhash("leaderboards"));
+    ASSERT_TRUE(shown && shown->array());
+    ASSERT_EQ(shown->array()->elements.size(), 3u);
+    const json_array_t* first = shown->array()->elements[0].array();
+    ASSERT_TRUE(first && first->elements.size() == 4);
+    EXPECT_EQ(*first->elements[1].string(), browsed_board);
+    EXPECT_EQ(first->elements[2].as_int(), 12);
 
-    // The saved profile, read back as `kdtool profile` reads it: the run's only change is the subtitles
-    // (and the save time); the cloud copy is the same image.
+    // The saved profile, read back as `kdtool profile` reads it: the run's only change is the effects
+    // volume (and the save time); the cloud copy is the same image.
     const fs::path started = runner_.root() / "started.dat";
     std::ofstream(started, std::ios::binary) << starting_profile();
     const tool_result before = run_tool(KDTOOL_PATH, {"profile", started.string()});
@@ -131,10 +144,9 @@ TEST_F(KelodravMenus, TheMenusScriptVisitsEveryInformationScreenAndKeepsTheChang
     ASSERT_EQ(after.status, 0) << after.err;
     EXPECT_NE(after.out.find("encyclopedia yes"), std::string::npos) << after.out;
     const std::vector<std::string> changed = lines_not_in(after.out, before.out);
-    ASSERT_EQ(changed.size(), 3u) << after.out; // the option word, the line of its bit 15, the save time
-    EXPECT_EQ(changed[0], "  option word 0x00013a00");
-    EXPECT_NE(changed[1].find("bit 15 subtitles off"), std::string::npos) << changed[1];
-    EXPECT_EQ(changed[2].rfind("save time ", 0), 0u) << changed[2];
+    ASSERT_EQ(changed.size(), 2u) << after.out; // the volumes, the save time
+    EXPECT_EQ(changed[0], "  music volume 60, effect volume 0, voice volume 60");
+    EXPECT_EQ(changed[1].rfind("save time ", 0), 0u) << changed[1];
     EXPECT_EQ(r.cloud_profile, r.local_profile);
     // The board file was read, not written: the menus post nothing.
     std::string boards_text;
@@ -145,9 +157,10 @@ TEST_F(KelodravMenus, TheMenusScriptVisitsEveryInformationScreenAndKeepsTheChang
     }
     EXPECT_EQ(read_bytes(boards_), boards_text);
 
-    // The same script, the same profile.
+    // The same script, the same run and the same profile.
     const mode_run_t again = play();
     ASSERT_EQ(again.result.status, 0) << again.result.err;
+    mode_checks::expect_identical_runs(r, again);
     ASSERT_EQ(again.local_profile.size(), 509u);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
 }

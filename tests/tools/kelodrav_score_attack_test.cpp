@@ -78,7 +78,7 @@ TEST(KelodravScoreAttack, TheReefIsPlayedForItsScoreWhichReachesTheBoardAndTheTo
     // The stage's presence: score attack on stage 1, easy.
     EXPECT_EQ(presence_pairs(frontend, 5), (std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {3, 0}}));
 
-    ASSERT_TRUE(r.figures_read) << r.result.out;
+    ASSERT_NO_FATAL_FAILURE(expect_fresh_figures("score-attack", r));
     const game_figures_t& g = r.figures;
     EXPECT_EQ(g.started, 1u) << g.text;
     EXPECT_EQ(g.finished, 1u) << g.text;
@@ -105,12 +105,11 @@ TEST(KelodravScoreAttack, TheReefIsPlayedForItsScoreWhichReachesTheBoardAndTheTo
     EXPECT_TRUE(profile.unlock_state.IsBossAvailable(reef_boss));
     EXPECT_FALSE(profile.unlock_state.IsStageAvailable(2)) << "score attack opens no stage";
 
-    // The same script, the same game and the same profile (its save time aside).
+    // The same script, the same run and the same profile (its save time aside).
     std::filesystem::remove(boards);
     const mode_run_t again = runner.run("score-attack");
     ASSERT_EQ(again.result.status, 0) << again.result.err;
-    ASSERT_TRUE(again.figures_read) << again.result.out;
-    EXPECT_EQ(again.figures.text, g.text);
+    expect_identical_runs(r, again);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
     EXPECT_EQ(board_scores(read_file_bytes(boards.string()), stage_1_board), (std::vector<int64_t>{total}));
 }

@@ -84,7 +84,7 @@ TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue)
               (std::vector<std::string>{"IngameMenu:ExitToMainMenu Yes", "MainMenu:ExitGame Yes"}));
 
     // The prologue, Chapter I begun and left, and Chapter I resumed: three stages begun, two finished.
-    ASSERT_TRUE(r.figures_read) << r.result.out;
+    ASSERT_NO_FATAL_FAILURE(mode_checks::expect_fresh_figures("story", r));
     const game_figures_t& g = r.figures;
     EXPECT_EQ(g.started, 3u) << g.text;
     EXPECT_EQ(g.finished, 2u) << g.text;
@@ -125,11 +125,10 @@ TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue)
     ASSERT_TRUE(saves && saves->object());
     EXPECT_EQ(report_member(*saves->object(), "failed"), 0);
 
-    // The same script, the same game and the same saved profile.
+    // The same script, the same run and the same saved profile.
     const mode_run_t again = runner.run("story");
     ASSERT_EQ(again.result.status, 0) << again.result.err;
-    ASSERT_TRUE(again.figures_read) << again.result.out;
-    EXPECT_EQ(again.figures.text, g.text);
+    mode_checks::expect_identical_runs(r, again);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
 }
 

@@ -64,7 +64,7 @@ TEST(KelodravVersus, TwoPadsPlayARoundInTheFirstArena) {
     EXPECT_EQ(versus_results(*r.frontend), (std::vector<std::vector<int64_t>>{{-1, 0, 0}, {0, 1, 0}}));
 
     // One arena started, no stage finished, the round won by player 1; both ships fired.
-    ASSERT_TRUE(r.figures_read) << r.result.out;
+    ASSERT_NO_FATAL_FAILURE(mode_checks::expect_fresh_figures("versus", r));
     const game_figures_t& g = r.figures;
     EXPECT_EQ(g.started, 1u) << g.text;
     EXPECT_EQ(g.finished, 0u) << g.text;
@@ -85,13 +85,10 @@ TEST(KelodravVersus, TwoPadsPlayARoundInTheFirstArena) {
     cPlayerProfileData profile;
     EXPECT_TRUE(profile.Parse(image, r.local_profile.size()));
 
-    // The same script, the same game and the same profile.
+    // The same script, the same run and the same profile.
     const mode_run_t again = runner.run("versus");
     ASSERT_EQ(again.result.status, 0) << again.result.err;
-    ASSERT_TRUE(again.figures_read) << again.result.out;
-    EXPECT_EQ(again.figures.text, g.text);
-    EXPECT_EQ(number_after(again.result.out, "; the second player fired "), second);
-    EXPECT_NE(again.result.out.find("; versus rounds won: 1 by player 1, 0 by player 2;"), std::string::npos);
+    mode_checks::expect_identical_runs(r, again);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
 }
 

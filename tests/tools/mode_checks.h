@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -75,6 +76,71 @@ inline std::vector<std::pair<int64_t, int64_t>> presence_pairs(const json_object
         break;
     }
     return out;
+}
+
+// The figures the game makes of each mode's script on a fresh profile (the per-mode tests check their
+// fresh runs against them, and the run of the modes one after another on one profile checks that
+// every run makes them again, whatever the earlier runs left in the profile).
+struct fresh_figures_t {
+    const char* mode;
+    unsigned started, finished;
+    int64_t score;
+    uint64_t destroyed;
+};
+inline constexpr fresh_figures_t fresh_figures[] = {
+    {"arcade", 1, 1, 25100, 17},    {"story", 3, 2, 26900, 24},    {"score-attack", 1, 1, 25100, 17},
+    {"boss-training", 1, 1, 20000, 1}, {"challenge", 1, 1, 4000, 8}, {"coop", 1, 1, 25700, 17},
+    {"versus", 1, 0, 0, 0},         {"menus", 0, 0, 0, 0},
+};
+
+// The run's stages begun and finished, score and enemies destroyed are the mode's on a fresh profile.
+inline void expect_fresh_figures(const std::string& mode, const mode_run_t& r) {
+    ASSERT_TRUE(r.figures_read) << r.result.out;
+    const auto* f = std::find_if(std::begin(fresh_figures), std::end(fresh_figures),
+                                 [&](const fresh_figures_t& row) { return mode == row.mode; });
+    ASSERT_NE(f, std::end(fresh_figures)) << mode;
+    EXPECT_EQ(r.figures.started, f->started) << mode << ": " << r.figures.text;
+    EXPECT_EQ(r.figures.finished, f->finished) << mode << ": " << r.figures.text;
+    EXPECT_EQ(r.figures.score, f->score) << mode << ": " << r.figures.text;
+    EXPECT_EQ(r.figures.destroyed, f->destroyed) << mode << ": " << r.figures.text;
+}
+
+// What a report tells of the machine rather than the game: its memory peaks and its times.
+inline bool machine_measure(const std::string& name) {
+    for (const char* part : {"peak_", "time", "cpu", "wall", "_ns", "_us", "_ms", "seconds"})
+        if (name.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The "name": value members of a flat report object as written, without the machine's measures.
+inline std::vector<std::string> game_members(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at)) {
+        const size_t end = text.find('"', at + 1);
+        if (end == std::string::npos)
+            break;
+        const std::string name = text.substr(at + 1, end - at - 1);
+        size_t next = text.find_first_of(",}", end);
+        if (next == std::string::npos)
+            next = text.size();
+        if (!machine_measure(name))
+            out.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    return out;
+}
+
+// Two runs of one script from one profile state are the same run: the same standard output (the
+// closing line, draws included), the same frontend, device and audio reports, and the same frame
+// report but for what it measures of the machine.
+inline void expect_identical_runs(const mode_run_t& a, const mode_run_t& b) {
+    EXPECT_EQ(b.result.out, a.result.out);
+    EXPECT_EQ(b.frontend_text, a.frontend_text);
+    EXPECT_EQ(b.gpu_text, a.gpu_text);
+    EXPECT_EQ(b.audio_text, a.audio_text);
+    EXPECT_FALSE(a.frame_text.empty());
+    EXPECT_EQ(game_members(b.frame_text), game_members(a.frame_text));
 }
 
 } // namespace mode_checks

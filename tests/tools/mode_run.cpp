@@ -88,6 +88,11 @@ mode_run_t mode_runner_t::run_script(const fs::path& script, bool fresh_profile)
     r.gpu = report("gpu");
     r.audio = report("audio");
     r.frame = report("frame");
+    const auto text = [&](const char* name) { return read_file_bytes((root_ / (std::string(name) + ".json")).string()); };
+    r.frontend_text = text("frontend");
+    r.gpu_text = text("gpu");
+    r.audio_text = text("audio");
+    r.frame_text = text("frame");
     r.figures_read = parse_figures(r.result.out, r.figures);
     r.local_profile = read_file_bytes(profile_path().string());
     r.cloud_profile = read_file_bytes((root_ / "cloud" / "kelodravvn.bin").string());

@@ -26,6 +26,8 @@ bool parse_figures(const std::string& out, game_figures_t& g);
 struct mode_run_t {
     tool_result result;
     std::unique_ptr<json_object_t> frontend, gpu, audio, frame;
+    // The same reports as written, for comparing two runs whole.
+    std::string frontend_text, gpu_text, audio_text, frame_text;
     game_figures_t figures;
     bool figures_read = false;
     std::string local_profile; // the saved KeloDravVN.dat, empty when none was written

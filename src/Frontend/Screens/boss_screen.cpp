@@ -3,6 +3,7 @@
 #include "Frontend/Screens/carousel_entries.h"
 #include "Frontend/Screens/run_start.h"
 #include "Frontend/frontend_manager.h"
+#include "Game/World/GlobalData/content_runs.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
 
@@ -15,7 +16,7 @@ void cUIBossScreen::FillEntries() {
     current = -1;
     int32_t last_unlocked = -1;
     for (int32_t i = 0; i < frontend_boss_count; ++i) {
-        const bool locked = !unlocks.IsBossAvailable(i);
+        const bool locked = !unlocks.IsBossAvailable(i) || !content_holds_boss(i);
         carousel_set_entry(*this, i, {&boss_textures()[size_t(i)], locked, locked ? "character:locked" : "", nullptr});
         if (locked)
             continue;
@@ -27,7 +28,9 @@ void cUIBossScreen::FillEntries() {
     current = remembered_choice(chosen ? &chosen->boss : nullptr, last_unlocked, current);
 }
 
-bool cUIBossScreen::IsEntrySelectable(int32_t index) { return GetActiveUnlockState()->IsBossAvailable(index); }
+bool cUIBossScreen::IsEntrySelectable(int32_t index) {
+    return GetActiveUnlockState()->IsBossAvailable(index) && content_holds_boss(index);
+}
 
 void cUIBossScreen::OnEntryChosen(int32_t index) {
     if (cProfileSelections* chosen = active_profile_records.selections)

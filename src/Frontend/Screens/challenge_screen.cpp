@@ -4,6 +4,7 @@
 
 #include "Frontend/Screens/carousel_entries.h"
 #include "Frontend/Screens/run_start.h"
+#include "Game/World/GlobalData/content_runs.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
 
@@ -29,9 +30,10 @@ void cUIChallengeScreen::FillEntries() {
     current = -1;
     int32_t last_unlocked = -1;
     for (int32_t p = 0; p < frontend_challenge_count; ++p) {
-        // Unlocked by position, shown by the challenge at that position.
-        const bool locked = !unlocks.IsChallengeAvailable(p);
+        // Unlocked by position, shown by the challenge at that position; one the content lacks stays
+        // locked.
         const int32_t c = order[p];
+        const bool locked = !unlocks.IsChallengeAvailable(p) || !content_holds_challenge(c);
         carousel_set_entry(*this, p,
                            {&challenge_textures()[size_t(c)], locked, nullptr,
                             locked ? "<k/character:locked>" : challenge_description(c)});
@@ -46,7 +48,8 @@ void cUIChallengeScreen::FillEntries() {
 }
 
 bool cUIChallengeScreen::IsEntrySelectable(int32_t index) {
-    return GetActiveUnlockState()->IsChallengeAvailable(index);
+    return index >= 0 && index < frontend_challenge_count && GetActiveUnlockState()->IsChallengeAvailable(index) &&
+           content_holds_challenge(order[index]);
 }
 
 void cUIChallengeScreen::OnEntryChosen(int32_t index) {

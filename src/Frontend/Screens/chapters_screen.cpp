@@ -5,6 +5,7 @@
 #include "Frontend/Screens/carousel_entries.h"
 #include "Frontend/Screens/run_start.h"
 #include "Frontend/frontend_manager.h"
+#include "Game/World/GlobalData/content_runs.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
 
@@ -30,7 +31,7 @@ void cUIChaptersScreen::FillEntries() {
     current = 0;
     int32_t last_unlocked = -1;
     for (int32_t s = k; s < frontend_stage_count; ++s) {
-        const bool unlocked = unlocks.IsStageAvailable(s);
+        const bool unlocked = unlocks.IsStageAvailable(s) && content_holds_stage(s);
         carousel_set_entry(*this, s - k,
                            {&stage_textures()[size_t(s)], !unlocked, unlocked ? stage_title_key(s) : "character:locked",
                             nullptr});
@@ -43,7 +44,8 @@ void cUIChaptersScreen::FillEntries() {
 }
 
 bool cUIChaptersScreen::IsEntrySelectable(int32_t index) {
-    return GetActiveUnlockState()->IsStageAvailable(index + FirstStage());
+    const int32_t s = index + FirstStage();
+    return GetActiveUnlockState()->IsStageAvailable(s) && content_holds_stage(s);
 }
 
 void cUIChaptersScreen::OnEntryChosen(int32_t index) {

@@ -7,6 +7,7 @@
 #include "Core/text_database.h"
 #include "Frontend/Screens/carousel_entries.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 #include "Frontend/leaderboard_boards.h"
 #include "Frontend/leaderboard_choice.h"
 #include "Game/Scene/chronome.h"
@@ -369,6 +370,8 @@ void cUILeaderboardScreen::OnQueryResult(const cLeaderboardResult& record) {
             set_alpha(tables[i].table.get(), int32_t(i) == table ? 1.0f : 0.0f);
     }
     total = leaderboard_service ? leaderboard_service->query.total : 0;
+    frontend_report_leaderboard(board >= 0 && board < leaderboard_board_count ? leaderboard_boards[board].name : "",
+                                EntryCount(), total);
     FillRows();
 }
 

@@ -3,6 +3,7 @@
 #include "Frontend/Screens/carousel_entries.h"
 #include "Frontend/Screens/run_start.h"
 #include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/GlobalData/content_runs.h"
 #include "Game/World/GlobalData/global_data.h"
 
 namespace {
@@ -18,10 +19,15 @@ void cUIVersusScreen::FillEntries() {
     versus_frame_counter = 0;
     entry_count = frontend_versus_count;
     textures.assign(size_t(entry_count), stringhash());
-    for (int32_t i = 0; i < frontend_versus_count; ++i)
-        carousel_set_entry(*this, i, {&versus_textures()[size_t(i)], false, nullptr, versus_descriptions[i]});
+    for (int32_t i = 0; i < frontend_versus_count; ++i) {
+        const bool locked = !content_holds_arena(i);
+        carousel_set_entry(*this, i, {&versus_textures()[size_t(i)], locked, nullptr,
+                                      locked ? "<k/character:locked>" : versus_descriptions[i]});
+    }
     current = last_choice;
 }
+
+bool cUIVersusScreen::IsEntrySelectable(int32_t index) { return content_holds_arena(index); }
 
 void cUIVersusScreen::OnEntryChosen(int32_t index) {
     last_choice = index;

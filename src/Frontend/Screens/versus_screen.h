@@ -1,7 +1,7 @@
 #pragma once
-// The versus carousel ("versus_menu"): the three arenas, never locked. It reopens on the arena chosen
-// last during this run of the program (not saved), resets the versus frame counter whenever it
-// opens, and a choice starts the match at once.
+// The versus carousel ("versus_menu"): the three arenas, locked only when the content lacks one. It
+// reopens on the arena chosen last during this run of the program (not saved), resets the versus
+// frame counter whenever it opens, and a choice starts the match at once.
 #include "Frontend/ui_side_scroll_menu.h"
 
 class cUIVersusScreen : public cUISideScrollMenuScreen {
@@ -9,7 +9,7 @@ public:
     cUIVersusScreen();
 
     void FillEntries() override;
-    bool IsEntrySelectable(int32_t) override { return true; }
+    bool IsEntrySelectable(int32_t index) override;
     void OnEntryChosen(int32_t index) override;
 
     // The arena chosen last; 0 at start-up.

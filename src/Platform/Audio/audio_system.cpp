@@ -165,7 +165,7 @@ audio_result audio_system_t::init(int32_t max_channels, uint32_t flags, void*) {
     master->system_ = this;
     master->name_ = "master";
     groups_.push_back(std::move(master));
-    last_update_ = query_performance_counter();
+    last_update_ = clock_ ? clock_() : query_performance_counter();
     initialised_ = true;
     return audio_result::ok;
 }
@@ -481,7 +481,7 @@ void audio_system_t::advance(channel_slot_t& c, double seconds) {
 audio_result audio_system_t::update() {
     if (!initialised_)
         return audio_result::not_ready;
-    const int64_t now = query_performance_counter();
+    const int64_t now = clock_ ? clock_() : query_performance_counter();
     const double seconds = std::max<int64_t>(0, now - last_update_) / double(ticks_per_second);
     last_update_ = now;
     ++counters_.updates;
@@ -489,6 +489,11 @@ audio_result audio_system_t::update() {
         if (c.live && !c.state.paused && !c.state.group->paused_in_tree())
             advance(c, seconds);
     return audio_result::ok;
+}
+
+void audio_system_t::set_clock(int64_t (*now)()) {
+    clock_ = now;
+    last_update_ = clock_ ? clock_() : query_performance_counter();
 }
 
 audio_result audio_system_t::close() {

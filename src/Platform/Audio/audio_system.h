@@ -129,6 +129,10 @@ public:
     audio_result get_3d_listener_attributes(int32_t listener, audio_vector_t* position, audio_vector_t* velocity,
                                             audio_vector_t* forward, audio_vector_t* up) const;
     audio_result update();
+    // The clock update() reads, in the platform counter's ticks; null (the default) is the platform
+    // counter. A headless run that replays a script sets one that counts its updates, so its channels
+    // end at the same update however fast the machine runs. The next update counts from now.
+    void set_clock(int64_t (*now)());
     // Writes the report (KELODRAV_AUDIO_REPORT), stops every channel, frees every sound and group;
     // the system can be set up and initialised again.
     audio_result close();
@@ -198,6 +202,7 @@ private:
     int32_t max_channels_ = 0;
     uint32_t init_flags_ = 0;
     int64_t last_update_ = 0;
+    int64_t (*clock_)() = nullptr;
     audio_listener_t listener_;
     audio_counters_t counters_;
 

@@ -1,6 +1,7 @@
 #include "Platform/Input/input_script.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
@@ -45,11 +46,8 @@ bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::ve
         return w.size() == n;
     };
     const auto num = [&](std::string_view word, int64_t low, int64_t high, int64_t& v) {
-        if (!script_number(word, low, high, v)) {
-            reason = "number out of range: " + std::string(word);
-            return false;
-        }
-        return true;
+        reason = script_number_fault(word, low, high, v);
+        return reason.empty();
     };
     // A press command: down, up, or a tap's down now and up at the next update.
     const auto pressed = [&](C c, std::string_view word) {
@@ -226,8 +224,8 @@ bool parse_input_script(std::string_view text, input_script_t& out, input_script
         if (words.empty() || words[0][0] == '#')
             continue;
         int64_t update = 0;
-        if (!script_number(words[0], 0, UINT32_MAX - 1, update))
-            return fail("number out of range: " + std::string(words[0]));
+        if (std::string fault = script_number_fault(words[0], 0, UINT32_MAX - 1, update); !fault.empty())
+            return fail(std::move(fault));
         if (uint32_t(update) < last_update)
             return fail("update " + std::string(words[0]) + " before " + std::to_string(last_update));
         last_update = uint32_t(update);

@@ -1,5 +1,7 @@
 #include "Platform/Input/pad_script.h"
 
+#include <utility>
+
 #include "Platform/Input/script_text.h"
 
 namespace platform {
@@ -66,10 +68,9 @@ bool parse_fields(const std::vector<std::string_view>& w, pad_gamepad_t& g, std:
     int64_t v[6] = {};
     for (size_t i = 2; i < w.size(); ++i) {
         const bool trigger = i < 4;
-        if (!script_number(w[i], trigger ? 0 : -32768, trigger ? 255 : 32767, v[i - 2])) {
-            reason = "number out of range: " + std::string(w[i]);
+        reason = script_number_fault(w[i], trigger ? 0 : -32768, trigger ? 255 : 32767, v[i - 2]);
+        if (!reason.empty())
             return false;
-        }
     }
     g.left_trigger = uint8_t(v[0]);
     g.right_trigger = uint8_t(v[1]);
@@ -108,8 +109,8 @@ bool parse_pad_script(std::string_view text, pad_script_t& out, pad_script_error
         if (words.empty())
             continue;
         int64_t frame = 0;
-        if (!script_number(words[0], 0, UINT32_MAX - 1, frame))
-            return fail("number out of range: " + std::string(words[0]));
+        if (std::string fault = script_number_fault(words[0], 0, UINT32_MAX - 1, frame); !fault.empty())
+            return fail(std::move(fault));
         if (!out.lines.empty() && uint32_t(frame) < out.lines.back().frame)
             return fail("frame " + std::string(words[0]) + " before " + std::to_string(out.lines.back().frame));
         pad_script_line_t row;

@@ -22,6 +22,16 @@ bool script_number(std::string_view word, int64_t low, int64_t high, int64_t& ou
     return true;
 }
 
+std::string script_number_fault(std::string_view word, int64_t low, int64_t high, int64_t& out) {
+    if (script_number(word, low, high, out))
+        return {};
+    const std::string_view digits = word.starts_with('-') ? word.substr(1) : word;
+    const bool decimal = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    return (decimal ? "number out of range: " : "not a number: ") + std::string(word);
+}
+
 std::vector<std::string_view> script_words(std::string_view line) {
     std::vector<std::string_view> words;
     size_t i = 0;

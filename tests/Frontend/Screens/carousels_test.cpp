@@ -189,8 +189,8 @@ TEST_F(Carousels, TheChallengeCarouselGoesByPosition) {
     EXPECT_NE(frontend_manager.requested_state, cUI::MainMenu);
 }
 
-// The arenas are never locked; the carousel reopens on the arena chosen last and resets the versus
-// frame counter.
+// The arenas are unlocked from the start; the carousel reopens on the arena chosen last and resets
+// the versus frame counter.
 TEST_F(Carousels, TheVersusCarouselRemembersTheArena) {
     start_with(carousel("versus_menu", 5, 2));
     cUIVersusScreen::last_choice = 0;
@@ -214,6 +214,61 @@ TEST_F(Carousels, TheVersusCarouselRemembersTheArena) {
     open("versus_menu");
     EXPECT_EQ(versus->current, 2);
     cUIVersusScreen::last_choice = 0;
+}
+
+// What the content lacks is shown locked and refused whatever the profile unlocked: a stage of the list
+// without its document, a challenge, a boss whose stage is missing, an arena. The carousels open on
+// the last entry they can play.
+TEST_F(Carousels, WhatTheContentLacksIsLockedWhateverTheProfileUnlocked) {
+    root_children["chapters_menu"] = carousel_children(5, 8);
+    start_with(carousel("challenge_menu", 5, 15) + ", " + carousel("boss_menu", 5, 13) + ", " +
+               carousel("versus_menu", 5, 3));
+    for (int32_t stage : {2, 3})
+        unlocks().UnlockStage(stage);
+    unlocks().UnlockChallenge(1);
+    for (int32_t boss : {1, 5})
+        unlocks().UnlockBoss(boss);
+    // Stage 3 and its boss, challenge 6 (position 1) and the third arena are not in the content.
+    ASSERT_EQ(global->boss_checkpoints[5].x, 3);
+    ASSERT_EQ(global->boss_checkpoints[1].x, 1);
+    hold_documents({global->stages[3], global->challenge_stages[6], "scenes/versus_3"});
+    global->game_mode = 0;
+
+    auto* chapters = static_cast<cUIChaptersScreen*>(open("chapters_menu"));
+    EXPECT_EQ(chapters->current, 1); // stage 2, the last one held
+    EXPECT_EQ(chapters->textures[2], stage_textures()[3].small_locked);
+    EXPECT_EQ(text_of(chapters->texts[2].get()), "character:locked");
+    chapters->current = 2;
+    chapters->ChooseCurrentEntry();
+    EXPECT_EQ(sounds(3), 1u);
+    EXPECT_EQ(top(), "chapters_menu");
+    frontend_manager.PopScreen();
+    updates(30);
+
+    auto* challenges = static_cast<cUIChallengeScreen*>(open("challenge_menu"));
+    EXPECT_EQ(challenges->current, 0);
+    EXPECT_EQ(challenges->textures[1], challenge_textures()[6].small_locked);
+    EXPECT_EQ(text_of(challenges->descriptions[1].get()), "<k/character:locked>");
+    EXPECT_FALSE(challenges->IsEntrySelectable(1));
+    frontend_manager.PopScreen();
+    updates(30);
+
+    auto* boss = static_cast<cUIBossScreen*>(open("boss_menu"));
+    EXPECT_EQ(boss->current, 1);
+    EXPECT_EQ(boss->textures[5], boss_textures()[5].small_locked);
+    EXPECT_FALSE(boss->IsEntrySelectable(5));
+    EXPECT_TRUE(boss->IsEntrySelectable(1));
+    frontend_manager.PopScreen();
+    updates(30);
+
+    cUIVersusScreen::last_choice = 0;
+    auto* versus = static_cast<cUIVersusScreen*>(open("versus_menu"));
+    EXPECT_EQ(versus->textures[2], versus_textures()[2].small_locked);
+    EXPECT_EQ(text_of(versus->descriptions[2].get()), "<k/character:locked>");
+    versus->current = 2;
+    versus->ChooseCurrentEntry();
+    EXPECT_EQ(sounds(3), 1u);
+    EXPECT_EQ(top(), "versus_menu");
 }
 
 } // namespace

@@ -2,9 +2,18 @@
 // The screens fixture for the choices between the main menu and a run: the roots of the menus and
 // carousels a test gives, the user's unlocks and selections, the menu sounds counted by the report,
 // and the global game data that the choices write.
-#include <string>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/memfile.h"
+#include "Core/package_entry.h"
 #include "Frontend/profile_data.h"
+#include "Game/World/GlobalData/content_runs.h"
 #include "Frontend/ui_menu_screen.h"
 #include "Frontend/ui_side_scroll_menu.h"
 #include "Gui/Widgets/gui_menuitem.h"
@@ -15,12 +24,40 @@
 
 class ChoiceTest : public ScreensTest {
 protected:
-    // The scene with the roots given; with `active`, user 0 active (its records published).
+    void TearDown() override {
+        memfile_clear();
+        ScreensTest::TearDown();
+    }
+    // The scene with the roots given; with `active`, user 0 active (its records published). The
+    // content holds every stage, challenge and arena the game data names.
     void start_with(const std::string& roots, bool active = true) {
         extra_children = roots;
         start();
+        hold_documents();
         if (active)
             profile_system->SetActiveUser(0, 0);
+    }
+    // A file table holding a document for each stage, challenge and versus arena the global game data
+    // names, but those `lacking`.
+    void hold_documents(const std::set<std::string>& lacking = {}) {
+        std::vector<std::string> names = global->stages;
+        names.insert(names.end(), global->challenge_stages.begin(), global->challenge_stages.end());
+        for (int32_t a = 0; a < 3; ++a)
+            names.push_back(versus_arena_scene(a));
+        std::vector<uint8_t> table;
+        for (const std::string& name : names) {
+            if (!lacking.count(name)) {
+                ASSERT_TRUE(package_entry_write(table, name + ".bson", "{}", 2));
+            }
+        }
+        memfile_clear();
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("kd_choice_memfile_" + std::to_string(getpid()) + ".bin");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+        if (!table.empty()) {
+            ASSERT_TRUE(memfile_load(file.string().c_str()));
+        }
+        std::filesystem::remove(file);
     }
     static cPlayerProfileData& data() { return *static_cast<cPlayerProfileData*>(user().data.get()); }
     static cUnlockState& unlocks() { return data().unlock_state; }

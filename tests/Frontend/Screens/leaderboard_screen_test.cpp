@@ -4,6 +4,7 @@
 
 #include "Core/text_database.h"
 #include "Frontend/Screens/leaderboard_screen.h"
+#include "Frontend/leaderboard_boards.h"
 #include "Frontend/leaderboard_choice.h"
 #include "Frontend/leaderboard_win32.h"
 #include "Frontend/online_session.h"
@@ -214,6 +215,11 @@ TEST_F(LeaderboardScreen, AQueryFillsTheResults) {
     EXPECT_TRUE(static_cast<gui_elem_t*>(row.platform.get()->find_by_name("x360"))->is_visible());
     EXPECT_EQ(s->highlight, 0);
     EXPECT_TRUE(highlighted(s, 0));
+    // The report names the board shown with its entries and records.
+    ASSERT_EQ(frontend_report->leaderboards.size(), 1u);
+    EXPECT_EQ(frontend_report->leaderboards[0].board, leaderboard_boards[expected].name);
+    EXPECT_EQ(frontend_report->leaderboards[0].entries, 7);
+    EXPECT_EQ(frontend_report->leaderboards[0].total, 7);
 
     // 7 entries on a 10-row page: page down stops on the last entry.
     s->Navigate(cUILeaderboardScreen::action_page_down, 1);

@@ -242,6 +242,32 @@ TEST_F(AudioSystem, UpdateAdvancesUnpausedChannelsByRateAndEveryPitchUpTheTree) 
     EXPECT_EQ(s.counters().updates, 2u);
 }
 
+// A clock of the caller's (a scripted run's updates) moves the channels in place of the platform's:
+// time that passes on the platform clock plays nothing, and setting the clock starts it from its now.
+int64_t given_ticks = 0;
+int64_t given_clock() { return given_ticks; }
+
+TEST_F(AudioSystem, AGivenClockMovesTheChannelsInPlaceOfThePlatforms) {
+    audio_system_t& s = started();
+    audio_channel_t c = play(sound(200, 48000, 2)); // 4.8 s
+    given_ticks = 5 * ticks_per_second;
+    s.set_clock(given_clock);
+    run(10.0); // the platform's clock only
+    EXPECT_EQ(info(c).position_samples, 0);
+    given_ticks += ticks_per_second / 2;
+    ASSERT_EQ(s.update(), audio_result::ok);
+    EXPECT_NEAR(info(c).position_samples, 24000, 1e-3);
+    given_ticks += 5 * ticks_per_second;
+    ASSERT_EQ(s.update(), audio_result::ok);
+    EXPECT_FALSE(alive(c));
+
+    // Back on the platform's clock, from its now.
+    s.set_clock(nullptr);
+    audio_channel_t d = play(sound(200, 48000, 2));
+    run(0.5);
+    EXPECT_NEAR(info(d).position_samples, 24000, 1e-3);
+}
+
 TEST_F(AudioSystem, LoopingWrapsFromLoopEndToStartAndOtherChannelsEndAtTheirLength) {
     started();
     audio_sound_t a = sound(20, 48000, 2); // 23040 samples

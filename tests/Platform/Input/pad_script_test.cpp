@@ -38,8 +38,15 @@ TEST_F(PadScript, FaultsNameTheirLine) {
         {"0 - 256 0\n", 1, "number out of range"},
         {"0 - 0 0 0 32768 0 0\n", 1, "number out of range"},
         {"0 - 0 0 -32769 0 0 0\n", 1, "number out of range"},
-        {"-1 -\n", 1, "number out of range"},
-        {"+1 -\n", 1, "number out of range"},
+        {"-1 -\n", 1, "number out of range: -1"},
+        {"4294967296 -\n", 1, "number out of range: 4294967296"},
+        {"99999999999999999999 -\n", 1, "number out of range: 99999999999999999999"},
+        // A word where a number belongs (a file that is not a script at all, say) is not a number.
+        {"PK\x03\x04 -\n", 1, "not a number: PK\x03\x04"},
+        {"0 - 0 x\n", 1, "not a number: x"},
+        {"0 - 0 0 0 1e3 0 0\n", 1, "not a number: 1e3"},
+        {"+1 -\n", 1, "not a number: +1"},
+        {"- -\n", 1, "not a number: -"},
         {"# start\n\n5 -\n4 start\n", 4, "frame 4 before 5"},
         {"0 -\n1 " + std::string(255, ' ') + "-\n", 2, "line over 256 characters"},
         // Nothing to play: the file as a whole is at fault.

@@ -8,6 +8,7 @@
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_trackers.h"
+#include "Game/World/GlobalData/content_runs.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
 
@@ -120,9 +121,8 @@ bool kdr_global_data_t::build_scene_list(std::vector<std::string>& names, bool& 
         if (inside(challenge_stages, a))
             names.push_back(challenge_stages[size_t(a)]);
     } else if (multi_mode == versus) {
-        static const char* const arenas[3] = {"scenes/versus_1", "scenes/versus_2", "scenes/versus_3"};
-        if (a >= 0 && a < 3)
-            names.push_back(arenas[a]);
+        if (const char* arena = versus_arena_scene(a))
+            names.push_back(arena);
     } else if (inside(stages, a)) {
         arcade_unlocked_stage_index = std::max(arcade_unlocked_stage_index, a);
         names.push_back(stages[size_t(a)]);
@@ -148,6 +148,10 @@ bool kdr_global_data_t::advance_stage(bool next) {
                 story_stage += 1;
         }
         if (story_stage >= int32_t(stages.size())) {
+            // A start (a continue, a chapter chosen) on a stage the list lacks plays nothing and
+            // completes nothing; the saved run stays for a content that holds its stage.
+            if (!next)
+                return false;
             run_tracker().on_campaign_complete();
             GetActiveSavedRun()->valid = 0;
             return false;
@@ -175,6 +179,9 @@ bool kdr_global_data_t::advance_stage(bool next) {
     // A versus arena is one of the three arenas, not a stage of the list: a content with fewer stages
     // than arenas still plays each of them.
     if (multi_mode != versus && arcade_stage >= int32_t(stages.size())) {
+        // A run that would start on a stage the list lacks plays nothing and completes nothing.
+        if (!next)
+            return false;
         run_tracker().on_campaign_complete();
         arcade_round += 1;
         // 0 or fewer rounds end after the first loop.

@@ -235,6 +235,26 @@ TEST_F(Progression, AdvancingInStoryMode) {
     EXPECT_TRUE(progress_data().test_flag(28)); // a story campaign without a continue
 }
 
+// A run started (not advanced) on a stage the list lacks, such as a saved run or a chapter of a
+// larger campaign than the content holds, plays nothing and completes nothing: no campaign flag, and
+// the saved run stays.
+TEST_F(Progression, StartingOnAStageTheListLacksCompletesNothing) {
+    kdr_global_data_t& g = data();
+    GetActiveSavedRun()->valid = 1;
+    g.game_mode = 1;
+    g.story_stage = int32_t(g.stages.size());
+    EXPECT_FALSE(g.advance_stage(false));
+    EXPECT_EQ(g.story_stage, int32_t(g.stages.size()));
+    EXPECT_EQ(GetActiveSavedRun()->valid, 1);
+    g.game_mode = 0;
+    g.arcade_stage = int32_t(g.stages.size());
+    EXPECT_FALSE(g.advance_stage(false));
+    EXPECT_EQ(g.arcade_round, 0);
+    for (int32_t flag : {28, 29, 30})
+        EXPECT_FALSE(progress_data().test_flag(flag)) << flag;
+    EXPECT_EQ(progress_data().pilot_bits(), 0u);
+}
+
 TEST_F(Progression, AdvancingInArcadeMode) {
     kdr_global_data_t& g = data();
     g.game_mode = 0;
