@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 #include "App/application.h"
 #include "Frontend/frontend_manager.h"
@@ -83,6 +84,17 @@ void frame_census_after(const application_t& app) {
     ++census.allocating_frames;
     census.allocations += allocations;
 }
+
+uint64_t stage_frame_limit() {
+    const auto text = platform::environment_variable("KELODRAV_QUIT_AFTER_STAGE_FRAMES");
+    if (!text || text->empty() || text->front() < '0' || text->front() > '9')
+        return 0;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(text->c_str(), &end, 10);
+    return *end == '\0' ? n : 0;
+}
+
+uint64_t stage_frames_counted() { return census.stage_frames; }
 
 bool frame_report_requested() {
     const auto path = platform::environment_variable("KELODRAV_FRAME_REPORT");

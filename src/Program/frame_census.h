@@ -26,8 +26,14 @@ struct frame_census_t {
     uint64_t allocations = 0;
 };
 
-// Whether KELODRAV_FRAME_REPORT names a file: only then does a run take the census.
+// Whether KELODRAV_FRAME_REPORT names a file: only then, or with a stage frame limit, does a run take
+// the census.
 bool frame_report_requested();
+// KELODRAV_QUIT_AFTER_STAGE_FRAMES=N, a test aid: the run ends once it has played N stage frames (a
+// stage's threaded part, without the rest of a long script); 0 when unset or not a positive count.
+uint64_t stage_frame_limit();
+// The stage frames counted so far.
+uint64_t stage_frames_counted();
 
 // Around one pass of the main loop.
 void frame_census_before(const application_t& app);

@@ -36,6 +36,8 @@ const char* program_usage() {
            "\n"
            "Environment (relative paths are taken from the working folder):\n"
            "  KELODRAV_QUIT_AFTER_FRAMES=N   end after N frames of the main loop (0: no limit)\n"
+           "  KELODRAV_QUIT_AFTER_STAGE_FRAMES=N\n"
+           "                                 a test aid: end once N stage frames have been played\n"
            "  KELODRAV_INPUT_SCRIPT=FILE     play a script into the keyboard, mouse and pads\n"
            "  KELODRAV_PAD_SCRIPT=FILE       play a script into pad 0; the run ends after its last line\n"
            "  KELODRAV_GPU_REPORT=FILE       write the graphics device's figures at its release (JSON)\n"
