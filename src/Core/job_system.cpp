@@ -4,9 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace {
 
@@ -156,6 +159,17 @@ void job_system_shutdown() {
 }
 
 uint32_t job_system_worker_count() { return uint32_t(workers.size()); }
+
+uint64_t job_system_worker_cpu_ns() {
+    uint64_t total = 0;
+    for (std::thread& worker : workers) {
+        clockid_t clock;
+        timespec t{};
+        if (pthread_getcpuclockid(worker.native_handle(), &clock) == 0 && clock_gettime(clock, &t) == 0)
+            total += uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+    }
+    return total;
+}
 
 bool job_system_running() { return running.load(); }
 

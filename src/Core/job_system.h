@@ -28,6 +28,9 @@ void job_system_shutdown();
 
 // Worker threads alive: 3 while running, 0 otherwise.
 uint32_t job_system_worker_count();
+// The processor time the running workers have used so far, in nanoseconds (0 while stopped). For the
+// main thread's measures of a frame; called from the main thread only.
+uint64_t job_system_worker_cpu_ns();
 bool job_system_running();
 
 // The slot of a group name: its own slot, else the first free one, which it claims. When all eight
