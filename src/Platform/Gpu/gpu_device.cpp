@@ -1,12 +1,16 @@
 #include "Platform/Gpu/gpu_device.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/System/process.h"
 
 namespace platform {
 namespace {
@@ -132,6 +136,8 @@ gpu_device_t::gpu_device_t(gpu_t* adapter, window_t* focus_window, const gpu_pre
       objects_created_before_(gpu_objects_created()) {
     adapter_->add_ref();
     apply_presentation(params);
+    if (const auto wait = environment_variable("KELODRAV_GPU_DRAW_WAIT_US"); wait && !wait->empty())
+        draw_wait_us = uint32_t(std::min<unsigned long>(std::strtoul(wait->c_str(), nullptr, 10), 1000000ul));
     gpu_internal::device_created(this);
 }
 
@@ -284,6 +290,8 @@ gpu_result gpu_device_t::present(const rect_t*, const rect_t*, window_t* overrid
     window_t* window = override_window ? override_window : params_.device_window ? params_.device_window : focus_window_;
     if (window)
         present_frame(window);
+    if (draw_wait_us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(draw_wait_us));
     return gpu_ok;
 }
 

@@ -13,7 +13,8 @@
 // object with "frames_presented", "draw_calls", "objects_created" (since the device was made),
 // "objects_alive" (device objects still held, the device's own bindings dropped), "device_losses",
 // "targets" (the draws made into each render target 0, by its size and format, in order of first
-// draw), "refused_calls" and "misuses".
+// draw), "refused_calls" and "misuses". KELODRAV_GPU_DRAW_WAIT_US=N makes every present wait N
+// microseconds, as a real device's draw would (a measuring aid; see draw_wait_us).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -234,6 +235,10 @@ public:
     const float* draw_constant(const gpu_draw_record_t& draw, bool pixel, uint32_t reg) const;
     // Every surface drawn into as render target 0, in order of its first draw.
     const std::vector<gpu_target_draws_t>& target_draws() const { return target_draws_; }
+    // A stand-in for the time a real device takes to draw a frame, for measuring what runs beside the
+    // draw: each successful present waits this long, the calling thread asleep. 0 (no wait) unless
+    // KELODRAV_GPU_DRAW_WAIT_US gave a number when the device was made.
+    uint32_t draw_wait_us = 0;
 
 private:
     friend class gpu_t;
