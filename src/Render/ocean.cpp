@@ -413,8 +413,8 @@ void ocean_frame_step(render_state_t& app) {
     qorrender::set_constant_float4("qor_ocean_color",
                                    {p.color.x, p.color.y, p.color.z, 1.0f / std::max(p.depth_scale, 0.0001f)});
 
-    // The next frame waits for it: a worker that is awake anyway takes it, else that wait runs it; a
-    // sleeping worker woken for a step this short would cost more than the step.
+    // The next frame waits for it: a worker runs it beside the frame when the last step had room before
+    // its wait (a draw that takes time), else a worker that is awake anyway or that wait runs it.
     job_submit_for_wait({ocean_job, group, reinterpret_cast<uintptr_t>(&ocean),
                          ocean_job_values(p.speed * app.game_time, p.normal_scale)});
 }
