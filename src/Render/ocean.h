@@ -2,9 +2,10 @@
 // The ocean surface: a 64 x 64 tiling height field from a random spectrum of the Phillips form,
 // evolved with the deep-water dispersion relation and brought to space by an inverse FFT. Each
 // frame the renderer waits for the previous step, uploads its heights and normals into one of three
-// texture pairs, binds them with the water constants and starts the next step on a worker (job
-// group "ocean"). From its submission until that wait the job owns the working spectrum, the heights
-// and the normal map; whatever changes the initial spectrum waits for the group first.
+// texture pairs, binds them with the water constants and starts the next step as a job (group
+// "ocean": on a worker beside the frame when the frame leaves room, else in that wait). From its
+// submission until that wait the job owns the working spectrum, the heights and the normal map;
+// whatever changes the initial spectrum waits for the group first.
 #include <cstdint>
 
 #include "Core/Math/vector.h"
