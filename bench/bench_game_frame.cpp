@@ -18,9 +18,10 @@
 // same two seconds of play, each timed whole (the update, the draw and every wait, the ocean's step and
 // the rewind's snapshot included wherever they run), with the device's draw stand-in waiting WAIT
 // microseconds at each present as a real device's draw would (0, 2 ms, 8 ms). "wall_us_median" and
-// "wall_us_p99" over the frames, "beside_draw_us" the median beyond the draw's wait (the sleep's own
-// overshoot included), "main_cpu_us" and "worker_cpu_us" the main thread's and the workers' processor
-// time a frame.
+// "wall_us_p99" over the frames; "beside_draw_us" and "beside_draw_us_p99" the same of a frame's time
+// outside the draw's wait as the device measured it (so without the sleep's overshoot): the main
+// thread's critical path beside the draw; "main_cpu_us" and "worker_cpu_us" the main thread's and the
+// workers' processor time a frame.
 //
 // BM_GameFrameScaling: the stress frame over both pools filled to 0, 500, 1,000, 2,500, 5,000, 10,000
 // and 20,000 bullets each, the counts taking turns so that all see the same stretch of the stage: two
@@ -429,15 +430,16 @@ void BM_GameFramePlayed(benchmark::State& state) {
     const kelodrav_scene_t* stage = current_stage;
     platform::gpu_device_t* device = qorrender::device();
     device->draw_wait_us = uint32_t(state.range(0));
-    std::vector<double> wall, main_cpu, worker_cpu;
+    std::vector<double> wall, beside, main_cpu, worker_cpu;
     for (auto _ : state) {
-        const uint64_t cpu = thread_cpu_ns(), workers = job_system_worker_cpu_ns();
+        const uint64_t cpu = thread_cpu_ns(), workers = job_system_worker_cpu_ns(), waited = device->draw_waited_ns;
         const auto start = std::chrono::steady_clock::now();
         const bool going = run.frame();
         const double seconds = seconds_since(start);
         main_cpu.push_back(double(thread_cpu_ns() - cpu) / 1e3);
         worker_cpu.push_back(double(job_system_worker_cpu_ns() - workers) / 1e3);
         wall.push_back(seconds * 1e6);
+        beside.push_back(seconds * 1e6 - double(device->draw_waited_ns - waited) / 1e3);
         if (!going || current_stage != stage) {
             state.SkipWithError("the stage ended while timed");
             break;
@@ -453,7 +455,8 @@ void BM_GameFramePlayed(benchmark::State& state) {
     };
     state.counters["wall_us_median"] = percentile(wall, 0.5);
     state.counters["wall_us_p99"] = percentile(wall, 0.99);
-    state.counters["beside_draw_us"] = percentile(wall, 0.5) - double(state.range(0));
+    state.counters["beside_draw_us"] = percentile(beside, 0.5);
+    state.counters["beside_draw_us_p99"] = percentile(beside, 0.99);
     state.counters["main_cpu_us"] = mean(main_cpu);
     state.counters["worker_cpu_us"] = mean(worker_cpu);
     state.counters["at_second"] = double(from) / 60.0;

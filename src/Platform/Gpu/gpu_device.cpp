@@ -290,8 +290,13 @@ gpu_result gpu_device_t::present(const rect_t*, const rect_t*, window_t* overrid
     window_t* window = override_window ? override_window : params_.device_window ? params_.device_window : focus_window_;
     if (window)
         present_frame(window);
-    if (draw_wait_us > 0)
+    if (draw_wait_us > 0) {
+        const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::microseconds(draw_wait_us));
+        draw_waited_ns += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count());
+    }
     return gpu_ok;
 }
 

@@ -239,6 +239,8 @@ public:
     // draw: each successful present waits this long, the calling thread asleep. 0 (no wait) unless
     // KELODRAV_GPU_DRAW_WAIT_US gave a number when the device was made.
     uint32_t draw_wait_us = 0;
+    // The time those waits took in all, sleep's overshoot included (nanoseconds).
+    uint64_t draw_waited_ns = 0;
 
 private:
     friend class gpu_t;
