@@ -73,7 +73,8 @@ bool main_loop_step(Application& app, main_loop_state_t& loop) {
     return true;
 }
 
-// Runs until the pump reports quit; watch(true) is called before each pass and watch(false) after it.
+// Runs until the pump reports quit; watch(true) is called before each pass and watch(false) after each
+// pass that did not end the loop.
 template <class Application, class Watch>
 void run_main_loop(Application& app, Watch&& watch) {
     main_loop_state_t loop;
@@ -81,7 +82,9 @@ void run_main_loop(Application& app, Watch&& watch) {
     for (bool running = true; running;) {
         watch(true);
         running = main_loop_step(app, loop);
-        watch(false);
+        // The pass that ends the loop updated nothing: it is not watched to its end.
+        if (running)
+            watch(false);
     }
 }
 

@@ -122,6 +122,14 @@ TEST_F(MainLoop, QuitBeforeTheFirstPassRunsNothing) {
     EXPECT_EQ(app.log, "");
 }
 
+// The watch sees each pass begin, and the end of every pass that updated or rendered: a frame
+// counter in it counts the frames played, not the pass that found the quit.
+TEST_F(MainLoop, WatchEndsOnlyThePassesThatRan) {
+    scripted_application app;
+    run_main_loop(app, [&app](bool before) { app.log += before ? '[' : ']'; });
+    EXPECT_EQ(app.log, "[UR][UR][UR][");
+}
+
 constexpr int64_t tick_90 = 111'112; // first tick at or past 1/90 s
 constexpr int64_t tick_60 = 166'667; // first tick at or past 1/60 s
 constexpr int64_t step = 10;
