@@ -161,7 +161,7 @@ int WinMain(const std::string& command_line) {
                 return;
             }
             frame_census_after(*application);
-            if (stage_frames_counted() == stage_limit)
+            if (stage_limit != 0 && stage_frames_counted() == stage_limit)
                 platform::post_quit_message(0);
         });
     else
