@@ -1,6 +1,7 @@
 // The in-game menu's restarts and leaderboards played as a whole program: the default content's script
 // (play/restarts.pad) starts a score attack of the reef on insane, restarts the stage through the
-// in-game menu, opens the leaderboards over the held stage and shows a board, leaves for the main menu,
+// in-game menu, flies it for half a minute, opens the leaderboards over the held stage and shows a
+// board, leaves for the main menu,
 // then starts an arcade run on normal, restarts the run (on its first stage that is the stage's
 // restart) and leaves for the main menu again. A second run plays and saves the same.
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(KelodravRestarts, TheInGameMenuRestartsTheStageAndTheRunAndShowsTheLeaderbo
     EXPECT_EQ(presence_pairs(frontend, 5), (std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {3, 3}}));
     EXPECT_EQ(presence_pairs(frontend, 4), (std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {3, 1}}));
 
-    // Each stage begun twice, none finished; nothing shot down in the few seconds of each.
+    // Each stage begun twice, none finished; the last one left at its start, before any score.
     ASSERT_NO_FATAL_FAILURE(expect_fresh_figures("restarts", r));
     EXPECT_GT(r.figures.player_bullets, 0u) << r.figures.text;
 
