@@ -6,6 +6,7 @@
 #include "App/application.h"
 #include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/frontend_manager.h"
+#include "Game/Scene/game_screen.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
 #include "Gui/gui_text.h"
@@ -156,6 +157,20 @@ void frontend_report_versus_result(int32_t winner, int32_t tally_1, int32_t tall
         frontend_report->versus.push_back({frontend_report_update(), winner, {tally_1, tally_2}});
 }
 
+void frontend_report_continue_choice(const char* offer, int32_t continues, const char* choice) {
+    if (frontend_report)
+        frontend_report->continue_choices.push_back({frontend_report_update(), offer, continues, choice});
+}
+
+void frontend_report_restart() {
+    if (!frontend_report || !game_screen || game_screen->phase != cUIGameScreen::RestartRequested)
+        return;
+    const char* kind = game_screen->restart_campaign          ? "run"
+                       : game_screen->restart_from_checkpoint ? "checkpoint"
+                                                              : "stage";
+    frontend_report->restarts.emplace_back(frontend_report_update(), kind);
+}
+
 void frontend_report_leaderboard(const char* board, int32_t entries, int32_t total) {
     if (frontend_report)
         frontend_report->leaderboards.push_back({frontend_report_update(), board ? board : "", entries, total});
@@ -243,6 +258,21 @@ std::string frontend_report_text(const frontend_report_t& r, const cUI& manager)
         const auto& v = r.versus[i];
         out += (i ? ", [" : "[") + std::to_string(v.update) + ", " + std::to_string(v.winner) + ", " +
                std::to_string(v.tally[0]) + ", " + std::to_string(v.tally[1]) + "]";
+    }
+    out += "], \"continue_screen\": [";
+    for (size_t i = 0; i < r.continue_choices.size(); ++i) {
+        const auto& c = r.continue_choices[i];
+        out += (i ? ", [" : "[") + std::to_string(c.update) + ", ";
+        append_string(out, c.offer);
+        out += ", " + std::to_string(c.continues) + ", ";
+        append_string(out, c.choice);
+        out += ']';
+    }
+    out += "], \"restarts\": [";
+    for (size_t i = 0; i < r.restarts.size(); ++i) {
+        out += (i ? ", [" : "[") + std::to_string(r.restarts[i].first) + ", ";
+        append_string(out, r.restarts[i].second);
+        out += ']';
     }
     out += "], \"leaderboards\": [";
     for (size_t i = 0; i < r.leaderboards.size(); ++i) {

@@ -3,8 +3,8 @@
 // application update, written as one JSON object when the frontend shuts down: the states entered,
 // the screens opened, the dialogs shown with their title and message as they showed and their answers,
 // the unlock screen's notices as they showed, the screen stack and overlays at the end,
-// the profile events, the saves, the presences stored, the versus results shown, the leaderboard
-// answers shown, the menu sounds played, the audio pause mask and the score-attack top tens held in
+// the profile events, the saves, the presences stored, the versus results shown, the choices made at
+// the continue screen, the restarts asked of the HUD, the leaderboard answers shown, the menu sounds played, the audio pause mask and the score-attack top tens held in
 // memory. Nothing is recorded (and
 // nothing allocated) unless recording was started.
 #include <cstdint>
@@ -47,6 +47,17 @@ struct frontend_report_t {
         int32_t tally[2] = {};
     };
 
+    // A choice made at the continue screen: what it offered ("credits": a continue while the run has
+    // some left; "evaluation": the score-attack top ten after the evaluation; "game_over": none left),
+    // the run's continues left as it was made, and what was chosen ("continue", "main_menu", "leave" or
+    // "restart").
+    struct continue_choice_t {
+        uint32_t update = 0;
+        std::string offer;
+        int32_t continues = 0;
+        std::string choice;
+    };
+
     // A leaderboard answer the leaderboard screen showed: its board, the entries it held and the
     // board's count of records.
     struct leaderboard_shown_t {
@@ -65,6 +76,10 @@ struct frontend_report_t {
     uint32_t saves_started = 0, saves_ended = 0, saves_failed = 0;
     std::vector<presence_t> presence;
     std::vector<versus_result_t> versus;
+    std::vector<continue_choice_t> continue_choices;
+    // Each restart the HUD was asked for, as it took it: "stage" (from the stage's start), "checkpoint"
+    // (from its last checkpoint) or "run" (the run again from its first stage).
+    std::vector<std::pair<uint32_t, std::string>> restarts;
     std::vector<leaderboard_shown_t> leaderboards;
     uint32_t menu_sounds[4] = {};
     bool written = false;
@@ -100,6 +115,9 @@ void frontend_report_save_ended();
 void frontend_report_save_failed();
 void frontend_report_presence(int32_t kind, int32_t count, const presence_context_t* pairs);
 void frontend_report_versus_result(int32_t winner, int32_t tally_1, int32_t tally_2);
+void frontend_report_continue_choice(const char* offer, int32_t continues, const char* choice);
+// The restart the HUD screen has just been asked for, as it took it; nothing when it took none.
+void frontend_report_restart();
 void frontend_report_leaderboard(const char* board, int32_t entries, int32_t total);
 // 1 confirm, 2 move, 3 refused, 4 start game; other kinds are not counted.
 void frontend_report_menu_sound(int32_t kind);

@@ -35,11 +35,13 @@ struct pass_start_t {
 bool rewound_last_pass = false;
 
 // The stage being played from this point on, or null: the root scene, in play and not over, its HUD
-// playing (not fading in or out), with the frontend in game, showing no dialog and going nowhere.
+// playing (not fading in or out), with the frontend in game, not holding the game (under the in-game
+// menu and the screens it opens, the frontend's work is not the stage's), showing no dialog and going
+// nowhere.
 const kelodrav_scene_t* playing_stage(const application_t& app) {
     const kelodrav_scene_t* stage = current_stage;
     if (!stage || app.root_scene != stage || !stage->play_active || stage->game_over != 0 ||
-        app.pending_scene_index != app.no_switch)
+        app.pending_scene_index != app.no_switch || kelodrav_scene_t::frontend_holds_game())
         return nullptr;
     if (!game_screen || game_screen->phase != cUIGameScreen::Playing)
         return nullptr;

@@ -2,8 +2,9 @@
 // an arcade or score-attack run of the reef leaves it (written here with the profile's own writer). The
 // default content's script (play/boss-training.pad) chooses "Boss training", the boss from the boss
 // carousel, the ship, pilot, gunner and chronome, the set-up and "Easy"; the run starts at the reef's
-// last checkpoint, the gate opens on the boss, and after the boss falls and its evaluation the run is
-// back in the main menu. A second run from the same profile plays and saves the same.
+// last checkpoint and is restarted there through the in-game menu's "Restart boss", the gate opens on
+// the boss, and after the boss falls and its evaluation the run is back in the main menu. A second run
+// from the same profile plays and saves the same.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -54,11 +55,14 @@ TEST(KelodravBossTraining, TheReefsBossIsFoughtFromItsCheckpointAndTheRunReturns
     EXPECT_EQ(report_strings(frontend, "stack"), (std::vector<std::string>{"start_screen", "main_menu"}));
     // The stage's presence: boss training against boss 1 on easy.
     EXPECT_EQ(presence_pairs(frontend, 6), (std::vector<std::pair<int64_t, int64_t>>{{2, reef_boss}, {3, 0}}));
+    // The in-game menu's "Restart boss", confirmed, starts the run again at its start, the checkpoint.
+    EXPECT_TRUE(contains(opened, "ingame_menu"));
+    EXPECT_EQ(report_text_column(frontend, "restarts", 1), std::vector<std::string>{"stage"});
 
     // Only the boss is met: the run starts past the waves, and the boss's fall ends the stage.
     ASSERT_NO_FATAL_FAILURE(expect_fresh_figures("boss-training", r));
     const game_figures_t& g = r.figures;
-    EXPECT_EQ(g.started, 1u) << g.text;
+    EXPECT_EQ(g.started, 2u) << g.text << ": begun, and begun again by the restart";
     EXPECT_EQ(g.finished, 1u) << g.text;
     EXPECT_GT(g.score, 0) << g.text;
     EXPECT_EQ(g.destroyed, 1u) << g.text;

@@ -1,7 +1,7 @@
-// The eight modes of the default content as a user plays them, on the one profile folder a user has:
-// in the README's order (the default run's arcade, then story, score attack, boss training, challenge,
-// co-op, versus and the menus), the same again, and once more in reverse order, the leaderboards kept
-// in a file across the runs. Whatever the earlier runs left in the profile (unlocks already shown,
+// The modes of the default content as a user plays them, on the one profile folder a user has: in the
+// README's order (the default run's arcade, then story, score attack, boss training, challenge, co-op,
+// versus, the menus, the restarts, the game over and the challenge tried again), the same again, and
+// once more in reverse order, the leaderboards kept in a file across the runs. Whatever the earlier runs left in the profile (unlocks already shown,
 // the next challenge open, a stage beyond the content's, a changed setting, scores on the boards),
 // every run plays its mode's path as a fresh profile does: its states in order (the unlock screen only
 // where something new was unlocked), its own screens, the same stages, score and enemies destroyed,
@@ -41,7 +41,7 @@ const std::vector<mode_path_t>& readme_order() {
          {1, 3, 4, 5, 6, 7, 8, 4, 5, 6, 7, 12, 3, 4, 5, 6, 7, 8, 9, 12, 3, 14},
          {"story_menu", "story_difficulty_menu", "missiontext_screen", "game_screen", "ingame_menu",
           "evaluation_screen"},
-         {"IngameMenu:ExitToMainMenu", "MainMenu:ExitGame"},
+         {"IngameMenu:RestartCampaign", "IngameMenu:ExitToMainMenu", "MainMenu:ExitGame"},
          true},
         {"score-attack",
          {1, 3, 4, 7, 9, 12, 3},
@@ -50,8 +50,8 @@ const std::vector<mode_path_t>& readme_order() {
          false},
         {"boss-training",
          {1, 3, 4, 7, 9, 12, 3},
-         {"boss_menu", "boss_setup_screen", "boss_difficulty_menu", "game_screen", "evaluation_screen"},
-         {},
+         {"boss_menu", "boss_setup_screen", "boss_difficulty_menu", "game_screen", "ingame_menu", "evaluation_screen"},
+         {"IngameMenu:RestartStage"},
          false},
         {"challenge", {1, 3, 4, 7, 10, 12, 3}, {"challenge_menu", "game_screen", "challenge_complete_screen"}, {}, false},
         {"coop",
@@ -66,6 +66,18 @@ const std::vector<mode_path_t>& readme_order() {
           "keyboard_screen", "mouse_screen", "howtoplay_screen", "credits_screen"},
          {"MainMenu:ExitGame"},
          true},
+        {"restarts",
+         {1, 3, 4, 7, 12, 3, 4, 7, 12, 3},
+         {"scoreattack_difficulty_menu", "arcade_difficulty_menu", "game_screen", "ingame_menu", "leaderboard_screen"},
+         {"IngameMenu:RestartStage", "IngameMenu:ExitToMainMenu", "IngameMenu:RestartCampaign",
+          "IngameMenu:ExitToMainMenu"},
+         false},
+        {"game-over", {1, 3, 4, 7, 12, 3}, {"arcade_difficulty_menu", "game_screen", "game_continue_screen"}, {}, false},
+        {"challenge-retry",
+         {1, 3, 4, 7, 10, 12, 3},
+         {"challenge_menu", "game_screen", "game_continue_screen", "challenge_complete_screen"},
+         {},
+         false},
     };
     return modes;
 }

@@ -1,7 +1,9 @@
 // The story mode played as a whole program: the default content's story script (play/story.pad) starts
 // a new story on easy, reads the prologue's chapter card and monologues, chooses the prologue's route
 // that shows the controls and reads its instructions, flies the prologue and goes on into Chapter I,
-// leaves it for the main menu, resumes it with "Continue", flies it to the boss, reads the evaluation
+// restarts it through the in-game menu's "Restart run" (the run has not left its first chapter, so the
+// chapter's stage starts again), leaves it for the main menu, resumes it with "Continue", flies it to the
+// boss, reads the evaluation
 // and the unlocks and leaves the program through "Exit". The saved profile, read back with the
 // profile's own reader, holds what the story unlocked and its run; a second run plays and saves the
 // same.
@@ -80,13 +82,16 @@ TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue)
     EXPECT_EQ(report_strings(frontend, "stack"), std::vector<std::string>{}) << "Exit closes every screen";
     // The prologue, Chapter I, the menu; "Continue" resumes Chapter I (story stage 1), not the prologue.
     EXPECT_EQ(presences(frontend), (std::vector<presence_row_t>{{1, -1}, {2, -1}, {3, 1}, {1, -1}, {3, 1}, {1, -1}}));
-    EXPECT_EQ(dialog_answers(frontend),
-              (std::vector<std::string>{"IngameMenu:ExitToMainMenu Yes", "MainMenu:ExitGame Yes"}));
+    EXPECT_EQ(dialog_answers(frontend), (std::vector<std::string>{"IngameMenu:RestartCampaign Yes",
+                                                                  "IngameMenu:ExitToMainMenu Yes", "MainMenu:ExitGame Yes"}));
+    // The campaign's restart in its first chapter is the stage's, from its start: no stage is loaded.
+    EXPECT_EQ(report_text_column(frontend, "restarts", 1), std::vector<std::string>{"stage"});
 
-    // The prologue, Chapter I begun and left, and Chapter I resumed: three stages begun, two finished.
+    // The prologue, Chapter I begun, begun again and left, and Chapter I resumed: four stages begun, two
+    // finished.
     ASSERT_NO_FATAL_FAILURE(mode_checks::expect_fresh_figures("story", r));
     const game_figures_t& g = r.figures;
-    EXPECT_EQ(g.started, 3u) << g.text;
+    EXPECT_EQ(g.started, 4u) << g.text;
     EXPECT_EQ(g.finished, 2u) << g.text;
     EXPECT_GT(g.score, 0) << g.text;
     EXPECT_GT(g.destroyed, 0u) << g.text;

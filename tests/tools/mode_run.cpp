@@ -116,6 +116,16 @@ std::vector<int64_t> report_column(const json_object_t& o, const char* key, size
     return out;
 }
 
+std::vector<std::string> report_text_column(const json_object_t& o, const char* key, size_t n) {
+    std::vector<std::string> out;
+    const json_value_t* v = o.find(stringhash(key));
+    if (v && v->array())
+        for (const json_value_t& row : v->array()->elements)
+            if (row.array() && row.array()->elements.size() > n)
+                out.push_back(row.array()->elements[n].string() ? *row.array()->elements[n].string() : "<none>");
+    return out;
+}
+
 std::vector<std::string> report_strings(const json_object_t& o, const char* key) {
     std::vector<std::string> out;
     const json_value_t* v = o.find(stringhash(key));

@@ -75,6 +75,8 @@ void expect_texts_shown(const json_object_t& frontend);
 int64_t report_member(const json_object_t& o, const char* key);
 // Column n of each [update, ...] row of an array member.
 std::vector<int64_t> report_column(const json_object_t& o, const char* key, size_t n);
+// Column n of each row as text ("<none>" where it holds no string).
+std::vector<std::string> report_text_column(const json_object_t& o, const char* key, size_t n);
 std::vector<std::string> report_strings(const json_object_t& o, const char* key);
 // The names (column 1) of the "opened" rows.
 std::vector<std::string> report_opened(const json_object_t& o);

@@ -364,10 +364,13 @@ void cUIGameContinueScreen::HandleInput(const ui_input_t& in) {
 
 void cUIGameContinueScreen::Continue() {
     frontend_manager.PlayMenuSound(1);
-    if (ContinueFromEvaluation)
+    frontend_report_continue_choice(ContinueFromEvaluation ? "evaluation" : "credits", run_continues(), "continue");
+    if (ContinueFromEvaluation) {
         ContinueFromEvaluation = false;
-    else if (game_screen)
+    } else if (game_screen) {
         game_screen->RestartStage(!is_score_attack());
+        frontend_report_restart();
+    }
     progress_data().add_counter(7, 1);
     state = Continuing;
     timer = 0.0f;
@@ -375,14 +378,18 @@ void cUIGameContinueScreen::Continue() {
 
 void cUIGameContinueScreen::RestartRun() {
     frontend_manager.PlayMenuSound(1);
-    if (game_screen)
+    frontend_report_continue_choice("game_over", run_continues(), "restart");
+    if (game_screen) {
         game_screen->RestartCampaign();
+        frontend_report_restart();
+    }
     state = RestartingRun;
     timer = 0.0f;
 }
 
 void cUIGameContinueScreen::ExitToMenu() {
     frontend_manager.PlayMenuSound(1);
+    frontend_report_continue_choice("credits", run_continues(), "main_menu");
     if (game_screen)
         game_screen->ExitToMainMenu();
     state = Continuing;
@@ -391,6 +398,7 @@ void cUIGameContinueScreen::ExitToMenu() {
 
 void cUIGameContinueScreen::LeaveAfterGameOver() {
     frontend_manager.PlayMenuSound(1);
+    frontend_report_continue_choice("game_over", run_continues(), "leave");
     timer = 0.0f;
     state = LeavingAfterGameOver;
 }

@@ -2,6 +2,7 @@
 
 #include "Frontend/leaderboard_start.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -166,10 +167,12 @@ void cUIIngameMenuScreen::OnDialogResult(stringhash result, const std::string& i
         frontend_manager.PopScreen();
         if (game_screen)
             game_screen->RestartCampaign();
+        frontend_report_restart();
     } else if (id == restart_stage_id) {
         frontend_manager.PopScreen();
         if (game_screen)
             game_screen->RestartStage(false);
+        frontend_report_restart();
     } else if (id == exit_to_menu_id) {
         frontend_manager.PopScreen();
         if (game_screen)

@@ -209,6 +209,51 @@ TEST_F(ContinueScreen, ContinueRestartsByMode) {
     }
 }
 
+// Every choice made at the screen is reported with what the screen offered and the run's continues,
+// and a choice that restarts with the restart the HUD took.
+TEST_F(ContinueScreen, EveryChoiceIsReported) {
+    struct row_t {
+        int16_t continues;
+        bool after_evaluation;
+        int key; // Enter, Esc or Space
+        const char* offer;
+        const char* choice;
+        const char* restart; // null: none
+    };
+    const row_t rows[] = {
+        {3, false, 28, "credits", "continue", "checkpoint"}, {2, false, 1, "credits", "main_menu", nullptr},
+        {0, false, 57, "game_over", "restart", "run"},       {0, false, 28, "game_over", "leave", nullptr},
+        {0, true, 28, "evaluation", "continue", nullptr},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(std::string(row.offer) + " " + row.choice);
+        // An arcade run past its first stage, or a score attack after its evaluation.
+        global->game_mode = 0;
+        global->score_attack_flag = row.after_evaluation;
+        global->arcade_stage = 2;
+        global->continues = row.continues;
+        ContinueFromEvaluation = row.after_evaluation;
+        game_screen->phase = cUIGameScreen::Idle;
+        frontend_report->continue_choices.clear();
+        frontend_report->restarts.clear();
+        open();
+        if (row.continues == 0 && !row.after_evaluation)
+            updates(60); // the game-over text and its wait
+        tap_key(row.key);
+        ASSERT_EQ(frontend_report->continue_choices.size(), 1u);
+        EXPECT_EQ(frontend_report->continue_choices[0].offer, row.offer);
+        EXPECT_EQ(frontend_report->continue_choices[0].continues, row.continues);
+        EXPECT_EQ(frontend_report->continue_choices[0].choice, row.choice);
+        ASSERT_EQ(frontend_report->restarts.size(), row.restart ? 1u : 0u);
+        if (row.restart) {
+            EXPECT_EQ(frontend_report->restarts[0].second, row.restart);
+        }
+        finish();
+    }
+    EXPECT_NE(frontend_report_text(*frontend_report, frontend_manager).find("\"continue_screen\": [["),
+              std::string::npos);
+}
+
 // In the prologue the credits stay hidden and the achievement group is granted once per opening.
 TEST_F(ContinueScreen, ThePrologueGrantsItsAchievement) {
     global->game_mode = 1;
