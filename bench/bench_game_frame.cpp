@@ -14,16 +14,29 @@
 // every iteration (outside the timing) and 200 more enemies, clones of a wave's flyer flying at once;
 // the same counters.
 //
+// BM_GameFramePlayed/WAIT: what a player's frame takes: consecutive passes of the main loop over the
+// same two seconds of play, each timed whole (the update, the draw and every wait, the ocean's step and
+// the rewind's snapshot included wherever they run), with the device's draw stand-in waiting WAIT
+// microseconds at each present as a real device's draw would (0, 2 ms, 8 ms). "wall_us_median" and
+// "wall_us_p99" over the frames; "beside_draw_us" and "beside_draw_us_p99" the same of a frame's time
+// outside the draw's wait as the device measured it (so without the sleep's overshoot): the main
+// thread's critical path beside the draw; "main_cpu_us" and "worker_cpu_us" the main thread's and the
+// workers' processor time a frame.
+//
 // BM_GameFrameScaling: the stress frame over both pools filled to 0, 500, 1,000, 2,500, 5,000, 10,000
 // and 20,000 bullets each, the counts taking turns so that all see the same stretch of the stage: two
 // frames a turn, the second timed (it waits for the snapshot the first submitted, of the same size);
-// before each frame (outside the timing) the pools are filled to (or cut to) the count and
-// the 200 flyers get their hit points back, so all stay alive ("enemies_alive_min"). "frame_us_N" is the
+// before each frame (outside the timing) the pools are filled to (or cut to) the count and the 200
+// flyers get their hit points back. The flyers hold still on a grid over the playfield's right three
+// quarters, among the filled pools' bullets, with hit points no frame's fire takes: all stay alive
+// ("enemies_alive_min") and are hit ("flyers_hit_N", the flyers hit a frame at N a pool, and
+// "damage_N", the damage they took; the ship's own fire is cut with the pools). "frame_us_N" is the
 // median frame at N a pool, "step_ns_N" the cost of a bullet over the step from the count before
 // (frame time added over bullets added, both pools), "x_step_N" that over the step to 5,000. Budget: every
 // step within 1.3x of the one to 5,000, and the frame at 2 x 20,000 under 4 ms ("frame_us_20000").
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +48,9 @@
 #include <string>
 #include <vector>
 
+#include "Core/job_system.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Actors/Bullets/bullet_descriptor.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Enemies/spline_enemy.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -156,6 +171,7 @@ void fill_pool(kdr_bullet_system_t& pool, const kdr_bullet_descriptor_t* kind, s
     b.descriptor = kind;
     b.pool = &pool;
     b.speed = 0.05f;
+    b.damage = kind->damage; // as fired
     for (size_t i = pool.bullets.size(); i < count; ++i) {
         // The plastic-number sequence: steps of 1 / p and 1 / p^2 along the two axes, taken modulo 1.
         const double u = std::fmod(0.5 + double(i) * 0.7548776662466927, 1.0);
@@ -244,6 +260,9 @@ void run_frames(benchmark::State& state, bool stress) {
     state.counters["misuses"] = double(gpu.misuses + gpu.refused);
 }
 
+// Hit points no frame's fire takes away: the scaling frame's flyers are hit and hurt, never killed.
+constexpr float flyer_hp = 1e6f;
+
 // The run at its busiest moment (found before: only one engine lives at a time) with the 200 more
 // flyers of the stress frame, ready to time.
 struct stress_run_t {
@@ -273,10 +292,28 @@ struct stress_run_t {
         }
         for (int i = 0; i < extra_enemies; ++i)
             if (entity_t* clone = stage->spawn_clone(prototype, float4x4::identity_matrix())) {
-                static_cast<spline_enemy_t*>(clone)->spawn_time = -1.0f;
-                flyers.push_back(static_cast<kelodrav_enemy_t*>(clone));
+                auto* flyer = static_cast<spline_enemy_t*>(clone);
+                flyer->spawn_time = -1.0f;
+                hold_at(*flyer, i);
+                flyers.push_back(flyer);
             }
         run.frame(); // the upkeep activates them
+    }
+    // Flyer i holds still at the i-th point of a 20 x 10 grid over the playfield's right three quarters
+    // (its spline relative to the camera, in playfield units), vulnerable all the time: the flyers are
+    // spread through the player's fire and the filled pools and stay on screen for the whole span.
+    static void hold_at(spline_enemy_t& flyer, int i) {
+        const float3 at{-4.5f + 14.0f * float(i % 20) / 19.0f, -3.6f + 7.2f * float(i / 20 % 10) / 9.0f, 0.0f};
+        const float3 positions[] = {at, at};
+        const float3 rotation = flyer.natural_spline.evaluate_rotation(0.0f);
+        const float3 rotations[] = {rotation, rotation};
+        const float times[] = {0.0f, 1e6f};
+        flyer.natural_spline.set_keys(2, positions, rotations, times, false);
+        flyer.camera_relative = 1;
+        flyer.move_on_ground = 0;
+        flyer.screen_enter_time = -1.0f;
+        flyer.screen_leave_time = 2e6f;
+        flyer.hp = flyer.hp_easy = flyer.hp_normal = flyer_hp;
     }
     // Both pools at `count` records and every flyer at its full hit points.
     void prepare(size_t count) {
@@ -288,13 +325,26 @@ struct stress_run_t {
                 fill_pool(pool, pool.descriptors[0], count);
         }
         for (kelodrav_enemy_t* e : flyers)
-            e->current_hp = e->hp_for_difficulty();
+            e->current_hp = flyer_hp;
     }
     size_t alive() const {
         size_t n = 0;
         for (const kelodrav_enemy_t* e : flyers)
             n += e->current_hp > 0.0f && !e->has_flag(kelodrav_enemy_t::dead);
         return n;
+    }
+    // The flyers hit since prepare() gave them their hit points back, and the damage they took.
+    size_t hit() const {
+        size_t n = 0;
+        for (const kelodrav_enemy_t* e : flyers)
+            n += e->current_hp < flyer_hp;
+        return n;
+    }
+    double damage() const {
+        double d = 0;
+        for (const kelodrav_enemy_t* e : flyers)
+            d += double(flyer_hp) - double(e->current_hp);
+        return d;
     }
 };
 
@@ -308,6 +358,7 @@ void BM_GameFrameScaling(benchmark::State& state) {
         return;
     }
     std::vector<double> seconds[steps];
+    double hits[steps] = {}, damage[steps] = {};
     size_t fewest_alive = s.flyers.size();
     for (auto _ : state) {
         double round = 0;
@@ -325,6 +376,8 @@ void BM_GameFrameScaling(benchmark::State& state) {
                 return;
             }
             fewest_alive = std::min(fewest_alive, s.alive());
+            hits[k] += double(s.hit());
+            damage[k] += s.damage();
             seconds[k].push_back(elapsed);
             round += elapsed;
         }
@@ -337,6 +390,8 @@ void BM_GameFrameScaling(benchmark::State& state) {
         std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
         median[k] = v[v.size() / 2];
         state.counters["frame_us_" + std::to_string(counts[k])] = median[k] * 1e6;
+        state.counters["flyers_hit_" + std::to_string(counts[k])] = hits[k] / double(v.size());
+        state.counters["damage_" + std::to_string(counts[k])] = damage[k] / double(v.size());
     }
     auto step_ns = [&](size_t k) { return (median[k] - median[k - 1]) / double(2 * (counts[k] - counts[k - 1])) * 1e9; };
     const double at_5000 = step_ns(4);
@@ -347,11 +402,72 @@ void BM_GameFrameScaling(benchmark::State& state) {
     state.counters["enemies_alive_min"] = double(fewest_alive);
 }
 
+// Processor time of the calling thread, in nanoseconds.
+uint64_t thread_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(double(v.size()) * p))];
+}
+
+void BM_GameFramePlayed(benchmark::State& state) {
+    const int busiest = busiest_frame();
+    game_run_t run;
+    if (!run.ok()) {
+        state.SkipWithError("the default stage did not start");
+        return;
+    }
+    const int from = std::max(1, busiest - 60);
+    while (run.frames() < from)
+        if (!run.frame()) {
+            state.SkipWithError("the loop ended early");
+            return;
+        }
+    const kelodrav_scene_t* stage = current_stage;
+    platform::gpu_device_t* device = qorrender::device();
+    device->draw_wait_us = uint32_t(state.range(0));
+    std::vector<double> wall, beside, main_cpu, worker_cpu;
+    for (auto _ : state) {
+        const uint64_t cpu = thread_cpu_ns(), workers = job_system_worker_cpu_ns(), waited = device->draw_waited_ns;
+        const auto start = std::chrono::steady_clock::now();
+        const bool going = run.frame();
+        const double seconds = seconds_since(start);
+        main_cpu.push_back(double(thread_cpu_ns() - cpu) / 1e3);
+        worker_cpu.push_back(double(job_system_worker_cpu_ns() - workers) / 1e3);
+        wall.push_back(seconds * 1e6);
+        beside.push_back(seconds * 1e6 - double(device->draw_waited_ns - waited) / 1e3);
+        if (!going || current_stage != stage) {
+            state.SkipWithError("the stage ended while timed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    device->draw_wait_us = 0;
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        return v.empty() ? 0.0 : sum / double(v.size());
+    };
+    state.counters["wall_us_median"] = percentile(wall, 0.5);
+    state.counters["wall_us_p99"] = percentile(wall, 0.99);
+    state.counters["beside_draw_us"] = percentile(beside, 0.5);
+    state.counters["beside_draw_us_p99"] = percentile(beside, 0.99);
+    state.counters["main_cpu_us"] = mean(main_cpu);
+    state.counters["worker_cpu_us"] = mean(worker_cpu);
+    state.counters["at_second"] = double(from) / 60.0;
+}
+
 void BM_GameFrameBusiest(benchmark::State& state) { run_frames(state, false); }
 void BM_GameFrameStress(benchmark::State& state) { run_frames(state, true); }
 
 BENCHMARK(BM_GameFrameBusiest)->UseManualTime()->Iterations(timed_frames / 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameStress)->UseManualTime()->Iterations(timed_frames / 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFramePlayed)->Arg(0)->Arg(2000)->Arg(8000)->UseManualTime()->Iterations(4 * timed_frames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace

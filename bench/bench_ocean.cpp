@@ -18,10 +18,11 @@
 // iterations the transform alone on a copy of a spectrum evolved once ("transform_us"); "x_transform" is
 // the step over the transform, the figure that says what the rest of the step costs on any machine.
 //
-// BM_OceanFrameStepMainThread: the frame's ocean step on the main thread once the previous job has
-// finished: the wait that returns at once, the upload of the heights and normals into a texture
-// pair of the headless device, the bindings and constants, and the submission of the next step
-// (budget: under 0.05 ms). The wait for the job's end is not timed.
+// BM_OceanFrameStepMainThread: what the frame's ocean step costs the main thread, back to back as a
+// frame with nothing else to do would run it: the wait for the step the last iteration submitted (timed:
+// it runs the step here when no worker has taken it, else waits for the worker's end), the upload of the
+// heights and normals into a texture pair of the headless device, the bindings and constants, and the
+// submission of the next step ("main_thread_us"; budget: under 0.05 ms); "wait_us" is the wait's share.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -240,16 +241,18 @@ void BM_OceanFrameStepMainThread(benchmark::State& state) {
         qorrender::device()->create_texture(64, 64, 1, 0, platform::gpu_fmt::a8r8g8b8, platform::gpu_pool::managed,
                                             &app->ocean_normal_textures[i]);
     }
-    double seconds = 0;
+    double seconds = 0, wait_seconds = 0;
     for (auto _ : state) {
-        job_group_wait(group);
         app->game_time += 1.0f / 60.0f;
         const auto start = std::chrono::steady_clock::now();
+        job_group_wait(group); // the step's own wait then returns at once
+        wait_seconds += seconds_since(start);
         ocean_frame_step(*app);
         const double elapsed = seconds_since(start);
         seconds += elapsed;
         state.SetIterationTime(elapsed);
     }
+    job_group_wait(group);
     job_system_shutdown();
     for (int i = 0; i < 3; ++i) {
         for (platform::gpu_texture_t** t : {&app->ocean_height_textures[i], &app->ocean_normal_textures[i]}) {
@@ -261,6 +264,7 @@ void BM_OceanFrameStepMainThread(benchmark::State& state) {
     app.reset();
     const double per_step = seconds / double(state.iterations());
     state.counters["main_thread_us"] = per_step * 1e6;
+    state.counters["wait_us"] = wait_seconds / double(state.iterations()) * 1e6;
     state.counters["pct_of_frame"] = per_step / bench_frame_seconds * 100.0;
 }
 BENCHMARK(BM_OceanFrameStepMainThread)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,11 @@
 // running their collision pass as the kinds of enemy do. Both bullet pools are refilled to 5,000 bullets
 // between steps, outside the timing, and the enemies' hit points are put back there too, so the player
 // bullets that hit them hurt without killing: all 200 stay alive through the timed steps
-// ("enemies_alive_min", the fewest alive after any timed step; "enemies_registered"). In the same
+// ("enemies_alive_min", the fewest alive after any timed step; "enemies_registered"; "enemies_hit", those
+// the fire hit in a step). The paused ship sits on the focus plane with the hit circle its flight gives
+// it ("ship_radius", playfield units), so the enemy bullets fly on but for the few that cross it:
+// "enemy_bullets" and "player_bullets" are the bullets alive at the end of a step, on average, and
+// "..._min" the fewest after any timed step. In the same
 // iterations the tree update of 1,000 plain entities ("plain_us"); "x_plain" is the stage step over that
 // baseline. After the timed loop, 100 more steps are counted for allocations ("alloc_bytes", 0).
 //
@@ -237,13 +241,34 @@ void BM_StageStep(benchmark::State& state) {
         stage->update_tree();
     }
 
+    // The ship on the focus plane at the playfield's left, its hit circle as its flight makes it (a
+    // paused ship keeps it): a circle of the ship's size, which the enemy bullets crossing it hit.
+    kelodrav_camera_t* camera = current_camera;
+    if (!camera) {
+        state.SkipWithError("the stage has no camera");
+        destroy_tree(root);
+        destroy_tree(plain);
+        return;
+    }
+    player->world_pos = player->hit_sphere_world = camera->playfield_to_world({-8.0f, 0.0f});
+    player->hit_circle = {camera->world_to_playfield(player->world_pos),
+                          camera->world_size_to_playfield(player->world_pos, player->hit_sphere.radius)};
+    if (!(player->hit_circle.radius > 0.0f && player->hit_circle.radius < 2.0f)) {
+        state.SkipWithError("the ship's hit circle is not the size of a ship");
+        destroy_tree(root);
+        destroy_tree(plain);
+        return;
+    }
+
     // The enemies stay alive: each step starts with their hit points as the stage gave them, as the
     // pools start full, so the player bullets that hit them hurt without killing.
     std::vector<kelodrav_enemy_t*> enemies;
     for (entity_t* e = stage; e; e = e->next_in_tree(stage))
         if (e->is_kind_of(bench_enemy_t::static_class_index()))
             enemies.push_back(static_cast<kelodrav_enemy_t*>(e));
-    size_t fewest_alive = enemies.size();
+    size_t fewest_alive = enemies.size(), fewest_enemy_bullets = bullets_per_pool, fewest_player_bullets = bullets_per_pool;
+    double enemy_bullets = 0, player_bullets = 0, enemies_hit = 0;
+    size_t steps = 0;
     time_beside_plain(
         state, "stage", plain,
         [&] {
@@ -254,13 +279,30 @@ void BM_StageStep(benchmark::State& state) {
         },
         [&] { stage->update_tree(); },
         [&] {
-            size_t alive = 0;
-            for (const kelodrav_enemy_t* e : enemies)
+            size_t alive = 0, hit = 0;
+            for (const kelodrav_enemy_t* e : enemies) {
                 alive += e->current_hp > 0.0f && !e->has_flag(kelodrav_enemy_t::dead);
+                hit += e->current_hp < e->hp_for_difficulty();
+            }
             fewest_alive = std::min(fewest_alive, alive);
+            fewest_enemy_bullets = std::min(fewest_enemy_bullets, enemy_pool.size());
+            fewest_player_bullets = std::min(fewest_player_bullets, player_pool.size());
+            enemy_bullets += double(enemy_pool.size());
+            player_bullets += double(player_pool.size());
+            enemies_hit += double(hit);
+            ++steps;
         });
+    // What the timed steps did: the bullets still flying at the end of each (the fewest, and on average)
+    // and the enemies the player's fire hit in a step, on average.
+    const double counted = double(std::max<size_t>(steps, 1));
     state.counters["enemies_alive_min"] = double(fewest_alive);
     state.counters["enemies_registered"] = double(stage->enemies.size());
+    state.counters["enemies_hit"] = enemies_hit / counted;
+    state.counters["enemy_bullets_min"] = double(fewest_enemy_bullets);
+    state.counters["enemy_bullets"] = enemy_bullets / counted;
+    state.counters["player_bullets_min"] = double(fewest_player_bullets);
+    state.counters["player_bullets"] = player_bullets / counted;
+    state.counters["ship_radius"] = player->hit_circle.radius;
 
     stage->deactivate();
     destroy_queued_trees(); // the hp bars the enemies' stop let go

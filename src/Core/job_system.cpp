@@ -4,9 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace {
 
@@ -14,7 +17,16 @@ struct job_group_t {
     std::mutex mutex;
     std::condition_variable done;
     std::atomic<int32_t> pending{0}; // jobs of the group that are queued or running
+    // The main thread's alone: when the group's last job for a wait was queued (none since its wait
+    // when unset), and how long its last such job had from its submission to the wait.
+    std::chrono::steady_clock::time_point submitted_for_wait{};
+    std::chrono::steady_clock::duration room{};
 };
+
+// A job queued for a later wait wakes a sleeping worker when the group's last one had at least this long
+// before its wait: room for a wake-up (tens of microseconds) and a frame's step beside the main thread's
+// work. With less, the wake-up would end after the wait had begun, and the wait runs the job sooner.
+constexpr auto room_to_wake = std::chrono::microseconds(250);
 
 constexpr uint32_t worker_count = 3;
 
@@ -132,6 +144,8 @@ void job_system_start(uint32_t) {
     for (uint32_t i = 0; i < job_group_count; ++i) {
         group_names[i] = 0;
         groups[i].pending.store(0);
+        groups[i].submitted_for_wait = {};
+        groups[i].room = {};
         staging[i].clear();
         // Room for a frame's jobs, so that the first submit of a group allocates nothing.
         staging[i].reserve(16);
@@ -156,6 +170,17 @@ void job_system_shutdown() {
 }
 
 uint32_t job_system_worker_count() { return uint32_t(workers.size()); }
+
+uint64_t job_system_worker_cpu_ns() {
+    uint64_t total = 0;
+    for (std::thread& worker : workers) {
+        clockid_t clock;
+        timespec t{};
+        if (pthread_getcpuclockid(worker.native_handle(), &clock) == 0 && clock_gettime(clock, &t) == 0)
+            total += uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+    }
+    return total;
+}
 
 bool job_system_running() { return running.load(); }
 
@@ -182,15 +207,23 @@ void job_submit(job_t job, uint32_t threshold) {
 void job_submit_for_wait(job_t job) {
     if (!job.function)
         return;
+    job_group_t& group = groups[job.group];
+    group.submitted_for_wait = std::chrono::steady_clock::now();
     std::vector<job_t>& staged = staging[job.group];
     staged.push_back(job);
     enqueue(staged);
+    if (group.room >= room_to_wake)
+        queue_ready.notify_one();
 }
 
 void job_group_wait(uint32_t slot) {
     if (!running.load())
         return;
     job_group_t& group = groups[slot];
+    if (group.submitted_for_wait != std::chrono::steady_clock::time_point{}) {
+        group.room = std::chrono::steady_clock::now() - group.submitted_for_wait;
+        group.submitted_for_wait = {};
+    }
     // The group's jobs that no worker has taken yet run here, in queue order.
     while (group.pending.load() > 0) {
         job_t job;

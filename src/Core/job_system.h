@@ -28,6 +28,9 @@ void job_system_shutdown();
 
 // Worker threads alive: 3 while running, 0 otherwise.
 uint32_t job_system_worker_count();
+// The processor time the running workers have used so far, in nanoseconds (0 while stopped). For the
+// main thread's measures of a frame; called from the main thread only.
+uint64_t job_system_worker_cpu_ns();
 bool job_system_running();
 
 // The slot of a group name: its own slot, else the first free one, which it claims. When all eight
@@ -38,11 +41,13 @@ uint32_t job_group_slot(const stringhash& name);
 // A job without a function is not staged. `job.group` must be a slot from job_group_slot.
 void job_submit(job_t job, uint32_t threshold);
 
-// Queues the job at once without waking a worker: a worker takes it when it next looks at the queue
-// (after the job it runs), else the thread that waits for its group runs it there. For a job whose
-// group the submitter waits for anyway (a frame's step, waited for by the next frame), when waking a
-// sleeping worker costs more than the job. A job without a function is not queued. Not for jobs that
-// must run beside others (the package reader and decoder).
+// Queues the job at once for a later wait of its group (a frame's step, waited for by the next frame).
+// It wakes a sleeping worker only when the group's last such job had room beside the submitter's work
+// (250 us from its submission to its wait, as when a real draw lies between them): then the job runs
+// beside that work. With less room (a headless frame) a worker's wake-up would outlast it: no worker is
+// woken, a worker takes the job when it next looks at the queue (after the job it runs), else the
+// thread that waits for its group runs it there. A job without a function is not queued. Not for jobs
+// that must run beside others (the package reader and decoder).
 void job_submit_for_wait(job_t job);
 
 // Returns once every queued job of the group has finished; at once when the system is not running

@@ -4,12 +4,14 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 #include "App/application.h"
 #include "Frontend/frontend_manager.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Platform/System/process.h"
+#include "Program/frame_timing.h"
 
 uint64_t (*allocation_count)() = nullptr;
 uint64_t (*heap_peak_bytes)() = nullptr;
@@ -53,6 +55,7 @@ size_t open_screens() { return frontend_manager.stack.size() + frontend_manager.
 } // namespace
 
 void frame_census_before(const application_t& app) {
+    frame_timing_pass_start();
     start.stage = playing_stage(app);
     if (!start.stage)
         return;
@@ -74,6 +77,7 @@ void frame_census_after(const application_t& app) {
         return;
     const uint64_t allocations = allocation_count ? allocation_count() - start.allocations : 0;
     ++census.stage_frames;
+    frame_timing_stage_frame();
     // A rewound frame's restore makes the clones of the snapshot again: it spawns clones.
     if (start.stage->clones_spawned != start.clones || rewound || start.rewinding || start.stage->rewinding)
         return;
@@ -83,6 +87,17 @@ void frame_census_after(const application_t& app) {
     ++census.allocating_frames;
     census.allocations += allocations;
 }
+
+uint64_t stage_frame_limit() {
+    const auto text = platform::environment_variable("KELODRAV_QUIT_AFTER_STAGE_FRAMES");
+    if (!text || text->empty() || text->front() < '0' || text->front() > '9')
+        return 0;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(text->c_str(), &end, 10);
+    return *end == '\0' ? n : 0;
+}
+
+uint64_t stage_frames_counted() { return census.stage_frames; }
 
 bool frame_report_requested() {
     const auto path = platform::environment_variable("KELODRAV_FRAME_REPORT");
@@ -102,9 +117,11 @@ void write_frame_report() {
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(file,
                  "{\"stage_frames\": %" PRIu64 ", \"frames_without_clones\": %" PRIu64 ", \"allocating_frames\": %" PRIu64
-                 ", \"allocations\": %" PRIu64 ", \"peak_memory_kb\": %ld, \"peak_heap_kb\": %" PRIu64 "}\n",
+                 ", \"allocations\": %" PRIu64 ", \"peak_memory_kb\": %ld, \"peak_heap_kb\": %" PRIu64 ", ",
                  census.stage_frames, census.frames_without_clones, census.allocating_frames, census.allocations,
                  long(usage.ru_maxrss), heap_peak_bytes ? heap_peak_bytes() / 1024 : 0);
+    write_frame_timing(file);
+    std::fprintf(file, "}\n");
     if (std::fclose(file) != 0)
         std::fprintf(stderr, "frame report: cannot write %s\n", path->c_str());
 }

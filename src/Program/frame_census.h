@@ -8,7 +8,7 @@
 // allocated (and how often). The report is one JSON object:
 // `stage_frames`, `frames_without_clones`, `allocating_frames`, `allocations`, `peak_memory_kb` (the
 // process's peak resident size) and `peak_heap_kb` (the most the program's heap held at once, without
-// what a sanitizer keeps beside it).
+// what a sanitizer keeps beside it), then `timing`, the measures of the machine (frame_timing.h).
 #include <cstdint>
 
 class application_t;
@@ -26,8 +26,14 @@ struct frame_census_t {
     uint64_t allocations = 0;
 };
 
-// Whether KELODRAV_FRAME_REPORT names a file: only then does a run take the census.
+// Whether KELODRAV_FRAME_REPORT names a file: only then, or with a stage frame limit, does a run take
+// the census.
 bool frame_report_requested();
+// KELODRAV_QUIT_AFTER_STAGE_FRAMES=N, a test aid: the run ends once it has played N stage frames (a
+// stage's threaded part, without the rest of a long script); 0 when unset or not a positive count.
+uint64_t stage_frame_limit();
+// The stage frames counted so far.
+uint64_t stage_frames_counted();
 
 // Around one pass of the main loop.
 void frame_census_before(const application_t& app);

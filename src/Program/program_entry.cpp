@@ -18,6 +18,7 @@
 #include "Platform/System/files.h"
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
+#include "Platform/Window/window.h"
 #include "Program/command_line.h"
 #include "Program/frame_census.h"
 #include "Program/layer_links.h"
@@ -153,12 +154,15 @@ int WinMain(const std::string& command_line) {
     platform::input_script_play(std::move(script));
     if (pad_script_given)
         platform::pad_script_play(std::move(pad_script));
-    if (frame_report_requested())
-        run_main_loop(*application, [](bool before) {
-            if (before)
+    if (const uint64_t stage_limit = stage_frame_limit(); frame_report_requested() || stage_limit != 0)
+        run_main_loop(*application, [stage_limit](bool before) {
+            if (before) {
                 frame_census_before(*application);
-            else
-                frame_census_after(*application);
+                return;
+            }
+            frame_census_after(*application);
+            if (stage_frames_counted() == stage_limit)
+                platform::post_quit_message(0);
         });
     else
         run_main_loop(*application);

@@ -2,9 +2,10 @@
 // The ocean surface: a 64 x 64 tiling height field from a random spectrum of the Phillips form,
 // evolved with the deep-water dispersion relation and brought to space by an inverse FFT. Each
 // frame the renderer waits for the previous step, uploads its heights and normals into one of three
-// texture pairs, binds them with the water constants and starts the next step on a worker (job
-// group "ocean"). From its submission until that wait the job owns the working spectrum, the heights
-// and the normal map; whatever changes the initial spectrum waits for the group first.
+// texture pairs, binds them with the water constants and starts the next step as a job (group
+// "ocean": on a worker beside the frame when the frame leaves room, else in that wait). From its
+// submission until that wait the job owns the working spectrum, the heights and the normal map;
+// whatever changes the initial spectrum waits for the group first.
 #include <cstdint>
 
 #include "Core/Math/vector.h"
@@ -51,7 +52,8 @@ struct ocean_spectrum_t {
     void set_gain(float new_gain);
 
     // One simulation step at time t (seconds): evolve, transform, write heights and normals with
-    // the normal scale. The stages below are public for tests and the benchmark.
+    // the normal scale (the heights centred as they are written: `working` keeps the transform's
+    // output). The stages below are public for tests and the benchmark.
     void step(float time, float normal_scale);
     // working := h0 evolved to time t, rows 0..32 computed and the rest by conjugate symmetry.
     void evolve(float time);
@@ -61,10 +63,20 @@ struct ocean_spectrum_t {
     void shift_to_centre();
     // heights := real parts of `working`; the normal map from the wrapped neighbours.
     void write_heights_and_normals(float normal_scale);
+    // The same with the centring sign applied to each height as it is written (shift_to_centre
+    // folded in; the result is the same, as the sign is exact), `working` left as it is.
+    void write_centred_heights_and_normals(float normal_scale);
+
+    // The normal map from `heights` and the normal scale.
+    void write_normals(float normal_scale);
 
     float real_at(int row, int column) const { return working[(row & (size - 1)) * size + (column & (size - 1))].re; }
 
     ocean_complex_t h0[cells];      // row i, column j: k = ((j - 32) 2pi, (i - 32) 2pi)
+    // The evolve's factors of the cells of rows 0..32, made with h0, one array each: h0's real and
+    // imaginary parts, and those of the conjugate of h0 at the mirror cell (-i, -j).
+    static constexpr int evolved_cells = (size / 2 + 1) * size;
+    float h0_re[evolved_cells], h0_im[evolved_cells], mirror_re[evolved_cells], mirror_im[evolved_cells];
     // The time-evolved spectrum, transformed in place; aligned for the transform's SIMD code.
     alignas(ocean_transform_alignment) ocean_complex_t working[cells];
     uint8_t normal_map[cells * 4];  // blue, green, red, alpha per texel

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <latch>
 #include <memory>
@@ -242,8 +243,32 @@ TEST_F(JobSystem, AWaitRunsItsGroupsQueuedJobsOnTheWaitingThread) {
     EXPECT_EQ(record.runs[2].first, 2);
 }
 
-// A job submitted for the wait wakes no worker, but a worker that finishes its job takes it from the
-// queue; a null function queues nothing.
+// Once a group's job for the wait had room before its wait (as a real draw gives it between a frame's
+// submission and the next frame's wait), the group's next one wakes a sleeping worker: it runs while
+// the test thread does not wait for the group (a wait would run it here). The room is made by sleeping,
+// which only lengthens it; the start is awaited with a bound, so a job that is never taken fails.
+TEST_F(JobSystem, AJobForTheWaitWakesAWorkerWhenTheGroupsLastOneHadRoom) {
+    const uint32_t mine = job_group_slot("ocean");
+    int first = 0;
+    job_submit_for_wait({store_value, mine, uintptr_t(&first), 1});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    job_group_wait(mine);
+    EXPECT_EQ(first, 1);
+
+    gated_jobs jobs(1);
+    job_submit_for_wait(jobs.job(mine, 0));
+    {
+        std::unique_lock lock(jobs.log.mutex);
+        EXPECT_TRUE(jobs.log.changed.wait_for(lock, std::chrono::seconds(30), [&] { return !jobs.log.started.empty(); }))
+            << "no worker was woken for the job";
+    }
+    jobs.open(0);
+    job_group_wait(mine);
+    EXPECT_EQ(job_group_pending(mine), 0);
+}
+
+// A job submitted for the wait of a group that has had no room wakes no worker, but a worker that
+// finishes its job takes it from the queue; a null function queues nothing.
 TEST_F(JobSystem, AJobSubmittedForTheWaitGoesToTheNextWorkerThatIsFree) {
     const uint32_t busy = job_group_slot("package"), mine = job_group_slot("ocean");
     job_submit_for_wait({nullptr, mine, 0, 0});

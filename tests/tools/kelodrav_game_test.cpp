@@ -85,6 +85,21 @@ TEST(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     EXPECT_GT(report_member(*r.frame, "frames_without_clones"), 1000);
     EXPECT_EQ(report_member(*r.frame, "allocating_frames"), 0) << report_member(*r.frame, "allocations")
                                                                << " allocations";
+    // Each stage frame was timed (its pass to the next one's start); the figures themselves are the
+    // machine's, so only their order is checked.
+    const json_value_t* timing = r.frame->find(stringhash("timing"));
+    ASSERT_TRUE(timing && timing->object());
+    EXPECT_EQ(report_member(*timing->object(), "frames_timed"), report_member(*r.frame, "stage_frames"));
+    auto figure = [&](const char* summary, const char* key) {
+        const json_value_t* s = timing->object()->find(stringhash(summary));
+        const json_value_t* v = s && s->object() ? s->object()->find(stringhash(key)) : nullptr;
+        return v ? v->as_float() : -1.0f;
+    };
+    EXPECT_GT(figure("wall_us", "median"), 0.0f);
+    EXPECT_GE(figure("wall_us", "max"), figure("wall_us", "p99"));
+    EXPECT_GE(figure("wall_us", "p99"), figure("wall_us", "median"));
+    EXPECT_GT(figure("main_cpu_us", "mean"), 0.0f);
+    EXPECT_GE(figure("worker_cpu_us", "mean"), 0.0f);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitizer's shadow memory and its instrumented program are resident too: the heap's peak, beside
     // the rewind's static store of 66 MiB, stands for what the program holds.

@@ -115,13 +115,14 @@ inline void expect_fresh_figures(const std::string& mode, const mode_run_t& r) {
 
 // What a report tells of the machine rather than the game: its memory peaks and its times.
 inline bool machine_measure(const std::string& name) {
-    for (const char* part : {"peak_", "time", "cpu", "wall", "_ns", "_us", "_ms", "seconds"})
+    for (const char* part : {"peak_", "time", "timing", "cpu", "wall", "_ns", "_us", "_ms", "seconds"})
         if (name.find(part) != std::string::npos)
             return true;
     return false;
 }
 
-// The "name": value members of a flat report object as written, without the machine's measures.
+// The "name": value members of a report object as written, without the machine's measures (a measure
+// whose value is an object, such as the frame report's "timing", is left out whole).
 inline std::vector<std::string> game_members(const std::string& text) {
     std::vector<std::string> out;
     for (size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at)) {
@@ -132,6 +133,17 @@ inline std::vector<std::string> game_members(const std::string& text) {
         size_t next = text.find_first_of(",}", end);
         if (next == std::string::npos)
             next = text.size();
+        if (const size_t value = text.find_first_not_of(": ", end + 1);
+            machine_measure(name) && value != std::string::npos && text[value] == '{') {
+            int depth = 0;
+            for (next = value; next < text.size(); ++next)
+                if (text[next] == '{')
+                    ++depth;
+                else if (text[next] == '}' && --depth == 0)
+                    break;
+            at = next + 1;
+            continue;
+        }
         if (!machine_measure(name))
             out.push_back(text.substr(at, next - at));
         at = next;

@@ -112,8 +112,9 @@ uint8_t* snapshot_buffer();
 // Holds the snapshot job's start while set (tests: a save that starts only after the frame is drawn,
 // so no lock of the job queue orders it against the draw). Relaxed: it orders nothing.
 extern std::atomic<bool> snapshot_job_hold;
-// Wakes a worker for each save while set (tests: the save beside the draw, which a frame otherwise
-// leaves to a worker that happens to be awake). Relaxed: it orders nothing.
+// Wakes a worker for each save while set (tests: the save beside the draw, which a headless frame
+// otherwise leaves to its next update's wait or a worker that happens to be awake). Relaxed: it orders
+// nothing.
 extern std::atomic<bool> snapshot_job_wakes_worker;
 
 // Clears the saver table and enters the savers; the stage scene's constructor calls it.

@@ -143,11 +143,10 @@ void kelodrav_scene_t::update_tree() {
         // the frontend may change of the generator and the run state is taken as it is now.
         refresh_world_matrices(*this);
         snapshot_driver.capture();
-        // Recorded by a worker that is awake anyway while the main thread renders, else by the next
-        // update's wait; without workers, here and now. No worker is woken for it: the headless device
-        // draws a frame in far less time than a busy snapshot takes, so the update waited for the woken
-        // worker anyway, and paid its wake-up and its reads of the records from the main thread's core
-        // on top (slower at every pool size measured).
+        // Recorded beside the draw by a worker, else by the next update's wait; without workers, here
+        // and now. A worker is woken for it only when the last snapshot had room before that wait (a
+        // draw that takes time): the headless device draws a frame in less time than a sleeping
+        // worker's wake-up, and then the wait records it sooner (job_submit_for_wait).
         if (job_system_running()) {
             const job_t save{snapshot_job, loadsave, reinterpret_cast<uintptr_t>(&snapshot_driver), 0};
             if (snapshot_job_wakes_worker.load(std::memory_order_relaxed))

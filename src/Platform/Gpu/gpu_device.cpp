@@ -1,12 +1,16 @@
 #include "Platform/Gpu/gpu_device.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/System/process.h"
 
 namespace platform {
 namespace {
@@ -133,6 +137,8 @@ gpu_device_t::gpu_device_t(gpu_t* adapter, window_t* focus_window, const gpu_pre
     adapter_->add_ref();
     event_draws_.reserve(64);
     apply_presentation(params);
+    if (const auto wait = environment_variable("KELODRAV_GPU_DRAW_WAIT_US"); wait && !wait->empty())
+        draw_wait_us = uint32_t(std::min<unsigned long>(std::strtoul(wait->c_str(), nullptr, 10), 1000000ul));
     gpu_internal::device_created(this);
 }
 
@@ -289,6 +295,13 @@ gpu_result gpu_device_t::present(const rect_t*, const rect_t*, window_t* overrid
     window_t* window = override_window ? override_window : params_.device_window ? params_.device_window : focus_window_;
     if (window)
         present_frame(window);
+    if (draw_wait_us > 0) {
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::microseconds(draw_wait_us));
+        draw_waited_ns += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count());
+    }
     return gpu_ok;
 }
 

@@ -16,7 +16,8 @@
 // "refresh_rate"),
 // "targets" (the draws made into each render target 0, by its size and format, in order of first
 // draw), "events" (the draws made inside each named event, below, in order of the event's first
-// beginning), "refused_calls" and "misuses".
+// beginning), "refused_calls" and "misuses". KELODRAV_GPU_DRAW_WAIT_US=N makes every present wait N
+// microseconds, as a real device's draw would (a measuring aid; see draw_wait_us).
 //
 // Named events are the profiler's markers of the platform (its begin and end event calls): the engine
 // brackets a group of draws with a name, events nest, and a draw counts toward the innermost event
@@ -260,6 +261,12 @@ public:
     // The display modes the device presented in, in order: the one it was made with, then each one a
     // reset changed it to (a reset into the same mode adds nothing).
     const std::vector<gpu_presented_mode_t>& presented_modes() const { return presented_modes_; }
+    // A stand-in for the time a real device takes to draw a frame, for measuring what runs beside the
+    // draw: each successful present waits this long, the calling thread asleep. 0 (no wait) unless
+    // KELODRAV_GPU_DRAW_WAIT_US gave a number when the device was made.
+    uint32_t draw_wait_us = 0;
+    // The time those waits took in all, sleep's overshoot included (nanoseconds).
+    uint64_t draw_waited_ns = 0;
 
     // A named event begins (nested in those open) or the innermost one ends. Each answers the depth
     // the event had, from 0; -1 when nothing was done: past max_event_depth, an end without a begin.

@@ -308,7 +308,10 @@ float3 kelodrav_camera_t::playfield_to_world(const float2& q) const {
 
 float kelodrav_camera_t::world_size_to_playfield(const float3& p, float size) const {
     const float4x4& engine_view = application ? application->view : view;
-    return playfield_half_height * size / (dot(engine_view.axis(2), p - engine_view.translation()) * tan_half_fov);
+    const float r = playfield_half_height * size / (dot(engine_view.axis(2), p - engine_view.translation()) * tan_half_fov);
+    // A point at the eye's depth has no size on the playfield: the division gives an infinite (or, for a
+    // size of 0, an undefined) radius, a circle that every bullet and probe would meet. It meets none.
+    return std::isfinite(r) ? r : 0.0f;
 }
 
 bool kelodrav_camera_t::is_world_point_visible(const float3& p, bool strict) const {

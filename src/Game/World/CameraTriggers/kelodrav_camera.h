@@ -69,7 +69,8 @@ public:
     float2 world_to_playfield(const float3& p) const;
     // The point on the focus plane.
     float3 playfield_to_world(const float2& q) const;
-    // A world size at p in playfield units, from the engine's view matrix as it is at the call.
+    // A world size at p in playfield units, from the engine's view matrix as it is at the call; 0 where
+    // that is not a finite number (p at the eye's depth).
     float world_size_to_playfield(const float3& p, float size) const;
     // |x - vx| < 10.5 and |y - vy| < 4.5 m around the vanishing point, m = 1 when strict, else 1.2.
     // Inline: the bullet pools ask it for every bullet.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -154,6 +155,13 @@ TEST_F(Camera, ProjectionAndVisibility) {
     EXPECT_NEAR(camera->world_size_to_playfield(eye, 10.0f), 10.0f / camera->virtual3d_scale, 1e-4f);
     fixture->app->view.translation() -= fixture->app->view.axis(2) * 50.0f;
     EXPECT_NEAR(camera->world_size_to_playfield(eye, 10.0f), 5.0f / camera->virtual3d_scale, 1e-4f);
+
+    // At the eye's depth a size has no finite measure: no circle there, rather than one that covers
+    // the whole playfield (or one that is not a number).
+    const float3 at_eye = fixture->app->view.translation();
+    for (const float size : {10.0f, 0.0f, -1.0f})
+        EXPECT_EQ(camera->world_size_to_playfield(at_eye, size), 0.0f) << size;
+    EXPECT_EQ(camera->world_size_to_playfield(eye, std::numeric_limits<float>::infinity()), 0.0f);
 }
 
 TEST_F(Camera, SizeMultipliersPanTheViewAfterPlayerZero) {

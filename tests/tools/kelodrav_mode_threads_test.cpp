@@ -1,0 +1,62 @@
+// Each mode's threaded part, for the ThreadSanitizer build: the mode's script of the default content
+// played up to its stage and on for a stretch of stage frames (KELODRAV_QUIT_AFTER_STAGE_FRAMES), so the
+// packages load on the workers behind the logos, and the stage's snapshots and the ocean's steps run as
+// jobs beside the frontend, the HUD and the draw of that mode; a mode without a stage plays its whole
+// script. The whole scripts, with every check of their flow, run in the sanitizer build of the tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mode_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A third of a minute of stage play: several hundred snapshots, and the ocean's steps throughout.
+constexpr int stage_frames = 1200;
+
+std::vector<std::string> modes() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(fs::path(KELODRAV_CONTENT_DIR) / "play"))
+        if (entry.path().extension() == ".pad" || entry.path().extension() == ".input")
+            found.push_back(entry.path().stem().string());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+std::string test_name(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+class KelodravModeThreads : public testing::TestWithParam<std::string> {};
+
+TEST_P(KelodravModeThreads, PlaysItsStageWithItsJobsOnTheWorkers) {
+    mode_runner_t runner("threads_" + test_name({GetParam(), 0}));
+    runner.set_env("KELODRAV_QUIT_AFTER_STAGE_FRAMES", std::to_string(stage_frames));
+    const mode_run_t r = runner.run(GetParam());
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_EQ(r.result.err, "") << "a sanitizer report, or a message no run of the mode gives";
+    ASSERT_TRUE(r.frame && r.gpu && r.audio);
+    const int64_t played = report_member(*r.frame, "stage_frames");
+    EXPECT_TRUE(played == 0 || played == stage_frames) << played;
+    if (played > 0) {
+        ASSERT_TRUE(r.figures_read) << r.result.out;
+        EXPECT_GT(r.figures.snapshots, 0u) << r.figures.text;
+    }
+    EXPECT_LT(report_member(*r.gpu, "frames_presented"), mode_runner_t::frame_limit);
+    EXPECT_EQ(report_member(*r.gpu, "objects_alive"), 0);
+    EXPECT_EQ(report_member(*r.gpu, "refused_calls"), 0);
+    EXPECT_EQ(report_member(*r.gpu, "misuses"), 0);
+    EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KelodravModeThreads, testing::ValuesIn(modes()), test_name);
+
+} // namespace
