@@ -51,8 +51,8 @@ TEST(KelodravPickups, TheSupplyDropIsTakenTheShieldTurnsBulletsAndThePianoStopsT
     EXPECT_EQ(presence_pairs(frontend, 4), (std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {3, 1}}));
     EXPECT_EQ(report_column(frontend, "choices", 2), (std::vector<int64_t>{0, 0, reflection_gunner}));
 
-    // Each of the supply drop's six pick-ups once and nothing else (no weapon level or charge: the one
-    // flyer shot down dropped none), and the reflection shield started once.
+    // Each of the supply drop's six pick-ups once and nothing else (no weapon level or charge: the two
+    // flyers shot down dropped none), and the reflection shield started once.
     const int64_t taken[] = {1, 0, 0, 1, 1, 1, 1, 1};
     for (size_t k = 0; k < std::size(pickup_kinds); ++k)
         EXPECT_EQ(report_count(frontend, "pickups", pickup_kinds[k]), taken[k]) << pickup_kinds[k];
@@ -60,7 +60,7 @@ TEST(KelodravPickups, TheSupplyDropIsTakenTheShieldTurnsBulletsAndThePianoStopsT
     for (size_t k = 0; k < std::size(ability_kinds); ++k)
         EXPECT_EQ(report_count(frontend, "abilities", ability_kinds[k]), started[k]) << ability_kinds[k];
 
-    // The piano stopped the run with the first wave's first flyer down: the stage began and did not end.
+    // The piano stopped the run before the second wave was through: the stage began and did not end.
     ASSERT_NO_FATAL_FAILURE(expect_fresh_figures("pickups", r));
     EXPECT_EQ(r.figures.started, 1u) << r.figures.text;
     EXPECT_EQ(r.figures.finished, 0u) << r.figures.text;
