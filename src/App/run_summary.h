@@ -24,7 +24,14 @@ struct game_figures_t {
     uint64_t snapshots_saved = 0;
     uint64_t second_player_bullets_fired = 0; // of player_bullets_fired
     uint32_t versus_rounds_won[2] = {};
+    // Pick-ups collected, by kind (the power-up's type: score, primary weapon, secondary weapon,
+    // gunner, time, invulnerability, time extend, piano), and pilot abilities started, by kind; the
+    // frontend report tells them.
+    uint32_t pickups_collected[8] = {};
+    uint32_t abilities_started[3] = {};
 };
+// The kinds of pilot ability counted in abilities_started.
+enum ability_kind_t : int32_t { ability_slow_down = 0, ability_rewind = 1, ability_reflection_shield = 2 };
 // Written on the main thread; the application's start-up clears it.
 extern game_figures_t game_figures;
 // The snapshot saves run on a job worker: counted apart, added to the figures at shut-down.

@@ -1,9 +1,11 @@
 #include "Frontend/frontend_report.h"
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "App/application.h"
+#include "App/run_summary.h"
 #include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Game/Scene/game_screen.h"
@@ -176,6 +178,11 @@ void frontend_report_leaderboard(const char* board, int32_t entries, int32_t tot
         frontend_report->leaderboards.push_back({frontend_report_update(), board ? board : "", entries, total});
 }
 
+void frontend_report_choice(const std::string& screen, int32_t index) {
+    if (frontend_report)
+        frontend_report->choices.push_back({frontend_report_update(), screen, index});
+}
+
 void frontend_report_menu_sound(int32_t kind) {
     if (frontend_report && kind >= 1 && kind <= 4)
         ++frontend_report->menu_sounds[kind - 1];
@@ -281,6 +288,13 @@ std::string frontend_report_text(const frontend_report_t& r, const cUI& manager)
         append_string(out, l.board);
         out += ", " + std::to_string(l.entries) + ", " + std::to_string(l.total) + "]";
     }
+    out += "], \"choices\": [";
+    for (size_t i = 0; i < r.choices.size(); ++i) {
+        const auto& c = r.choices[i];
+        out += (i ? ", [" : "[") + std::to_string(c.update) + ", ";
+        append_string(out, c.screen);
+        out += ", " + std::to_string(c.index) + "]";
+    }
     out += "], \"menu_sounds\": {";
     for (int k = 0; k < 4; ++k)
         out += (k ? ", \"" : "\"") + std::to_string(k + 1) + "\": " + std::to_string(r.menu_sounds[k]);
@@ -297,7 +311,19 @@ std::string frontend_report_text(const frontend_report_t& r, const cUI& manager)
             out += (j ? ", " : "") + std::to_string(list[j]);
         out += "]]";
     }
-    out += "]}\n";
+    // What the HUD was told of and the abilities the ship started, as the game counted them.
+    static const char* const pickup_names[] = {"score", "primary_weapon", "secondary_weapon", "gunner",
+                                               "time", "invulnerability", "time_extend", "piano"};
+    static const char* const ability_names[] = {"slow_down", "rewind", "reflection_shield"};
+    static_assert(std::size(pickup_names) == std::size(game_figures_t{}.pickups_collected));
+    static_assert(std::size(ability_names) == std::size(game_figures_t{}.abilities_started));
+    out += "], \"pickups\": {";
+    for (size_t k = 0; k < std::size(pickup_names); ++k)
+        out += std::string(k ? ", \"" : "\"") + pickup_names[k] + "\": " + std::to_string(game_figures.pickups_collected[k]);
+    out += "}, \"abilities\": {";
+    for (size_t k = 0; k < std::size(ability_names); ++k)
+        out += std::string(k ? ", \"" : "\"") + ability_names[k] + "\": " + std::to_string(game_figures.abilities_started[k]);
+    out += "}}\n";
     return out;
 }
 

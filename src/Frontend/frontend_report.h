@@ -4,8 +4,10 @@
 // the screens opened, the dialogs shown with their title and message as they showed and their answers,
 // the unlock screen's notices as they showed, the screen stack and overlays at the end,
 // the profile events, the saves, the presences stored, the versus results shown, the choices made at
-// the continue screen, the restarts asked of the HUD, the leaderboard answers shown, the menu sounds played, the audio pause mask and the score-attack top tens held in
-// memory. Nothing is recorded (and
+// the continue screen, the restarts asked of the HUD, the leaderboard answers shown, the menu sounds
+// played, the audio pause mask and the score-attack top tens held in memory; the plane, pilot and
+// gunner choices made, and the pick-ups the HUD was told of and the pilot abilities started, by kind,
+// as the game counted them. Nothing is recorded (and
 // nothing allocated) unless recording was started.
 #include <cstdint>
 #include <string>
@@ -67,6 +69,13 @@ struct frontend_report_t {
         int32_t total = 0;
     };
 
+    // A choice of the plane, pilot or gunner screen: the screen's name and the index it stored.
+    struct choice_t {
+        uint32_t update = 0;
+        std::string screen;
+        int32_t index = 0;
+    };
+
     std::string path;
     std::vector<std::pair<uint32_t, int32_t>> states;
     std::vector<std::pair<uint32_t, std::string>> opened;
@@ -81,6 +90,7 @@ struct frontend_report_t {
     // (from its last checkpoint) or "run" (the run again from its first stage).
     std::vector<std::pair<uint32_t, std::string>> restarts;
     std::vector<leaderboard_shown_t> leaderboards;
+    std::vector<choice_t> choices;
     uint32_t menu_sounds[4] = {};
     bool written = false;
 };
@@ -119,14 +129,15 @@ void frontend_report_continue_choice(const char* offer, int32_t continues, const
 // The restart the HUD screen has just been asked for, as it took it; nothing when it took none.
 void frontend_report_restart();
 void frontend_report_leaderboard(const char* board, int32_t entries, int32_t total);
+void frontend_report_choice(const std::string& screen, int32_t index);
 // 1 confirm, 2 move, 3 refused, 4 start game; other kinds are not counted.
 void frontend_report_menu_sound(int32_t kind);
 
 // The name of a dialog answer after "UIDialog/"; empty for a hash that is no answer.
 const char* dialog_answer_name(stringhash result);
 
-// The report as JSON text, with the manager's stack, overlays and audio pause mask and the score-attack
-// top tens as they are now.
+// The report as JSON text, with the manager's stack, overlays and audio pause mask, the score-attack
+// top tens and the game's counts of pick-ups and abilities as they are now.
 std::string frontend_report_text(const frontend_report_t& report, const cUI& manager);
 // Writes the report being recorded, once; false (and a line on stderr) when the file cannot be
 // written. Nothing without one.

@@ -75,6 +75,17 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     device->set_stream_source(0, nullptr, 0, 0);
     vb->release();
     device->draw_primitive(gpu_pt::triangle_list, 0, 1); // outside a scene: refused
+    // The lost device reset into a full-screen mode, then again into the same one: two resets, and the
+    // report lists the mode it was made with and the one it changed to.
+    gpu_present_parameters_t full = windowed(window);
+    full.windowed = 0;
+    full.back_buffer_width = 1280;
+    full.back_buffer_height = 720;
+    full.back_buffer_format = gpu_fmt::x8r8g8b8;
+    full.fullscreen_refresh_rate = 60;
+    gpu_present_parameters_t again = full;
+    ASSERT_EQ(device->reset(&full), gpu_ok);
+    ASSERT_EQ(device->reset(&again), gpu_ok);
 
     EXPECT_FALSE(std::filesystem::exists(dir.path("gpu.json")));
     device->release();
@@ -90,7 +101,12 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
     EXPECT_EQ(member(*doc, "device_losses"), 1u);
     EXPECT_EQ(member(*doc, "refused_calls"), 1u);
     EXPECT_EQ(member(*doc, "misuses"), 0u);
-    EXPECT_EQ(doc->members.size(), 9u);
+    EXPECT_EQ(member(*doc, "resets"), 2u);
+    EXPECT_EQ(doc->members.size(), 11u);
+    EXPECT_NE(text.find(R"("resets": 2, "display_modes": [{"width": 640, "height": 480, "windowed": 1, "refresh_rate": 0}, )"
+                        R"({"width": 1280, "height": 720, "windowed": 0, "refresh_rate": 60}], "targets": [)"),
+              std::string::npos)
+        << text;
     const json_value_t* targets = doc->find(stringhash("targets"));
     ASSERT_TRUE(targets && targets->array());
     ASSERT_EQ(targets->array()->size(), 2u);
@@ -106,8 +122,7 @@ TEST_F(GpuTest, ReleasingTheDeviceWritesTheReportWithWhatStillLives) {
         EXPECT_EQ(member(*line, "draws"), lines[i].draws) << i;
         EXPECT_EQ(line->members.size(), 4u);
     }
-    EXPECT_NE(text.find("\"device_losses\": 1, \"targets\": [{\"width\": 640, \"height\": 480,"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("\"targets\": [{\"width\": 640, \"height\": 480,"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("events": [{"name": "pass", "draws": 2}, {"name": "bullets \"a\"", "draws": 2}, )"
                         R"({"name": "deep", "draws": 0}], "refused_calls")"),
               std::string::npos)

@@ -1,11 +1,13 @@
 // The information screens of the default content, played by its menus script (play/menus.pad): the
 // leaderboards (the local service's score-attack board of stage 1, the one play/score-attack.pad posts
 // to, kept in the file KELODRAV_LEADERBOARDS names, browsed and filtered), the achievements and one
-// group's details, the settings (the effects volume turned down to its lowest and kept), the
-// controller, keyboard and mouse screens, how to play, the credits and the encyclopedia (unlocked in
-// the profile the run starts with), and out through "Exit". The device and the audio system have
-// everything back, the saved profile differs from the one the run started with by the changed setting
-// and the save time alone, and a second run is the same run and writes the same bytes.
+// group's details, the settings (the effects volume turned down to its lowest and kept, the display
+// mode changed and, at a second visit, changed back), the controller, keyboard and mouse screens, how
+// to play, the credits and the encyclopedia (unlocked in the profile the run starts with), and out
+// through "Exit". The device report shows the display modes and the audio report the effects volume;
+// the device and the audio system have everything back, the saved profile differs from the one the run
+// started with by the changed setting and the save time alone, and a second run is the same run and
+// writes the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Frontend/profile_data.h"
@@ -111,7 +114,7 @@ TEST_F(KelodravMenus, TheMenusScriptVisitsEveryInformationScreenAndKeepsTheChang
                                                 "achievement_details_screen", "settings_menu", "control_options_menu",
                                                 "controller_screen", "keyboard_screen", "mouse_screen", "help_menu",
                                                 "howtoplay_screen", "howtoplay_details_screen", "credits_screen",
-                                                "encyclopedia_screen", "encyclopedia_details_screen"}));
+                                                "encyclopedia_screen", "encyclopedia_details_screen", "settings_menu"}));
     EXPECT_TRUE(report_strings(*r.frontend, "stack").empty());
     // The only dialog is the exit's question: the board was fetched without an error, and no screen was
     // left with unkept changes.
@@ -134,6 +137,31 @@ TEST_F(KelodravMenus, TheMenusScriptVisitsEveryInformationScreenAndKeepsTheChang
     ASSERT_TRUE(first && first->elements.size() == 4);
     EXPECT_EQ(*first->elements[1].string(), browsed_board);
     EXPECT_EQ(first->elements[2].as_int(), 12);
+
+    // The settings' effects: the device went to the mode left of the one it was made in and, at the
+    // second visit, back (the default content's full-screen modes, the desktop's the first); the
+    // effects group stayed at the lowest volume to the end, the music and voices at the default 60.
+    ASSERT_TRUE(r.gpu && r.audio);
+    EXPECT_EQ(report_member(*r.gpu, "resets"), 2);
+    std::vector<std::pair<int64_t, int64_t>> modes;
+    if (const json_value_t* v = r.gpu->find(stringhash("display_modes")); v && v->array())
+        for (const json_value_t& m : v->array()->elements)
+            if (const json_object_t* o = m.object()) {
+                modes.emplace_back(report_member(*o, "width"), report_member(*o, "height"));
+                EXPECT_EQ(report_member(*o, "windowed"), 0);
+            }
+    EXPECT_EQ(modes, (std::vector<std::pair<int64_t, int64_t>>{{1920, 1080}, {1600, 900}, {1920, 1080}}));
+    std::vector<std::pair<std::string, double>> volumes;
+    if (const json_value_t* v = r.audio->find(stringhash("groups")); v && v->array())
+        for (const json_value_t& g : v->array()->elements)
+            if (const json_object_t* o = g.object(); o && o->find(stringhash("name")) && o->find(stringhash("volume")))
+                volumes.emplace_back(*o->find(stringhash("name"))->string(), o->find(stringhash("volume"))->as_float());
+    const std::pair<std::string, double> settings_groups[] = {{"music", 0.6}, {"voice", 0.6}, {"effect", 0.0}};
+    for (const auto& [name, volume] : settings_groups) {
+        const auto at = std::find_if(volumes.begin(), volumes.end(), [&](const auto& g) { return g.first == name; });
+        ASSERT_NE(at, volumes.end()) << name;
+        EXPECT_NEAR(at->second, volume, 0.001) << name;
+    }
 
     // The saved profile, read back as `kdtool profile` reads it: the run's only change is the effects
     // volume (and the save time); the cloud copy is the same image.

@@ -1,15 +1,18 @@
 // The modes of the default content as a user plays them, on the one profile folder a user has: in the
 // README's order (the default run's arcade, then story, score attack, boss training, challenge, co-op,
-// versus, the menus, the restarts, the game over and the challenge tried again), the same again, and
-// once more in reverse order, the leaderboards kept in a file across the runs. Whatever the earlier runs left in the profile (unlocks already shown,
+// versus, the menus, the restarts, the game over, the challenge tried again and the pick-ups), the same
+// again, and once more in reverse order, the leaderboards kept in a file across the runs. Whatever the
+// earlier runs left in the profile (unlocks already shown,
 // the next challenge open, a stage beyond the content's, a changed setting, scores on the boards),
 // every run plays its mode's path as a fresh profile does: its states in order (the unlock screen only
 // where something new was unlocked), its own screens, the same stages, score and enemies destroyed,
 // the same dialogs, its end in the main menu or through Exit, and nothing refused, misused or left
-// alive. The menus' leaderboard shows the rows the score-attack runs posted.
+// alive. The menus' leaderboard shows the rows the score-attack runs posted. Between them the runs take
+// every kind of pick-up, start every pilot ability and choose every gunner.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,11 @@ const std::vector<mode_path_t>& readme_order() {
          {1, 3, 4, 7, 10, 12, 3},
          {"challenge_menu", "game_screen", "game_continue_screen", "challenge_complete_screen"},
          {},
+         false},
+        {"pickups",
+         {1, 3, 4, 7, 12, 3},
+         {"gunner_menu", "arcade_difficulty_menu", "game_screen", "ingame_menu"},
+         {"IngameMenu:ExitToMainMenu"},
          false},
     };
     return modes;
@@ -147,6 +155,13 @@ TEST(KelodravModeSequence, EveryModePlaysItsPathWhateverTheRunsBeforeItLeftInThe
     for (auto it = readme_order().rbegin(); it != readme_order().rend(); ++it)
         order.push_back(&*it);
 
+    // What the modes take and use between them: every kind of pick-up, every pilot ability started, and
+    // every gunner chosen on the gunner screen.
+    const char* const pickups[] = {"score", "primary_weapon", "secondary_weapon", "gunner",
+                                   "time", "invulnerability", "time_extend", "piano"};
+    const char* const abilities[] = {"slow_down", "rewind", "reflection_shield"};
+    std::vector<int64_t> taken(std::size(pickups)), started(std::size(abilities)), gunners;
+
     bool fresh = true;
     for (size_t i = 0; i < order.size(); ++i) {
         const mode_path_t& m = *order[i];
@@ -154,7 +169,26 @@ TEST(KelodravModeSequence, EveryModePlaysItsPathWhateverTheRunsBeforeItLeftInThe
         const mode_run_t r = runner.run(m.mode, fresh);
         fresh = false;
         expect_mode_path(m, r);
+        if (!r.frontend)
+            continue;
+        for (size_t k = 0; k < std::size(pickups); ++k)
+            taken[k] += std::max<int64_t>(0, report_count(*r.frontend, "pickups", pickups[k]));
+        for (size_t k = 0; k < std::size(abilities); ++k)
+            started[k] += std::max<int64_t>(0, report_count(*r.frontend, "abilities", abilities[k]));
+        const json_value_t* choices = r.frontend->find(stringhash("choices"));
+        if (choices && choices->array())
+            for (const json_value_t& row : choices->array()->elements)
+                if (const json_array_t* c = row.array(); c && c->elements.size() == 3 && c->elements[1].string() &&
+                                                         *c->elements[1].string() == "gunner_menu")
+                    gunners.push_back(c->elements[2].as_int());
     }
+    for (size_t k = 0; k < std::size(pickups); ++k)
+        EXPECT_GT(taken[k], 0) << "no run took a pick-up of the kind " << pickups[k];
+    for (size_t k = 0; k < std::size(abilities); ++k)
+        EXPECT_GT(started[k], 0) << "no run started the ability " << abilities[k];
+    for (int64_t gunner = 0; gunner < 3; ++gunner)
+        EXPECT_TRUE(std::find(gunners.begin(), gunners.end(), gunner) != gunners.end())
+            << "no run chose gunner " << gunner;
 }
 
 } // namespace

@@ -78,6 +78,13 @@ inline std::vector<std::pair<int64_t, int64_t>> presence_pairs(const json_object
     return out;
 }
 
+// The count of one kind in an object of counts of the frontend report ("pickups" or "abilities");
+// -1 when the report lacks it.
+inline int64_t report_count(const json_object_t& frontend, const char* group, const char* kind) {
+    const json_value_t* v = frontend.find(stringhash(group));
+    return v && v->object() ? report_member(*v->object(), kind) : -1;
+}
+
 // The figures the game makes of each mode's script on a fresh profile (the per-mode tests check their
 // fresh runs against them, and the run of the modes one after another on one profile checks that
 // every run makes them again, whatever the earlier runs left in the profile).
@@ -92,6 +99,7 @@ inline constexpr fresh_figures_t fresh_figures[] = {
     {"boss-training", 2, 1, 20000, 1}, {"challenge", 1, 1, 4000, 8}, {"coop", 1, 1, 25700, 17},
     {"versus", 1, 0, 0, 0},         {"menus", 0, 0, 0, 0},
     {"restarts", 4, 0, 0, 3},       {"game-over", 1, 0, 0, 0},     {"challenge-retry", 1, 1, 4000, 8},
+    {"pickups", 1, 0, 1600, 2},
 };
 
 // The run's stages begun and finished, score and enemies destroyed are the mode's on a fresh profile.

@@ -1,6 +1,7 @@
 #include "Frontend/Screens/arcade_choice_screen.h"
 
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 
 namespace {
 constexpr stringhash chronome_changed = name_hash("UIMessage/Chronome/Changed");
@@ -33,6 +34,7 @@ bool cUIArcadeChoiceScreen::OnItemChosen(int32_t, int32_t index, stringhash acti
         return true;
     if (kdr_global_data)
         kdr_global_data->*field = int8_t(index);
+    frontend_report_choice(name, index);
     SelectEar(index);
     frontend_manager.PushScreen(next_screen, false);
     return true;

@@ -2,6 +2,7 @@
 
 #include "Frontend/Screens/arcade_choice_screen.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/frontend_report.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
 #include "Gui/Widgets/gui_menuitem.h"
@@ -181,6 +182,7 @@ bool cUIPlaneScreen::OnItemChosen(int32_t, int32_t index, stringhash action, con
         return true;
     if (kdr_global_data)
         kdr_global_data->set_player_plane_index(int8_t(index));
+    frontend_report_choice(name, index);
     SelectEar(GroupOf(index));
     frontend_manager.PushScreen("character_menu", false);
     return true;

@@ -133,8 +133,9 @@ public:
     // counter. A headless run that replays a script sets one that counts its updates, so its channels
     // end at the same update however fast the machine runs. The next update counts from now.
     void set_clock(int64_t (*now)());
-    // Writes the report (KELODRAV_AUDIO_REPORT), stops every channel, frees every sound and group;
-    // the system can be set up and initialised again.
+    // Writes the report (KELODRAV_AUDIO_REPORT: the sounds made and alive, the channels started and
+    // playing, and each group's name and own volume), stops every channel, frees every sound and
+    // group; the system can be set up and initialised again.
     audio_result close();
     // Closes when needed and destroys the system.
     audio_result release();

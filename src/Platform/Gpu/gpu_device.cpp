@@ -185,6 +185,10 @@ void gpu_device_t::apply_presentation(const gpu_present_parameters_t& params) {
     unbind_all();
     release_implicit_surfaces();
     params_ = params;
+    const gpu_presented_mode_t mode{params.back_buffer_width, params.back_buffer_height, params.windowed,
+                                    params.windowed ? 0u : params.fullscreen_refresh_rate};
+    if (presented_modes_.empty() || presented_modes_.back() != mode)
+        presented_modes_.push_back(mode);
     gpu_surface_desc_t d;
     d.format = params.back_buffer_format;
     d.type = gpu_rtype::surface;

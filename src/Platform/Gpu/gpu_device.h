@@ -12,6 +12,8 @@
 // With KELODRAV_GPU_REPORT=FILE in the environment, the device's final release writes FILE: one JSON
 // object with "frames_presented", "draw_calls", "objects_created" (since the device was made),
 // "objects_alive" (device objects still held, the device's own bindings dropped), "device_losses",
+// "resets" (those that succeeded), "display_modes" (presented_modes(): "width", "height", "windowed",
+// "refresh_rate"),
 // "targets" (the draws made into each render target 0, by its size and format, in order of first
 // draw), "events" (the draws made inside each named event, below, in order of the event's first
 // beginning), "refused_calls" and "misuses". KELODRAV_GPU_DRAW_WAIT_US=N makes every present wait N
@@ -126,6 +128,15 @@ struct gpu_target_draws_t {
     uint64_t surface = 0; // its id
     uint32_t width = 0, height = 0, format = 0;
     uint64_t draws = 0;
+};
+
+// A display mode the device presented in: the back buffer's size, windowed or full-screen, and the
+// full-screen refresh rate (0 windowed).
+struct gpu_presented_mode_t {
+    uint32_t width = 0, height = 0;
+    int32_t windowed = 0;
+    uint32_t refresh_rate = 0;
+    bool operator==(const gpu_presented_mode_t&) const = default;
 };
 
 // The draws made inside the events of one name.
@@ -247,6 +258,9 @@ public:
     const float* draw_constant(const gpu_draw_record_t& draw, bool pixel, uint32_t reg) const;
     // Every surface drawn into as render target 0, in order of its first draw.
     const std::vector<gpu_target_draws_t>& target_draws() const { return target_draws_; }
+    // The display modes the device presented in, in order: the one it was made with, then each one a
+    // reset changed it to (a reset into the same mode adds nothing).
+    const std::vector<gpu_presented_mode_t>& presented_modes() const { return presented_modes_; }
     // A stand-in for the time a real device takes to draw a frame, for measuring what runs beside the
     // draw: each successful present waits this long, the calling thread asleep. 0 (no wait) unless
     // KELODRAV_GPU_DRAW_WAIT_US gave a number when the device was made.
@@ -310,6 +324,7 @@ private:
     std::vector<gpu_draw_record_t> recorded_;
     std::vector<gpu_constant_value_t> recorded_constants_;
     std::vector<gpu_target_draws_t> target_draws_;
+    std::vector<gpu_presented_mode_t> presented_modes_;
     std::vector<gpu_event_draws_t> event_draws_; // room kept for 64 names at creation
     uint32_t event_stack_[max_event_depth] = {}; // the open events' places in event_draws_
     uint32_t event_depth_ = 0;

@@ -20,10 +20,18 @@ void gpu_device_t::write_report() const {
     const gpu_counters_t& c = *counters_;
     std::fprintf(file,
                  "{\"frames_presented\": %" PRIu64 ", \"draw_calls\": %" PRIu64 ", \"objects_created\": %" PRIu64
-                 ", \"objects_alive\": %u, \"device_losses\": %" PRIu64 ", \"targets\": [",
+                 ", \"objects_alive\": %u, \"device_losses\": %" PRIu64 ", \"resets\": %" PRIu64
+                 ", \"display_modes\": [",
                  c.frames_presented, c.draw_calls(), gpu_objects_created() - objects_created_before_,
-                 gpu_census_total(), c.device_losses);
+                 gpu_census_total(), c.device_losses, c.reset);
     const char* separator = "";
+    for (const gpu_presented_mode_t& m : presented_modes_) {
+        std::fprintf(file, "%s{\"width\": %u, \"height\": %u, \"windowed\": %d, \"refresh_rate\": %u}", separator,
+                     m.width, m.height, m.windowed, m.refresh_rate);
+        separator = ", ";
+    }
+    std::fprintf(file, "], \"targets\": [");
+    separator = "";
     for (const gpu_target_draws_t& t : target_draws_) {
         std::fprintf(file, "%s{\"width\": %u, \"height\": %u, \"format\": %u, \"draws\": %" PRIu64 "}", separator,
                      t.width, t.height, t.format, t.draws);

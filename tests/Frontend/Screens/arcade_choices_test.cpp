@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "Frontend/Screens/character_screen.h"
 #include "Frontend/Screens/gunner_screen.h"
 #include "Frontend/Screens/plane_screen.h"
+#include "Frontend/frontend_report.h"
 #include "Gui/ui_input.h"
 #include "choice_fixture.h"
 
@@ -161,6 +163,16 @@ TEST_F(ArcadeChoices, PlanePilotAndGunnerInTurn) {
     gunners->ChooseCurrentItem(get_ui_input());
     EXPECT_EQ(global->arcade_mode_gunner_index, 1);
     EXPECT_EQ(top(), "chronome_screen");
+    // The frontend report lists each choice stored, by its screen; the locked pilot stored none.
+    ASSERT_NE(frontend_report, nullptr);
+    ASSERT_EQ(frontend_report->choices.size(), 3u);
+    const std::pair<const char*, int32_t> stored[] = {{"plane_menu", 3}, {"character_menu", 3}, {"gunner_menu", 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(frontend_report->choices[i].screen, stored[i].first) << i;
+        EXPECT_EQ(frontend_report->choices[i].index, stored[i].second) << i;
+    }
+    EXPECT_NE(frontend_report_text(*frontend_report, frontend_manager).find(R"(, "gunner_menu", 1]], "menu_sounds")"),
+              std::string::npos);
 
     // Back to the pilots: the cursor on the pilot chosen.
     frontend_manager.PopScreen();

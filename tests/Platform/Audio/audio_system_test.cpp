@@ -437,11 +437,17 @@ TEST_F(AudioSystem, CloseWritesTheReportAndEmptiesTheSystem) {
     play(a).stop();
     play(b);
     b.release();
+    // Each group with its own volume, in the order made; a name is written as a JSON string.
+    audio_channel_group_t* effect = nullptr;
+    ASSERT_EQ(s.create_channel_group("effect \"sfx\"", &effect), audio_result::ok);
+    effect->set_volume(0.25f);
     EXPECT_EQ(s.close(), audio_result::ok);
     std::ifstream f(report);
     std::stringstream text;
     text << f.rdbuf();
-    EXPECT_EQ(text.str(), "{\"sounds_created\": 2, \"sounds_alive\": 1, \"channels_started\": 3, \"channels_playing\": 1}\n");
+    EXPECT_EQ(text.str(), "{\"sounds_created\": 2, \"sounds_alive\": 1, \"channels_started\": 3, \"channels_playing\": 1, "
+                          "\"groups\": [{\"name\": \"master\", \"volume\": 1.00}, "
+                          "{\"name\": \"effect \\\"sfx\\\"\", \"volume\": 0.25}]}\n");
     std::filesystem::remove(report);
 
     EXPECT_FALSE(s.initialised());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/run_summary.h"
 #include "Core/Math/math_helpers.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/rank_system.h"
@@ -412,8 +413,11 @@ void kdr_powerup_t::collect() {
     default:
         break; // an unknown kind gives rank and sound only
     }
-    if (type >= kind_score && type <= kind_piano && game_screen)
-        game_screen->OnPowerupCollected(type, value);
+    if (type >= kind_score && type <= kind_piano) {
+        ++game_figures.pickups_collected[type];
+        if (game_screen)
+            game_screen->OnPowerupCollected(type, value);
+    }
 
     // The visual effect goes with the pick-up at once instead of winding down.
     if (first_child && first_child->is_kind_of(cloner_t::static_class_index()))

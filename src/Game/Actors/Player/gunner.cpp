@@ -2,6 +2,7 @@
 #include "Game/Actors/Player/gunners.h"
 
 #include "App/application.h"
+#include "App/run_summary.h"
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/rank_system.h"
 #include "Game/Actors/Player/kelodrav_player.h"
@@ -32,6 +33,17 @@ constexpr float story_prologue_drain = 0.3f;
 // the ability on and off.
 constexpr float start_reserve = 1.0f / 20.0f;
 constexpr uint32_t pools_emptied = 1; // progress counter
+
+// The kind counted in the run's figures; -1 for a plain ability of none of the three.
+int32_t kind_of(const kdr_gunner_t& g) {
+    if (g.is_kind_of(kdr_slow_down_gunner_t::static_class_index()))
+        return ability_slow_down;
+    if (g.is_kind_of(kdr_rewind_gunner_t::static_class_index()))
+        return ability_rewind;
+    if (g.is_kind_of(kdr_reflection_shield_gunner_t::static_class_index()))
+        return ability_reflection_shield;
+    return -1;
+}
 
 } // namespace
 
@@ -69,6 +81,8 @@ void kdr_gunner_t::update() {
         if (!(pool > drain_for_difficulty() * start_reserve))
             return;
         gunner_state = 1;
+        if (const int32_t kind = kind_of(*this); kind >= 0)
+            ++game_figures.abilities_started[kind];
         on_start();
         stage->play_sound_at(sound_effect, {0.0f, 0.0f, 0.0f});
         stage_tracker().note_special_weapon_use();

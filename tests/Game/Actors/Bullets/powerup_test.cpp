@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/run_summary.h"
 #include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
@@ -154,6 +155,7 @@ TEST_F(PowerupTest, CollectingAppliesTheEffectOfItsTypeAndTellsRankSoundHudAndEf
         if (c.before)
             c.before(data());
         stage_tracker().item_picked_up = 0;
+        game_figures = {};
         kdr_powerup_t* p = add(R"("type": )" + std::to_string(c.type) + R"(, "value": )" + std::to_string(c.value) +
                                    R"(, "speed": 600, "rank_point": 40, "sound_name": "pickup",
                                    "child": {"cloner_t": {"name": "effect"}})",
@@ -167,6 +169,9 @@ TEST_F(PowerupTest, CollectingAppliesTheEffectOfItsTypeAndTellsRankSoundHudAndEf
         EXPECT_EQ(sounds[0].at, float3(0, 0, 0));
         // The HUD hears of every pick-up; a score token is no item.
         EXPECT_EQ(stage_tracker().item_picked_up, c.type == 0 ? 0 : 1);
+        // The run's figures count it by its kind alone.
+        for (int32_t kind = 0; kind < 8; ++kind)
+            EXPECT_EQ(game_figures.pickups_collected[kind], kind == c.type ? 1u : 0u) << kind;
         EXPECT_EQ(effect->instant_kill, 1);
         for (const char* name : {"label_primary", "label_secondary", "label_gunner", "label_time",
                                  "label_invulnerability", "label_extend", "label_piano"}) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/run_summary.h"
 #include "Game/Actors/Bullets/bullet_action.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
@@ -113,6 +114,21 @@ TEST_F(Gunners, StartingTakesTheButtonPlayAndMoreThanATwentiethOfASecondsDrain) 
         EXPECT_EQ(plays.size(), c.starts ? 1u : 0u);
         EXPECT_EQ(data().gunner_pool, c.pool) << "the start frame drains nothing";
         stage->game_over = 0; // the rewind's flag back for the next case
+        stage->set_rewinding(false);
+    }
+}
+
+// The run's figures count each start by the ability's kind; holding on is no new start.
+TEST_F(Gunners, EachStartCountsForItsKindInTheRunsFigures) {
+    const char* const kinds[] = {"kdr_slow_down_gunner_t", "kdr_rewind_gunner_t", "kdr_reflection_shield_gunner_t"};
+    for (int32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(kinds[k]);
+        make_with(kinds[k]);
+        game_figures = {};
+        for (const bool held : {true, true, true, false, true, false})
+            frame_held(held);
+        for (int32_t other = 0; other < 3; ++other)
+            EXPECT_EQ(game_figures.abilities_started[other], other == k ? 2u : 0u) << other;
         stage->set_rewinding(false);
     }
 }
