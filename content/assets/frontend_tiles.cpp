@@ -1,5 +1,6 @@
 // The pictures of the play menu's carousels: for every stage, boss and challenge a small tile and a big
-// picture, each also in the locked look, under textures/gui/frontend/ in the render package. An entry's
+// picture, each also in the locked look, under textures/gui/frontend/ in the render package; and the
+// icon of each platform achievement. An entry's
 // picture is its family's colour, lighter towards its top, with one bar per entry number so that
 // neighbours tell apart; the locked look is grey and crossed out.
 #include <cmath>
@@ -62,6 +63,11 @@ void make_frontend_tiles(const stage_t& stage) {
                                              "domus",     "palladion", "ophanim"};
     for (uint32_t i = 0; i < std::size(bosses); ++i)
         entry_row(stage, "boss_", bosses[i], "_big", {0.8f, 0.25f, 0.2f}, i + 1);
+
+    // The achievement-unlocked overlay's icon of each of the twelve platform achievements.
+    for (uint32_t i = 0; i < 12; ++i)
+        stage.write(render_package, "textures/gui/frontend/achievement_" + std::to_string(i) + ".dds",
+                    entry_picture(128, 72, {0.85f, 0.7f, 0.2f}, i + 1, false));
 
     // Five kinds of challenge, three of each, a colour per kind.
     static constexpr const char* kinds[] = {"aim", "evade", "maneuver", "manipulate", "survive"};

@@ -292,6 +292,9 @@ private:
 
 extern cUI frontend_manager;
 
+// The names of the registry's screens, in its creation order.
+std::vector<std::string> frontend_registry_names();
+
 // Bit 6 of a profile's state word: the user is signed in to the online platform.
 constexpr uint32_t profile_signed_in_bit = 0x40;
 

@@ -131,6 +131,13 @@ const screen_row_t screen_rows[] = {
 
 } // namespace
 
+std::vector<std::string> frontend_registry_names() {
+    std::vector<std::string> names;
+    for (const screen_row_t& row : screen_rows)
+        names.emplace_back(row.name);
+    return names;
+}
+
 void cUI::CreateScreens() {
     // Made twice without being destroyed, the first set goes instead of standing beside the second.
     if (dialog || !registry.empty())

@@ -40,6 +40,7 @@ TEST(KelodravBossTraining, TheReefsBossIsFoughtFromItsCheckpointAndTheRunReturns
     write_profile(runner, start);
 
     const mode_run_t r = runner.run("boss-training", false);
+    keep_screens_opened("boss-training", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_run(r));
 
     // Start screen, main menu, the stage loading and played, its evaluation (nothing new to unlock),

@@ -18,6 +18,7 @@ using namespace mode_checks;
 TEST(KelodravChallengeRetry, TheChallengeFailedByTheClockIsTriedAgainAndItsGoalMet) {
     mode_runner_t runner("challenge_retry");
     const mode_run_t r = runner.run("challenge-retry");
+    keep_screens_opened("challenge-retry", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_run(r));
 
     // The stage played, the continue screen over it, the stage again, the challenge complete, the unlock

@@ -21,6 +21,7 @@ constexpr uint64_t drones = 8;
 TEST(KelodravChallenge, TheFirstChallengesGoalIsMetAndTheNextChallengeOpens) {
     mode_runner_t runner("challenge");
     const mode_run_t r = runner.run("challenge");
+    keep_screens_opened("challenge", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_run(r));
 
     // Start screen, main menu, the stage loading and played, the challenge complete, the unlock notice,

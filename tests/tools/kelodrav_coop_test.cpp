@@ -34,6 +34,7 @@ int64_t number_after(const std::string& out, const std::string& phrase) {
 TEST(KelodravCoop, TwoShipsFlyTheReefTheSecondJoiningInPlay) {
     mode_runner_t runner("coop");
     const mode_run_t r = runner.run("coop");
+    keep_screens_opened("coop", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by its script's Exit
 
     // Start screen, main menu, the stage loading and played, its evaluation, the unlock notices, back to

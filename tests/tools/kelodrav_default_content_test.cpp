@@ -113,22 +113,22 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     // (wall-clock milliseconds): at most once a frame.
     EXPECT_LE(final_image, presented + 5 * menu_frames + 2 * (presented - menu_frames));
 
-    // The data package's nine sounds (the menu's music, the stage's three, the story's music and its four
-    // voice-overs) were made as it loaded; the music was started by the menu; all were released with
-    // everything before the system closed.
+    // The data package's fifteen sounds (the menu's music, the stage's three, the story's music and the
+    // voice-overs of its eight monologues and two attract texts) were made as it loaded; the music was
+    // started by the menu; all were released with everything before the system closed.
     EXPECT_EQ(read_file_bytes((root_ / "audio.json").string()),
-              "{\"sounds_created\": 9, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0}\n");
+              "{\"sounds_created\": 15, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0}\n");
 
     // The main menu, whole and started.
     char menu[96];
-    std::snprintf(menu, sizeof menu, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 832, \"active\": true}]}\n",
+    std::snprintf(menu, sizeof menu, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 850, \"active\": true}]}\n",
                   stringhash("main_menu_scene").value);
     EXPECT_EQ(read_file_bytes((root_ / "scenes.json").string()), menu);
 
     // The logo scene and the main menu were loaded.
     EXPECT_EQ(r.out, "kelodrav: " + std::to_string(presented) + " frames presented, " +
                          std::to_string(member(*gpu, "draw_calls")) +
-                         " draws, 2 scene roots loaded, 9 sounds made, 0 objects alive, 0 calls refused, 0 misuses"
+                         " draws, 2 scene roots loaded, 15 sounds made, 0 objects alive, 0 calls refused, 0 misuses"
                          "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
                          "0 by the enemies, 0 rewinds used, 0 snapshots saved; 0 content files damaged; profile not "
                          "saved\n");

@@ -22,6 +22,7 @@ constexpr int64_t last_checkpoint_updates = (45 + 2) * 60;
 TEST(KelodravGameOver, TheClockRunsOutTheRunContinuesFromItsCheckpointAndIsGivenUp) {
     mode_runner_t runner("game_over");
     const mode_run_t r = runner.run("game-over");
+    keep_screens_opened("game-over", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_run(r));
 
     // The stage, left from the continue screen for the main menu: no evaluation, no dialog.

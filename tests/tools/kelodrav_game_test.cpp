@@ -44,6 +44,7 @@ TEST(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     EXPECT_EQ(read_file_bytes((content / "pad_script.txt").string()), read_file_bytes((content / "play" / "arcade.pad").string()));
     mode_runner_t runner("game");
     const mode_run_t r = runner.run("arcade");
+    keep_screens_opened("arcade", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by the script, not the limit (and texts shown)
     // Both bullet pools drew, flat until the stage's reef sends them into 3D, then in 3D.
     ASSERT_TRUE(r.gpu);

@@ -3,8 +3,9 @@
 // content tool and a copy of the default content set. Paths the user gives in the environment mean
 // the user's folder, while the default run plays in the content's folder, where the README says the
 // game writes its own files. A user's own script plays to its last line; the program's switches pass
-// through with or without a mode; boss training stops at once on a profile without a boss; and
-// scripts/run refuses an unknown mode before it builds anything.
+// through with or without a mode; boss training stops at once on a profile without a boss; the story's
+// unlocks play on a profile of their own and offline without the online service; and scripts/run
+// refuses an unknown mode before it builds anything.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -189,6 +190,36 @@ TEST_F(KelodravLaunch, BossTrainingOnAProfileWithoutABossStopsAtOnce) {
     const tool_result played = launch({"boss-training"});
     EXPECT_EQ(played.status, 0) << played.err;
     EXPECT_EQ(played.err, "run: the boss-training mode of the default content in " + content().string() + "\n");
+}
+
+// The story's unlocks play on a profile of their own, made afresh for each run beside the user's, which
+// stays as it was; offline plays with the online service's sign-in refused, before whatever faults the
+// user names.
+TEST_F(KelodravLaunch, StoryUnlocksPlaysOnAProfileOfItsOwnAndOfflineWithoutTheService) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "5");
+    const fs::path own = caller() / "appdata" / "KeloDravVN.story-unlocks";
+    fs::create_directories(own);
+    std::ofstream(own / "left.txt") << "from an earlier run";
+    const tool_result r = launch({"story-unlocks"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "run: story-unlocks plays on a profile of its own in " + own.string() +
+                         ", the story's chapters II to VII (which the default content lacks) completed on normal\n"
+                         "run: the story-unlocks mode of the default content in " + content().string() + "\n");
+    EXPECT_FALSE(fs::exists(own / "left.txt"));
+    EXPECT_FALSE(fs::exists(caller() / "appdata" / "KeloDravVN.dat"));
+    const std::string image = read_file_bytes((own / "KeloDravVN.dat").string());
+    cPlayerProfileData data;
+    ASSERT_TRUE(data.Parse(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
+    for (int32_t stage = 2; stage <= 7; ++stage)
+        EXPECT_EQ(data.progress.stage_word(stage) & 0x28u, 0x28u) << stage;
+
+    // The user's faults come after the refused sign-in: here the second entry is the one it cannot read.
+    env_.set("KELODRAV_ONLINE_FAULTS", "file_read:bogus");
+    const tool_result offline = launch({"offline"});
+    EXPECT_EQ(offline.status, 0) << offline.err;
+    EXPECT_NE(offline.err.find("online faults: KELODRAV_ONLINE_FAULTS: entry 2: the outcome \"bogus\""),
+              std::string::npos)
+        << offline.err;
 }
 
 // scripts/run looks at its mode before it builds: an unknown one lists the modes (of the sources'

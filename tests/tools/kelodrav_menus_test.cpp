@@ -102,6 +102,7 @@ protected:
 
 TEST_F(KelodravMenus, TheMenusScriptVisitsEveryInformationScreenAndKeepsTheChangedSetting) {
     const mode_run_t r = play();
+    keep_screens_opened("menus", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by its script's Exit
 
     // Start screen, main menu and the exit; every information screen opened on the way, in the order

@@ -1,8 +1,9 @@
 // The modes of the default content as a user plays them, on the one profile folder a user has: in the
 // README's order (the default run's arcade, then story, score attack, boss training, challenge, co-op,
-// versus, the menus, the restarts, the game over, the challenge tried again and the pick-ups), the same
-// again, and once more in reverse order, the leaderboards kept in a file across the runs. Whatever the
-// earlier runs left in the profile (unlocks already shown,
+// versus, the menus, the restarts, the game over, the challenge tried again, the pick-ups, offline and
+// the story's unlocks, which plays on a profile of its own beside the user's), the same again, and once
+// more in reverse order, the leaderboards kept in a file across the runs. Whatever the earlier runs left
+// in the profile (unlocks already shown,
 // the next challenge open, a stage beyond the content's, a changed setting, scores on the boards),
 // every run plays its mode's path as a fresh profile does: its states in order (the unlock screen only
 // where something new was unlocked), its own screens, the same stages, score and enemies destroyed,
@@ -86,6 +87,16 @@ const std::vector<mode_path_t>& readme_order() {
          {"gunner_menu", "arcade_difficulty_menu", "game_screen", "ingame_menu"},
          {"IngameMenu:ExitToMainMenu"},
          false},
+        {"offline",
+         {1, 3, 4, 5, 6, 7, 8, 4, 5, 6, 7, 8, 9, 12, 3, 14},
+         {"story_menu", "story_difficulty_menu", "missiontext_screen", "game_screen", "evaluation_screen"},
+         {"StartMenu:NotOnline", "MainMenu/Leaderboards:NotOnline", "MainMenu:ExitGame"},
+         true},
+        {"story-unlocks",
+         {1, 3, 4, 5, 6, 7, 8, 9, 12, 3, 4, 5, 6, 7, 12, 3, 14},
+         {"chapters_menu", "story_narration_menu", "encyclopedia_screen", "encyclopedia_details_screen"},
+         {"IngameMenu:ExitToMainMenu", "MainMenu:ExitGame"},
+         true},
     };
     return modes;
 }

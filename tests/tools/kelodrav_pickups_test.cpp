@@ -29,6 +29,7 @@ const char* const ability_kinds[] = {"slow_down", "rewind", "reflection_shield"}
 TEST(KelodravPickups, TheSupplyDropIsTakenTheShieldTurnsBulletsAndThePianoStopsTheRun) {
     mode_runner_t runner("pickups");
     const mode_run_t r = runner.run("pickups");
+    keep_screens_opened("pickups", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_run(r));
 
     // Start screen, main menu, the stage loading and played, and back to the main menu through the

@@ -33,6 +33,7 @@ std::vector<std::string> dialog_answers(const json_object_t& frontend) {
 TEST(KelodravRestarts, TheInGameMenuRestartsTheStageAndTheRunAndShowsTheLeaderboards) {
     mode_runner_t runner("restarts");
     const mode_run_t r = runner.run("restarts");
+    keep_screens_opened("restarts", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_run(r));
 
     // Two stages, each left for the main menu from the in-game menu: no evaluation, no continue screen.

@@ -63,6 +63,7 @@ TEST(KelodravScoreAttack, TheReefIsPlayedForItsScoreWhichReachesTheBoardAndTheTo
     runner.set_env("KELODRAV_LEADERBOARDS", boards.string());
 
     const mode_run_t r = runner.run("score-attack");
+    keep_screens_opened("score-attack", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_run(r));
 
     // Start screen, main menu, the stage loading and played, its evaluation, the boss's unlock notice,

@@ -64,6 +64,7 @@ std::vector<std::string> dialog_answers(const json_object_t& frontend) {
 TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue) {
     mode_runner_t runner("story");
     const mode_run_t r = runner.run("story");
+    keep_screens_opened("story", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by its script's Exit
 
     // Start screen and main menu; the prologue loads, its chapter card and monologue, the game, its

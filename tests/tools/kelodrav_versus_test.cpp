@@ -49,6 +49,7 @@ std::vector<std::vector<int64_t>> versus_results(const json_object_t& frontend) 
 TEST(KelodravVersus, TwoPadsPlayARoundInTheFirstArena) {
     mode_runner_t runner("versus");
     const mode_run_t r = runner.run("versus");
+    keep_screens_opened("versus", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by its script's Exit
 
     // Start screen, main menu, the arena loading and played (its continue screen twice: "get ready",

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -61,17 +62,37 @@ mode_run_t mode_runner_t::run(const std::string& mode, bool fresh_profile) {
     const bool pad = fs::exists(play / (mode + ".pad"));
     const fs::path script = play / (mode + (pad ? ".pad" : ".input"));
     EXPECT_TRUE(fs::exists(script)) << script;
-    return run_script(script, fresh_profile);
+    if (fresh_profile)
+        clear_profile();
+    // What scripts/launch gives the modes that need it.
+    scoped_env_t env;
+    if (mode == "story-unlocks") {
+        // A profile of its own, made afresh: the story's chapters the content lacks completed.
+        const fs::path own = root_ / "appdata" / "KeloDravVN.story-unlocks";
+        fs::remove_all(own);
+        fs::create_directories(own / "KeloDravVN.cloud");
+        const tool_result prepared = run_tool(KDTOOL_PATH, {"chapters", (own / "KeloDravVN.dat").string()});
+        EXPECT_EQ(prepared.status, 0) << prepared.err;
+        env.set("APPDATA", own.string());
+        env.set("KELODRAV_CLOUD_DIR", (own / "KeloDravVN.cloud").string());
+        return run_script(script, false, own);
+    }
+    if (mode == "offline")
+        env.set("KELODRAV_ONLINE_FAULTS", "sign_in:refuse");
+    return run_script(script, false);
 }
 
-mode_run_t mode_runner_t::run_script(const fs::path& script, bool fresh_profile) {
-    mode_run_t r;
-    if (fresh_profile) {
-        for (const char* folder : {"appdata", "cloud"}) {
-            fs::remove_all(root_ / folder);
-            fs::create_directories(root_ / folder);
-        }
+void mode_runner_t::clear_profile() {
+    for (const char* folder : {"appdata", "cloud"}) {
+        fs::remove_all(root_ / folder);
+        fs::create_directories(root_ / folder);
     }
+}
+
+mode_run_t mode_runner_t::run_script(const fs::path& script, bool fresh_profile, const fs::path& profile_folder) {
+    mode_run_t r;
+    if (fresh_profile)
+        clear_profile();
     for (const char* name : {"frontend", "gpu", "audio", "frame"})
         fs::remove(root_ / (std::string(name) + ".json"));
 
@@ -94,8 +115,10 @@ mode_run_t mode_runner_t::run_script(const fs::path& script, bool fresh_profile)
     r.audio_text = text("audio");
     r.frame_text = text("frame");
     r.figures_read = parse_figures(r.result.out, r.figures);
-    r.local_profile = read_file_bytes(profile_path().string());
-    r.cloud_profile = read_file_bytes((root_ / "cloud" / "kelodravvn.bin").string());
+    const bool own = !profile_folder.empty();
+    r.local_profile = read_file_bytes((own ? profile_folder / "KeloDravVN.dat" : profile_path()).string());
+    r.cloud_profile =
+        read_file_bytes(((own ? profile_folder / "KeloDravVN.cloud" : root_ / "cloud") / "kelodravvn.bin").string());
     return r;
 }
 
@@ -143,6 +166,33 @@ std::vector<std::string> report_opened(const json_object_t& o) {
             if (row.array() && row.array()->elements.size() > 1 && row.array()->elements[1].string())
                 out.push_back(*row.array()->elements[1].string());
     return out;
+}
+
+void keep_screens_opened(const std::string& mode, const mode_run_t& r) {
+    ASSERT_TRUE(r.frontend) << mode;
+    const fs::path folder = KD_MODE_SCREENS_DIR;
+    fs::create_directories(folder);
+    // Written whole beside its place and renamed, so a reader never meets half a list.
+    const fs::path path = folder / (mode + ".txt");
+    const fs::path part = folder / (mode + ".txt." + std::to_string(getpid()));
+    {
+        std::ofstream out(part, std::ios::trunc);
+        for (const std::string& name : report_opened(*r.frontend))
+            out << name << '\n';
+        ASSERT_TRUE(out.good()) << part;
+    }
+    fs::rename(part, path);
+}
+
+bool kept_screens_opened(const std::string& mode, std::vector<std::string>& names) {
+    names.clear();
+    std::ifstream in(fs::path(KD_MODE_SCREENS_DIR) / (mode + ".txt"));
+    if (!in)
+        return false;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            names.push_back(line);
+    return true;
 }
 
 namespace {

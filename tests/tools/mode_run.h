@@ -44,10 +44,15 @@ public:
     ~mode_runner_t();
 
     // Plays play/MODE.pad (pad 0) or play/MODE.input. The profile and cloud folders are kept between
-    // runs unless `fresh_profile`, so a mode can build on what an earlier run saved.
+    // runs unless `fresh_profile`, so a mode can build on what an earlier run saved. A mode gets what
+    // scripts/launch gives it: story-unlocks a profile of its own below the profile folder, made
+    // afresh with the story's chapters II to VII completed (kdtool chapters); offline the online
+    // service down.
     mode_run_t run(const std::string& mode, bool fresh_profile = true);
-    // Plays a pad script (.pad) or an input script (any other name) of the caller's.
-    mode_run_t run_script(const std::filesystem::path& script, bool fresh_profile = true);
+    // Plays a pad script (.pad) or an input script (any other name) of the caller's; the profile read
+    // back is the one in `profile_folder` when given (its cloud copy in KeloDravVN.cloud there).
+    mode_run_t run_script(const std::filesystem::path& script, bool fresh_profile = true,
+                          const std::filesystem::path& profile_folder = {});
 
     // An environment variable for the runs that follow (a file below root(), a switch of the stand-ins).
     void set_env(const char* key, const std::string& value) { env_.set(key, value); }
@@ -56,6 +61,8 @@ public:
     std::filesystem::path profile_path() const { return root_ / "appdata" / "KeloDravVN.dat"; }
 
 private:
+    void clear_profile();
+
     std::filesystem::path root_;
     scoped_env_t env_;
 };
@@ -70,6 +77,13 @@ void expect_clean_end(const mode_run_t& r);
 // text: none of them empty, as a key the text table lacks would leave it, nor a bare key, as an element
 // that does not look its key up shows it.
 void expect_texts_shown(const json_object_t& frontend);
+
+// Keeps the names of the screens a mode's run opened (the frontend report's "opened", overlays too),
+// one a line in KD_MODE_SCREENS_DIR/MODE.txt, for the test that checks that the modes together open
+// every screen of the registry. Each mode's own test keeps its run from the profile it starts on.
+void keep_screens_opened(const std::string& mode, const mode_run_t& r);
+// The names kept for a mode; false when none were kept.
+bool kept_screens_opened(const std::string& mode, std::vector<std::string>& names);
 
 // Convenience readers of the reports.
 int64_t report_member(const json_object_t& o, const char* key);

@@ -37,6 +37,8 @@ const command_t commands[] = {
     {"progress", "progress IMAGE            print a profile image's progress block and run tracker", cmd_progress},
     {"profile", "profile IN                print a profile image's settings, progress, saved run, unlocks and save time",
      cmd_profile},
+    {"chapters", "chapters OUT [COPY...]    write OUT as the copy the game loads (or the defaults) with chapters II-VII completed",
+     cmd_chapters},
 };
 
 // Asked for, the usage is the answer (standard output, status 0); after a mistake it is the complaint.

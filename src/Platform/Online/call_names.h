@@ -4,6 +4,10 @@
 
 namespace platform::online::call {
 
+// Not a logged call: the sign-in's answer (answer, refuse, throw or never; no pumps), which the
+// fault switch sets as the instance's sign-in fault.
+inline constexpr std::string_view sign_in = "sign_in";
+
 inline constexpr std::string_view user_id = "user_id";
 
 inline constexpr std::string_view request_user_stats = "request_user_stats_and_achievements";

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Platform/Online/call_names.h"
+#include "Platform/Online/online.h"
 #include "Platform/System/process.h"
 
 namespace platform::online {
@@ -20,7 +21,7 @@ constexpr std::string_view call_names[] = {
     call::leaderboard_entry_count, call::requested_entry, call::set_score,
     call::request_friend_list, call::friend_count,       call::friend_by_index,
     call::persona_name,    call::file_size,              call::file_read,
-    call::file_write};
+    call::file_write,      call::sign_in};
 
 struct outcome_name_t {
     std::string_view name;
@@ -60,6 +61,10 @@ bool read_entry(std::string_view entry, named_fault_t& out, std::string& reason)
         }
     if (!outcome_known) {
         reason = "the outcome \"" + std::string(outcome) + "\" is none of answer, refuse, throw, never, twice";
+        return false;
+    }
+    if (call == call::sign_in && (out.fault.outcome == call_outcome::twice || pumps.data() != nullptr)) {
+        reason = "sign_in takes answer, refuse, throw or never, without pumps";
         return false;
     }
     if (pumps.data() == nullptr)
@@ -114,8 +119,17 @@ void apply_online_faults_from_environment() {
         std::fprintf(stderr, "online faults: KELODRAV_ONLINE_FAULTS: %s; no fault set\n", error.c_str());
         return;
     }
-    for (const named_fault_t& f : faults)
-        set_call_fault(f.call, f.fault);
+    for (const named_fault_t& f : faults) {
+        if (f.call != call::sign_in) {
+            set_call_fault(f.call, f.fault);
+            continue;
+        }
+        service_faults_t& service = service_faults();
+        service.throw_on_sign_in = f.fault.outcome == call_outcome::throw_error;
+        service.sign_in = f.fault.outcome == call_outcome::refuse  ? sign_in_outcome::failure
+                          : f.fault.outcome == call_outcome::never ? sign_in_outcome::no_answer
+                                                                   : sign_in_outcome::success;
+    }
 }
 
 } // namespace platform::online

@@ -43,6 +43,9 @@ TEST(OnlineFaultSwitch, ReadsEntriesAndRefusesWhatItCannotRead) {
         {"file_read:answer:5:6", {}, "entry 1: the pumps \"5:6\" are not a number from 1 to 1000000"},
         {"file_read:answer:-5", {}, "entry 1: the pumps \"-5\" are not a number from 1 to 1000000"},
         {",file_read:answer", {}, "entry 1: no call is named \"\""},
+        {"sign_in:refuse", {{"sign_in", {call_outcome::refuse, 1, 0}}}, ""},
+        {"sign_in:twice", {}, "entry 1: sign_in takes answer, refuse, throw or never, without pumps"},
+        {"sign_in:refuse:2", {}, "entry 1: sign_in takes answer, refuse, throw or never, without pumps"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.text);
@@ -106,6 +109,45 @@ TEST(OnlineFaultSwitch, TheInstancesInitSetsTheFaultsTheEnvironmentNames) {
         ASSERT_EQ(posted.answers.size(), 1u);
         EXPECT_EQ(posted.answers[0], readable ? 0 : 1);
         EXPECT_EQ(find_leaderboard("Arcade_Hard") != nullptr, !readable);
+    }
+    reset_service();
+}
+
+// Records the sign-in's answer.
+struct auth_t final : self_registering_listener_t<auth_listener_t, listener_type::auth> {
+    void on_auth_success() override { answers.push_back(1); }
+    void on_auth_failure(auth_failure_reason) override { answers.push_back(0); }
+    void on_auth_lost() override { answers.push_back(-1); }
+    std::vector<int> answers;
+};
+
+// A sign-in fault is the instance's: refused, the sign-in fails at the first pump and nobody is signed
+// in; thrown, the request itself throws; never, no answer comes.
+TEST(OnlineFaultSwitch, ASignInFaultDecidesTheSignInsAnswer) {
+    struct row {
+        const char* text;
+        bool throws;
+        std::vector<int> answers;
+    };
+    for (const row& r : {row{"sign_in:answer", false, {1}}, row{"sign_in:refuse", false, {0}},
+                         row{"sign_in:throw", true, {}}, row{"sign_in:never", false, {}}}) {
+        SCOPED_TRACE(r.text);
+        reset_service();
+        scoped_env_t env;
+        env.set("KELODRAV_ONLINE_FAULTS", r.text);
+        create_instance()->init({});
+        auth_t auth;
+        bool threw = false;
+        try {
+            get_instance()->user().sign_in(0);
+        } catch (const online_error_t&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, r.throws);
+        for (int pump = 0; pump < 3; ++pump)
+            get_instance()->process_data();
+        EXPECT_EQ(auth.answers, r.answers);
+        EXPECT_EQ(get_instance()->user().signed_in(), r.answers == std::vector<int>{1});
     }
     reset_service();
 }
