@@ -115,9 +115,15 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
 
     // The data package's fifteen sounds (the menu's music, the stage's three, the story's music and the
     // voice-overs of its eight monologues and two attract texts) were made as it loaded; the music was
-    // started by the menu; all were released with everything before the system closed.
+    // started by the menu; all were released with everything before the system closed. The groups hold
+    // the profile's default volumes (music, voice and effects at 0.60, the menu sounds at 0.20).
     EXPECT_EQ(read_file_bytes((root_ / "audio.json").string()),
-              "{\"sounds_created\": 15, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0}\n");
+              "{\"sounds_created\": 15, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0, "
+              "\"groups\": [{\"name\": \"master\", \"volume\": 1.00}, {\"name\": \"music\", \"volume\": 0.60}, "
+              "{\"name\": \"music_code\", \"volume\": 1.00}, {\"name\": \"local_music\", \"volume\": 1.00}, "
+              "{\"name\": \"voice_code\", \"volume\": 1.00}, {\"name\": \"voice\", \"volume\": 0.60}, "
+              "{\"name\": \"effect\", \"volume\": 0.60}, {\"name\": \"effect_code_nonplayer\", \"volume\": 1.00}, "
+              "{\"name\": \"effect_code_player\", \"volume\": 1.00}, {\"name\": \"menusound\", \"volume\": 0.20}]}\n");
 
     // The main menu, whole and started.
     char menu[96];

@@ -1,8 +1,9 @@
 // Each mode's threaded part, for the ThreadSanitizer build: the mode's script of the default content
 // played up to its stage and on for a stretch of stage frames (KELODRAV_QUIT_AFTER_STAGE_FRAMES), so the
 // packages load on the workers behind the logos, and the stage's snapshots and the ocean's steps run as
-// jobs beside the frontend, the HUD and the draw of that mode; a mode without a stage plays its whole
-// script. The whole scripts, with every check of their flow, run in the sanitizer build of the tests.
+// jobs beside the frontend, the HUD and the draw of that mode; a mode without a stage, or whose stages
+// play fewer frames, plays its whole script. The whole scripts, with every check of their flow, run in
+// the sanitizer build of the tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +46,8 @@ TEST_P(KelodravModeThreads, PlaysItsStageWithItsJobsOnTheWorkers) {
     EXPECT_EQ(r.result.err, "") << "a sanitizer report, or a message no run of the mode gives";
     ASSERT_TRUE(r.frame && r.gpu && r.audio);
     const int64_t played = report_member(*r.frame, "stage_frames");
-    EXPECT_TRUE(played == 0 || played == stage_frames) << played;
+    // A mode whose stages play fewer frames (the challenge, a versus round) plays its whole script.
+    EXPECT_LE(played, stage_frames);
     if (played > 0) {
         ASSERT_TRUE(r.figures_read) << r.result.out;
         EXPECT_GT(r.figures.snapshots, 0u) << r.figures.text;

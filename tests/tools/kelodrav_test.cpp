@@ -306,9 +306,15 @@ TEST_F(Kelodrav, HeadlessRunWritesTheAudioSummaryWithThePackedSoundLoaded) {
     EXPECT_EQ(r.status, 0);
     // Content, but no main menu in it: the switch says so.
     EXPECT_EQ(r.err, "scene switch: \"scenes/guiscene_mainmenu\" could not be loaded (missing or damaged); it is left out\n");
-    // Made once, and released with every level before the system closed.
+    // Made once, and released with every level before the system closed; without a menu no setting
+    // has set a group's volume.
     EXPECT_EQ(output("audio.json"),
-              "{\"sounds_created\": 1, \"sounds_alive\": 0, \"channels_started\": 0, \"channels_playing\": 0}\n");
+              "{\"sounds_created\": 1, \"sounds_alive\": 0, \"channels_started\": 0, \"channels_playing\": 0, "
+              "\"groups\": [{\"name\": \"master\", \"volume\": 1.00}, {\"name\": \"music\", \"volume\": 1.00}, "
+              "{\"name\": \"music_code\", \"volume\": 1.00}, {\"name\": \"local_music\", \"volume\": 1.00}, "
+              "{\"name\": \"voice_code\", \"volume\": 1.00}, {\"name\": \"voice\", \"volume\": 1.00}, "
+              "{\"name\": \"effect\", \"volume\": 1.00}, {\"name\": \"effect_code_nonplayer\", \"volume\": 1.00}, "
+              "{\"name\": \"effect_code_player\", \"volume\": 1.00}, {\"name\": \"menusound\", \"volume\": 1.00}]}\n");
 }
 
 TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {
