@@ -92,6 +92,7 @@ inline constexpr fresh_figures_t fresh_figures[] = {
     {"boss-training", 1, 1, 20000, 1}, {"challenge", 1, 1, 4000, 8}, {"coop", 1, 1, 25700, 17},
     {"versus", 1, 0, 0, 0},         {"menus", 0, 0, 0, 0},
     {"offline", 2, 2, 25100, 27},   {"story-unlocks", 2, 1, 0, 15},
+    {"attract", 1, 0, 900, 3},
 };
 
 // The run's stages begun and finished, score and enemies destroyed are the mode's on a fresh profile.
