@@ -1,8 +1,12 @@
-// Pad scripts of headless runs: whatever the bytes, the reader refuses them naming a line within the
-// text (line 0: nothing to play), or gives at most one pad state a line, in order of frame, with only
-// the named buttons.
+// Pad scripts of headless runs and the attract demos the content writes in the same text: whatever the
+// bytes, the reader refuses them naming a line within the text (line 0: nothing to play), or gives at
+// most one pad state a line, in order of frame, with only the named buttons; the demo's record made of
+// them ends at the last line's frame (or the record's room) and never holds the start button.
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
+#include "Game/Scene/attract_demo.h"
 #include "Platform/Input/pad_script.h"
 #include "fuzz_target.h"
 
@@ -29,5 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         last = l.frame;
     }
+    static kdr_attract_record_t record;
+    attract_record_from_script(script, record);
+    const int64_t end = script.lines.empty() ? 0 : int64_t(last) + 1;
+    if (record.count != std::min<int64_t>(end, kdr_attract_record_t::capacity))
+        __builtin_trap();
+    for (int32_t f = 0; f < record.count; ++f)
+        if (record.frames[f].buttons & pad_start_bit)
+            __builtin_trap();
     return 0;
 }

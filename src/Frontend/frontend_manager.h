@@ -170,6 +170,10 @@ public:
     void ReturnToMainMenu(int32_t redirect);
     // Starts the run's next stage (advance) or the current one again; MainMenu when the run is over.
     void StartGame(bool advance);
+    // After the attract text: the arcade's first stage plays itself from its record in the content
+    // (attract_demo.h), so the game is requested. False, with nothing changed, when the content has no
+    // demo for it: the start screen comes back.
+    bool StartAttractDemo();
     // A run asked to start on a stage the content's list lacks: said on standard error, and the main
     // menu shows the stage error dialog.
     void StageNotListed();

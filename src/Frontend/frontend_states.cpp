@@ -14,6 +14,7 @@
 #include "Frontend/frontend_manager.h"
 #include "Frontend/frontend_report.h"
 #include "Frontend/profile_system.h"
+#include "Game/Scene/attract_demo.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Gui/Widgets/ui_screen.h"
@@ -48,7 +49,8 @@ const state_row_t transition_table[15] = {
     /* 0 None */ {scene_wait_t::none, {{S::InGame, S::InGame}, {S::StartScreen, S::StartScreen}}, 2, S::MainMenu},
     /* 1 StartScreen */
     {scene_wait_t::none, {{S::AttractText, S::AttractText}, {S::Exit, S::Exit}}, 2, S::MainMenu},
-    /* 2 AttractText */ {scene_wait_t::none, {{S::StartScreen, S::StartScreen}}, 1, wait},
+    // The attract text asks for the game when it goes on to the attract demo.
+    /* 2 AttractText */ {scene_wait_t::none, {{S::StartScreen, S::StartScreen}, {S::InGame, S::StartingStage}}, 2, wait},
     /* 3 MainMenu */ {scene_wait_t::none, {{S::StartScreen, S::StartScreen}, {S::Exit, S::Exit}}, 2, S::StartingStage},
     /* 4 StartingStage */
     {scene_wait_t::ingame_scene,
@@ -252,6 +254,30 @@ void cUI::StartGame(bool advance) {
     }
 }
 
+bool cUI::StartAttractDemo() {
+    kdr_global_data_t* g = kdr_global_data;
+    // The arcade's first stage, flown with the first ship, pilot and gunner on easy.
+    constexpr int32_t first_arcade_stage = 1;
+    if (!g || first_arcade_stage >= int32_t(g->stages.size()) || !load_attract_demo(g->stages[first_arcade_stage]))
+        return false;
+    g->set_score_attack_flag(false);
+    g->challenge_flag = false;
+    g->set_game_mode(0);
+    g->set_multi_mode(0);
+    g->story_route = 0;
+    g->start_new_game(first_arcade_stage, -1, -1);
+    g->set_difficulty(0);
+    g->set_player_plane_index(0);
+    g->set_arcade_secondary_weapon(0);
+    g->set_arcade_gunner(0);
+    if (!g->advance_stage(false))
+        return false;
+    start_attract_demo();
+    requested_state = InGame;
+    follow_up_state = None;
+    return true;
+}
+
 void cUI::StageNotListed() {
     const kdr_global_data_t* g = kdr_global_data;
     if (g && (g->game_mode == 0 || g->game_mode == 1))
@@ -335,6 +361,7 @@ void cUI::UpdateStateMachine() {
 
 void cUI::EnterStartScreen() {
     const int32_t from = current_state;
+    end_attract_demo();
     // The start screen's own notice, if any, is what the player sees.
     stage_error_pending = false;
     if (from == None) {

@@ -59,6 +59,7 @@ TEST_F(FrontendStates, TheTransitionTable) {
         {S::StartScreen, S::InGame, false, S::MainMenu},
         {S::AttractText, S::StartScreen, false, S::StartScreen},
         {S::AttractText, S::MainMenu, false, S::AttractText},
+        {S::AttractText, S::InGame, false, S::StartingStage}, // the attract demo
         {S::MainMenu, S::StartScreen, false, S::StartScreen},
         {S::MainMenu, S::Exit, false, S::Exit},
         {S::MainMenu, S::InGame, false, S::StartingStage},
@@ -354,7 +355,7 @@ TEST_F(FrontendStates, AMainMenuThatDoesNotComeEndsTheProgram) {
     }
 }
 
-// The attract text holds every request but the start screen's.
+// The attract text holds every request but the start screen's and its demo's.
 TEST_F(FrontendStates, TheAttractTextWaitsForTheStartScreen) {
     start();
     frontend_manager.RequestState(cUI::AttractText, cUI::None);

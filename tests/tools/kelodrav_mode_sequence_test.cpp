@@ -1,9 +1,9 @@
 // The modes of the default content as a user plays them, on the one profile folder a user has: in the
 // README's order (the default run's arcade, then story, score attack, boss training, challenge, co-op,
-// versus, the menus, the restarts, the game over, the challenge tried again, the pick-ups, offline and
-// the story's unlocks, which plays on a profile of its own beside the user's), the same again, and once
-// more in reverse order, the leaderboards kept in a file across the runs. Whatever the earlier runs left
-// in the profile (unlocks already shown,
+// versus, the menus, the restarts, the game over, the challenge tried again, the pick-ups, offline, the
+// story's unlocks, which plays on a profile of its own beside the user's, and the attract sequence), the
+// same again, and once more in reverse order, the leaderboards kept in a file across the runs. Whatever
+// the earlier runs left in the profile (unlocks already shown,
 // the next challenge open, a stage beyond the content's, a changed setting, scores on the boards),
 // every run plays its mode's path as a fresh profile does: its states in order (the unlock screen only
 // where something new was unlocked), its own screens, the same stages, score and enemies destroyed,
@@ -97,6 +97,7 @@ const std::vector<mode_path_t>& readme_order() {
          {"chapters_menu", "story_narration_menu", "encyclopedia_screen", "encyclopedia_details_screen"},
          {"IngameMenu:ExitToMainMenu", "MainMenu:ExitGame"},
          true},
+        {"attract", {1, 2, 4, 7, 12, 1, 3, 14}, {"attracttext_screen", "game_screen"}, {"MainMenu:ExitGame"}, true},
     };
     return modes;
 }

@@ -101,6 +101,7 @@ inline constexpr fresh_figures_t fresh_figures[] = {
     {"restarts", 4, 0, 0, 3},       {"game-over", 1, 0, 0, 0},     {"challenge-retry", 1, 1, 4000, 8},
     {"pickups", 1, 0, 1600, 2},
     {"offline", 2, 2, 25100, 27},   {"story-unlocks", 2, 1, 0, 15},
+    {"attract", 1, 0, 900, 3},
 };
 
 // The run's stages begun and finished, score and enemies destroyed are the mode's on a fresh profile.

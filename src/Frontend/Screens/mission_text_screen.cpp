@@ -97,6 +97,7 @@ void cUIMissionTextScreen::OnOpen() {
     music_enabled = true;
     set_node_alpha(start_mission_button.get(), 0.0f);
     skip_requested = false;
+    skipped_by_player = false;
     monologue_shown = false;
     show_node(portrait.get(), false);
     kdr_global_data_t& g = ensure_global_data();
@@ -288,7 +289,11 @@ void cUIMissionTextScreen::UpdateFocused() {
 void cUIMissionTextScreen::Finish() {
     const kdr_global_data_t& g = ensure_global_data();
     switch (manager_state()) {
-    case cUI::AttractText: frontend_manager.RequestState(cUI::StartScreen, cUI::None); break;
+    case cUI::AttractText:
+        // Read to its end, the attract text goes on to the demo when the content has one.
+        if (skipped_by_player || !frontend_manager.StartAttractDemo())
+            frontend_manager.RequestState(cUI::StartScreen, cUI::None);
+        break;
     case cUI::ChapterText:
         frontend_manager.RequestState(g.act_monologue_in.empty() ? cUI::InGame : cUI::MonologueText, cUI::None);
         break;
@@ -334,7 +339,7 @@ void cUIMissionTextScreen::HandleInput(const ui_input_t& in) {
     const bool touch = !input_latch && in.touch && in.touch->any_new_contact();
     if (pad || touch || click(in) || key_pressed(in, key_enter) || key_pressed(in, key_space) ||
         key_pressed(in, key_escape))
-        skip_requested = true;
+        skip_requested = skipped_by_player = true;
 }
 
 void cUIMissionTextScreen::OnFocus() {

@@ -50,6 +50,7 @@ public:
     float timer = 0.0f;
     float fade = 1.0f;
     bool skip_requested = false;
+    bool skipped_by_player = false; // a press, not the text's own end: the attract text skips the demo
     bool monologue_shown = false;
 
 private:

@@ -16,6 +16,11 @@ void kdr_attract_record_t::resize(int32_t n) {
     count = n;
 }
 
+void kdr_attract_record_t::copy_from(const kdr_attract_record_t& other) {
+    count = std::clamp(other.count, 0, capacity);
+    std::memcpy(frames, other.frames, sizeof(kdr_input_frame_t) * size_t(count));
+}
+
 kdr_input_frame_t record_frame(const pad_state_t& pad) {
     kdr_input_frame_t f;
     f.buttons = uint16_t(pad.buttons & ~pad_start_bit);

@@ -31,6 +31,8 @@ public:
 
     // Zero-fills the frames from the count up to n (held to 0..capacity), which becomes the count.
     void resize(int32_t n);
+    // The other's frames up to its count, which becomes this one's.
+    void copy_from(const kdr_attract_record_t& other);
 
     kdr_input_frame_t frames[capacity] = {};
     int32_t count = 0;

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "App/application.h"
+#include "Game/Scene/attract_demo.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/hud_context.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -23,6 +24,21 @@ namespace {
 constexpr float frame_step = 1.0f / 60.0f;
 constexpr int32_t start_button = 4;
 constexpr int esc_key = 1;
+
+// A key or mouse button newly pressed, or any pad's button or stick off its rest.
+bool player_input_seen(const ui_input_t& in) {
+    if (in.pad && !in.pad->is_idle())
+        return true;
+    if (in.keyboard)
+        for (int key = 1; key < 256; ++key)
+            if (in.keyboard->key_pressed(key))
+                return true;
+    if (in.mouse)
+        for (int button = 0; button < 8; ++button)
+            if (in.mouse->button_pressed(button))
+                return true;
+    return false;
+}
 
 } // namespace
 
@@ -233,6 +249,9 @@ void cUIGameScreen::Update() {
     }
     UpdatePanels();
     update_player_panel();
+    if (attract_demo_running() && stage && phase >= Blackout && phase <= Playing &&
+        (stage->attract_cursor >= attract_demo_record().count || stage->game_over != 0))
+        StopAttractDemo();
     StepPhase();
     if (phase == Playing && hud_audio_pause_mask() == 0 && current_stage)
         update_stage_tracker(frame_step, current_stage->play_active);
@@ -304,6 +323,12 @@ void cUIGameScreen::StepPhase() {
 
 void cUIGameScreen::HandleInput(const ui_input_t& in) {
     cUIScreen::HandleInput(in);
+    // The demo's ship flies from its record, not from these (the merged pads are the players' own).
+    if (attract_demo_running()) {
+        if (phase >= Blackout && phase <= Playing && player_input_seen(in))
+            StopAttractDemo();
+        return;
+    }
     if (phase >= Blackout && phase <= Playing) {
         const bool start = in.pad && in.pad->button_pressed(start_button);
         const bool esc = in.keyboard && in.keyboard->key_pressed(esc_key);

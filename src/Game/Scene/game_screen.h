@@ -37,6 +37,7 @@ public:
         EndExitToMenu = 3,
         EndExitGame = 4,
         EndNone = 5,
+        EndAttractDemo = 6,
     };
 
     // A fade screen that opens at once, on the stack, without covers; game_screen := this.
@@ -59,7 +60,8 @@ public:
     void Build() override;
     // The typer, widgets, panels and the phase; the stage tracker while playing.
     void Update() override;
-    // Start or Esc opens the in-game menu while the stage runs; else the prologue widgets take it.
+    // Start or Esc opens the in-game menu while the stage runs; else the prologue widgets take it. In
+    // the attract demo any key, button or stick ends the demo instead.
     void HandleInput(const ui_input_t& input) override;
     // Every node forgotten.
     void OnReleaseGui() override;
@@ -84,6 +86,8 @@ public:
     void QuitAfterGameOver();
     void ExitToMainMenu();
     void ExitGame();
+    // The attract demo is over (a press, its record's end, the stage's end): back to the start screen.
+    void StopAttractDemo();
     // A power-up of that kind (0 score token, 1 primary, 2 sub-weapon, 3 pilot ability, 4-6 the others,
     // 7 killer piano) and value was collected.
     void OnPowerupCollected(int32_t kind, int32_t value);

@@ -4,6 +4,7 @@
 
 #include "App/run_summary.h"
 #include "App/application.h"
+#include "Game/Scene/attract_demo.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/hud_context.h"
@@ -18,6 +19,7 @@
 namespace {
 
 // The frontend's states the hand-over asks for.
+constexpr int32_t state_start_screen = 1;
 constexpr int32_t state_main_menu = 3;
 constexpr int32_t state_post_stage_text = 8;
 constexpr int32_t state_evaluation = 9;
@@ -87,6 +89,11 @@ void cUIGameScreen::StartFadeOut(int32_t kind) {
 }
 
 void cUIGameScreen::OnStageCompleted() {
+    // The attract demo records nothing and goes on to no evaluation.
+    if (attract_demo_running()) {
+        StopAttractDemo();
+        return;
+    }
     run_tracker().on_stage_complete();
     ++game_figures.stages_finished;
     const kelodrav_scene_t* stage = current_stage;
@@ -118,6 +125,14 @@ void cUIGameScreen::QuitAfterGameOver() {
 
 void cUIGameScreen::ExitToMainMenu() {
     StartFadeOut(EndExitToMenu);
+    frontend_set_audio_pause(pause_bit, true);
+    reset_game_audio();
+}
+
+void cUIGameScreen::StopAttractDemo() {
+    if (phase == FadeOut || phase == Idle)
+        return;
+    StartFadeOut(EndAttractDemo);
     frontend_set_audio_pause(pause_bit, true);
     reset_game_audio();
 }
@@ -216,6 +231,12 @@ void cUIGameScreen::HandOver() {
         skip_next_render = 1;
         phase = Idle;
         frontend_request_state(state_exit, 0);
+        break;
+    case EndAttractDemo:
+        skip_next_render = 1;
+        phase = Idle;
+        end_attract_demo();
+        frontend_request_state(state_start_screen, 0);
         break;
     default:
         phase = Idle;

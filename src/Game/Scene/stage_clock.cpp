@@ -3,6 +3,7 @@
 #include "App/application.h"
 #include "App/run_summary.h"
 #include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/Scene/attract_demo.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_trackers.h"
@@ -61,7 +62,8 @@ void kelodrav_scene_t::update_clock() {
         // The continue screen is asked for every frame once the wait is over, until the frontend holds
         // the game (then this update no longer runs).
         game_over_wait -= 1.0f / 60.0f;
-        if (game_over_wait < 0.0f)
+        // The attract demo offers no continue: the HUD ends it.
+        if (game_over_wait < 0.0f && !attract_demo_running())
             frontend_push_screen(stringhash("game_continue_screen"), false);
         return;
     }

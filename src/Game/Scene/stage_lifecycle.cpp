@@ -13,6 +13,7 @@
 #include "Core/scene_loader.h"
 #include "Game/Actors/Bullets/bullet_system.h"
 #include "Game/Actors/Player/kelodrav_player.h"
+#include "Game/Scene/attract_demo.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -197,10 +198,15 @@ void kelodrav_scene_t::on_activated() {
     restart_requested = false;
     restart_from_checkpoint = false;
 
-    // 7-10: render state, caustics, attract demo.
+    // 7-10: render state, caustics, attract demo. A stage begun for the attract demo replays the
+    // content's record of it.
     reset_render_state();
     find_caustics_textures();
     attract_cursor = 0;
+    if (attract_demo_running()) {
+        attract_record.copy_from(attract_demo_record());
+        visszajatszas = 1;
+    }
 
     // 11: outside story mode the voice-overs and subtitles stay off.
     if (!is_story_mode())

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "Core/file_fixture.h"
 #include "Core/text_database.h"
 #include "Frontend/Screens/credits_screen.h"
 #include "Frontend/Screens/mission_text_screen.h"
+#include "Game/Scene/attract_demo.h"
 #include "Gui/gui_textformatter.h"
 #include "Platform/Audio/audio_channel_group.h"
 #include "Sound/sound.h"
@@ -71,6 +73,36 @@ TEST_F(MissionText, TheAttractCursorWraps) {
         updates(200);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"text a", "text b", "text c", "text a"}));
+}
+
+// Read to its end, the attract text goes on to the demo of the arcade's first stage when the content
+// has one (the game is requested, in arcade on easy); skipped by a key it goes back to the start screen.
+TEST_F(MissionText, AnAttractTextReadToItsEndGoesOnToTheDemo) {
+    scratch_folder_t dir("mission_text_demo");
+    dir.write("demos/stage_demo.pad", "10 a\n600 -\n");
+    working_folder_t here(dir.path());
+    global->stages = {"scenes/prologue", "scenes/stage_demo"};
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        enter(cUI::AttractText);
+        during(attract, cUIMissionTextScreen::Opening);
+        if (skipped)
+            tap_key(57);
+        during(attract, cUIMissionTextScreen::FadeIn);
+        during(attract, cUIMissionTextScreen::Reading);
+        during(attract, cUIMissionTextScreen::FadeOut);
+        EXPECT_EQ(frontend_manager.requested_state, skipped ? cUI::StartScreen : cUI::InGame);
+        EXPECT_EQ(attract_demo_running(), !skipped);
+        if (!skipped) {
+            EXPECT_EQ(global->game_mode, 0);
+            EXPECT_EQ(global->arcade_stage, 1);
+            EXPECT_EQ(global->difficulty, 0);
+            EXPECT_EQ(attract_demo_record().count, 601);
+        }
+        end_attract_demo();
+        frontend_manager.current_state = frontend_manager.requested_state = cUI::StartScreen;
+        updates(200);
+    }
 }
 
 // No attract texts: straight back to the start screen.

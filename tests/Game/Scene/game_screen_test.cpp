@@ -4,6 +4,9 @@
 #include <functional>
 
 #include "App/application.h"
+#include "Core/file_fixture.h"
+#include "Game/Scene/attract_demo.h"
+#include "Game/Scene/progress_trackers.h"
 #include "Game/Scene/game_modes.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "hud_fixture.h"
@@ -227,6 +230,45 @@ TEST_F(HudTest, TheHandOverLeadsEachEndWhereItBelongs) {
         EXPECT_EQ(application->post_color, float4(0, 0, 0, 1));
     }
     EXPECT_EQ(globals->continues, -1) << "an exit to the menu spends the continues";
+    skip_next_render = 0;
+}
+
+// The attract demo plays by itself: the players' own input, its record's end or the stage's end (game
+// over, completion) fade it out back to the start screen; Esc opens no menu, and nothing is recorded.
+TEST_F(HudTest, TheAttractDemoEndsAtAPressItsRecordsEndOrTheStagesEnd) {
+    scratch_folder_t dir("hud_attract_demo");
+    dir.write("demos/reef.pad", "0 a\n299 -\n");
+    working_folder_t here(dir.path());
+    ASSERT_TRUE(load_attract_demo("scenes/reef"));
+    open();
+    const auto ends = [&](const char* what, const std::function<void()>& end) {
+        SCOPED_TRACE(what);
+        fe = hud_frontend_t{};
+        start_attract_demo();
+        stage->attract_cursor = 0;
+        stage->game_over = 0;
+        screen->BeginStage();
+        frames_in_phase();
+        ASSERT_EQ(screen->phase, cUIGameScreen::Playing);
+        frames(5);
+        EXPECT_EQ(screen->phase, cUIGameScreen::Playing) << "nothing ends it yet";
+        end();
+        for (int i = 0; i < 200 && screen->phase != cUIGameScreen::Idle; ++i)
+            frames(1);
+        EXPECT_EQ(screen->phase, cUIGameScreen::Idle);
+        EXPECT_EQ(screen->end_kind, cUIGameScreen::EndAttractDemo);
+        EXPECT_EQ(fe.states, std::vector<int32_t>{1});
+        EXPECT_TRUE(fe.pushed.empty()) << "no in-game menu, no continue screen";
+        EXPECT_FALSE(attract_demo_running());
+    };
+    esc_press_t esc;
+    ends("a key", [&] { frames(1, esc.in); });
+    ends("the record's end", [&] { stage->attract_cursor = 300; });
+    ends("game over", [&] { stage->game_over = 1; });
+    const uint32_t completed = progress_data().words[0];
+    ends("the stage completed", [&] { screen->OnStageCompleted(); });
+    EXPECT_EQ(progress_data().words[0], completed) << "the demo completes nothing";
+    stage->game_over = 0;
     skip_next_render = 0;
 }
 
