@@ -75,6 +75,8 @@ profile_copy_t read_cloud_copy() {
     return examine_profile_copy("cloud", std::move(bytes));
 }
 
+uint64_t saves_begun = 0;
+
 } // namespace
 
 cProfileSystem_Win32& cPlayerProfile_Win32::owner() const { return *static_cast<cProfileSystem_Win32*>(system); }
@@ -252,6 +254,8 @@ std::string cPlayerProfile_Win32::keep_copy_aside(const profile_copy_t& copy, bo
     return kept;
 }
 
+uint64_t profile_saves_begun() { return saves_begun; }
+
 bool cPlayerProfile_Win32::save_profile() {
     // Saves never overlap: one asked for while a save runs comes at the next update.
     if (saving_) {
@@ -264,6 +268,7 @@ bool cPlayerProfile_Win32::save_profile() {
         ~saving_scope() { flag = false; }
     } scope(saving_);
 
+    ++saves_begun;
     system->RaiseEvent(18, user_index, nullptr);
     cDataBuffer buffer;
     const bool serialised = data && data->Serialise(buffer);

@@ -14,6 +14,10 @@ struct profile_copy_t;
 // The cloud copy's name in the platform's storage.
 inline constexpr const char* cloud_profile_file = "kelodravvn.bin";
 
+// Saves this process has begun (each writes the copies it may): for the frame census, which keeps a
+// frame that saves apart from the steady frames.
+uint64_t profile_saves_begun();
+
 class cPlayerProfile_Win32 : public cPlayerProfile {
 public:
     // Achievement bit set emptied, event 10 before event 13.

@@ -8,8 +8,11 @@
 
 #include "App/application.h"
 #include "Frontend/frontend_manager.h"
+#include "Frontend/player_profile_win32.h"
+#include "Game/Scene/achievement_rules.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
+#include "Platform/Online/calls.h"
 #include "Platform/System/process.h"
 #include "Program/frame_timing.h"
 
@@ -28,6 +31,7 @@ struct pass_start_t {
     bool rewinding = false;
     size_t screens = 0;
     uint64_t clones = 0;
+    uint64_t services = 0;
     uint64_t allocations = 0;
 } start;
 
@@ -54,6 +58,14 @@ const kelodrav_scene_t* playing_stage(const application_t& app) {
 // The frontend's open screens: a pass that opens or closes one is the frontend's, not the stage's.
 size_t open_screens() { return frontend_manager.stack.size() + frontend_manager.overlays.size(); }
 
+// What the player's services have done so far: achievements granted, profile saves begun, calls made
+// to the online service. A pass that changes it, or begins with an answer of the service due, stores
+// or sends the player's data: an event of the run, as a clone's spawn is, not a steady frame.
+uint64_t service_work() {
+    return achievements_granted() + profile_saves_begun() + platform::online::calls_made() +
+           (platform::online::pending_answers() != 0 ? 1 : 0);
+}
+
 } // namespace
 
 void frame_census_before(const application_t& app) {
@@ -65,6 +77,7 @@ void frame_census_before(const application_t& app) {
     start.rewinding = start.stage->rewinding;
     start.screens = open_screens();
     start.clones = start.stage->clones_spawned;
+    start.services = service_work();
     start.allocations = allocation_count ? allocation_count() : 0;
 }
 
@@ -80,8 +93,10 @@ void frame_census_after(const application_t& app) {
     const uint64_t allocations = allocation_count ? allocation_count() - start.allocations : 0;
     ++census.stage_frames;
     frame_timing_stage_frame();
-    // A rewound frame's restore makes the clones of the snapshot again: it spawns clones.
-    if (start.stage->clones_spawned != start.clones || rewound || start.rewinding || start.stage->rewinding)
+    // A rewound frame's restore makes the clones of the snapshot again: it spawns clones. A frame in
+    // which the player's services worked is no steady frame either.
+    if (start.stage->clones_spawned != start.clones || rewound || start.rewinding || start.stage->rewinding ||
+        service_work() != start.services || platform::online::pending_answers() != 0)
         return;
     ++census.frames_without_clones;
     if (allocations == 0)

@@ -194,6 +194,8 @@ bool tables_filled() {
 // The depth of the evaluation pass running (0 or 1): a pass's own grants re-enter evaluate_achievements.
 int32_t pass_depth = 0;
 
+uint64_t grants = 0;
+
 // Grants row g and sets its promotion flag.
 void grant_row(kdr_progress_data_t& block, int32_t g) {
     block.grant_achievement(g);
@@ -244,6 +246,8 @@ bool has_platform_achievement(int32_t n, uint32_t& current, uint32_t& target) {
     return frontend_profile_has_achievement(n);
 }
 
+uint64_t achievements_granted() { return grants; }
+
 void evaluate_achievements(kdr_progress_data_t& block) {
     if (pass_depth > 0)
         return;
@@ -289,6 +293,7 @@ void kdr_progress_data_t::grant_achievement(int32_t g) {
         return;
     if (frontend_profile_has_achievement(g))
         return;
+    ++grants;
     frontend_unlock_achievement(g);
     RequestActiveProfileSave(false);
     set_bit(first_grant_flag + uint32_t(g));

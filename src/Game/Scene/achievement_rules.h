@@ -75,6 +75,10 @@ const kdr_achievement_rule_t& achievement_rule(int32_t id);
 // byte is 1 during a pass and 0 otherwise; a block loaded with it set is evaluated and it is cleared.
 void evaluate_achievements(kdr_progress_data_t& block);
 
+// Achievements this process has granted (handed to the profile); an event the frame census keeps apart
+// from the steady frames, as the grant is stored and sent to the platform then.
+uint64_t achievements_granted();
+
 // The promotion rules' predicate: the active profile holds platform achievement n; current 0 and
 // target 1 whatever the answer.
 bool has_platform_achievement(int32_t n, uint32_t& current, uint32_t& target);
