@@ -102,17 +102,6 @@ const std::vector<mode_path_t>& readme_order() {
     return modes;
 }
 
-std::vector<std::string> dialog_ids(const json_object_t& frontend) {
-    std::vector<std::string> out;
-    const json_value_t* v = frontend.find(stringhash("dialogs"));
-    if (v && v->array())
-        for (const json_value_t& d : v->array()->elements)
-            if (const json_object_t* o = d.object())
-                if (const json_value_t* id = o->find(stringhash("id")); id && id->string())
-                    out.push_back(*id->string());
-    return out;
-}
-
 // Every check of one run of a mode, on whatever profile the runs before it left.
 void expect_mode_path(const mode_path_t& m, const mode_run_t& r) {
     ASSERT_NO_FATAL_FAILURE(expect_clean_end(r));

@@ -25,17 +25,6 @@ using namespace mode_checks;
 constexpr int32_t prologue_achievement = 11;
 constexpr uint32_t prologue_granted_flag = 121 + prologue_achievement;
 
-std::vector<std::string> dialog_ids(const json_object_t& frontend) {
-    std::vector<std::string> out;
-    const json_value_t* v = frontend.find(stringhash("dialogs"));
-    if (v && v->array())
-        for (const json_value_t& d : v->array()->elements)
-            if (const json_object_t* o = d.object())
-                if (const json_value_t* id = o->find(stringhash("id")); id && id->string())
-                    out.push_back(*id->string());
-    return out;
-}
-
 TEST(KelodravOffline, WithoutTheServiceTheGameShowsTheAchievementItEarnsAndSavesOnThisComputer) {
     mode_runner_t runner("offline");
     const mode_run_t r = runner.run("offline");

@@ -16,20 +16,6 @@ namespace {
 
 using namespace mode_checks;
 
-std::vector<std::string> dialog_answers(const json_object_t& frontend) {
-    std::vector<std::string> out;
-    const json_value_t* v = frontend.find(stringhash("dialogs"));
-    if (v && v->array())
-        for (const json_value_t& d : v->array()->elements)
-            if (const json_object_t* o = d.object()) {
-                const json_value_t* id = o->find(stringhash("id"));
-                const json_value_t* answer = o->find(stringhash("answer"));
-                out.push_back((id && id->string() ? *id->string() : "?") + " " +
-                              (answer && answer->string() ? *answer->string() : "null"));
-            }
-    return out;
-}
-
 TEST(KelodravRestarts, TheInGameMenuRestartsTheStageAndTheRunAndShowsTheLeaderboards) {
     mode_runner_t runner("restarts");
     const mode_run_t r = runner.run("restarts");

@@ -47,20 +47,6 @@ std::vector<presence_row_t> presences(const json_object_t& frontend) {
     return out;
 }
 
-std::vector<std::string> dialog_answers(const json_object_t& frontend) {
-    std::vector<std::string> out;
-    const json_value_t* v = frontend.find(stringhash("dialogs"));
-    if (v && v->array())
-        for (const json_value_t& d : v->array()->elements)
-            if (const json_object_t* o = d.object()) {
-                const json_value_t* id = o->find(stringhash("id"));
-                const json_value_t* answer = o->find(stringhash("answer"));
-                out.push_back((id && id->string() ? *id->string() : "?") + " " +
-                              (answer && answer->string() ? *answer->string() : "null"));
-            }
-    return out;
-}
-
 TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue) {
     mode_runner_t runner("story");
     const mode_run_t r = runner.run("story");
@@ -83,7 +69,7 @@ TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue)
     EXPECT_EQ(report_strings(frontend, "stack"), std::vector<std::string>{}) << "Exit closes every screen";
     // The prologue, Chapter I, the menu; "Continue" resumes Chapter I (story stage 1), not the prologue.
     EXPECT_EQ(presences(frontend), (std::vector<presence_row_t>{{1, -1}, {2, -1}, {3, 1}, {1, -1}, {3, 1}, {1, -1}}));
-    EXPECT_EQ(dialog_answers(frontend), (std::vector<std::string>{"IngameMenu:RestartCampaign Yes",
+    EXPECT_EQ(mode_checks::dialog_answers(frontend), (std::vector<std::string>{"IngameMenu:RestartCampaign Yes",
                                                                   "IngameMenu:ExitToMainMenu Yes", "MainMenu:ExitGame Yes"}));
     // The campaign's restart in its first chapter is the stage's, from its start: no stage is loaded.
     EXPECT_EQ(report_text_column(frontend, "restarts", 1), std::vector<std::string>{"stage"});

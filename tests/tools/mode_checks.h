@@ -78,6 +78,33 @@ inline std::vector<std::pair<int64_t, int64_t>> presence_pairs(const json_object
     return out;
 }
 
+// The ids of the dialogs the run showed, in order.
+inline std::vector<std::string> dialog_ids(const json_object_t& frontend) {
+    std::vector<std::string> out;
+    const json_value_t* v = frontend.find(stringhash("dialogs"));
+    if (v && v->array())
+        for (const json_value_t& d : v->array()->elements)
+            if (const json_object_t* o = d.object())
+                if (const json_value_t* id = o->find(stringhash("id")); id && id->string())
+                    out.push_back(*id->string());
+    return out;
+}
+
+// Each dialog the run showed as "ID ANSWER" ("null" while unanswered).
+inline std::vector<std::string> dialog_answers(const json_object_t& frontend) {
+    std::vector<std::string> out;
+    const json_value_t* v = frontend.find(stringhash("dialogs"));
+    if (v && v->array())
+        for (const json_value_t& d : v->array()->elements)
+            if (const json_object_t* o = d.object()) {
+                const json_value_t* id = o->find(stringhash("id"));
+                const json_value_t* answer = o->find(stringhash("answer"));
+                out.push_back((id && id->string() ? *id->string() : "?") + " " +
+                              (answer && answer->string() ? *answer->string() : "null"));
+            }
+    return out;
+}
+
 // The count of one kind in an object of counts of the frontend report ("pickups" or "abilities");
 // -1 when the report lacks it.
 inline int64_t report_count(const json_object_t& frontend, const char* group, const char* kind) {
