@@ -3,9 +3,10 @@
 // (KELODRAV_FRAME_REPORT=FILE). A stage frame is a pass of the main loop that plays the stage from its
 // start to its end: the stage is the application's root scene with play on and the run not over before
 // and after, no scene switch is pending, and the frontend is in game, does not hold the game, shows
-// no dialog, and opens or closes no screen in it; the first update after the stage began (its warm-up) is not one. Of those it
-// counts the frames that spawned no clone, and of these the ones in which anything in the process
-// allocated (and how often). The report is one JSON object:
+// no dialog, and opens or closes no screen in it; the first update after the stage began (its warm-up)
+// is not one. Of those it counts the frames that spawned no clone and in which the player's services
+// did nothing (no achievement granted, no profile saved, no online call or answer due), and of these
+// the ones in which anything in the process allocated (and how often). The report is one JSON object:
 // `stage_frames`, `frames_without_clones`, `allocating_frames`, `allocations`, `peak_memory_kb` (the
 // process's peak resident size) and `peak_heap_kb` (the most the program's heap held at once, without
 // what a sanitizer keeps beside it), then `timing`, the measures of the machine (frame_timing.h).
