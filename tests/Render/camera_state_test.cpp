@@ -5,6 +5,7 @@
 #include "Render/camera_state.h"
 #include "Render/shader_constants.h"
 #include "Render/state_cache.h"
+#include "support/matrix_expect.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ float4x4 perspective(float near_z = 1, float far_z = 100) {
     p.m[2][3] = 1;
     p.m[3][2] = -near_z * q;
     return p;
-}
-
-void expect_near(const float4x4& a, const float4x4& b) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-5f) << r << "," << c;
 }
 
 float4x4 constant_matrix(const char* name) {
