@@ -85,7 +85,7 @@ void frontend_report_opened(const std::string& name) {
 
 void frontend_report_dialog(const std::string& id) {
     if (frontend_report)
-        frontend_report->dialogs.push_back({frontend_report_update(), id, {}});
+        frontend_report->dialogs.push_back({frontend_report_update(), id, {}, {}, {}});
 }
 
 std::string shown_text(gui_elem_t* element) {
