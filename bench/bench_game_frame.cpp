@@ -183,19 +183,26 @@ void fill_pool(kdr_bullet_system_t& pool, const kdr_bullet_descriptor_t* kind, s
     pool.touch();
 }
 
+// The frame the timed frames start from: a second before the busiest.
+int lead_in_frame(int busiest) { return std::max(1, busiest - 60); }
+
+// Starts the stage and plays it to the lead-in frame; what went wrong, or null.
+const char* play_to_lead_in(game_run_t& run, int busiest) {
+    if (!run.ok())
+        return "the default stage did not start";
+    while (run.frames() < lead_in_frame(busiest))
+        if (!run.frame())
+            return "the loop ended early";
+    return nullptr;
+}
+
 void run_frames(benchmark::State& state, bool stress) {
     const int busiest = busiest_frame();
     game_run_t run;
-    if (!run.ok()) {
-        state.SkipWithError("the default stage did not start");
+    if (const char* error = play_to_lead_in(run, busiest)) {
+        state.SkipWithError(error);
         return;
     }
-    const int from = std::max(1, busiest - 60);
-    while (run.frames() < from)
-        if (!run.frame()) {
-            state.SkipWithError("the loop ended early");
-            return;
-        }
     kelodrav_scene_t* stage = current_stage;
     kdr_bullet_controller_t* controller = stage->get_bullet_controller();
     if (stress) {
@@ -253,7 +260,7 @@ void run_frames(benchmark::State& state, bool stress) {
     }
     report_beside(state, "frame", frame_total, "stage", stage_total);
     state.counters["allocs"] = double(allocations);
-    state.counters["at_second"] = double(from) / 60.0;
+    state.counters["at_second"] = double(lead_in_frame(busiest)) / 60.0;
     state.counters["enemies"] = double(most_enemies);
     state.counters["bullets"] = double(most_bullets);
     state.counters["draws_per_frame"] = double(gpu.draw_calls() - draws_before) / double(std::max<int64_t>(state.iterations(), 1));
@@ -273,16 +280,8 @@ struct stress_run_t {
     const char* error = nullptr;
 
     explicit stress_run_t(int busiest) {
-        if (!run.ok()) {
-            error = "the default stage did not start";
+        if ((error = play_to_lead_in(run, busiest)))
             return;
-        }
-        const int from = std::max(1, busiest - 60);
-        while (run.frames() < from)
-            if (!run.frame()) {
-                error = "the loop ended early";
-                return;
-            }
         stage = current_stage;
         controller = stage->get_bullet_controller();
         entity_t* prototype = stage->find_by_name("w3_flyer0");
@@ -417,16 +416,10 @@ double percentile(std::vector<double> v, double p) {
 void BM_GameFramePlayed(benchmark::State& state) {
     const int busiest = busiest_frame();
     game_run_t run;
-    if (!run.ok()) {
-        state.SkipWithError("the default stage did not start");
+    if (const char* error = play_to_lead_in(run, busiest)) {
+        state.SkipWithError(error);
         return;
     }
-    const int from = std::max(1, busiest - 60);
-    while (run.frames() < from)
-        if (!run.frame()) {
-            state.SkipWithError("the loop ended early");
-            return;
-        }
     const kelodrav_scene_t* stage = current_stage;
     platform::gpu_device_t* device = qorrender::device();
     device->draw_wait_us = uint32_t(state.range(0));
@@ -459,7 +452,7 @@ void BM_GameFramePlayed(benchmark::State& state) {
     state.counters["beside_draw_us_p99"] = percentile(beside, 0.99);
     state.counters["main_cpu_us"] = mean(main_cpu);
     state.counters["worker_cpu_us"] = mean(worker_cpu);
-    state.counters["at_second"] = double(from) / 60.0;
+    state.counters["at_second"] = double(lead_in_frame(busiest)) / 60.0;
 }
 
 void BM_GameFrameBusiest(benchmark::State& state) { run_frames(state, false); }
