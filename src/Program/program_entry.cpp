@@ -19,6 +19,7 @@
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
 #include "Platform/Window/window.h"
+#include "Program/backends.h"
 #include "Program/command_line.h"
 #include "Program/frame_census.h"
 #include "Program/layer_links.h"
@@ -105,12 +106,23 @@ int WinMain(const std::string& command_line) {
     }
     instance_guard = guard.guard;
 
+    // A real window, drawing or sound was asked for: it starts before anything loads, or the run ends.
+    std::string backend_error;
+    if (!start_backends(backend_error)) {
+        std::fprintf(stderr, "kelodrav: %s\n", backend_error.c_str());
+        platform::close_instance_guard(instance_guard);
+        instance_guard = nullptr;
+        return 2;
+    }
+
     start_online_platform(credentials);
     credentials = {};
 
     platform::window_t* window = create_main_window();
-    if (!window)
+    if (!window) {
+        stop_backends();
         return 1;
+    }
 
     power_guard_begin();
 
@@ -186,6 +198,7 @@ int WinMain(const std::string& command_line) {
     platform::unregister_window_class(product_name);
     shutdown_online_platform();
     power_guard_end();
+    stop_backends();
     platform::close_instance_guard(instance_guard);
     instance_guard = nullptr;
     return exit_code;

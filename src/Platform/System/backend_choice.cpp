@@ -1,0 +1,40 @@
+#include "Platform/System/backend_choice.h"
+
+#include "Platform/System/process.h"
+
+namespace platform {
+
+bool read_backend_choice(backend_choice_t& out, std::string& error) {
+    backend_choice_t choice;
+    const std::string display = environment_variable("KELODRAV_DISPLAY").value_or("");
+    if (display == "window")
+        choice.display = display_backend::window;
+    else if (display == "offscreen")
+        choice.display = display_backend::offscreen;
+    else if (!display.empty() && display != "none") {
+        error = "KELODRAV_DISPLAY=" + display + ": not a display (window, offscreen or none)";
+        return false;
+    }
+    const std::string audio = environment_variable("KELODRAV_AUDIO").value_or("");
+    if (audio == "device")
+        choice.audio_device = true;
+    else if (!audio.empty() && audio != "none") {
+        error = "KELODRAV_AUDIO=" + audio + ": not an audio output (device or none)";
+        return false;
+    }
+    choice.audio_wav = environment_variable("KELODRAV_AUDIO_WAV").value_or("");
+    // A window is heard unless the mix is written to a file.
+    if (choice.display == display_backend::window && choice.audio_wav.empty())
+        choice.audio_device = true;
+    if (!choice.audio_wav.empty())
+        choice.audio_device = false;
+    out = choice;
+    return true;
+}
+
+backend_choice_t& backend_choice() {
+    static backend_choice_t choice;
+    return choice;
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// Which platform backends a run uses, chosen once at start from the environment. Headless stand-ins
+// unless asked: KELODRAV_DISPLAY=window (a real window with real input, drawn with OpenGL, sound
+// through the audio device), =offscreen (OpenGL without a display, for pictures and tests), unset or
+// "none" (nothing real is initialised). KELODRAV_AUDIO=device plays the mix on the audio device
+// without a window; KELODRAV_AUDIO_WAV=FILE writes the mix to FILE instead.
+#include <string>
+
+namespace platform {
+
+enum class display_backend { none, window, offscreen };
+
+struct backend_choice_t {
+    display_backend display = display_backend::none;
+    bool audio_device = false; // the mix goes to the machine's audio output
+    std::string audio_wav;     // else, when not empty, the mix is written to this WAV file
+};
+
+// Reads the variables; false with the reason in one line for a value it does not know.
+bool read_backend_choice(backend_choice_t& out, std::string& error);
+
+// The choice the run made (the program sets it at start; tests may too). Headless by default.
+backend_choice_t& backend_choice();
+
+} // namespace platform

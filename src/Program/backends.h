@@ -1,0 +1,11 @@
+#pragma once
+// The platform backends a run asked for (platform::backend_choice), started once before anything is
+// loaded and stopped at the end of the run. Unset, the headless stand-ins run and nothing real is
+// initialised.
+#include <string>
+
+// Reads the choice and starts what it names; false with the reason in one line when it cannot (the
+// program then ends with status 2).
+bool start_backends(std::string& error);
+// Stops what start_backends started, in reverse order; safe to call when nothing started.
+void stop_backends();

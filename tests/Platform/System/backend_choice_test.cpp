@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/System/backend_choice.h"
+#include "support/scoped_env.h"
+
+using platform::display_backend;
+
+TEST(BackendChoice, EnvironmentNamesTheBackends) {
+    struct case_t {
+        const char* display;
+        const char* audio;
+        const char* wav;
+        display_backend want_display;
+        bool want_device;
+        const char* want_wav;
+    };
+    const case_t cases[] = {
+        {nullptr, nullptr, nullptr, display_backend::none, false, ""},
+        {"none", "none", "", display_backend::none, false, ""},
+        {"offscreen", nullptr, nullptr, display_backend::offscreen, false, ""},
+        {"window", nullptr, nullptr, display_backend::window, true, ""},
+        // The file wins over the device, also over a window's.
+        {"window", nullptr, "mix.wav", display_backend::window, false, "mix.wav"},
+        {nullptr, "device", nullptr, display_backend::none, true, ""},
+        {nullptr, "device", "mix.wav", display_backend::none, false, "mix.wav"},
+    };
+    for (const case_t& c : cases) {
+        scoped_env_t env;
+        const std::pair<const char*, const char*> vars[] = {
+            {"KELODRAV_DISPLAY", c.display}, {"KELODRAV_AUDIO", c.audio}, {"KELODRAV_AUDIO_WAV", c.wav}};
+        for (const auto& [name, value] : vars) {
+            if (value)
+                env.set(name, value);
+            else
+                env.unset(name);
+        }
+        platform::backend_choice_t choice;
+        std::string error;
+        ASSERT_TRUE(platform::read_backend_choice(choice, error)) << error;
+        EXPECT_EQ(choice.display, c.want_display) << (c.display ? c.display : "unset");
+        EXPECT_EQ(choice.audio_device, c.want_device) << (c.display ? c.display : "unset");
+        EXPECT_EQ(choice.audio_wav, c.want_wav);
+    }
+}
+
+TEST(BackendChoice, UnknownValuesAreRefusedWithTheirName) {
+    for (const auto& [name, value] : {std::pair{"KELODRAV_DISPLAY", "windowed"}, std::pair{"KELODRAV_AUDIO", "speakers"}}) {
+        scoped_env_t env;
+        env.unset("KELODRAV_DISPLAY");
+        env.unset("KELODRAV_AUDIO");
+        env.set(name, value);
+        platform::backend_choice_t choice;
+        choice.audio_wav = "kept";
+        std::string error;
+        EXPECT_FALSE(platform::read_backend_choice(choice, error));
+        EXPECT_NE(error.find(std::string(name) + "=" + value), std::string::npos) << error;
+        EXPECT_EQ(choice.audio_wav, "kept"); // nothing half-read
+    }
+}
