@@ -1,6 +1,7 @@
 # Stages and packs the default content set (run by the build, see CMakeLists.txt): copies the text
 # sources of each package into STAGE, turns the scene documents into their binary form, lets ASSETS
-# write the binary assets beside them, then packs each staged folder with KDTOOL into OUT.
+# write the binary assets beside them (the shaders compiled with GLSLANG and SPIRV_CROSS when given),
+# then packs each staged folder with KDTOOL into OUT.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -25,7 +26,8 @@ foreach(document IN LISTS documents)
   file(REMOVE ${document})
 endforeach()
 
-run(${ASSETS} ${SOURCE} ${STAGE})
+# The shader compilers (empty when the build has none) reach the assets maker by its environment.
+run(${CMAKE_COMMAND} -E env "KD_GLSLANG=${GLSLANG}" "KD_SPIRV_CROSS=${SPIRV_CROSS}" ${ASSETS} ${SOURCE} ${STAGE})
 
 file(MAKE_DIRECTORY ${OUT})
 foreach(package IN LISTS PACKAGES)

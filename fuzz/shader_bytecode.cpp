@@ -1,8 +1,10 @@
 // Compiled shader code: the token walk, the constant table and the input semantics; every constant's
-// description and default bytes are read, as the shader cache reads them.
+// description and default bytes are read, as the shader cache reads them; and the OpenGL program
+// block, as the drawing backend reads it.
 #include <cstring>
 
 #include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/Gpu/shader_program.h"
 #include "Platform/Gpu/shader_reflection.h"
 #include "fuzz_target.h"
 
@@ -39,6 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         for (uint32_t i = 0; i < count; ++i)
             if (semantics[i].usage > 13 || semantics[i].usage_index > 15)
+                __builtin_trap();
+    }
+
+    shader_program_t program;
+    bool found = false;
+    if (shader_program_read(data, size, program, found) && found) {
+        if (!code_ok || program.text.size() > size || program.attributes.size() > shader_program_max_attributes)
+            __builtin_trap(); // a program from code the walk refuses, or more than the block holds
+        for (const shader_program_attribute_t& a : program.attributes)
+            if (a.location >= shader_program_max_attributes || a.usage > 13 || a.usage_index > 15)
                 __builtin_trap();
     }
     return 0;

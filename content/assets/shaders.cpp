@@ -1,15 +1,19 @@
-// Compiled code for every shader entry point the materials name. Nothing compiles HLSL here: each
-// entry's code is written from its interface (the inputs it reads and its constant table, as the
-// source declares them) into the file table's shader cache, under the name the engine derives from
-// the profile, the source text, the entry point and the variant. Keep these tables in step with
-// the sources in content/render/code; editing a source's text renames its cache files by itself.
+// Compiled code for every shader entry point the materials name. Each entry's code is written from its
+// interface (the inputs it reads and its constant table, as the source declares them) into the file
+// table's shader cache, under the name the engine derives from the profile, the source text, the entry
+// point and the variant; beside the table it carries the entry compiled from its HLSL for the OpenGL
+// backend (shader_compiler.h), when the build found the compilers. Keep these tables in step with the
+// sources in content/render/code; editing a source's text renames its cache files by itself.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Platform/Gpu/gpu_types.h"
 #include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/Gpu/shader_program.h"
 #include "Render/shader_cache.h"
 #include "assets.h"
+#include "shader_compiler.h"
 
 namespace content {
 
@@ -39,9 +43,10 @@ gpu::shader_layout_constant_t vector(const char* name, uint16_t reg, uint16_t co
     return c;
 }
 
+// The engine writes a matrix row by row, one register a row, and the programs read it so.
 gpu::shader_layout_constant_t matrix(const char* name, uint16_t reg) {
     gpu::shader_layout_constant_t c = vector(name, reg, 4);
-    c.parameter_class = gpu::parameter_class::matrix_columns;
+    c.parameter_class = gpu::parameter_class::matrix_rows;
     c.rows = 4;
     c.elements = 1;
     return c;
@@ -103,6 +108,10 @@ const std::vector<entry_t>& entries() {
 } // namespace
 
 void make_shader_code(const stage_t& stage) {
+    const std::optional<shader_tools_t> tools = shader_tools_t::from_environment(stage.root / "shader_work");
+    if (!tools)
+        std::fprintf(stderr, "content_assets: no shader compiler (glslangValidator and spirv-cross): the shaders "
+                             "carry no program, and OpenGL draws nothing with them\n");
     for (const entry_t& e : entries()) {
         const std::string source = stage.read_source(std::string("render/code/") + e.source);
         gpu::shader_code_layout_t code;
@@ -110,6 +119,15 @@ void make_shader_code(const stage_t& stage) {
         code.constants = e.constants;
         for (size_t i = 0; i < e.inputs.size(); ++i)
             code.inputs.push_back({e.inputs[i].usage, e.inputs[i].index, uint16_t(i)});
+        if (tools) {
+            std::string why;
+            if (const auto program = compile_shader_program(*tools, source, e.source, e.name, e.vertex, e.constants, why)) {
+                code.program_tag = gpu::shader_program_fourcc;
+                code.program = gpu::shader_program_write(*program);
+            } else {
+                std::fprintf(stderr, "content_assets: %s %s: no program (%s)\n", e.source, e.name, why.c_str());
+            }
+        }
         // Every material names its shaders with one variant.
         const char* profile = e.vertex ? "vs_3_0" : "ps_3_0";
         stage.write(file_table, qor3d::shader_cache_file_name(profile, source.c_str(), e.name, 0),

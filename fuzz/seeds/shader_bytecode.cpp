@@ -1,5 +1,6 @@
 #include "Platform/Gpu/gpu_types.h"
 #include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/Gpu/shader_program.h"
 #include "seeds/seed_registry.h"
 
 using namespace platform;
@@ -37,4 +38,21 @@ KD_FUZZ_SEEDS(shader_bytecode) {
     bare.constants.clear();
     bare.inputs.clear();
     sink.add("empty_table.psc", shader_code_write(bare));
+
+    // With the OpenGL program beside the table, as the content build writes it.
+    shader_program_t program;
+    program.attributes = {{0, gpu_declusage::position, 0}, {1, gpu_declusage::normal, 0}, {2, gpu_declusage::texcoord, 1}};
+    program.text = "#version 330\nuniform vec4 kd_vs_c[4];\nlayout(location = 0) in vec4 p;\nvoid main()\n{\n"
+                   "    gl_Position = p * mat4(kd_vs_c[0], kd_vs_c[1], kd_vs_c[2], kd_vs_c[3]);\n}\n";
+    shader_code_layout_t with_program = vs;
+    with_program.program_tag = shader_program_fourcc;
+    with_program.program = shader_program_write(program);
+    sink.add("vs_program.psc", shader_code_write(with_program));
+    program.vertex = false;
+    program.attributes.clear();
+    program.text = "#version 330\nlayout(location = 0) out vec4 kd_color0;\nvoid main()\n{\n    kd_color0 = vec4(1.0);\n}\n";
+    with_program = ps;
+    with_program.program_tag = shader_program_fourcc;
+    with_program.program = shader_program_write(program);
+    sink.add("ps_program.psc", shader_code_write(with_program));
 }

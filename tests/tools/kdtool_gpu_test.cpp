@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Core/file_fixture.h"
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_types.h"
 #include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/Gpu/shader_program.h"
 #include "tool_runner.h"
 
 namespace {
@@ -90,7 +92,8 @@ TEST(KdtoolShader, PrintsVersionConstantsAndInputs) {
                      "  tint  float4  index 4  count 1  size 16  default yes\n"
                      "inputs 2\n"
                      "  position 0\n"
-                     "  texcoord 1\n");
+                     "  texcoord 1\n"
+                     "program: none (made without the shader compiler)\n");
 
     shader_code_layout_t bare = code_layout();
     bare.vertex = false;
@@ -99,7 +102,8 @@ TEST(KdtoolShader, PrintsVersionConstantsAndInputs) {
     bare.inputs.clear();
     r = run_tool(KDTOOL_PATH, {"shader", dir.write("b.psc", shader_code_write(bare))});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "version ps_2_0\nconstants: none (no constant table)\ninputs 0\n");
+    EXPECT_EQ(r.out, "version ps_2_0\nconstants: none (no constant table)\ninputs 0\n"
+                     "program: none (made without the shader compiler)\n");
 }
 
 // The engine's skinning constant is larger than the small table that names it: only a default would
@@ -117,7 +121,39 @@ TEST(KdtoolShader, ASkinnedShaderIsNotDamaged) {
                      "  bone_matrices  float4  index 4  count 200  size 3200  default no\n"
                      "inputs 2\n"
                      "  position 0\n"
-                     "  blendweight 0\n");
+                     "  blendweight 0\n"
+                     "program: none (made without the shader compiler)\n");
+}
+
+// The program the content build compiles for the OpenGL backend: its attributes and its text; a
+// damaged block is damage like any other.
+TEST(KdtoolShader, PrintsTheOpenGlProgram) {
+    scratch_folder_t dir("kdtool_shader_program");
+    shader_code_layout_t layout = code_layout();
+    shader_program_t program;
+    program.attributes = {{0, gpu_declusage::position, 0}, {1, gpu_declusage::texcoord, 1}};
+    program.text = "#version 330\nvoid main()\n{\n}\n";
+    layout.program_tag = shader_program_fourcc;
+    layout.program = shader_program_write(program);
+    const std::vector<uint8_t> code = shader_code_write(layout);
+    tool_result r = run_tool(KDTOOL_PATH, {"shader", dir.write("p.psc", code)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string tail = "program 29 bytes, attributes 2\n"
+                             "  location 0  position 0\n"
+                             "  location 1  texcoord 1\n"
+                             "#version 330\nvoid main()\n{\n}\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+
+    // The program's version word, the first after its tag.
+    const uint8_t tag[4] = {'K', 'D', 'G', 'L'};
+    const size_t version_at = size_t(std::search(code.begin(), code.end(), tag, tag + 4) - code.begin()) + 4;
+    ASSERT_LT(version_at, code.size());
+    r = run_tool(KDTOOL_PATH, {"shader", dir.write("q.psc", patched(code, version_at, 9))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("damaged at byte " + std::to_string(version_at + 4) + ": program block of an unknown version"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(KdtoolShader, DamageIsItsByteOffsetAndStatusOne) {

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/Gpu/shader_program.h"
 #include "commands.h"
 #include "file_io.h"
 
@@ -38,6 +39,10 @@ int cmd_shader(const kdtool_args& args) {
     std::vector<platform::shader_semantic_t> inputs;
     if (!platform::shader_input_semantics_read(bytes.data(), bytes.size(), inputs, &error))
         return damaged(args[0], error);
+    platform::shader_program_t program;
+    bool has_program = false;
+    if (!platform::shader_program_read(bytes.data(), bytes.size(), program, has_program, &error))
+        return damaged(args[0], error);
     platform::shader_code_t code;
     platform::shader_code_read(bytes.data(), bytes.size(), code);
 
@@ -54,5 +59,15 @@ int cmd_shader(const kdtool_args& args) {
     std::printf("inputs %zu\n", inputs.size());
     for (const platform::shader_semantic_t& s : inputs)
         std::printf("  %s %u\n", usage_name(s.usage), s.usage_index);
+    if (!has_program) {
+        std::printf("program: none (made without the shader compiler)\n");
+        return 0;
+    }
+    std::printf("program %zu bytes, attributes %zu\n", program.text.size(), program.attributes.size());
+    for (const platform::shader_program_attribute_t& a : program.attributes)
+        std::printf("  location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
+    std::printf("%s", program.text.c_str());
+    if (!program.text.empty() && program.text.back() != '\n')
+        std::printf("\n");
     return 0;
 }

@@ -279,6 +279,16 @@ std::vector<uint8_t> shader_code_write(const shader_code_layout_t& code_layout) 
         put32(out, shader_ctab_fourcc);
         out.insert(out.end(), block.begin(), block.end());
     }
+    if (!code_layout.program.empty()) {
+        std::vector<uint8_t> block = code_layout.program;
+        while (block.size() % 4)
+            block.push_back(0);
+        if (1 + block.size() / 4 > 0x7FFF)
+            return {}; // longer than a comment can say
+        put32(out, shader_comment_opcode | uint32_t(1 + block.size() / 4) << 16);
+        put32(out, code_layout.program_tag);
+        out.insert(out.end(), block.begin(), block.end());
+    }
     // Shader model 2 and later keep the parameter count in the instruction token.
     const auto instruction = [&](uint32_t opcode, uint32_t params) {
         put32(out, opcode | (code_layout.major >= 2 ? params << 24 : 0));

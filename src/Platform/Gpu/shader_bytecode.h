@@ -126,6 +126,10 @@ struct shader_code_layout_t {
     std::vector<shader_layout_constant_t> constants;
     std::vector<shader_layout_input_t> inputs;
     uint32_t filler_instructions = 1; // moves after the declarations
+    // A comment block after the constant table: a tag word, then these bytes (a whole number of words;
+    // shader_program_write makes them). Empty: none.
+    uint32_t program_tag = 0;
+    std::vector<uint8_t> program;
 };
 
 std::vector<uint8_t> shader_code_write(const shader_code_layout_t& code_layout);
