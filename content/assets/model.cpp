@@ -1,6 +1,7 @@
 // The menu's model: a 40-unit cube with normals and texture coordinates in the lit material, its
 // checker texture bound to the diffuse sampler, and an animation "spin" that turns it once around
-// its Y axis in four seconds.
+// its Y axis in four seconds. The cube hangs under a root node: the root carries the entity's place
+// in the scene, so the spin turns the cube's own node.
 #include <cmath>
 
 #include "assets.h"
@@ -19,7 +20,7 @@ model_file_animation_t spin() {
     animation.rate = 15.0f; // keys per second
     animation.length = float(keys) / animation.rate;
     model_file_track_t track;
-    track.node = 0;
+    track.node = 1;
     track.positions = {float3(0, 0, 0)};
     track.scales = {float3(1, 1, 1)};
     // One key past the last so the loop closes on the first pose.
@@ -40,11 +41,14 @@ void make_model(const stage_t& stage) {
     part.bindings.push_back({"QOR_TEXTURE_DIFFUSE", "textures/models/cube"});
 
     model_file_t model;
-    model.nodes.resize(1);
+    model.nodes.resize(2);
     model.nodes[0].name = "cube";
-    model.nodes[0].mesh.emplace();
-    model.nodes[0].mesh->bounds = {{-half, -half, -half}, {half, half, half}};
-    model.nodes[0].mesh->parts.push_back(part);
+    model.nodes[0].subtree = 2;
+    model.nodes[1].name = "body";
+    model.nodes[1].parent = 0;
+    model.nodes[1].mesh.emplace();
+    model.nodes[1].mesh->bounds = {{-half, -half, -half}, {half, half, half}};
+    model.nodes[1].mesh->parts.push_back(part);
     model.has_animations = true;
     model.animations.push_back(spin());
     stage.write(data_package, "models/cube.sph", model_file_write(model));
