@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Core/binary_stream.h"
@@ -177,6 +178,18 @@ uint32_t shader_variant_load(qorrender::shader_variant_t& variant, const char* p
     return flags | flag::loaded;
 }
 
+namespace {
+
+// The name messages give a shader: its entry point, and its variant past the first.
+std::string shader_debug_name(const char* entry, uint32_t variant_number) {
+    std::string name = entry && *entry ? entry : "(no entry point)";
+    if (variant_number > 0)
+        name += " variant " + std::to_string(variant_number);
+    return name;
+}
+
+} // namespace
+
 uint32_t vertex_shader_variant_load(qorrender::vertex_shader_variant_t& variant, const char* source, const char* entry,
                                     uint32_t variant_number) {
     variant.shader.reset();
@@ -190,6 +203,7 @@ uint32_t vertex_shader_variant_load(qorrender::vertex_shader_variant_t& variant,
     const uint32_t size = variant.code->get_buffer_size();
     if (!d || platform::gpu_failed(d->create_vertex_shader(code, size, variant.shader.put())))
         return 0;
+    variant.shader->set_debug_name(shader_debug_name(entry, variant_number));
 
     platform::shader_semantic_t semantics[platform::shader_max_input_semantics];
     uint32_t count = platform::shader_max_input_semantics;
@@ -207,8 +221,9 @@ uint32_t pixel_shader_variant_load(qorrender::pixel_shader_variant_t& variant, c
     const uint32_t flags = shader_variant_load(variant, "ps_3_0", source, entry, variant_number);
     if (flags)
         if (platform::gpu_device_t* d = qorrender::device())
-            d->create_pixel_shader(variant.code->get_buffer_pointer(), variant.code->get_buffer_size(),
-                                   variant.shader.put());
+            if (platform::gpu_succeeded(d->create_pixel_shader(variant.code->get_buffer_pointer(),
+                                                               variant.code->get_buffer_size(), variant.shader.put())))
+                variant.shader->set_debug_name(shader_debug_name(entry, variant_number));
     return flags;
 }
 

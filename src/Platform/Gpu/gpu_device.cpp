@@ -293,6 +293,8 @@ gpu_result gpu_device_t::present(const rect_t*, const rect_t*, window_t* overrid
         --presents_before_loss_;
     ++counters_->frames_presented;
     window_t* window = override_window ? override_window : params_.device_window ? params_.device_window : focus_window_;
+    if (backend_)
+        backend_->present(*this, window);
     if (window)
         present_frame(window);
     if (draw_wait_us > 0) {
@@ -920,6 +922,8 @@ gpu_result gpu_device_t::draw_primitive(uint32_t type, uint32_t start_vertex, ui
     count_target_draw();
     if (recording_)
         record_draw(false, type, 0, 0, vertices_for(type, primitive_count), start_vertex, primitive_count);
+    if (backend_)
+        backend_->draw(*this, {false, type, 0, 0, vertices_for(type, primitive_count), start_vertex, primitive_count});
     return gpu_ok;
 }
 
@@ -937,6 +941,8 @@ gpu_result gpu_device_t::draw_indexed_primitive(uint32_t type, int32_t base_vert
     count_target_draw();
     if (recording_)
         record_draw(true, type, base_vertex, min_vertex_index, num_vertices, start_index, primitive_count);
+    if (backend_)
+        backend_->draw(*this, {true, type, base_vertex, min_vertex_index, num_vertices, start_index, primitive_count});
     return gpu_ok;
 }
 

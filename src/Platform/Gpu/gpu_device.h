@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Gpu/gpu_backend.h"
 #include "Platform/Gpu/gpu_counters.h"
 #include "Platform/Gpu/gpu_objects.h"
 #include "Platform/Gpu/gpu_types.h"
@@ -276,6 +277,15 @@ public:
     // Every event name begun, in order of its first beginning, with the draws made inside.
     const std::vector<gpu_event_draws_t>& event_draws() const { return event_draws_; }
 
+    // The backend that carries out what this device accepts (the one installed when it was made);
+    // null in a headless run.
+    gpu_backend_t* backend() const { return backend_; }
+    // The backend goes (set_gpu_backend): this device draws nothing more.
+    void drop_backend(const gpu_backend_t* backend) {
+        if (backend_ == backend)
+            backend_ = nullptr;
+    }
+
 private:
     friend class gpu_t;
     friend struct gpu_image_access; // the image loaders create textures they fill at once
@@ -308,6 +318,7 @@ private:
 
     gpu_t* adapter_;
     window_t* focus_window_;
+    gpu_backend_t* backend_ = gpu_backend();
     uint32_t references_ = 1;
     gpu_present_parameters_t params_;
     gpu_device_state_t state_;

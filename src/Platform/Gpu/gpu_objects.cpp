@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "Platform/Gpu/gpu_backend.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/gpu_system.h"
@@ -19,6 +20,9 @@ gpu_object_t::gpu_object_t(gpu_kind kind, uint32_t pool, bool counted) : kind_(k
 }
 
 gpu_object_t::~gpu_object_t() {
+    if (backend_data_)
+        if (gpu_backend_t* backend = gpu_backend())
+            backend->object_gone(*this);
     if (counted_)
         gpu_internal::unregister_object(kind_, pool_, id_);
 }
@@ -100,8 +104,11 @@ gpu_result gpu_surface_t::lock(gpu_locked_rect_t* out, const rect_t* rect, uint3
         }
     }
     locked_ = true;
-    if (gpu_base_texture_t* texture = container_texture())
+    if (gpu_base_texture_t* texture = container_texture()) {
         ++texture->locked_levels_;
+        if (!(flags & gpu_lock::read_only))
+            ++texture->write_generation_;
+    }
     out->pitch = int32_t(pitch_);
     uint8_t* pixels = (flags & gpu_lock::read_only) ? const_cast<uint8_t*>(std::as_const(*this).bits()) : bits();
     out->bits = pixels + offset;
@@ -141,6 +148,16 @@ void gpu_base_texture_t::make_surfaces(uint32_t faces, uint32_t width, uint32_t 
 gpu_surface_t* gpu_base_texture_t::surface(uint32_t face, uint32_t level) const {
     const size_t index = size_t(face) * levels_ + level;
     return level < levels_ && index < surfaces_.size() ? surfaces_[index].get() : nullptr;
+}
+
+bool gpu_base_texture_t::place_of(const gpu_surface_t* s, uint32_t& face, uint32_t& level) const {
+    for (size_t i = 0; i < surfaces_.size(); ++i)
+        if (surfaces_[i].get() == s) {
+            face = uint32_t(i / levels_);
+            level = uint32_t(i % levels_);
+            return true;
+        }
+    return false;
 }
 
 namespace {
@@ -246,7 +263,8 @@ gpu_result gpu_volume_texture_t::get_level_desc(uint32_t level, gpu_volume_desc_
     return gpu_ok;
 }
 
-gpu_result gpu_volume_texture_t::lock_box(uint32_t level, gpu_locked_box_t* out, const gpu_box_t* box, uint32_t) {
+gpu_result gpu_volume_texture_t::lock_box(uint32_t level, gpu_locked_box_t* out, const gpu_box_t* box,
+                                          uint32_t flags) {
     if (level >= volume_levels_.size() || !out || !lockable(*this))
         return refuse_call();
     level_t& v = volume_levels_[level];
@@ -269,6 +287,8 @@ gpu_result gpu_volume_texture_t::lock_box(uint32_t level, gpu_locked_box_t* out,
     }
     v.locked = true;
     ++locked_levels_;
+    if (!(flags & gpu_lock::read_only))
+        ++write_generation_;
     out->row_pitch = int32_t(v.row_pitch);
     out->slice_pitch = int32_t(v.slice_pitch);
     out->bits = v.memory.get() + offset;
@@ -308,6 +328,8 @@ gpu_result gpu_buffer_object_t::lock_by_rule(uint32_t offset, uint32_t size, voi
     // Over what was written since the discard, a no-overwrite lock would race the device's reads.
     if (!(flags & gpu_lock::read_only) && written_.mark(offset, uint32_t(end)) && (flags & gpu_lock::no_overwrite))
         count_misuse(gpu_misuse::overwrite);
+    if (!(flags & gpu_lock::read_only))
+        note_written(offset, uint32_t(end), discard);
     locked_ = true;
     *out = bytes_.data() + offset;
     return gpu_ok;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/Gpu/gpu_counters.h"
@@ -53,6 +54,14 @@ public:
     gpu_kind kind() const { return kind_; }
     uint32_t pool() const { return pool_; }
 
+    // What the drawing backend keeps for the object (gpu_backend.h); null when none does.
+    void* backend_data() const { return backend_data_; }
+    void set_backend_data(void* data) { backend_data_ = data; }
+    // A name for messages, as the platform's debug names are (a shader's entry point); empty unless
+    // the program gave one.
+    const std::string& debug_name() const { return debug_name_; }
+    void set_debug_name(std::string name) { debug_name_ = std::move(name); }
+
 protected:
     // counted: whether the object joins the census (a texture's levels and the device's own
     // surfaces do not).
@@ -74,6 +83,8 @@ private:
     bool device_owned_ = false; // survives a count of 0; its device deletes it
     uint32_t references_ = 1;
     uint64_t id_ = 0;
+    void* backend_data_ = nullptr;
+    std::string debug_name_;
 
 protected:
     gpu_object_t* container_ = nullptr;
@@ -166,6 +177,11 @@ public:
     uint32_t usage() const { return usage_; }
     // Whether a level (or face, or slice box) is locked.
     bool locked() const { return locked_levels_ > 0; }
+    // Moves on whenever a level's memory may be written (a lock that is not read-only, a writable
+    // bits()), so that a backend knows when to take the pixels again.
+    uint64_t write_generation() const { return write_generation_; }
+    // The face (0 for a 2D texture) and level a surface of this texture is; false for another's.
+    bool place_of(const gpu_surface_t* surface, uint32_t& face, uint32_t& level) const;
 
 protected:
     friend class gpu_surface_t;
@@ -178,6 +194,7 @@ protected:
     uint32_t usage_;
     uint32_t format_;
     uint32_t locked_levels_ = 0;
+    uint64_t write_generation_ = 1;
     std::vector<std::unique_ptr<gpu_surface_t>> surfaces_;
 };
 
@@ -264,6 +281,18 @@ public:
     lock_record_t last_lock;
     uint64_t lock_count = 0;
 
+    // The bytes locked for writing since a backend last took them: [begin, end), empty when begin >=
+    // end; discarded when a discard lock came among them.
+    struct written_range_t {
+        uint32_t begin = UINT32_MAX, end = 0;
+        bool discarded = false;
+    };
+    written_range_t take_written() {
+        const written_range_t r = written_range_;
+        written_range_ = {};
+        return r;
+    }
+
 protected:
     gpu_buffer_object_t(gpu_kind kind, uint32_t length, uint32_t usage, uint32_t pool);
 
@@ -275,6 +304,13 @@ private:
     bool locked_ = false;
     // The bytes written since the last discard: a no-overwrite lock must not touch them.
     gpu_written_bytes_t written_;
+    written_range_t written_range_;
+
+    void note_written(uint32_t begin, uint32_t end, bool discard) {
+        written_range_.begin = begin < written_range_.begin ? begin : written_range_.begin;
+        written_range_.end = end > written_range_.end ? end : written_range_.end;
+        written_range_.discarded = written_range_.discarded || discard;
+    }
 };
 
 // Inline: immediate geometry locks the shared dynamic buffer for every batch it writes. Its usual
@@ -289,6 +325,7 @@ inline gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void
     last_lock = {offset, size, flags};
     ++lock_count;
     written_.extend(offset + size);
+    note_written(offset, offset + size, false);
     locked_ = true;
     *out = bytes_.data() + offset;
     return gpu_ok;

@@ -131,6 +131,8 @@ gpu_result gpu_device_t::clear(uint32_t count, const rect_t* rects, uint32_t fla
     if ((flags & gpu_clear::zbuffer) && !(z >= 0.0f && z <= 1.0f))
         return refuse();
     ++counters_->clear;
+    if (backend_)
+        backend_->clear(*this, count, rects, flags, color, z, stencil);
     if (flags & gpu_clear::zbuffer)
         depth->cleared_depth = z;
     if (flags & gpu_clear::stencil)
@@ -161,6 +163,8 @@ gpu_result gpu_device_t::color_fill(gpu_surface_t* surface, const rect_t* rect, 
     if (!inside(r, *surface))
         return refuse();
     ++counters_->color_fill;
+    if (backend_)
+        backend_->color_fill(*this, *surface, r, color);
     fill(*surface, r, color);
     return gpu_ok;
 }
@@ -178,6 +182,10 @@ gpu_result gpu_device_t::stretch_rect(gpu_surface_t* source, const rect_t* sourc
             source->desc().width != dest->desc().width || source->desc().height != dest->desc().height)
             return refuse();
         ++counters_->stretch_rect;
+        if (backend_) {
+            const rect_t whole_surface = whole(*source);
+            backend_->stretch_rect(*this, *source, whole_surface, *dest, whole_surface, filter);
+        }
         return gpu_ok;
     }
     if (!(dest->desc().usage & gpu_usage::render_target))
@@ -187,6 +195,8 @@ gpu_result gpu_device_t::stretch_rect(gpu_surface_t* source, const rect_t* sourc
     if (!inside(sr, *source) || !inside(dr, *dest))
         return refuse();
     ++counters_->stretch_rect;
+    if (backend_)
+        backend_->stretch_rect(*this, *source, sr, *dest, dr, filter);
     stretch_pixels(*source, sr, *dest, dr, filter, *counters_);
     return gpu_ok;
 }

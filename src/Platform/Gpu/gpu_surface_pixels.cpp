@@ -78,6 +78,8 @@ void gpu_surface_t::settle() const {
 uint8_t* gpu_surface_t::bits() {
     settle();
     uniform_ = false;
+    if (gpu_base_texture_t* texture = container_texture())
+        ++texture->write_generation_;
     return memory_.get();
 }
 

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "Platform/Gpu/gpu_backend.h"
+#include "Platform/Gpu/gpu_device.h"
+
 namespace platform {
 namespace {
 
 struct gpu_system_t {
+    gpu_backend_t* backend = nullptr;
     gpu_adapter_config_t config;
     std::vector<gpu_log_entry_t> log;
     std::vector<gpu_device_t*> devices; // alive, in creation order
@@ -49,6 +53,17 @@ gpu_adapter_config_t::gpu_adapter_config_t() {
 }
 
 gpu_adapter_config_t& gpu_adapter_config() { return gpu_state().config; }
+
+gpu_backend_t* gpu_backend() { return gpu_state().backend; }
+
+// Devices made with the backend that goes carry nothing out from now on.
+void set_gpu_backend(gpu_backend_t* backend) {
+    gpu_system_t& s = gpu_state();
+    if (s.backend && s.backend != backend)
+        for (gpu_device_t* device : s.devices)
+            device->drop_backend(s.backend);
+    s.backend = backend;
+}
 const std::vector<gpu_log_entry_t>& gpu_object_log() { return gpu_state().log; }
 
 uint32_t gpu_census(gpu_kind kind, uint32_t pool) { return census().live[int(kind)][pool_column(pool)]; }

@@ -28,6 +28,22 @@ bool read_backend_choice(backend_choice_t& out, std::string& error) {
         choice.audio_device = true;
     if (!choice.audio_wav.empty())
         choice.audio_device = false;
+    choice.pictures = environment_variable("KELODRAV_PICTURES").value_or("");
+    if (!choice.pictures.empty() && choice.display == display_backend::none) {
+        error = "KELODRAV_PICTURES=" + choice.pictures +
+                ": pictures need a display that draws (KELODRAV_DISPLAY=offscreen or window)";
+        return false;
+    }
+    const std::string every = environment_variable("KELODRAV_PICTURE_EVERY").value_or("");
+    if (!every.empty()) {
+        const bool digits = every.size() <= 9 && every.find_first_not_of("0123456789") == std::string::npos;
+        const unsigned long n = digits ? std::stoul(every) : 0;
+        if (n == 0) {
+            error = "KELODRAV_PICTURE_EVERY=" + every + ": not a number of frames (1 or more)";
+            return false;
+        }
+        choice.picture_every = uint32_t(n);
+    }
     out = choice;
     return true;
 }

@@ -3,7 +3,10 @@
 // unless asked: KELODRAV_DISPLAY=window (a real window with real input, drawn with OpenGL, sound
 // through the audio device), =offscreen (OpenGL without a display, for pictures and tests), unset or
 // "none" (nothing real is initialised). KELODRAV_AUDIO=device plays the mix on the audio device
-// without a window; KELODRAV_AUDIO_WAV=FILE writes the mix to FILE instead.
+// without a window; KELODRAV_AUDIO_WAV=FILE writes the mix to FILE instead. KELODRAV_PICTURES=DIR
+// writes presented frames into DIR as PNG, every KELODRAV_PICTURE_EVERY=N-th (default 60) and the
+// last; it needs a display that draws.
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -14,6 +17,8 @@ struct backend_choice_t {
     display_backend display = display_backend::none;
     bool audio_device = false; // the mix goes to the machine's audio output
     std::string audio_wav;     // else, when not empty, the mix is written to this WAV file
+    std::string pictures;      // a folder for pictures of presented frames; empty: none
+    uint32_t picture_every = 60;
 };
 
 // Reads the variables; false with the reason in one line for a value it does not know.

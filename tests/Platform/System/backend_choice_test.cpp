@@ -59,3 +59,48 @@ TEST(BackendChoice, UnknownValuesAreRefusedWithTheirName) {
         EXPECT_EQ(choice.audio_wav, "kept"); // nothing half-read
     }
 }
+
+// Pictures are written by a display that draws, every N-th presented frame (60 unless given).
+TEST(BackendChoice, PicturesNeedADisplayAndAWholeNumberOfFrames) {
+    struct case_t {
+        const char* display;
+        const char* pictures;
+        const char* every;
+        bool ok;
+        uint32_t want_every;
+        const char* says;
+    };
+    const case_t cases[] = {
+        {"offscreen", "pics", nullptr, true, 60, ""},
+        {"offscreen", "pics", "1", true, 1, ""},
+        {"window", "pics", "250", true, 250, ""},
+        {nullptr, "pics", nullptr, false, 0, "KELODRAV_PICTURES=pics: pictures need a display that draws"},
+        {"none", "pics", nullptr, false, 0, "KELODRAV_PICTURES=pics"},
+        {"offscreen", "pics", "0", false, 0, "KELODRAV_PICTURE_EVERY=0: not a number of frames"},
+        {"offscreen", "pics", "-5", false, 0, "KELODRAV_PICTURE_EVERY=-5"},
+        {"offscreen", "pics", "9999999999", false, 0, "KELODRAV_PICTURE_EVERY=9999999999"},
+        {"offscreen", nullptr, "abc", false, 0, "KELODRAV_PICTURE_EVERY=abc"},
+    };
+    for (const case_t& c : cases) {
+        scoped_env_t env;
+        env.unset("KELODRAV_AUDIO");
+        env.unset("KELODRAV_AUDIO_WAV");
+        const std::pair<const char*, const char*> vars[] = {
+            {"KELODRAV_DISPLAY", c.display}, {"KELODRAV_PICTURES", c.pictures}, {"KELODRAV_PICTURE_EVERY", c.every}};
+        for (const auto& [name, value] : vars) {
+            if (value)
+                env.set(name, value);
+            else
+                env.unset(name);
+        }
+        platform::backend_choice_t choice;
+        std::string error;
+        EXPECT_EQ(platform::read_backend_choice(choice, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(choice.pictures, c.pictures ? c.pictures : "");
+            EXPECT_EQ(choice.picture_every, c.want_every);
+        } else {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Where the platform's drawing conventions meet OpenGL's, all in one place:
+// - Rows: every image keeps the platform's order in GL memory, its top row first, so texture
+//   coordinates, viewports, scissor and copy rectangles pass unchanged (a row number is GL's y). The
+//   vertex shader flips y to draw so, which turns the winding: the platform's clockwise triangles are
+//   GL's counter-clockwise ones, hence the cull and two-sided stencil faces below.
+// - Clip depth: the platform clips z to 0..w, GL to -w..w; z' = 2z - w keeps the depth written (the
+//   viewport's depth range maps 0..1 the same way in both).
+// - Pixel centres: the platform rasterises with pixel centres on whole coordinates, GL half a pixel
+//   further; the vertex shader moves every vertex half a pixel right and down, so a quad the engine
+//   offsets by its half-pixel rule lands texel on pixel.
+// - Matrices: the engine writes a matrix row by row into consecutive registers and its shaders
+//   multiply row vectors; the content build compiles them so (#pragma pack_matrix(row_major), see
+//   content/assets/shader_compiler.h) and the backend uploads registers as they are.
+// - Alpha test: GL has none; the pixel shader discards as the platform's test would.
+#include <cstdint>
+#include <string>
+
+#include "Platform/Gpu/gl_api.h"
+
+namespace platform {
+
+// The uniforms the adapted shaders read: (1 / viewport width, 1 / viewport height, 0, 0), and the
+// alpha test (function 1..8, 0 off; reference 0..255).
+constexpr const char* gl_half_pixel_uniform = "kd_half_pixel";
+constexpr const char* gl_alpha_test_uniform = "kd_alpha_test";
+
+// The program text the compiler made, with the conversions above around its main function. Empty when
+// the text has no main function to wrap.
+std::string gl_adapt_vertex_shader(const std::string& text);
+std::string gl_adapt_pixel_shader(const std::string& text);
+
+// The face GL calls front, and the faces a cull mode (1 none, 2 clockwise, 3 counter-clockwise) culls:
+// 0 for none.
+constexpr GLenum gl_front_face = GL_CCW;
+GLenum gl_cull_face(uint32_t cull_mode);
+
+} // namespace platform

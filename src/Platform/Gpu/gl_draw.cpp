@@ -1,0 +1,467 @@
+// The OpenGL backend's draws: the device's render states, sampler states, textures, streams,
+// declaration and constants as GL state, set where they changed, then the draw.
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/Gpu/gl_conventions.h"
+#include "Platform/Gpu/gl_records.h"
+#include "Platform/Gpu/gpu_device.h"
+
+namespace platform {
+namespace {
+
+GLenum compare_function(uint32_t d3d) { return d3d >= 1 && d3d <= 8 ? GLenum(GL_NEVER + d3d - 1) : GL_ALWAYS; }
+
+GLenum blend_factor(uint32_t d3d) {
+    static const GLenum factors[] = {GL_ZERO,
+                                     GL_ZERO,
+                                     GL_ONE,
+                                     GL_SRC_COLOR,
+                                     GL_ONE_MINUS_SRC_COLOR,
+                                     GL_SRC_ALPHA,
+                                     GL_ONE_MINUS_SRC_ALPHA,
+                                     GL_DST_ALPHA,
+                                     GL_ONE_MINUS_DST_ALPHA,
+                                     GL_DST_COLOR,
+                                     GL_ONE_MINUS_DST_COLOR,
+                                     GL_SRC_ALPHA_SATURATE,
+                                     GL_SRC_ALPHA,           // both source alpha (the destination follows)
+                                     GL_ONE_MINUS_SRC_ALPHA, // both inverse source alpha
+                                     GL_CONSTANT_COLOR,
+                                     GL_ONE_MINUS_CONSTANT_COLOR,
+                                     GL_SRC1_COLOR,
+                                     GL_ONE_MINUS_SRC1_COLOR};
+    return d3d < std::size(factors) ? factors[d3d] : GL_ONE;
+}
+
+GLenum blend_equation(uint32_t d3d) {
+    switch (d3d) {
+    case 2:
+        return GL_FUNC_SUBTRACT;
+    case 3:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case 4:
+        return GL_MIN;
+    case 5:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
+    }
+}
+
+GLenum stencil_operation(uint32_t d3d) {
+    static const GLenum ops[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
+                                 GL_DECR_WRAP};
+    return d3d < std::size(ops) ? ops[d3d] : GL_KEEP;
+}
+
+float as_float(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// The vertex attribute format of a declaration type: components (or GL_BGRA), type, normalised.
+struct attribute_format_t {
+    GLint size;
+    GLenum type;
+    GLboolean normalized;
+};
+
+attribute_format_t attribute_format(uint8_t type) {
+    static const attribute_format_t formats[] = {
+        {1, GL_FLOAT, GL_FALSE},         {2, GL_FLOAT, GL_FALSE},         {3, GL_FLOAT, GL_FALSE},
+        {4, GL_FLOAT, GL_FALSE},         {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE}, // colour: bytes b, g, r, a
+        {4, GL_UNSIGNED_BYTE, GL_FALSE}, {2, GL_SHORT, GL_FALSE},         {4, GL_SHORT, GL_FALSE},
+        {4, GL_UNSIGNED_BYTE, GL_TRUE},  {2, GL_SHORT, GL_TRUE},          {4, GL_SHORT, GL_TRUE},
+        {2, GL_UNSIGNED_SHORT, GL_TRUE}, {4, GL_UNSIGNED_SHORT, GL_TRUE}, {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE},
+        {4, GL_INT_2_10_10_10_REV, GL_TRUE}, {2, GL_HALF_FLOAT, GL_FALSE}, {4, GL_HALF_FLOAT, GL_FALSE},
+    };
+    return type < std::size(formats) ? formats[type] : attribute_format_t{0, 0, GL_FALSE};
+}
+
+GLenum primitive_mode(uint32_t type) {
+    switch (type) {
+    case gpu_pt::point_list:
+        return GL_POINTS;
+    case gpu_pt::line_list:
+        return GL_LINES;
+    case gpu_pt::line_strip:
+        return GL_LINE_STRIP;
+    case gpu_pt::triangle_strip:
+        return GL_TRIANGLE_STRIP;
+    case gpu_pt::triangle_fan:
+        return GL_TRIANGLE_FAN;
+    default:
+        return GL_TRIANGLES;
+    }
+}
+
+uint32_t vertex_count(uint32_t type, uint32_t primitives) {
+    switch (type) {
+    case gpu_pt::point_list:
+        return primitives;
+    case gpu_pt::line_list:
+        return primitives * 2;
+    case gpu_pt::line_strip:
+        return primitives + 1;
+    case gpu_pt::triangle_list:
+        return primitives * 3;
+    default:
+        return primitives + 2;
+    }
+}
+
+GLenum address_mode(uint32_t d3d, bool mirror_once) {
+    switch (d3d) {
+    case 2:
+        return GL_MIRRORED_REPEAT;
+    case 3:
+        return GL_CLAMP_TO_EDGE;
+    case 4:
+        return GL_CLAMP_TO_BORDER;
+    case 5:
+        return mirror_once ? GL_MIRROR_CLAMP_TO_EDGE : GL_MIRRORED_REPEAT;
+    default:
+        return GL_REPEAT;
+    }
+}
+
+} // namespace
+
+void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
+    operation_ = d.indexed ? "draw_indexed_primitive" : "draw_primitive";
+    const gpu_device_state_t& st = device.state();
+    program_t* p = program(st.vertex_shader, st.pixel_shader);
+    if (!p || !bind_draw_framebuffer(framebuffer(st.render_targets, st.depth_stencil))) {
+        ++counters_.skipped_draws;
+        return;
+    }
+    apply_viewport(st);
+    apply_render_states(st, st.depth_stencil ? st.depth_stencil->desc().format : 0);
+    if (gl_change(counters_, gl_->program, p->name))
+        KD_GL(counters_, glUseProgram(p->name));
+
+    // Registers as the device holds them, sent when they differ from what the program holds.
+    const auto send = [&](GLint location, GLint registers, const float (*file)[4], std::vector<float>& held) {
+        if (location < 0 || registers <= 0)
+            return;
+        const size_t bytes = size_t(registers) * 16;
+        if (held.size() == size_t(registers) * 4 && std::memcmp(held.data(), file, bytes) == 0)
+            return;
+        held.assign(&file[0][0], &file[0][0] + size_t(registers) * 4);
+        KD_GL(counters_, glUniform4fv(location, registers, held.data()));
+        ++counters_.state_changes;
+    };
+    send(p->vs_constants, p->vs_registers, st.vertex_constants, p->vs_shadow);
+    send(p->ps_constants, p->ps_registers, st.pixel_constants, p->ps_shadow);
+    if (p->half_pixel >= 0) {
+        const float half[2] = {st.viewport.width ? 1.0f / float(st.viewport.width) : 0.0f,
+                               st.viewport.height ? 1.0f / float(st.viewport.height) : 0.0f};
+        if (std::memcmp(half, p->half_pixel_shadow, sizeof half) != 0) {
+            std::memcpy(p->half_pixel_shadow, half, sizeof half);
+            KD_GL(counters_, glUniform4f(p->half_pixel, half[0], half[1], 0.0f, 0.0f));
+            ++counters_.state_changes;
+        }
+    }
+    if (p->alpha_test >= 0) {
+        const uint32_t* rs = st.render_states;
+        const float alpha[2] = {rs[gpu_rs::alphatestenable] ? float(std::min<uint32_t>(rs[gpu_rs::alphafunc], 8)) : 0.0f,
+                                float(rs[gpu_rs::alpharef] & 0xFF)};
+        if (std::memcmp(alpha, p->alpha_shadow, sizeof alpha) != 0) {
+            std::memcpy(p->alpha_shadow, alpha, sizeof alpha);
+            KD_GL(counters_, glUniform4f(p->alpha_test, alpha[0], alpha[1], 0.0f, 0.0f));
+            ++counters_.state_changes;
+        }
+    }
+    bind_textures(*p, st);
+    if (!bind_vertex_input(*p, st)) {
+        ++counters_.skipped_draws;
+        return;
+    }
+    const GLenum mode = primitive_mode(d.primitive_type);
+    const GLsizei count = GLsizei(vertex_count(d.primitive_type, d.primitive_count));
+    if (d.indexed) {
+        gpu_index_buffer_t& ib = *st.indices;
+        record_t& r = record(ib);
+        upload_buffer(ib, r, GL_ELEMENT_ARRAY_BUFFER);
+        if (gl_change(counters_, gl_->element_buffer, r.buffer))
+            KD_GL(counters_, glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.buffer));
+        const bool wide = ib.format() == gpu_fmt::index32;
+        KD_GL(counters_, glDrawElementsBaseVertex(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                                  reinterpret_cast<const void*>(uintptr_t(d.start) * (wide ? 4 : 2)),
+                                                  d.base_vertex));
+    } else {
+        KD_GL(counters_, glDrawArrays(mode, GLint(d.start), count));
+    }
+    ++counters_.draws;
+    check_errors();
+}
+
+void gl_executor_t::apply_viewport(const gpu_device_state_t& st) {
+    const gpu_viewport_t& v = st.viewport;
+    if (gl_change(counters_, gl_->viewport,
+                  std::array<GLint, 4>{GLint(v.x), GLint(v.y), GLint(v.width), GLint(v.height)}))
+        KD_GL(counters_, glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height)));
+    if (gl_change(counters_, gl_->depth_range, std::array<float, 2>{v.min_z, v.max_z}))
+        KD_GL(counters_, glDepthRange(v.min_z, v.max_z));
+}
+
+void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t depth_format) {
+    const uint32_t* rs = st.render_states;
+    shadow_t& s = *gl_;
+    const auto toggle = [&](int& held, bool on, GLenum cap) {
+        if (gl_change(counters_, held, int(on)))
+            on ? KD_GL(counters_, glEnable(cap)) : KD_GL(counters_, glDisable(cap));
+    };
+
+    // Blending: one source and destination for colour and alpha unless alpha has its own.
+    const bool blend = rs[gpu_rs::alphablendenable] != 0;
+    toggle(s.blend, blend, GL_BLEND);
+    if (blend) {
+        const auto factors = [](uint32_t src, uint32_t dst) {
+            GLenum f[2] = {blend_factor(src), blend_factor(dst)};
+            if (src == 12) // both source alpha
+                f[1] = GL_ONE_MINUS_SRC_ALPHA;
+            if (src == 13)
+                f[1] = GL_SRC_ALPHA;
+            return std::array<GLenum, 2>{f[0], f[1]};
+        };
+        const bool separate = rs[gpu_rs::separatealphablendenable] != 0;
+        const auto colour = factors(rs[gpu_rs::srcblend], rs[gpu_rs::destblend]);
+        const auto alpha = separate ? factors(rs[gpu_rs::srcblendalpha], rs[gpu_rs::destblendalpha]) : colour;
+        const std::array<GLenum, 6> function{colour[0], colour[1], alpha[0], alpha[1],
+                                             blend_equation(rs[gpu_rs::blendop]),
+                                             blend_equation(separate ? rs[gpu_rs::blendopalpha] : rs[gpu_rs::blendop])};
+        if (gl_change(counters_, s.blend_function, function)) {
+            KD_GL(counters_, glBlendFuncSeparate(function[0], function[1], function[2], function[3]));
+            KD_GL(counters_, glBlendEquationSeparate(function[4], function[5]));
+        }
+        const uint32_t c = rs[gpu_rs::blendfactor];
+        if (gl_change(counters_, s.blend_color, c))
+            KD_GL(counters_, glBlendColor(float(c >> 16 & 0xFF) / 255.0f, float(c >> 8 & 0xFF) / 255.0f,
+                                          float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f));
+    }
+
+    // Depth: off also stops its writes, as on the platform.
+    const bool depth = rs[gpu_rs::zenable] != 0 && st.depth_stencil;
+    toggle(s.depth_test, depth, GL_DEPTH_TEST);
+    if (depth) {
+        if (gl_change(counters_, s.depth_function, compare_function(rs[gpu_rs::zfunc])))
+            KD_GL(counters_, glDepthFunc(s.depth_function));
+        if (gl_change(counters_, s.depth_mask, int(rs[gpu_rs::zwriteenable] != 0)))
+            KD_GL(counters_, glDepthMask(rs[gpu_rs::zwriteenable] ? GL_TRUE : GL_FALSE));
+    }
+
+    // Stencil: the platform's clockwise faces are GL's front (gl_conventions.h); its counter-clockwise
+    // states apply to the back faces when two-sided, else the same states to both.
+    const bool stencil = rs[gpu_rs::stencilenable] != 0;
+    toggle(s.stencil_test, stencil, GL_STENCIL_TEST);
+    if (stencil) {
+        const bool two = rs[gpu_rs::twosidedstencilmode] != 0;
+        const uint32_t ref = rs[gpu_rs::stencilref] & 0xFF, mask = rs[gpu_rs::stencilmask] & 0xFF,
+                       write = rs[gpu_rs::stencilwritemask] & 0xFF;
+        const std::array<uint32_t, 7> front{rs[gpu_rs::stencilfunc], ref, mask, rs[gpu_rs::stencilfail],
+                                            rs[gpu_rs::stencilzfail], rs[gpu_rs::stencilpass], write};
+        const std::array<uint32_t, 7> back =
+            two ? std::array<uint32_t, 7>{rs[gpu_rs::ccw_stencilfunc], ref, mask, rs[gpu_rs::ccw_stencilfail],
+                                          rs[gpu_rs::ccw_stencilzfail], rs[gpu_rs::ccw_stencilpass], write}
+                : front;
+        const std::array<std::array<uint32_t, 7>, 2> both{front, back};
+        if (!s.stencil_known || both != s.stencil) {
+            s.stencil = both;
+            s.stencil_known = true;
+            ++counters_.state_changes;
+            for (int face = 0; face < 2; ++face) {
+                const GLenum side = face == 0 ? GL_FRONT : GL_BACK;
+                const auto& v = both[face];
+                KD_GL(counters_, glStencilFuncSeparate(side, compare_function(v[0]), GLint(v[1]), v[2]));
+                KD_GL(counters_, glStencilOpSeparate(side, stencil_operation(v[3]), stencil_operation(v[4]),
+                                                     stencil_operation(v[5])));
+                KD_GL(counters_, glStencilMaskSeparate(side, v[6]));
+            }
+        }
+    }
+
+    // Faces, fill and depth bias.
+    const GLenum cull = gl_cull_face(rs[gpu_rs::cullmode]);
+    toggle(s.cull, cull != 0, GL_CULL_FACE);
+    if (cull && gl_change(counters_, s.cull_face, cull))
+        KD_GL(counters_, glCullFace(cull));
+    const uint32_t fill = rs[gpu_rs::fillmode];
+    const GLenum polygon = fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL;
+    if (gl_change(counters_, s.polygon_mode, polygon))
+        KD_GL(counters_, glPolygonMode(GL_FRONT_AND_BACK, polygon));
+    // The platform's bias is in depth units; GL's in the depth buffer's smallest steps.
+    const float slope = as_float(rs[gpu_rs::slopescaledepthbias]), bias = as_float(rs[gpu_rs::depthbias]);
+    const bool offset = slope != 0.0f || bias != 0.0f;
+    toggle(s.offset, offset, GL_POLYGON_OFFSET_FILL);
+    if (offset) {
+        const bool sixteen = depth_format == gpu_fmt::d16 || depth_format == gpu_fmt::d16_lockable;
+        const float steps = bias * (sixteen ? 65535.0f : 16777215.0f);
+        if (gl_change(counters_, s.offset_values, std::array<float, 2>{slope, steps}))
+            KD_GL(counters_, glPolygonOffset(slope, steps));
+    }
+
+    // Colour writes per target.
+    static const uint32_t masks[4] = {gpu_rs::colorwriteenable, gpu_rs::colorwriteenable1, gpu_rs::colorwriteenable2,
+                                      gpu_rs::colorwriteenable3};
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint8_t m = uint8_t(rs[masks[i]] & 0xF);
+        if (gl_change(counters_, s.color_masks[i], m))
+            KD_GL(counters_, glColorMaski(i, m & 1, m >> 1 & 1, m >> 2 & 1, m >> 3 & 1));
+    }
+
+    // Scissor rectangle, in rows from the top as GL keeps them here.
+    if (rs[gpu_rs::scissortestenable]) {
+        const rect_t& r = st.scissor;
+        set_scissor(true, r.left, r.top, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0));
+    } else {
+        set_scissor(false, 0, 0, 0, 0);
+    }
+
+    // Multisampling, its mask, and alpha to coverage (the vendor switches the engine uses).
+    toggle(s.multisample, rs[gpu_rs::multisampleantialias] != 0, GL_MULTISAMPLE);
+    const uint32_t sample_mask = rs[gpu_rs::multisamplemask];
+    if (!s.sample_mask_known || s.sample_mask != sample_mask) {
+        s.sample_mask_known = true;
+        s.sample_mask = sample_mask;
+        ++counters_.state_changes;
+        KD_GL(counters_, glSampleMaski(0, sample_mask));
+        sample_mask == 0xFFFFFFFFu ? KD_GL(counters_, glDisable(GL_SAMPLE_MASK)) : KD_GL(counters_, glEnable(GL_SAMPLE_MASK));
+    }
+    const bool coverage = rs[gpu_rs::pointsize] == make_fourcc('A', '2', 'M', '1') ||
+                          rs[gpu_rs::adaptivetess_y] == gpu_fmt::atoc;
+    toggle(s.alpha_to_coverage, coverage, GL_SAMPLE_ALPHA_TO_COVERAGE);
+}
+
+void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& st) {
+    shadow_t& s = *gl_;
+    for (const program_t::unit_t& u : p.units) {
+        gpu_base_texture_t* t = st.textures[u.slot];
+        record_t* r = texture(t);
+        const GLuint name = r ? r->texture : 0;
+        const GLenum target = r && r->texture ? r->target : GL_TEXTURE_2D;
+        GLuint& held = s.unit_textures[u.unit][gl_target_index(target)];
+        if (held != name) {
+            if (gl_change(counters_, s.active_unit, GLuint(u.unit)))
+                KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + u.unit));
+            KD_GL(counters_, glBindTexture(target, name));
+            held = name;
+            ++counters_.state_changes;
+        }
+        // The stage's sampler states on the unit's sampler object.
+        std::array<uint32_t, 14> values{};
+        std::copy(std::begin(st.sampler_states[u.slot]), std::end(st.sampler_states[u.slot]), values.begin());
+        if (s.sampler_known[u.unit] && s.sampler_states[u.unit] == values)
+            continue;
+        const std::array<uint32_t, 14> old = s.sampler_states[u.unit];
+        const bool all = !s.sampler_known[u.unit];
+        s.sampler_states[u.unit] = values;
+        s.sampler_known[u.unit] = true;
+        const GLuint sampler = samplers_[u.unit];
+        const auto changed = [&](uint32_t state) { return all || old[state] != values[state]; };
+        const auto parameter = [&](GLenum name, GLint value) {
+            KD_GL(counters_, glSamplerParameteri(sampler, name, value));
+            ++counters_.state_changes;
+        };
+        if (changed(gpu_samp::address_u))
+            parameter(GL_TEXTURE_WRAP_S, GLint(address_mode(values[gpu_samp::address_u], mirror_once_)));
+        if (changed(gpu_samp::address_v))
+            parameter(GL_TEXTURE_WRAP_T, GLint(address_mode(values[gpu_samp::address_v], mirror_once_)));
+        if (changed(gpu_samp::address_w))
+            parameter(GL_TEXTURE_WRAP_R, GLint(address_mode(values[gpu_samp::address_w], mirror_once_)));
+        if (changed(gpu_samp::border_color)) {
+            const uint32_t c = values[gpu_samp::border_color];
+            const float border[4] = {float(c >> 16 & 0xFF) / 255.0f, float(c >> 8 & 0xFF) / 255.0f,
+                                     float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f};
+            KD_GL(counters_, glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border));
+        }
+        if (changed(gpu_samp::mag_filter))
+            parameter(GL_TEXTURE_MAG_FILTER, values[gpu_samp::mag_filter] >= 2 ? GL_LINEAR : GL_NEAREST);
+        if (changed(gpu_samp::min_filter) || changed(gpu_samp::mip_filter)) {
+            const bool linear = values[gpu_samp::min_filter] >= 2;
+            const uint32_t mip = values[gpu_samp::mip_filter];
+            const GLenum filter = mip == 0   ? (linear ? GL_LINEAR : GL_NEAREST)
+                                  : mip == 1 ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                             : (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
+            parameter(GL_TEXTURE_MIN_FILTER, GLint(filter));
+        }
+        if (anisotropy_ && (changed(gpu_samp::max_anisotropy) || changed(gpu_samp::min_filter))) {
+            const float amount = values[gpu_samp::min_filter] == gpu_texf::anisotropic
+                                     ? float(std::max<uint32_t>(values[gpu_samp::max_anisotropy], 1))
+                                     : 1.0f;
+            KD_GL(counters_, glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, amount));
+        }
+        if (changed(gpu_samp::mipmap_lod_bias))
+            KD_GL(counters_, glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, as_float(values[gpu_samp::mipmap_lod_bias])));
+        if (changed(gpu_samp::max_mip_level))
+            KD_GL(counters_, glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(values[gpu_samp::max_mip_level])));
+    }
+}
+
+// The program's attributes from the declaration's elements of the same usage and index, each read
+// from its stream; an attribute the declaration lacks reads (0, 0, 0, 1).
+bool gl_executor_t::bind_vertex_input(const program_t& p, const gpu_device_state_t& st) {
+    shadow_t& s = *gl_;
+    const gpu_vertex_declaration_t* decl = st.declaration;
+    uint32_t used = 0;
+    for (const shader_program_attribute_t& a : p.vertex->attributes) {
+        const gpu_vertex_element_t* element = nullptr;
+        if (decl)
+            for (const gpu_vertex_element_t& e : decl->elements())
+                if (e.usage == a.usage && e.usage_index == a.usage_index) {
+                    element = &e;
+                    break;
+                }
+        const gpu_stream_t* stream = element && element->stream < gpu_max_streams ? &st.streams[element->stream] : nullptr;
+        const attribute_format_t format = element ? attribute_format(element->type) : attribute_format_t{0, 0, GL_FALSE};
+        shadow_t::attribute_t& held = s.attributes[a.location];
+        if (!stream || !stream->buffer || format.size == 0) {
+            if (!held.known || held.enabled) {
+                KD_GL(counters_, glDisableVertexAttribArray(a.location));
+                KD_GL(counters_, glVertexAttrib4f(a.location, 0.0f, 0.0f, 0.0f, 1.0f));
+                held = {};
+                held.known = true;
+                ++counters_.state_changes;
+            }
+            used |= 1u << a.location;
+            continue;
+        }
+        record_t& r = record(*stream->buffer);
+        upload_buffer(*stream->buffer, r, GL_ARRAY_BUFFER);
+        const shadow_t::attribute_t want{true,
+                                         r.buffer,
+                                         format.size,
+                                         format.type,
+                                         format.normalized,
+                                         GLsizei(stream->stride),
+                                         uintptr_t(stream->offset) + element->offset,
+                                         true};
+        if (!held.known || !held.enabled) {
+            KD_GL(counters_, glEnableVertexAttribArray(a.location));
+            ++counters_.state_changes;
+        }
+        if (!held.known || held.buffer != want.buffer || held.size != want.size || held.type != want.type ||
+            held.normalized != want.normalized || held.stride != want.stride || held.offset != want.offset) {
+            if (gl_change(counters_, s.array_buffer, r.buffer))
+                KD_GL(counters_, glBindBuffer(GL_ARRAY_BUFFER, r.buffer));
+            KD_GL(counters_, glVertexAttribPointer(a.location, want.size, want.type, want.normalized, want.stride,
+                                                   reinterpret_cast<const void*>(want.offset)));
+            ++counters_.state_changes;
+        }
+        held = want;
+        used |= 1u << a.location;
+    }
+    // Attributes this program does not read are off.
+    for (uint32_t location = 0; location < gl_attributes; ++location)
+        if (!(used >> location & 1) && (!s.attributes[location].known || s.attributes[location].enabled)) {
+            KD_GL(counters_, glDisableVertexAttribArray(location));
+            s.attributes[location] = {};
+            s.attributes[location].known = true;
+            ++counters_.state_changes;
+        }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,872 @@
+// The OpenGL backend's objects, targets, clears, copies, presents and pictures; draws are gl_draw.cpp.
+#include "Platform/Gpu/gl_executor.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "Platform/Gpu/gl_conventions.h"
+#include "Platform/Gpu/gl_records.h"
+#include "Platform/Gpu/gpu_device.h"
+#include "Platform/Gpu/gpu_formats.h"
+#include "Platform/Gpu/png_file.h"
+#include "Platform/Gpu/shader_bytecode.h"
+
+namespace platform {
+namespace {
+
+const char* error_name(GLenum e) {
+    switch (e) {
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION:
+        return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    default:
+        return "an unknown GL error";
+    }
+}
+
+void APIENTRY debug_message(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
+                            const void* user) {
+    if (type != GL_DEBUG_TYPE_ERROR && type != GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR && severity != GL_DEBUG_SEVERITY_HIGH)
+        return;
+    static_cast<gl_executor_t*>(const_cast<void*>(user))->driver_says(message ? message : "");
+}
+
+// The first line of a compiler's or linker's log.
+std::string first_line(const std::string& log) {
+    const size_t end = log.find('\n');
+    return end == std::string::npos ? log : log.substr(0, end);
+}
+
+GLenum texture_target(uint32_t resource_type) {
+    switch (resource_type) {
+    case gpu_rtype::cube_texture:
+        return GL_TEXTURE_CUBE_MAP;
+    case gpu_rtype::volume_texture:
+        return GL_TEXTURE_3D;
+    default:
+        return GL_TEXTURE_2D;
+    }
+}
+
+// The device's surfaces of a level (2D textures, cube faces) or the volume level.
+struct level_memory_t {
+    const uint8_t* bits = nullptr;
+    uint32_t pitch = 0, slice_pitch = 0;
+    uint32_t width = 0, height = 0, depth = 1;
+};
+
+} // namespace
+
+// ---- life
+
+gl_executor_t::gl_executor_t(gl_options_t options) : options_(std::move(options)), gl_(std::make_unique<shadow_t>()) {
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const auto* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        const std::string name = e ? e : "";
+        s3tc_ = s3tc_ || (name == "GL_EXT_texture_compression_s3tc" && !options_.decode_s3tc);
+        anisotropy_ = anisotropy_ || name == "GL_EXT_texture_filter_anisotropic" ||
+                      name == "GL_ARB_texture_filter_anisotropic";
+        mirror_once_ = mirror_once_ || name == "GL_ARB_texture_mirror_clamp_to_edge" ||
+                       name == "GL_EXT_texture_mirror_clamp";
+    }
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (options_.debug_output && (major > 4 || (major == 4 && minor >= 3))) {
+        glEnable(GL_DEBUG_OUTPUT);
+        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        glDebugMessageCallback(debug_message, this);
+    }
+    glGenVertexArrays(1, &vertex_array_);
+    glBindVertexArray(vertex_array_);
+    glGenSamplers(gl_units, samplers_);
+    for (uint32_t u = 0; u < gl_units; ++u)
+        glBindSampler(u, samplers_[u]);
+    glFrontFace(gl_front_face);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    counters_.calls += 10 + gl_units;
+    check_errors();
+}
+
+gl_executor_t::~gl_executor_t() {
+    finish();
+    for (auto& [object, r] : records_) {
+        object->set_backend_data(nullptr);
+        if (r->texture)
+            glDeleteTextures(1, &r->texture);
+        if (r->renderbuffer)
+            glDeleteRenderbuffers(1, &r->renderbuffer);
+        if (r->buffer)
+            glDeleteBuffers(1, &r->buffer);
+        if (r->shader)
+            glDeleteShader(r->shader);
+    }
+    for (auto& [key, p] : programs_)
+        if (p->name)
+            glDeleteProgram(p->name);
+    for (auto& f : framebuffers_)
+        glDeleteFramebuffers(1, &f->name);
+    if (kept_frame_) {
+        glDeleteRenderbuffers(1, &kept_frame_);
+        glDeleteFramebuffers(1, &kept_framebuffer_);
+    }
+    glDeleteSamplers(gl_units, samplers_);
+    glDeleteVertexArrays(1, &vertex_array_);
+}
+
+void gl_executor_t::say_once(const std::string& key, const std::string& line) {
+    if (std::find(said_.begin(), said_.end(), key) != said_.end())
+        return;
+    said_.push_back(key);
+    std::fprintf(stderr, "kelodrav: %s\n", line.c_str());
+}
+
+void gl_executor_t::driver_says(const char* message) {
+    say_once(std::string(operation_) + message, std::string("OpenGL driver in ") + operation_ + ": " + message);
+}
+
+void gl_executor_t::check_errors() {
+    for (GLenum e; (e = glGetError()) != GL_NO_ERROR;) {
+        ++counters_.errors;
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", unsigned(e));
+        say_once(std::string(operation_) + code,
+                 std::string("OpenGL error ") + error_name(e) + " (" + code + ") in " + operation_);
+    }
+}
+
+// ---- records
+
+gl_executor_t::record_t& gl_executor_t::record(gpu_object_t& object) {
+    if (auto* r = static_cast<record_t*>(object.backend_data()))
+        return *r;
+    auto made = std::make_unique<record_t>();
+    made->object = &object;
+    record_t& r = *made;
+    records_[&object] = std::move(made);
+    object.set_backend_data(&r);
+    return r;
+}
+
+void gl_executor_t::object_gone(gpu_object_t& object) {
+    forget_framebuffers(object);
+    const auto it = records_.find(&object);
+    if (it == records_.end())
+        return;
+    record_t& r = *it->second;
+    shadow_t& s = *gl_;
+    if (r.texture) {
+        glDeleteTextures(1, &r.texture);
+        for (auto& unit : s.unit_textures)
+            for (GLuint& t : unit)
+                t = t == r.texture ? 0 : t;
+    }
+    if (r.renderbuffer)
+        glDeleteRenderbuffers(1, &r.renderbuffer);
+    if (r.buffer) {
+        glDeleteBuffers(1, &r.buffer);
+        if (s.array_buffer == r.buffer)
+            s.array_buffer = ~0u;
+        if (s.element_buffer == r.buffer)
+            s.element_buffer = ~0u;
+        for (shadow_t::attribute_t& a : s.attributes)
+            if (a.buffer == r.buffer)
+                a.known = false;
+    }
+    if (r.shader) {
+        for (auto p = programs_.begin(); p != programs_.end();) {
+            if (p->second->vertex == &r || p->second->pixel == &r) {
+                if (p->second->name) {
+                    glDeleteProgram(p->second->name);
+                    if (s.program == p->second->name)
+                        s.program = ~0u;
+                }
+                p = programs_.erase(p);
+            } else {
+                ++p;
+            }
+        }
+        glDeleteShader(r.shader);
+    }
+    object.set_backend_data(nullptr);
+    records_.erase(it);
+}
+
+// ---- textures and buffers
+
+gl_executor_t::record_t* gl_executor_t::texture(gpu_base_texture_t* t) {
+    if (!t)
+        return nullptr;
+    record_t& r = record(*t);
+    if (!r.format) {
+        const uint32_t type = t->get_type();
+        r.target = texture_target(type);
+        r.format = &gl_format(t->format(), s3tc_ && type != gpu_rtype::volume_texture);
+        char scratch[16];
+        if (r.format->kind == gl_format_kind::unsupported || r.format->kind == gl_format_kind::no_memory) {
+            if (r.format->kind == gl_format_kind::unsupported)
+                say_once(std::string("format ") + gpu_format_name(t->format(), scratch),
+                         std::string("texture format ") + gpu_format_name(t->format(), scratch) +
+                             " has no OpenGL equivalent: textures in it read black");
+            return &r;
+        }
+        KD_GL(counters_, glGenTextures(1, &r.texture));
+        KD_GL(counters_, glActiveTexture(GL_TEXTURE0));
+        gl_->active_unit = 0;
+        KD_GL(counters_, glBindTexture(r.target, r.texture));
+        gl_->unit_textures[0][gl_target_index(r.target)] = r.texture;
+        KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_BASE_LEVEL, 0));
+        KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_MAX_LEVEL, GLint(t->get_level_count()) - 1));
+        KD_GL(counters_, glTexParameteriv(r.target, GL_TEXTURE_SWIZZLE_RGBA, r.format->swizzle));
+        r.generation = 0;
+        upload_texture(*t, r);
+        check_errors();
+        return &r;
+    }
+    const bool drawn = t->usage() & (gpu_usage::render_target | gpu_usage::depth_stencil);
+    if (r.texture && !drawn && r.generation != t->write_generation())
+        upload_texture(*t, r);
+    return &r;
+}
+
+// The levels' pixels into GL: the device's memory as it is where GL reads that layout, else repacked
+// or converted. Targets and depth textures get their storage only: GL draws their pixels.
+void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
+    const gl_format_t& f = *r.format;
+    const bool drawn = t.usage() & (gpu_usage::render_target | gpu_usage::depth_stencil);
+    const gpu_format_info_t* info = gpu_format_info(t.format());
+    const uint32_t faces = r.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+    KD_GL(counters_, glActiveTexture(GL_TEXTURE0));
+    gl_->active_unit = 0;
+    KD_GL(counters_, glBindTexture(r.target, r.texture));
+    gl_->unit_textures[0][gl_target_index(r.target)] = r.texture;
+    for (uint32_t face = 0; face < faces; ++face)
+        for (uint32_t level = 0; level < t.get_level_count(); ++level) {
+            level_memory_t m;
+            if (r.target == GL_TEXTURE_3D) {
+                const gpu_volume_texture_t::level_t* v = static_cast<gpu_volume_texture_t&>(t).level(level);
+                m = {v->memory.get(), v->row_pitch, v->slice_pitch, v->desc.width, v->desc.height, v->desc.depth};
+            } else {
+                const gpu_surface_t* s = r.target == GL_TEXTURE_CUBE_MAP
+                                             ? static_cast<gpu_cube_texture_t&>(t).face_level(face, level)
+                                             : static_cast<gpu_texture_t&>(t).level(level);
+                m = {drawn ? nullptr : s->bits(), s->pitch(), 0, s->desc().width, s->desc().height, 1};
+            }
+            const GLenum target = r.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : r.target;
+            const uint8_t* data = m.bits;
+            GLint row_length = 0, image_height = 0;
+            const size_t rows = info ? gpu_row_count(*info, m.height) : m.height;
+            if (data && (f.kind == gl_format_kind::a4l4 || f.kind == gl_format_kind::dxt)) {
+                // Slices one after another, each converted.
+                scratch_.clear();
+                for (uint32_t z = 0; z < m.depth; ++z) {
+                    const std::vector<uint8_t> slice =
+                        gl_convert_level(f, data + size_t(z) * m.slice_pitch, m.pitch, m.width, m.height);
+                    scratch_.insert(scratch_.end(), slice.begin(), slice.end());
+                }
+                data = scratch_.data();
+            } else if (data && info) {
+                const uint64_t tight = gpu_row_bytes(*info, m.width);
+                const uint32_t bpp = info->bits_per_pixel / 8;
+                if (f.kind == gl_format_kind::compressed || m.pitch % std::max(bpp, 1u) != 0 || bpp == 0) {
+                    if (m.pitch != tight) {
+                        scratch_.resize(size_t(tight) * rows * m.depth);
+                        for (uint32_t z = 0; z < m.depth; ++z)
+                            for (size_t y = 0; y < rows; ++y)
+                                std::memcpy(&scratch_[(size_t(z) * rows + y) * tight],
+                                            data + size_t(z) * m.slice_pitch + y * m.pitch, size_t(tight));
+                        data = scratch_.data();
+                    }
+                } else {
+                    row_length = GLint(m.pitch / bpp);
+                    image_height = m.depth > 1 ? GLint(m.slice_pitch / m.pitch) : 0;
+                }
+            }
+            KD_GL(counters_, glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length));
+            KD_GL(counters_, glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, image_height));
+            const GLsizei w = GLsizei(m.width), h = GLsizei(m.height), d = GLsizei(m.depth);
+            if (f.kind == gl_format_kind::compressed && data) {
+                const GLsizei bytes = GLsizei(gpu_row_bytes(*info, m.width) * rows);
+                KD_GL(counters_, glCompressedTexImage2D(target, GLint(level), f.internal, w, h, 0, bytes, data));
+                counters_.upload_bytes += uint64_t(bytes);
+            } else if (r.target == GL_TEXTURE_3D) {
+                KD_GL(counters_, glTexImage3D(target, GLint(level), GLint(f.internal), w, h, d, 0, f.layout, f.type, data));
+            } else if (f.kind == gl_format_kind::compressed) {
+                // A compressed target without pixels: storage decoded, never drawn.
+                KD_GL(counters_, glTexImage2D(target, GLint(level), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+            } else {
+                KD_GL(counters_, glTexImage2D(target, GLint(level), GLint(f.internal), w, h, 0, f.layout, f.type, data));
+            }
+            if (data && f.kind != gl_format_kind::compressed)
+                counters_.upload_bytes += uint64_t(m.pitch) * rows * m.depth;
+        }
+    KD_GL(counters_, glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
+    KD_GL(counters_, glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0));
+    ++counters_.uploads;
+    r.generation = t.write_generation();
+}
+
+// Written bytes into GL: the whole buffer at first, then what was written since. A dynamic buffer's
+// discard gives it fresh storage; its other writes are of bytes no pending draw reads (the platform's
+// no-overwrite rule), so they go in without waiting.
+void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
+    if (!r.buffer) {
+        KD_GL(counters_, glGenBuffers(1, &r.buffer));
+        r.size = b.size();
+        r.dynamic = b.usage() & gpu_usage::dynamic;
+        KD_GL(counters_, glBindBuffer(GL_COPY_WRITE_BUFFER, r.buffer));
+        KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), b.bytes(),
+                                      r.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW));
+        b.take_written();
+        ++counters_.uploads;
+        counters_.upload_bytes += r.size;
+        return;
+    }
+    const gpu_buffer_object_t::written_range_t w = b.take_written();
+    if (w.begin >= w.end)
+        return;
+    const GLsizeiptr length = GLsizeiptr(w.end - w.begin);
+    KD_GL(counters_, glBindBuffer(GL_COPY_WRITE_BUFFER, r.buffer));
+    if (r.dynamic && w.discarded) {
+        KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), nullptr, GL_STREAM_DRAW));
+        KD_GL(counters_, glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length, b.bytes() + w.begin));
+    } else if (r.dynamic) {
+        void* to = KD_GL(counters_, glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length,
+                                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
+                                                         GL_MAP_UNSYNCHRONIZED_BIT));
+        if (to) {
+            std::memcpy(to, b.bytes() + w.begin, size_t(length));
+            KD_GL(counters_, glUnmapBuffer(GL_COPY_WRITE_BUFFER));
+        }
+    } else {
+        KD_GL(counters_, glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length, b.bytes() + w.begin));
+    }
+    ++counters_.uploads;
+    counters_.upload_bytes += uint64_t(length);
+}
+
+// ---- shaders and programs
+
+gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
+    if (!s)
+        return nullptr;
+    record_t& r = record(*s);
+    if (!r.label.empty())
+        return r.shader ? &r : nullptr;
+    const std::string kind = vertex ? "vertex shader " : "pixel shader ";
+    r.label = kind + (s->debug_name().empty() ? "#" + std::to_string(s->id()) : s->debug_name());
+    const std::vector<uint32_t>& code = s->code();
+    shader_program_t program;
+    bool found = false;
+    shader_read_error_t error;
+    if (!shader_program_read(code.data(), code.size() * 4, program, found, &error)) {
+        say_once(r.label, r.label + ": its OpenGL program is damaged at byte " + std::to_string(error.offset) + " (" +
+                              error.reason + "): its draws draw nothing");
+        return nullptr;
+    }
+    if (!found) {
+        say_once(r.label, r.label + " has no OpenGL program (content made without the shader compiler): its draws "
+                                    "draw nothing");
+        return nullptr;
+    }
+    const std::string text = vertex ? gl_adapt_vertex_shader(program.text) : gl_adapt_pixel_shader(program.text);
+    if (text.empty()) {
+        say_once(r.label, r.label + ": its OpenGL program has no main function: its draws draw nothing");
+        return nullptr;
+    }
+    shader_constant_table_data_t table;
+    bool has_table = false;
+    if (shader_constant_table_read(code.data(), code.size() * 4, table, has_table))
+        for (const shader_constant_info_t& c : table.constants)
+            if (c.register_set == register_set::sampler)
+                r.samplers.push_back({c.name, c.register_index, std::max<uint32_t>(c.register_count, 1)});
+    r.attributes = program.attributes;
+    const GLuint name = KD_GL(counters_, glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER));
+    const char* source = text.c_str();
+    KD_GL(counters_, glShaderSource(name, 1, &source, nullptr));
+    KD_GL(counters_, glCompileShader(name));
+    GLint ok = 0;
+    KD_GL(counters_, glGetShaderiv(name, GL_COMPILE_STATUS, &ok));
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(name, sizeof log, nullptr, log);
+        glDeleteShader(name);
+        say_once(r.label, r.label + ": its OpenGL program does not compile (" + first_line(log) +
+                              "): its draws draw nothing");
+        return nullptr;
+    }
+    r.shader = name;
+    return &r;
+}
+
+gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shader_t* pixel) {
+    if (!vertex || !pixel) {
+        say_once("fixed function", "a draw without a vertex or pixel shader: drawing without shaders is not carried "
+                                   "out, such draws draw nothing");
+        return nullptr;
+    }
+    record_t* rv = shader(vertex, true);
+    record_t* rp = shader(pixel, false);
+    if (!rv || !rp)
+        return nullptr;
+    auto& slot = programs_[{rv, rp}];
+    if (slot)
+        return slot->name ? slot.get() : nullptr;
+    slot = std::make_unique<program_t>();
+    program_t& p = *slot;
+    p.vertex = rv;
+    p.pixel = rp;
+    const GLuint name = KD_GL(counters_, glCreateProgram());
+    KD_GL(counters_, glAttachShader(name, rv->shader));
+    KD_GL(counters_, glAttachShader(name, rp->shader));
+    KD_GL(counters_, glLinkProgram(name));
+    ++counters_.links;
+    GLint ok = 0;
+    KD_GL(counters_, glGetProgramiv(name, GL_LINK_STATUS, &ok));
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(name, sizeof log, nullptr, log);
+        glDeleteProgram(name);
+        say_once(rv->label + "+" + rp->label, "the OpenGL programs of " + rv->label + " and " + rp->label +
+                                                  " do not link (" + first_line(log) + "): their draws draw nothing");
+        return nullptr;
+    }
+    p.name = name;
+    KD_GL(counters_, glUseProgram(name));
+    gl_->program = name;
+    // The register arrays' lengths as GL keeps them.
+    GLint uniforms = 0;
+    glGetProgramiv(name, GL_ACTIVE_UNIFORMS, &uniforms);
+    for (GLint i = 0; i < uniforms; ++i) {
+        char uniform[64];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(name, GLuint(i), sizeof uniform, nullptr, &size, &type, uniform);
+        if (std::strcmp(uniform, "kd_vs_c[0]") == 0 || std::strcmp(uniform, "kd_vs_c") == 0)
+            p.vs_registers = std::min<GLint>(size, gpu_vertex_shader_float_registers);
+        if (std::strcmp(uniform, "kd_ps_c[0]") == 0 || std::strcmp(uniform, "kd_ps_c") == 0)
+            p.ps_registers = std::min<GLint>(size, gpu_pixel_shader_float_registers);
+    }
+    p.vs_constants = glGetUniformLocation(name, "kd_vs_c");
+    p.ps_constants = glGetUniformLocation(name, "kd_ps_c");
+    p.half_pixel = glGetUniformLocation(name, gl_half_pixel_uniform);
+    p.alpha_test = glGetUniformLocation(name, gl_alpha_test_uniform);
+    counters_.calls += 5 + 2 * uint64_t(uniforms);
+    // Samplers by the constant table's registers: the pixel shader's s on unit s, the vertex shader's
+    // on unit 16 + s, each reading the device's sampler stage of that register.
+    const auto bind_units = [&](const record_t& r, bool vs) {
+        for (const record_t::sampler_t& s : r.samplers)
+            for (uint32_t i = 0; i < s.count; ++i) {
+                const uint32_t reg = s.reg + i;
+                if (reg >= (vs ? gl_units - gl_vertex_unit0 : gl_vertex_unit0))
+                    continue;
+                const std::string uniform = s.count > 1 ? s.name + "[" + std::to_string(i) + "]" : s.name;
+                const GLint location = KD_GL(counters_, glGetUniformLocation(name, uniform.c_str()));
+                if (location < 0)
+                    continue;
+                const uint32_t unit = vs ? gl_vertex_unit0 + reg : reg;
+                KD_GL(counters_, glUniform1i(location, GLint(unit)));
+                p.units.push_back({unit, uint32_t(gpu_sampler_slot(vs ? gpu_vertex_texture_sampler0 + reg : reg))});
+            }
+    };
+    bind_units(*rv, true);
+    bind_units(*rp, false);
+    check_errors();
+    return &p;
+}
+
+// ---- targets
+
+bool gl_executor_t::attachment(gpu_surface_t* surface, attachment_t& out) {
+    if (!surface)
+        return false;
+    const gpu_surface_desc_t& d = surface->desc();
+    if (gpu_base_texture_t* container = surface->container_texture()) {
+        uint32_t face = 0, level = 0;
+        record_t* r = texture(container);
+        if (!r || !r->texture || !container->place_of(surface, face, level))
+            return false;
+        out = {r->texture, false, r->target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : r->target,
+               GLint(level), d.format, 0};
+        return true;
+    }
+    record_t& r = record(*surface);
+    if (!r.renderbuffer) {
+        const gl_format_t& f = gl_format(d.format, false);
+        if (f.kind == gl_format_kind::no_memory)
+            return false;
+        char scratch[16];
+        if (f.kind == gl_format_kind::unsupported || f.kind == gl_format_kind::dxt) {
+            say_once(std::string("target ") + gpu_format_name(d.format, scratch),
+                     std::string("surface format ") + gpu_format_name(d.format, scratch) +
+                         " has no OpenGL equivalent: nothing is drawn into such surfaces");
+            return false;
+        }
+        r.samples = d.multisample_type >= 2 ? std::min<uint32_t>(d.multisample_type, uint32_t(max_samples_)) : 0;
+        KD_GL(counters_, glGenRenderbuffers(1, &r.renderbuffer));
+        KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, r.renderbuffer));
+        KD_GL(counters_, glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(r.samples), f.internal,
+                                                          GLsizei(d.width), GLsizei(d.height)));
+        check_errors();
+    }
+    out = {r.renderbuffer, true, GL_RENDERBUFFER, 0, d.format, r.samples};
+    return true;
+}
+
+GLuint gl_executor_t::framebuffer(gpu_surface_t* const (&colors)[4], gpu_surface_t* depth) {
+    const std::array<gpu_surface_t*, 5> key{colors[0], colors[1], colors[2], colors[3], depth};
+    for (const auto& f : framebuffers_)
+        if (f->key == key)
+            return f->complete ? f->name : 0;
+    auto made = std::make_unique<framebuffer_t>();
+    framebuffer_t& f = *made;
+    f.key = key;
+    for (size_t i = 0; i < key.size(); ++i)
+        f.owners[i] = key[i] && key[i]->container_texture() ? static_cast<gpu_object_t*>(key[i]->container_texture())
+                                                            : key[i];
+    KD_GL(counters_, glGenFramebuffers(1, &f.name));
+    KD_GL(counters_, glBindFramebuffer(GL_FRAMEBUFFER, f.name)); // both, so its draw and read buffers are set
+    gl_->draw_framebuffer = gl_->read_framebuffer = f.name;
+    const auto attach = [&](GLenum point, const attachment_t& a) {
+        if (a.renderbuffer)
+            KD_GL(counters_, glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, point, GL_RENDERBUFFER, a.name));
+        else
+            KD_GL(counters_, glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, point, a.target, a.name, a.level));
+    };
+    GLenum buffers[4] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+    GLsizei count = 0;
+    bool any_colour = false;
+    for (int i = 0; i < 4; ++i) {
+        attachment_t a;
+        if (attachment(colors[i], a)) {
+            attach(GLenum(GL_COLOR_ATTACHMENT0 + i), a);
+            buffers[i] = GLenum(GL_COLOR_ATTACHMENT0 + i);
+            count = i + 1;
+            any_colour = true;
+        }
+    }
+    attachment_t a;
+    if (attachment(depth, a)) {
+        const gl_format_t& df = gl_format(a.format, false);
+        attach(df.layout == GL_DEPTH_STENCIL ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, a);
+    }
+    if (any_colour) {
+        KD_GL(counters_, glDrawBuffers(count, buffers));
+    } else {
+        KD_GL(counters_, glDrawBuffer(GL_NONE));
+    }
+    KD_GL(counters_, glReadBuffer(buffers[0] != GL_NONE ? buffers[0] : GL_NONE));
+    const GLenum status = KD_GL(counters_, glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER));
+    f.complete = status == GL_FRAMEBUFFER_COMPLETE;
+    if (!f.complete) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", unsigned(status));
+        say_once(std::string("framebuffer ") + code,
+                 std::string("OpenGL refuses a set of render targets (framebuffer status ") + code +
+                     "): nothing is drawn into it");
+    }
+    check_errors();
+    framebuffers_.push_back(std::move(made));
+    return f.complete ? f.name : 0;
+}
+
+GLuint gl_executor_t::framebuffer_of(gpu_surface_t* surface) {
+    gpu_surface_t* none[4] = {};
+    if (surface->desc().usage & gpu_usage::depth_stencil)
+        return framebuffer(none, surface);
+    gpu_surface_t* colors[4] = {surface, nullptr, nullptr, nullptr};
+    return framebuffer(colors, nullptr);
+}
+
+bool gl_executor_t::bind_draw_framebuffer(GLuint fbo) {
+    if (!fbo)
+        return false;
+    if (gl_change(counters_, gl_->draw_framebuffer, fbo))
+        KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo));
+    return true;
+}
+
+void gl_executor_t::forget_framebuffers(const gpu_object_t& object) {
+    for (auto it = framebuffers_.begin(); it != framebuffers_.end();) {
+        const auto& owners = (*it)->owners;
+        if (std::find(owners.begin(), owners.end(), &object) == owners.end()) {
+            ++it;
+            continue;
+        }
+        glDeleteFramebuffers(1, &(*it)->name);
+        if (gl_->draw_framebuffer == (*it)->name)
+            gl_->draw_framebuffer = ~0u;
+        if (gl_->read_framebuffer == (*it)->name)
+            gl_->read_framebuffer = ~0u;
+        it = framebuffers_.erase(it);
+    }
+}
+
+void gl_executor_t::set_scissor(bool on, GLint x, GLint y, GLsizei w, GLsizei h) {
+    if (gl_change(counters_, gl_->scissor_test, int(on)))
+        on ? KD_GL(counters_, glEnable(GL_SCISSOR_TEST)) : KD_GL(counters_, glDisable(GL_SCISSOR_TEST));
+    if (on && gl_change(counters_, gl_->scissor, std::array<GLint, 4>{x, y, w, h}))
+        KD_GL(counters_, glScissor(x, y, w, h));
+}
+
+// Clears and fills write every channel, depth and stencil bit, whatever the masks.
+void gl_executor_t::set_masks_for_clear() {
+    for (uint32_t i = 0; i < 4; ++i)
+        if (gl_change(counters_, gl_->color_masks[i], uint8_t(0xF)))
+            KD_GL(counters_, glColorMaski(i, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
+    if (gl_change(counters_, gl_->depth_mask, 1))
+        KD_GL(counters_, glDepthMask(GL_TRUE));
+    if (gl_->stencil_known && (gl_->stencil[0][6] != 0xFF || gl_->stencil[1][6] != 0xFF)) {
+        KD_GL(counters_, glStencilMask(0xFF));
+        gl_->stencil[0][6] = gl_->stencil[1][6] = 0xFF;
+        ++counters_.state_changes;
+    } else if (!gl_->stencil_known) {
+        KD_GL(counters_, glStencilMask(0xFF));
+    }
+}
+
+// ---- clears and copies
+
+void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* rects, uint32_t flags, uint32_t color,
+                          float z, uint32_t stencil) {
+    operation_ = "clear";
+    const gpu_device_state_t& st = device.state();
+    if (!bind_draw_framebuffer(framebuffer(st.render_targets, st.depth_stencil)))
+        return;
+    const gpu_viewport_t& v = st.viewport;
+    rect_t area{int32_t(v.x), int32_t(v.y), int32_t(v.x + v.width), int32_t(v.y + v.height)};
+    if (st.render_states[gpu_rs::scissortestenable]) {
+        const rect_t& s = st.scissor;
+        area = {std::max(area.left, s.left), std::max(area.top, s.top), std::min(area.right, s.right),
+                std::min(area.bottom, s.bottom)};
+    }
+    set_masks_for_clear();
+    GLbitfield bits = 0;
+    if (flags & gpu_clear::target) {
+        KD_GL(counters_, glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
+                                      float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f));
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & gpu_clear::zbuffer) {
+        KD_GL(counters_, glClearDepth(z));
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & gpu_clear::stencil) {
+        KD_GL(counters_, glClearStencil(GLint(stencil)));
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    for (uint32_t i = 0; i < std::max(count, 1u); ++i) {
+        rect_t r = area;
+        if (count > 0)
+            r = {std::max(r.left, rects[i].left), std::max(r.top, rects[i].top), std::min(r.right, rects[i].right),
+                 std::min(r.bottom, rects[i].bottom)};
+        if (r.left >= r.right || r.top >= r.bottom)
+            continue;
+        set_scissor(true, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        KD_GL(counters_, glClear(bits));
+    }
+    check_errors();
+}
+
+void gl_executor_t::color_fill(gpu_device_t&, gpu_surface_t& surface, const rect_t& rect, uint32_t color) {
+    operation_ = "color_fill";
+    if (!bind_draw_framebuffer(framebuffer_of(&surface)))
+        return;
+    set_masks_for_clear();
+    set_scissor(true, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    KD_GL(counters_, glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
+                                  float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f));
+    KD_GL(counters_, glClear(GL_COLOR_BUFFER_BIT));
+    check_errors();
+}
+
+void gl_executor_t::stretch_rect(gpu_device_t&, gpu_surface_t& source, const rect_t& sr, gpu_surface_t& dest,
+                                 const rect_t& dr, uint32_t filter) {
+    operation_ = "stretch_rect";
+    const GLuint from = framebuffer_of(&source), to = framebuffer_of(&dest);
+    attachment_t sa, da;
+    if (!from || !to || !attachment(&source, sa) || !attachment(&dest, da))
+        return;
+    if (da.samples > 0) {
+        say_once("copy into multisampled", "a copy into a multisampled surface is not carried out");
+        return;
+    }
+    const bool depth = source.desc().usage & gpu_usage::depth_stencil;
+    const GLbitfield mask = depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT;
+    // A resolve takes each pixel's samples whatever the filter; GL filters only copies of one sample.
+    const GLenum gl_filter = !depth && sa.samples == 0 && filter == gpu_texf::linear ? GL_LINEAR : GL_NEAREST;
+    set_scissor(false, 0, 0, 0, 0);
+    GLuint read = from;
+    rect_t r = sr;
+    GLuint resolved = 0, resolved_fbo = 0;
+    const bool scaled = sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top;
+    if (sa.samples > 0 && scaled) {
+        // GL resolves only unscaled: resolve the rectangle first, then scale it.
+        const GLsizei w = sr.right - sr.left, h = sr.bottom - sr.top;
+        KD_GL(counters_, glGenRenderbuffers(1, &resolved));
+        KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, resolved));
+        KD_GL(counters_, glRenderbufferStorage(GL_RENDERBUFFER, gl_format(sa.format, false).internal, w, h));
+        KD_GL(counters_, glGenFramebuffers(1, &resolved_fbo));
+        KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_fbo));
+        KD_GL(counters_, glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolved));
+        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, from));
+        KD_GL(counters_, glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                                           GL_NEAREST));
+        read = resolved_fbo;
+        r = {0, 0, w, h};
+        gl_->draw_framebuffer = ~0u;
+    }
+    if (gl_change(counters_, gl_->read_framebuffer, read))
+        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, read));
+    bind_draw_framebuffer(to);
+    KD_GL(counters_, glBlitFramebuffer(r.left, r.top, r.right, r.bottom, dr.left, dr.top, dr.right, dr.bottom, mask,
+                                       gl_filter));
+    if (resolved) {
+        glDeleteFramebuffers(1, &resolved_fbo);
+        glDeleteRenderbuffers(1, &resolved);
+        gl_->read_framebuffer = ~0u;
+    }
+    check_errors();
+}
+
+// ---- frames and pictures
+
+std::vector<uint8_t> gl_executor_t::read_rgb(GLuint fbo, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    if (gl_change(counters_, gl_->read_framebuffer, fbo))
+        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
+    KD_GL(counters_, glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGB, GL_UNSIGNED_BYTE, rgb.data()));
+    return rgb;
+}
+
+void gl_executor_t::write_picture(gpu_surface_t& back_buffer, uint64_t frame) {
+    const uint32_t w = back_buffer.desc().width, h = back_buffer.desc().height;
+    const GLuint fbo = framebuffer_of(&back_buffer);
+    if (!fbo)
+        return;
+    const std::vector<uint8_t> rgb = read_rgb(fbo, w, h);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06" PRIu64 ".png", frame);
+    std::string error;
+    if (!write_png_rgb(options_.pictures + "/" + name, w, h, rgb.data(), error)) {
+        say_once("pictures", "cannot write the picture " + options_.pictures + "/" + name + ": " + error);
+        return;
+    }
+    ++counters_.pictures;
+    written_frame_number_ = frame;
+}
+
+void gl_executor_t::present(gpu_device_t& device, window_t*) {
+    operation_ = "present";
+    gpu_surface_t* back = device.back_buffer();
+    const uint64_t frame = ++counters_.frames;
+    if (!back)
+        return;
+    const uint32_t w = back->desc().width, h = back->desc().height;
+    const GLuint fbo = framebuffer_of(back);
+    if (!fbo)
+        return;
+    if (options_.show) {
+        if (gl_change(counters_, gl_->read_framebuffer, fbo))
+            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
+        options_.show(fbo, w, h);
+        gl_->draw_framebuffer = ~0u; // the window's framebuffer was bound to show it
+        gl_->scissor_test = -1;
+    }
+    if (options_.pictures.empty())
+        return;
+    if (options_.picture_every > 0 && frame % options_.picture_every == 0) {
+        write_picture(*back, frame);
+    } else {
+        // Kept for the last picture: the back buffer's pixels are the next frame's to draw.
+        if (!kept_frame_ || kept_width_ != w || kept_height_ != h) {
+            if (!kept_frame_) {
+                KD_GL(counters_, glGenRenderbuffers(1, &kept_frame_));
+                KD_GL(counters_, glGenFramebuffers(1, &kept_framebuffer_));
+            }
+            KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, kept_frame_));
+            KD_GL(counters_, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(w), GLsizei(h)));
+            KD_GL(counters_, glBindFramebuffer(GL_FRAMEBUFFER, kept_framebuffer_));
+            KD_GL(counters_, glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, kept_frame_));
+            gl_->draw_framebuffer = gl_->read_framebuffer = kept_framebuffer_;
+            kept_width_ = w;
+            kept_height_ = h;
+        }
+        if (gl_change(counters_, gl_->draw_framebuffer, kept_framebuffer_))
+            KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_framebuffer_));
+        if (gl_change(counters_, gl_->read_framebuffer, fbo))
+            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
+        set_scissor(false, 0, 0, 0, 0);
+        KD_GL(counters_, glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT,
+                                           GL_NEAREST));
+        kept_frame_number_ = frame;
+    }
+    check_errors();
+}
+
+void gl_executor_t::finish() {
+    if (options_.pictures.empty() || kept_frame_number_ <= written_frame_number_ || !kept_frame_)
+        return;
+    operation_ = "the last picture";
+    const std::vector<uint8_t> rgb = read_rgb(kept_framebuffer_, kept_width_, kept_height_);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06" PRIu64 ".png", kept_frame_number_);
+    std::string error;
+    if (write_png_rgb(options_.pictures + "/" + name, kept_width_, kept_height_, rgb.data(), error)) {
+        ++counters_.pictures;
+        written_frame_number_ = kept_frame_number_;
+    } else {
+        say_once("pictures", "cannot write the picture " + options_.pictures + "/" + name + ": " + error);
+    }
+    check_errors();
+}
+
+std::vector<uint32_t> gl_executor_t::read_pixels(gpu_surface_t& surface) {
+    operation_ = "reading pixels";
+    attachment_t a;
+    const GLuint fbo = framebuffer_of(&surface);
+    if (!fbo || !attachment(&surface, a) || (surface.desc().usage & gpu_usage::depth_stencil))
+        return {};
+    const GLsizei w = GLsizei(surface.desc().width), h = GLsizei(surface.desc().height);
+    GLuint read = fbo, resolved = 0, resolved_fbo = 0;
+    if (a.samples > 0) {
+        glGenRenderbuffers(1, &resolved);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolved);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glGenFramebuffers(1, &resolved_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_fbo);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolved);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        set_scissor(false, 0, 0, 0, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        read = resolved_fbo;
+        gl_->draw_framebuffer = ~0u;
+    }
+    std::vector<uint32_t> words(size_t(w) * h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, words.data());
+    gl_->read_framebuffer = read;
+    if (resolved) {
+        glDeleteFramebuffers(1, &resolved_fbo);
+        glDeleteRenderbuffers(1, &resolved);
+        gl_->read_framebuffer = ~0u;
+    }
+    check_errors();
+    return words;
+}
+
+} // namespace platform

@@ -1,0 +1,155 @@
+#pragma once
+// The OpenGL 3.3 core backend of the graphics device: it carries out in GL what the device accepted,
+// reading the device's tracked state at each draw, as translation layers keep a state tracker in front
+// and translate at draw time. Device objects get GL objects when first used: textures of every format
+// the device makes (S3TC blocks as GL takes them, or decoded where it cannot), cube and volume
+// textures, whose pixels are taken again after a write; vertex and index buffers, whose written bytes
+// are taken at the next draw that reads them; declarations as vertex attribute formats; shaders from
+// the program their code carries (Platform/Gpu/shader_program.h), linked in the pairs the draws use;
+// render targets and depth surfaces as framebuffer attachments; the back buffer as a renderbuffer, so
+// that pictures, tests and a window read one image. The platform's conventions are converted in
+// gl_conventions.h.
+//
+// What it cannot carry out it says once on standard error, naming what: a shader without a program
+// (its draws draw nothing), a program that does not compile or link, a texture format GL lacks, a
+// framebuffer GL refuses. A GL error is reported with the device call that caused it (the driver's
+// own message too when the context is a debug context).
+//
+// Pictures: with a folder given, every picture_every-th presented frame is written there as
+// frame_NNNNNN.png (N counting every presented frame from 1), and finish() writes the last one.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Platform/Gpu/gl_api.h"
+#include "Platform/Gpu/gpu_backend.h"
+#include "Platform/Gpu/gpu_types.h"
+
+namespace platform {
+
+class gpu_base_texture_t;
+class gpu_buffer_object_t;
+class gpu_shader_t;
+struct gpu_device_state_t;
+struct gl_format_t;
+
+struct gl_options_t {
+    bool debug_output = false; // the context is a debug context: report the driver's messages
+    bool decode_s3tc = false;  // decode S3TC blocks even where the context takes them (as where it cannot)
+    std::string pictures;      // a folder for pictures; empty: none
+    uint32_t picture_every = 60;
+    // Shows a presented frame (a window): the back buffer as the read framebuffer, and its size.
+    std::function<void(GLuint framebuffer, uint32_t width, uint32_t height)> show;
+};
+
+// What the backend did, for tests and the benchmark.
+struct gl_counters_t {
+    uint64_t calls = 0;         // GL calls
+    uint64_t state_changes = 0; // pieces of GL state set to a new value (bindings included)
+    uint64_t draws = 0;
+    uint64_t skipped_draws = 0; // draws it could not carry out (see above)
+    uint64_t uploads = 0, upload_bytes = 0;
+    uint64_t links = 0;
+    uint64_t errors = 0; // GL errors and the driver's error messages
+    uint64_t pictures = 0;
+    uint64_t frames = 0; // presents carried out
+};
+
+class gl_executor_t final : public gpu_backend_t {
+public:
+    // The context is current on the calling thread, which makes every later call.
+    explicit gl_executor_t(gl_options_t options);
+    ~gl_executor_t() override;
+    gl_executor_t(const gl_executor_t&) = delete;
+    gl_executor_t& operator=(const gl_executor_t&) = delete;
+
+    void object_gone(gpu_object_t& object) override;
+    void draw(gpu_device_t& device, const gpu_draw_t& draw) override;
+    void clear(gpu_device_t& device, uint32_t count, const rect_t* rects, uint32_t flags, uint32_t color, float z,
+               uint32_t stencil) override;
+    void color_fill(gpu_device_t& device, gpu_surface_t& surface, const rect_t& rect, uint32_t color) override;
+    void stretch_rect(gpu_device_t& device, gpu_surface_t& source, const rect_t& source_rect, gpu_surface_t& dest,
+                      const rect_t& dest_rect, uint32_t filter) override;
+    void present(gpu_device_t& device, window_t* window) override;
+
+    // Writes the last presented frame when pictures are kept and it is not written yet.
+    void finish();
+
+    // The pixels of a colour surface as 0xAARRGGBB words, its top row first (a multisampled surface
+    // resolved); empty for a surface GL does not hold.
+    std::vector<uint32_t> read_pixels(gpu_surface_t& surface);
+
+    const gl_counters_t& counters() const { return counters_; }
+    // A message of a debug context's driver, reported once with the device call being carried out.
+    void driver_says(const char* message);
+
+    struct record_t;
+    struct program_t;
+    struct framebuffer_t;
+
+private:
+    // Objects.
+    record_t& record(gpu_object_t& object);
+    record_t* texture(gpu_base_texture_t* texture);
+    void upload_texture(gpu_base_texture_t& texture, record_t& r);
+    void upload_buffer(gpu_buffer_object_t& buffer, record_t& r, GLenum target);
+    record_t* shader(gpu_shader_t* shader, bool vertex);
+    program_t* program(gpu_shader_t* vertex, gpu_shader_t* pixel);
+
+    // Targets.
+    struct attachment_t {
+        GLuint name = 0;
+        bool renderbuffer = false;
+        GLenum target = GL_TEXTURE_2D; // a texture's target, or the cube face
+        GLint level = 0;
+        uint32_t format = 0;
+        uint32_t samples = 0;
+    };
+    bool attachment(gpu_surface_t* surface, attachment_t& out);
+    GLuint framebuffer(gpu_surface_t* const (&colors)[4], gpu_surface_t* depth);
+    GLuint framebuffer_of(gpu_surface_t* surface); // the surface alone
+    bool bind_draw_framebuffer(GLuint fbo);
+    void forget_framebuffers(const gpu_object_t& object);
+
+    // State.
+    void apply_viewport(const gpu_device_state_t& st);
+    void apply_render_states(const gpu_device_state_t& st, uint32_t depth_format);
+    void bind_textures(const program_t& p, const gpu_device_state_t& st);
+    bool bind_vertex_input(const program_t& p, const gpu_device_state_t& st);
+    void set_scissor(bool on, GLint x, GLint y, GLsizei w, GLsizei h);
+    void set_masks_for_clear();
+    void write_picture(gpu_surface_t& back_buffer, uint64_t frame);
+    std::vector<uint8_t> read_rgb(GLuint fbo, uint32_t width, uint32_t height);
+
+    // Reports.
+    void check_errors();
+    void say_once(const std::string& key, const std::string& line);
+
+    gl_options_t options_;
+    gl_counters_t counters_;
+    bool s3tc_ = false, anisotropy_ = false, mirror_once_ = false;
+    GLint max_samples_ = 0;
+    const char* operation_ = "start-up"; // the device call being carried out, for reports
+    std::unordered_map<gpu_object_t*, std::unique_ptr<record_t>> records_;
+    std::map<std::pair<const record_t*, const record_t*>, std::unique_ptr<program_t>> programs_;
+    std::vector<std::unique_ptr<framebuffer_t>> framebuffers_;
+    std::vector<std::string> said_;
+    GLuint vertex_array_ = 0;
+    GLuint samplers_[20] = {};
+    GLuint kept_frame_ = 0, kept_framebuffer_ = 0; // the last presented frame, when pictures are kept
+    uint32_t kept_width_ = 0, kept_height_ = 0;
+    uint64_t kept_frame_number_ = 0, written_frame_number_ = 0;
+    std::vector<uint8_t> scratch_;
+
+    // What GL holds, so that only changes are set. Unknown values force the first setting.
+    struct shadow_t;
+    std::unique_ptr<shadow_t> gl_;
+};
+
+} // namespace platform

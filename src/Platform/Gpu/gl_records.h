@@ -1,0 +1,131 @@
+#pragma once
+// The OpenGL backend's records of device objects and of what GL holds (gl_executor.cpp, gl_draw.cpp).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/Gpu/gl_executor.h"
+#include "Platform/Gpu/gl_formats.h"
+#include "Platform/Gpu/shader_program.h"
+
+namespace platform {
+
+// Counts every GL call the backend makes.
+#define KD_GL(counters, call) ((void)++(counters).calls, call)
+
+constexpr uint32_t gl_units = 20;        // 16 for pixel-shader samplers, 4 for vertex-shader ones
+constexpr uint32_t gl_vertex_unit0 = 16; // the vertex shader's sampler s is unit 16 + s
+constexpr uint32_t gl_attributes = 16;
+
+struct gl_executor_t::record_t {
+    gpu_object_t* object = nullptr;
+    // Textures: the GL texture, its target and format, the pixels' generation it holds.
+    GLuint texture = 0;
+    GLenum target = 0;
+    const gl_format_t* format = nullptr;
+    uint64_t generation = 0;
+    // Surfaces of their own (render targets, depth surfaces, the back buffer).
+    GLuint renderbuffer = 0;
+    uint32_t samples = 0;
+    // Buffers.
+    GLuint buffer = 0;
+    uint32_t size = 0;
+    bool dynamic = false;
+    // Shaders: the compiled shader object (0 when it has none), the vertex attributes, the samplers by
+    // name and register.
+    GLuint shader = 0;
+    std::vector<shader_program_attribute_t> attributes;
+    struct sampler_t {
+        std::string name;
+        uint32_t reg = 0, count = 1;
+    };
+    std::vector<sampler_t> samplers;
+    std::string label; // "vertex shader vs_scene"
+};
+
+struct gl_executor_t::program_t {
+    GLuint name = 0; // 0: it did not link, draws with it draw nothing
+    const record_t* vertex = nullptr;
+    const record_t* pixel = nullptr;
+    GLint vs_constants = -1, ps_constants = -1; // kd_vs_c, kd_ps_c
+    GLint vs_registers = 0, ps_registers = 0;
+    GLint half_pixel = -1, alpha_test = -1;
+    std::vector<float> vs_shadow, ps_shadow; // the registers GL holds
+    float half_pixel_shadow[2] = {-1, -1};
+    float alpha_shadow[2] = {-1, -1};
+    struct unit_t {
+        uint32_t unit = 0;  // GL texture unit
+        uint32_t slot = 0;  // the device's sampler slot (gpu_sampler_slot)
+    };
+    std::vector<unit_t> units;
+};
+
+struct gl_executor_t::framebuffer_t {
+    std::array<gpu_surface_t*, 5> key{}; // colours 0-3, depth
+    // The objects that own the key's surfaces (a level's texture, else the surface): when one goes,
+    // the framebuffer goes.
+    std::array<const gpu_object_t*, 5> owners{};
+    GLuint name = 0;
+    bool complete = false;
+};
+
+struct gl_executor_t::shadow_t {
+    GLuint program = ~0u;
+    GLuint draw_framebuffer = ~0u, read_framebuffer = ~0u;
+    std::array<GLint, 4> viewport{-1, -1, -1, -1};
+    std::array<float, 2> depth_range{-1, -1};
+    int scissor_test = -1;
+    std::array<GLint, 4> scissor{-1, -1, -1, -1};
+    int blend = -1;
+    std::array<GLenum, 6> blend_function{}; // src rgb, dst rgb, src alpha, dst alpha, equation rgb, alpha
+    uint32_t blend_color = ~0u;
+    int depth_test = -1, depth_mask = -1;
+    GLenum depth_function = 0;
+    int stencil_test = -1;
+    // Front then back: function, reference, mask, fail, depth fail, pass, write mask.
+    std::array<std::array<uint32_t, 7>, 2> stencil{};
+    bool stencil_known = false;
+    int cull = -1;
+    GLenum cull_face = 0;
+    GLenum polygon_mode = 0;
+    int offset = -1;
+    std::array<float, 2> offset_values{-1, -1};
+    std::array<uint8_t, 4> color_masks{0xFF, 0xFF, 0xFF, 0xFF};
+    int alpha_to_coverage = -1, multisample = -1;
+    uint32_t sample_mask = 0;
+    bool sample_mask_known = false;
+    GLuint active_unit = ~0u;
+    std::array<std::array<GLuint, 3>, gl_units> unit_textures{}; // 2D, cube, 3D
+    std::array<std::array<uint32_t, 14>, gl_units> sampler_states{};
+    std::array<bool, gl_units> sampler_known{};
+    GLuint array_buffer = ~0u, element_buffer = ~0u;
+    struct attribute_t {
+        bool enabled = false;
+        GLuint buffer = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        GLboolean normalized = 0;
+        GLsizei stride = 0;
+        uintptr_t offset = 0;
+        bool known = false;
+    };
+    std::array<attribute_t, gl_attributes> attributes{};
+};
+
+// A unit's binding slot for a texture target.
+inline int gl_target_index(GLenum target) {
+    return target == GL_TEXTURE_2D ? 0 : target == GL_TEXTURE_CUBE_MAP ? 1 : 2;
+}
+
+// Sets `held` to `value` and says whether it changed, counting the change.
+template <class T>
+bool gl_change(gl_counters_t& counters, T& held, const T& value) {
+    if (held == value)
+        return false;
+    held = value;
+    ++counters.state_changes;
+    return true;
+}
+
+} // namespace platform
