@@ -30,9 +30,9 @@ void make_stage_media(const stage_t& stage) {
                     const float v = 0.35f + 0.15f * std::sin(float(x) * 0.4f) * std::cos(float(y) * 0.3f);
                     return argb(v, v * 0.9f, v * 0.8f);
                 }));
-    // The bullet sprites: a 256 x 256 atlas of 32 x 32 tiles; row 0 round enemy shots in four colours,
-    // row 1 the player's long shots.
-    stage.write(render_package, "textures/bullet_atlas.dds", image(256, 256, [](uint32_t x, uint32_t y) {
+    // The bullet sprites: 32 x 32 tiles in a 512 x 512 atlas (the descriptors give tiles in pixels of
+    // an atlas that wide); row 0 round enemy shots in four colours, row 1 the player's long shots.
+    stage.write(render_package, "textures/bullet_atlas.dds", image(512, 512, [](uint32_t x, uint32_t y) {
                     const uint32_t tile = x / 32, row = y / 32;
                     const float u = (float(x % 32) + 0.5f) / 16.0f - 1.0f, v = (float(y % 32) + 0.5f) / 16.0f - 1.0f;
                     if (row == 0) {
