@@ -23,16 +23,19 @@
 
 class default_content_engine_t {
 public:
-    // `content`: the folder the build wrote the default content into.
-    explicit default_content_engine_t(const std::filesystem::path& content) {
+    // `content`: the folder the build wrote the default content into. A size other than the screen's
+    // makes a windowed device of that size.
+    explicit default_content_engine_t(const std::filesystem::path& content, int width = 1920, int height = 1080) {
         reset();
+        if (width != 1920 || height != 1080)
+            startup_values.videomode = 1;
         for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
             std::filesystem::copy_file(content / package, package, std::filesystem::copy_options::overwrite_existing);
         memfile_init();
         memfile_load("memfile.bin");
         platform::register_window_class({"kd_default_content", platform::default_window_procedure});
         window = platform::create_window(
-            {"kd_default_content", "default content", platform::window_style::popup, 0, 0, 1920, 1080});
+            {"kd_default_content", "default content", platform::window_style::popup, 0, 0, width, height});
         app = std::make_unique<application_t>();
         application = app.get();
         app->init(window, window, false);
