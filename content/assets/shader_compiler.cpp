@@ -176,12 +176,12 @@ std::string place_registers(const std::string& source, const std::vector<gpu::sh
                 const bool sampler = c->register_set == gpu::register_set::sampler;
                 if (sampler != sampler_type(d->type))
                     throw std::runtime_error(d->name + ": the table and the source disagree on its kind");
-                reg = (sampler ? "s" : "c") + std::to_string(c->register_index);
+                reg.assign(1, sampler ? 's' : 'c').append(std::to_string(c->register_index));
             } else if (const uint32_t rows = numeric_registers(d->type)) {
-                reg = "c" + std::to_string(spare_c);
+                reg.assign(1, 'c').append(std::to_string(spare_c));
                 spare_c += rows * d->elements;
             } else if (sampler_type(d->type)) {
-                reg = "s" + std::to_string(spare_s);
+                reg.assign(1, 's').append(std::to_string(spare_s));
                 spare_s += d->elements;
             }
             if (!reg.empty()) {

@@ -130,6 +130,7 @@ GLenum address_mode(uint32_t d3d, bool mirror_once) {
 } // namespace
 
 void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
+    KD_GL_ENTRY(counters_);
     operation_ = d.indexed ? "draw_indexed_primitive" : "draw_primitive";
     const gpu_device_state_t& st = device.state();
     program_t* p = program(st.vertex_shader, st.pixel_shader);

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "Platform/Gpu/gl_conventions.h"
 #include "Platform/Gpu/gl_records.h"
@@ -66,9 +67,18 @@ struct level_memory_t {
 
 } // namespace
 
+// A monotonic clock, cheap to read: what runs between two reads of it on this thread outside GL calls
+// (the backend's own code) does not wait.
+uint64_t gl_clock_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1000000000ull + uint64_t(t.tv_nsec);
+}
+
 // ---- life
 
 gl_executor_t::gl_executor_t(gl_options_t options) : options_(std::move(options)), gl_(std::make_unique<shadow_t>()) {
+    counters_.measuring = options_.measure;
     GLint extensions = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     for (GLint i = 0; i < extensions; ++i) {
@@ -139,7 +149,7 @@ void gl_executor_t::driver_says(const char* message) {
 }
 
 void gl_executor_t::check_errors() {
-    for (GLenum e; (e = glGetError()) != GL_NO_ERROR;) {
+    for (GLenum e; (e = KD_GL(counters_, glGetError())) != GL_NO_ERROR;) {
         ++counters_.errors;
         char code[16];
         std::snprintf(code, sizeof code, "0x%04X", unsigned(e));
@@ -162,6 +172,7 @@ gl_executor_t::record_t& gl_executor_t::record(gpu_object_t& object) {
 }
 
 void gl_executor_t::object_gone(gpu_object_t& object) {
+    KD_GL_ENTRY(counters_);
     forget_framebuffers(object);
     const auto it = records_.find(&object);
     if (it == records_.end())
@@ -187,6 +198,7 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
                 a.known = false;
     }
     if (r.shader) {
+        last_program_ = {};
         for (auto p = programs_.begin(); p != programs_.end();) {
             if (p->second->vertex == &r || p->second->pixel == &r) {
                 if (p->second->name) {
@@ -366,8 +378,11 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
     record_t& r = record(*s);
     if (!r.label.empty())
         return r.shader ? &r : nullptr;
-    const std::string kind = vertex ? "vertex shader " : "pixel shader ";
-    r.label = kind + (s->debug_name().empty() ? "#" + std::to_string(s->id()) : s->debug_name());
+    r.label = vertex ? "vertex shader " : "pixel shader ";
+    if (s->debug_name().empty())
+        r.label.append(1, '#').append(std::to_string(s->id()));
+    else
+        r.label += s->debug_name();
     const std::vector<uint32_t>& code = s->code();
     shader_program_t program;
     bool found = false;
@@ -418,11 +433,16 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
                                    "out, such draws draw nothing");
         return nullptr;
     }
+    // Consecutive draws mostly keep their shaders.
+    if (vertex == last_program_.vertex && pixel == last_program_.pixel && last_program_.program)
+        return last_program_.program;
     record_t* rv = shader(vertex, true);
     record_t* rp = shader(pixel, false);
     if (!rv || !rp)
         return nullptr;
     auto& slot = programs_[{rv, rp}];
+    if (slot && slot->name)
+        last_program_ = {vertex, pixel, slot.get()};
     if (slot)
         return slot->name ? slot.get() : nullptr;
     slot = std::make_unique<program_t>();
@@ -445,6 +465,7 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
         return nullptr;
     }
     p.name = name;
+    last_program_ = {vertex, pixel, &p};
     KD_GL(counters_, glUseProgram(name));
     gl_->program = name;
     // The register arrays' lengths as GL keeps them.
@@ -528,9 +549,13 @@ bool gl_executor_t::attachment(gpu_surface_t* surface, attachment_t& out) {
 
 GLuint gl_executor_t::framebuffer(gpu_surface_t* const (&colors)[4], gpu_surface_t* depth) {
     const std::array<gpu_surface_t*, 5> key{colors[0], colors[1], colors[2], colors[3], depth};
+    if (last_framebuffer_ && last_framebuffer_->key == key)
+        return last_framebuffer_->complete ? last_framebuffer_->name : 0;
     for (const auto& f : framebuffers_)
-        if (f->key == key)
+        if (f->key == key) {
+            last_framebuffer_ = f.get();
             return f->complete ? f->name : 0;
+        }
     auto made = std::make_unique<framebuffer_t>();
     framebuffer_t& f = *made;
     f.key = key;
@@ -579,6 +604,7 @@ GLuint gl_executor_t::framebuffer(gpu_surface_t* const (&colors)[4], gpu_surface
                      "): nothing is drawn into it");
     }
     check_errors();
+    last_framebuffer_ = made.get();
     framebuffers_.push_back(std::move(made));
     return f.complete ? f.name : 0;
 }
@@ -600,6 +626,7 @@ bool gl_executor_t::bind_draw_framebuffer(GLuint fbo) {
 }
 
 void gl_executor_t::forget_framebuffers(const gpu_object_t& object) {
+    last_framebuffer_ = nullptr;
     for (auto it = framebuffers_.begin(); it != framebuffers_.end();) {
         const auto& owners = (*it)->owners;
         if (std::find(owners.begin(), owners.end(), &object) == owners.end()) {
@@ -642,6 +669,7 @@ void gl_executor_t::set_masks_for_clear() {
 
 void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* rects, uint32_t flags, uint32_t color,
                           float z, uint32_t stencil) {
+    KD_GL_ENTRY(counters_);
     operation_ = "clear";
     const gpu_device_state_t& st = device.state();
     if (!bind_draw_framebuffer(framebuffer(st.render_targets, st.depth_stencil)))
@@ -682,6 +710,7 @@ void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* re
 }
 
 void gl_executor_t::color_fill(gpu_device_t&, gpu_surface_t& surface, const rect_t& rect, uint32_t color) {
+    KD_GL_ENTRY(counters_);
     operation_ = "color_fill";
     if (!bind_draw_framebuffer(framebuffer_of(&surface)))
         return;
@@ -695,6 +724,7 @@ void gl_executor_t::color_fill(gpu_device_t&, gpu_surface_t& surface, const rect
 
 void gl_executor_t::stretch_rect(gpu_device_t&, gpu_surface_t& source, const rect_t& sr, gpu_surface_t& dest,
                                  const rect_t& dr, uint32_t filter) {
+    KD_GL_ENTRY(counters_);
     operation_ = "stretch_rect";
     const GLuint from = framebuffer_of(&source), to = framebuffer_of(&dest);
     attachment_t sa, da;
@@ -770,6 +800,7 @@ void gl_executor_t::write_picture(gpu_surface_t& back_buffer, uint64_t frame) {
 }
 
 void gl_executor_t::present(gpu_device_t& device, window_t*) {
+    KD_GL_ENTRY(counters_);
     operation_ = "present";
     gpu_surface_t* back = device.back_buffer();
     const uint64_t frame = ++counters_.frames;

@@ -42,6 +42,7 @@ struct gl_format_t;
 struct gl_options_t {
     bool debug_output = false; // the context is a debug context: report the driver's messages
     bool decode_s3tc = false;  // decode S3TC blocks even where the context takes them (as where it cannot)
+    bool measure = false;      // time the backend's calls and the driver's share of them (a benchmark's)
     std::string pictures;      // a folder for pictures; empty: none
     uint32_t picture_every = 60;
     // Shows a presented frame (a window): the back buffer as the read framebuffer, and its size.
@@ -59,6 +60,10 @@ struct gl_counters_t {
     uint64_t errors = 0; // GL errors and the driver's error messages
     uint64_t pictures = 0;
     uint64_t frames = 0; // presents carried out
+    // With measure set: the time spent in the backend's calls from the device, and the part of it
+    // inside GL calls (the driver's work on this thread, and its waits).
+    bool measuring = false;
+    uint64_t backend_ns = 0, driver_ns = 0;
 };
 
 class gl_executor_t final : public gpu_backend_t {
@@ -139,6 +144,12 @@ private:
     std::unordered_map<gpu_object_t*, std::unique_ptr<record_t>> records_;
     std::map<std::pair<const record_t*, const record_t*>, std::unique_ptr<program_t>> programs_;
     std::vector<std::unique_ptr<framebuffer_t>> framebuffers_;
+    framebuffer_t* last_framebuffer_ = nullptr;
+    struct last_program_t {
+        const gpu_shader_t* vertex = nullptr;
+        const gpu_shader_t* pixel = nullptr;
+        program_t* program = nullptr;
+    } last_program_;
     std::vector<std::string> said_;
     GLuint vertex_array_ = 0;
     GLuint samplers_[20] = {};

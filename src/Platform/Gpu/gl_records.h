@@ -11,8 +11,28 @@
 
 namespace platform {
 
-// Counts every GL call the backend makes.
-#define KD_GL(counters, call) ((void)++(counters).calls, call)
+uint64_t gl_clock_ns();
+
+// While counters measure: the time from construction to destruction, added to one of them.
+struct gl_clock_t {
+    gl_counters_t* counters;
+    uint64_t gl_counters_t::*into;
+    uint64_t start;
+    gl_clock_t(gl_counters_t& c, uint64_t gl_counters_t::*field)
+        : counters(c.measuring ? &c : nullptr), into(field), start(counters ? gl_clock_ns() : 0) {}
+    ~gl_clock_t() {
+        if (counters)
+            counters->*into += gl_clock_ns() - start;
+    }
+    gl_clock_t(const gl_clock_t&) = delete;
+    gl_clock_t& operator=(const gl_clock_t&) = delete;
+};
+
+// Counts every GL call the backend makes (and times it while measuring).
+#define KD_GL(counters, call) \
+    (gl_clock_t((counters), &gl_counters_t::driver_ns), (void)++(counters).calls, call)
+// Times a call from the device into the backend while measuring.
+#define KD_GL_ENTRY(counters) const gl_clock_t entry_clock((counters), &gl_counters_t::backend_ns)
 
 constexpr uint32_t gl_units = 20;        // 16 for pixel-shader samplers, 4 for vertex-shader ones
 constexpr uint32_t gl_vertex_unit0 = 16; // the vertex shader's sampler s is unit 16 + s

@@ -6,8 +6,8 @@ namespace platform {
 namespace {
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    out.insert(out.end(), b, b + 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(uint8_t(v >> shift));
 }
 
 bool fail(shader_read_error_t* error, size_t offset, const char* reason) {

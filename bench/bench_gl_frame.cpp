@@ -1,0 +1,239 @@
+// A stage frame drawn through OpenGL beside the same frame drawn into the headless device: the default
+// content's arcade stage, from a second before its busiest moment (found by flying it once, headless),
+// its pilot holding fire and weaving as the stage test flies it, one pass of the main loop a frame at
+// the program's size (1920 x 1080 from the desktop's mode), two seconds of frames.
+//
+// BM_StageFrameDrawn: "main_cpu_us" the main thread's processor time a frame drawing through GL (Mesa's
+// llvmpipe on the benchmark's machine: its rasteriser threads are the driver's own and not counted;
+// what the driver does on the calling thread is), "headless_us" the same frames headless, "x_headless"
+// the one over the other (goal: at most 1.5). Of the backend's time on the main thread, "in_gl_us" is
+// spent inside GL calls (a software driver's front end: vertex shading, binning, copies, and its
+// waits) and "translate_us" in the backend's own code outside them (reading the device's state,
+// choosing what changed, copying written bytes);
+// "x_headless_translated" is the headless frame with the translation added, over the headless frame:
+// what the backend itself costs the main thread. "wall_us" a GL frame's wall time, the driver's
+// threads' work included (a finish per frame, as a present waits for the picture); "gl_calls" and
+// "gl_state_changes" a frame's GL calls and the pieces of GL state they set anew, "draws" its draws.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/Actors/Bullets/bullet_controller.h"
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Platform/Gpu/gl_api.h"
+#include "Platform/Gpu/gl_context.h"
+#include "Platform/Gpu/gl_executor.h"
+#include "Platform/Gpu/gpu_backend.h"
+#include "Platform/Input/pads.h"
+#include "Program/main_loop.h"
+#include "support/default_content_engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int timed_frames = 120;
+constexpr int search_frames = 80 * 60; // the stage until just after its boss
+
+uint64_t thread_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return uint64_t(t.tv_sec) * 1000000000ull + uint64_t(t.tv_nsec);
+}
+
+void pilot(int frame) {
+    platform::pad_gamepad_t& pad = platform::pad_source(0).gamepad;
+    pad = {};
+    pad.buttons = 1u << 12;
+    pad.thumb_ly = int16_t(frame % 240 < 120 ? 12000 : -12000);
+}
+
+// The arcade stage started over the default content in a folder of its own, headless or through the
+// backend installed when it starts.
+class stage_run_t {
+public:
+    stage_run_t() {
+        folder_ = fs::temp_directory_path() / ("kd_bench_gl_frame_" + std::to_string(getpid()));
+        fs::create_directories(folder_);
+        previous_ = fs::current_path();
+        fs::current_path(folder_);
+        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
+        engine_->window->quit_after_frames = 0;
+        active_user_pad = 0;
+        platform::pad_source(0).connected = true;
+        kdr_global_data_t& g = *kdr_global_data;
+        g.game_mode = 0;
+        g.start_new_game(1, -1, -1);
+        g.start_play();
+        pilot(0);
+        ok_ = main_loop_step(*engine_->app, loop_) && current_stage;
+    }
+    ~stage_run_t() {
+        engine_.reset();
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+    stage_run_t(const stage_run_t&) = delete;
+    stage_run_t& operator=(const stage_run_t&) = delete;
+
+    bool ok() const { return ok_ && current_stage; }
+    bool frame() {
+        pilot(frames_++);
+        return main_loop_step(*engine_->app, loop_);
+    }
+    // The stage's time moved on a frame without drawing it.
+    bool update() {
+        pilot(frames_++);
+        return engine_->app->update();
+    }
+    int frames() const { return frames_; }
+    static size_t load() {
+        const kelodrav_scene_t* stage = current_stage;
+        const kdr_bullet_controller_t* c = stage ? stage->get_bullet_controller() : nullptr;
+        size_t n = stage ? 10 * stage->enemies.size() : 0;
+        if (c)
+            n += c->pools[0].bullets.size() + c->pools[1].bullets.size();
+        return n;
+    }
+
+private:
+    fs::path folder_, previous_;
+    std::unique_ptr<default_content_engine_t> engine_;
+    main_loop_state_t loop_;
+    int frames_ = 0;
+    bool ok_ = false;
+};
+
+int busiest_frame() {
+    static int found = -1;
+    if (found >= 0)
+        return found;
+    stage_run_t run;
+    size_t most = 0;
+    found = 0;
+    while (run.ok() && run.frames() < search_frames && run.frame())
+        if (const size_t l = stage_run_t::load(); l > most) {
+            most = l;
+            found = run.frames();
+        }
+    return found;
+}
+
+struct timed_t {
+    double main_cpu = 0, wall = 0; // seconds over the timed frames
+    std::vector<double> translate; // each frame's, seconds
+    bool ok = false;
+};
+
+// Plays to a second before the busiest frame (updates alone, then half a second drawn, so that the
+// driver has made its shader variants and storage), then times `timed_frames` frames.
+timed_t time_frames(int busiest, platform::gl_executor_t* gl, platform::gl_counters_t& counted) {
+    timed_t t;
+    stage_run_t run;
+    if (!run.ok())
+        return t;
+    while (run.frames() < std::max(1, busiest - 90))
+        if (!run.update())
+            return t;
+    for (int i = 0; i < 30; ++i)
+        if (!run.frame())
+            return t;
+    if (gl)
+        glFinish();
+    const platform::gl_counters_t before = gl ? gl->counters() : platform::gl_counters_t{};
+    for (int i = 0; i < timed_frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const uint64_t cpu = thread_cpu_ns();
+        const uint64_t backend = gl ? gl->counters().backend_ns - gl->counters().driver_ns : 0;
+        if (!run.frame())
+            return t;
+        t.main_cpu += double(thread_cpu_ns() - cpu) * 1e-9;
+        if (gl)
+            t.translate.push_back(double(gl->counters().backend_ns - gl->counters().driver_ns - backend) * 1e-9);
+        if (gl)
+            glFinish(); // the frame's picture done, as a present to the screen waits for it
+        t.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (gl) {
+        const platform::gl_counters_t& after = gl->counters();
+        counted.calls = after.calls - before.calls;
+        counted.state_changes = after.state_changes - before.state_changes;
+        counted.draws = after.draws - before.draws;
+        counted.backend_ns = after.backend_ns - before.backend_ns;
+        counted.upload_bytes = after.upload_bytes - before.upload_bytes;
+        counted.uploads = after.uploads - before.uploads;
+        counted.driver_ns = after.driver_ns - before.driver_ns;
+    }
+    t.ok = true;
+    return t;
+}
+
+void BM_StageFrameDrawn(benchmark::State& state) {
+    const int busiest = busiest_frame();
+    std::string error;
+    std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
+    if (!context) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double headless = 0, drawn = 0, wall = 0;
+    std::vector<double> translate_frames;
+    uint64_t calls = 0, changes = 0, draws = 0, frames = 0, backend_ns = 0, driver_ns = 0, upload_bytes = 0, uploads = 0;
+    for (auto _ : state) {
+        platform::gl_counters_t unused, counted;
+        const timed_t plain = time_frames(busiest, nullptr, unused);
+        platform::gl_options_t options;
+        options.measure = true;
+        auto executor = std::make_unique<platform::gl_executor_t>(options);
+        platform::set_gpu_backend(executor.get());
+        const timed_t gl = time_frames(busiest, executor.get(), counted);
+        platform::set_gpu_backend(nullptr);
+        executor.reset();
+        if (!plain.ok || !gl.ok) {
+            state.SkipWithError("the stage did not play its frames");
+            return;
+        }
+        headless += plain.main_cpu;
+        translate_frames.insert(translate_frames.end(), gl.translate.begin(), gl.translate.end());
+        drawn += gl.main_cpu;
+        wall += gl.wall;
+        calls += counted.calls;
+        changes += counted.state_changes;
+        draws += counted.draws;
+        backend_ns += counted.backend_ns;
+        driver_ns += counted.driver_ns;
+        upload_bytes += counted.upload_bytes;
+        uploads += counted.uploads;
+        frames += timed_frames;
+        state.SetIterationTime(gl.main_cpu);
+    }
+    const double n = double(frames);
+    state.counters["main_cpu_us"] = drawn / n * 1e6;
+    state.counters["headless_us"] = headless / n * 1e6;
+    state.counters["x_headless"] = headless > 0 ? drawn / headless : 0.0;
+    const double translate = double(backend_ns - driver_ns) * 1e-9;
+    state.counters["in_gl_us"] = double(driver_ns) * 1e-9 / n * 1e6;
+    state.counters["translate_us"] = translate / n * 1e6;
+    state.counters["x_headless_translated"] = headless > 0 ? (headless + translate) / headless : 0.0;
+    std::sort(translate_frames.begin(), translate_frames.end());
+    state.counters["translate_us_median"] =
+        translate_frames.empty() ? 0.0 : translate_frames[translate_frames.size() / 2] * 1e6;
+    state.counters["wall_us"] = wall / n * 1e6;
+    state.counters["gl_calls"] = double(calls) / n;
+    state.counters["gl_state_changes"] = double(changes) / n;
+    state.counters["draws"] = double(draws) / n;
+    state.counters["uploads"] = double(uploads) / n;
+    state.counters["upload_kb"] = double(upload_bytes) / n / 1024.0;
+}
+BENCHMARK(BM_StageFrameDrawn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
