@@ -1,7 +1,8 @@
 #pragma once
 // A run played from an input or pad script plays the same game however fast the machine runs it:
 // what the game times by the clock (the profile's saves, the mouse's idle time, the sound channels
-// that play to their end) counts the script's updates instead, 60 a second.
+// that play to their end, the leaderboards' waits for an answer) counts the script's updates instead,
+// 60 a second.
 #include <cstdint>
 
 // The application's updates as milliseconds, 60 a second (0 before the application exists).
