@@ -82,7 +82,7 @@ int WinMain(const std::string& command_line) {
     if (const auto path = platform::environment_variable("KELODRAV_INPUT_SCRIPT"); path && !path->empty()) {
         platform::input_script_error_t error;
         if (!platform::load_input_script(*path, script, error)) {
-            std::fprintf(stderr, "%s\n", platform::input_script_message(error).c_str());
+            std::fprintf(stderr, "%s\n", platform::input_script_message(*path, error).c_str());
             return 1;
         }
     }
