@@ -199,6 +199,22 @@ TEST_F(Kelodrav, AnEmptyScriptIsRefusedAtStartUp) {
     }
 }
 
+// The program runs on past a switch or a settings key it cannot use, as it always did, but says so: a
+// line each on standard error, before anything else, and the bytes of a file escaped.
+TEST_F(Kelodrav, IgnoredSwitchesAndSettingsKeysAreTold) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "2");
+    std::ofstream(root_ / "run" / "kelodravvn.settings") << "skip_logos=1\nforce_widht=640\n\x1b[2J=1\n";
+    const tool_result r = run_tool(KELODRAV_PATH, {"/forcewidth:-5", "/forcewidht:640", "/forceaa:4"},
+                                   (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "kelodrav: \"/forcewidth:-5\": a size cannot be negative; taken as 0 (not forced)\n"
+                     "kelodrav: \"/forcewidht:640\" is not a switch; ignored (kelodrav --help lists them)\n"
+                     "kelodrav: kelodravvn.settings: unknown key \"\\x1b[2J\" ignored\n"
+                     "kelodrav: kelodravvn.settings: unknown key \"force_widht\" ignored\n" +
+                         no_content_warning);
+    EXPECT_EQ(r.out.rfind("kelodrav: 2 frames presented", 0), 0u) << r.out;
+}
+
 // Help is an answer: the command line and every variable of the environment the README lists, on
 // standard output, status 0, and nothing started or written. An option it does not know is a mistake
 // (status 2); the game's own switches start with '/'.
