@@ -38,17 +38,21 @@ namespace {
 
 // Start-up values from the command line, then the settings file; returns whether the language was
 // fixed by "/default:language". The product's platform credentials are taken from the settings
-// before the settings object goes away.
+// before the settings object goes away. What either held that the program ignores (a misspelt
+// switch or key, a value that is no number) is told on standard error, a line each.
 bool read_startup_values(const std::string& command_line, platform_credentials_t& credentials) {
     std::vector<std::string> arguments{platform::module_file_name()};
     for (std::string& token : split_command_line(command_line))
         arguments.push_back(std::move(token));
-    bool default_language = apply_command_line({arguments.begin() + 1, arguments.end()});
+    std::vector<std::string> told;
+    bool default_language = apply_command_line({arguments.begin() + 1, arguments.end()}, &told);
     settings_file_t settings;
     if (settings.load(settings_file_name)) {
-        apply_settings_overrides(settings);
+        apply_settings_overrides(settings, &told);
         credentials = read_platform_credentials(settings);
     }
+    for (const std::string& line : told)
+        std::fprintf(stderr, "%s\n", line.c_str());
     return default_language;
 }
 
@@ -83,7 +87,7 @@ int WinMain(const std::string& command_line) {
     if (const auto path = platform::environment_variable("KELODRAV_INPUT_SCRIPT"); path && !path->empty()) {
         platform::input_script_error_t error;
         if (!platform::load_input_script(*path, script, error)) {
-            std::fprintf(stderr, "%s\n", platform::input_script_message(error).c_str());
+            std::fprintf(stderr, "%s\n", platform::input_script_message(*path, error).c_str());
             return 1;
         }
     }

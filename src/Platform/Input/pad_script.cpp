@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/Input/script_text.h"
+#include "Platform/System/shown_text.h"
 
 namespace platform {
 namespace {
@@ -45,7 +46,7 @@ bool parse_buttons(std::string_view word, uint16_t& out, std::string& reason) {
                 known = true;
             }
         if (!known) {
-            reason = "unknown button: " + std::string(name);
+            reason = "unknown button: " + shown_text(name);
             return false;
         }
         if (plus == std::string_view::npos)
@@ -54,13 +55,17 @@ bool parse_buttons(std::string_view word, uint16_t& out, std::string& reason) {
     }
 }
 
+// The fields of a line after FRAME, in order; a line holds the buttons, the triggers too, or all.
+constexpr std::string_view field_names[] = {"buttons",      "left trigger",  "right trigger", "left stick x",
+                                            "left stick y", "right stick x", "right stick y"};
+
 bool parse_fields(const std::vector<std::string_view>& w, pad_gamepad_t& g, std::string& reason) {
-    if (w.size() < 2 || w.size() == 3 || (w.size() > 4 && w.size() < 8)) {
-        reason = "missing field";
+    if (w.size() > 8) {
+        reason = "extra field: " + shown_text(w[8]);
         return false;
     }
-    if (w.size() > 8) {
-        reason = "extra field";
+    if (w.size() < 2 || w.size() == 3 || (w.size() > 4 && w.size() < 8)) {
+        reason = "missing field: " + std::string(field_names[w.size() - 1]); // the first one it lacks
         return false;
     }
     if (!parse_buttons(w[1], g.buttons, reason))
