@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Frontend/profile_copy_marks.h"
+#include "Frontend/profile_copies.h"
 #include "Frontend/profile_image.h"
 #include "Frontend/profile_image_check.h"
 #include "Game/World/GlobalData/image_bytes.h"
