@@ -1,5 +1,8 @@
 #include "Program/backends.h"
 
+#include <cstdio>
+
+#include "Platform/Audio/audio_output.h"
 #include "Platform/System/backend_choice.h"
 
 bool start_backends(std::string& error) {
@@ -10,11 +13,16 @@ bool start_backends(std::string& error) {
         error = "this build cannot open a display yet";
         return false;
     }
-    if (choice.audio_device || !choice.audio_wav.empty()) {
-        error = "this build cannot play or write sound yet";
+    // The mix written to a file is what the run was asked for: without it the run ends.
+    if (!choice.audio_wav.empty() && !platform::audio_open_wav_output(choice.audio_wav, error))
         return false;
+    // Without the audio device the game still plays, unheard.
+    if (choice.audio_device) {
+        std::string why;
+        if (!platform::audio_open_device_output(why))
+            std::fprintf(stderr, "kelodrav: no sound: %s; the run goes on without it\n", why.c_str());
     }
     return true;
 }
 
-void stop_backends() {}
+void stop_backends() { platform::audio_close_output(); }

@@ -15,6 +15,7 @@
 #include "Game/World/GlobalData/global_data.h"
 #include "Platform/Input/input_script.h"
 #include "Platform/Input/pad_script.h"
+#include "Platform/System/backend_choice.h"
 #include "Platform/System/files.h"
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
@@ -154,6 +155,8 @@ int WinMain(const std::string& command_line) {
     package_pace_callbacks_by_entries(scripted ? 1 : 0);
     if (scripted)
         use_update_clocks();
+    else if (!platform::backend_choice().audio_wav.empty())
+        use_update_clock_for_sound();
     package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     package_load("gui_texttyper.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     application->logo_scene = load_scene("scenes/gui_loading_logos_zkw");

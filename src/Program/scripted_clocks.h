@@ -9,3 +9,6 @@
 int64_t updates_clock_ms();
 // The frontend's mouse idle time and the audio system's channels follow the updates.
 void use_update_clocks();
+// The audio system's channels alone follow the updates: a run that writes its sound to a file writes
+// the game's time, 800 frames an update, however fast the machine runs it.
+void use_update_clock_for_sound();

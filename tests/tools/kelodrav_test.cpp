@@ -341,6 +341,41 @@ TEST_F(Kelodrav, HeadlessRunWritesTheAudioSummaryWithThePackedSoundLoaded) {
               "{\"name\": \"effect_code_player\", \"volume\": 1.00}, {\"name\": \"menusound\", \"volume\": 1.00}]}\n");
 }
 
+// The sound asked for at start: a WAV file that cannot be made ends the run before anything loads
+// (status 2, one line); one that can holds 800 frames of 48 kHz stereo for each update the run made,
+// game time and not the machine's; an audio device that cannot open is told once and the run goes on.
+TEST_F(Kelodrav, TheSoundGoesToAFileOrTheDeviceAsAskedAndAnOutputThatCannotOpenIsTold) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "30");
+    const std::string nowhere = (root_ / "no_such_folder" / "sound.wav").string();
+    env_.set("KELODRAV_AUDIO_WAV", nowhere);
+    tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kelodrav: cannot write the sound to " + nowhere + ": No such file or directory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(root_ / "run"));
+
+    const std::filesystem::path wav = root_ / "sound.wav";
+    env_.set("KELODRAV_AUDIO_WAV", wav.string());
+    r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, no_content_warning);
+    const std::string sound = output("sound.wav");
+    ASSERT_EQ(sound.size(), 44u + 30 * 800 * 4) << "30 updates";
+    EXPECT_EQ(sound.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(sound.compare(36, 4, "data"), 0);
+    EXPECT_EQ(sound.substr(44), std::string(30 * 800 * 4, '\0')); // nothing plays without content
+
+    env_.unset("KELODRAV_AUDIO_WAV");
+    env_.set("KELODRAV_AUDIO", "device");
+    env_.set("SDL_AUDIODRIVER", "no_such_driver");
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "3");
+    r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind("kelodrav: no sound: SDL's audio cannot start: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("; the run goes on without it\n" + no_content_warning), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("kelodrav: 3 frames presented, ", 0), 0u) << r.out;
+}
+
 TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {
     // The game data and the main menu as the content tool packs them.
     std::filesystem::create_directories(root_ / "data" / "scenes");
