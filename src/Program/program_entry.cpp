@@ -24,6 +24,7 @@
 #include "Program/command_line.h"
 #include "Program/frame_census.h"
 #include "Program/layer_links.h"
+#include "Program/live_report.h"
 #include "Program/logos.h"
 #include "Program/main_loop.h"
 #include "Program/main_window.h"
@@ -173,18 +174,26 @@ int WinMain(const std::string& command_line) {
     platform::input_script_play(std::move(script));
     if (pad_script_given)
         platform::pad_script_play(std::move(pad_script));
-    if (const uint64_t stage_limit = stage_frame_limit(); frame_report_requested() || stage_limit != 0)
-        run_main_loop(*application, [stage_limit](bool before) {
+    live_report_start_from_environment();
+    const uint64_t stage_limit = stage_frame_limit();
+    const bool census = frame_report_requested() || stage_limit != 0;
+    if (census || live_report_requested())
+        run_main_loop(*application, [stage_limit, census](bool before) {
             if (before) {
-                frame_census_before(*application);
+                if (census)
+                    frame_census_before(*application);
                 return;
             }
-            frame_census_after(*application);
-            if (stage_limit != 0 && stage_frames_counted() == stage_limit)
-                platform::post_quit_message(0);
+            if (census) {
+                frame_census_after(*application);
+                if (stage_limit != 0 && stage_frames_counted() == stage_limit)
+                    platform::post_quit_message(0);
+            }
+            live_report_update();
         });
     else
         run_main_loop(*application);
+    live_report_stop();
     platform::pad_script_stop();
     platform::input_script_stop();
 

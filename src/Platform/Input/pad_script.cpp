@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/Input/script_text.h"
+#include "Platform/Input/sdl_input.h"
 #include "Platform/System/shown_text.h"
 
 namespace platform {
@@ -170,9 +171,15 @@ bool pad_script_apply(uint32_t frame) {
         return false;
     const std::vector<pad_script_line_t>& lines = p.script.lines;
     while (p.next < lines.size() && lines[p.next].frame <= frame) {
+        const pad_gamepad_t& gamepad = lines[p.next++].gamepad;
+        // A test aid: the line goes through a virtual game controller, read as a real pad.
+        if (sdl_virtual_pad_attached()) {
+            sdl_set_virtual_pad(gamepad);
+            continue;
+        }
         pad_source_t& pad = pad_source(0);
         pad.connected = true;
-        pad.gamepad = lines[p.next++].gamepad;
+        pad.gamepad = gamepad;
         ++pad.packet;
     }
     // The last line's frame has been played through once the next frame begins.
