@@ -20,6 +20,8 @@ protected:
                                  "KELODRAV_PAD_SCRIPT", "KELODRAV_TEST_VIRTUAL_PAD"})
             env_.unset(name);
         env_.set("SDL_VIDEODRIVER", "dummy");
+        // A window is heard: SDL's dummy audio driver plays it nowhere.
+        env_.set("SDL_AUDIODRIVER", "dummy");
         startup_values = {};
     }
     void TearDown() override {
@@ -47,28 +49,10 @@ TEST_F(Backends, HeadlessStartsNothingOfSdl) {
 }
 
 TEST_F(Backends, WhatThisBuildCannotDoYetIsRefusedInOneLine) {
-    const struct {
-        const char* variable;
-        const char* value;
-        const char* error;
-    } cases[] = {
-        {"KELODRAV_DISPLAY", "offscreen", "this build cannot draw off screen yet"},
-        {"KELODRAV_AUDIO", "device", "this build cannot play or write sound yet"},
-        {"KELODRAV_AUDIO_WAV", "mix.wav", "this build cannot play or write sound yet"},
-    };
-    for (const auto& c : cases) {
-        scoped_env_t env;
-        env.set(c.variable, c.value);
-        std::string error;
-        EXPECT_FALSE(start_backends(error)) << c.variable;
-        EXPECT_EQ(error, c.error);
-        EXPECT_EQ(SDL_WasInit(0), 0u) << c.variable;
-    }
-    // A window's sound written to a file is sound asked for: refused before the window starts.
-    env_.set("KELODRAV_DISPLAY", "window");
-    env_.set("KELODRAV_AUDIO_WAV", "mix.wav");
+    env_.set("KELODRAV_DISPLAY", "offscreen");
     std::string error;
     EXPECT_FALSE(start_backends(error));
+    EXPECT_EQ(error, "this build cannot draw off screen yet");
     EXPECT_EQ(SDL_WasInit(0), 0u);
 }
 
