@@ -121,10 +121,12 @@ protected:
         // Only a run that hangs meets it.
         env_.set("KELODRAV_QUIT_AFTER_FRAMES", "30000");
         for (const char* name : {"KELODRAV_PAD_SCRIPT", "KELODRAV_INPUT_SCRIPT", "KELODRAV_TEST_VIRTUAL_PAD",
-                                 "KELODRAV_QUIT_AFTER_STAGE_FRAMES", "KELODRAV_AUDIO", "KELODRAV_AUDIO_WAV",
+                                 "KELODRAV_QUIT_AFTER_STAGE_FRAMES", "KELODRAV_AUDIO_WAV",
                                  "KELODRAV_FRAME_REPORT", "KELODRAV_FRONTEND_REPORT", "SDL_VIDEODRIVER"})
             env_.unset(name);
         env_.set("KELODRAV_LEADERBOARDS", "");
+        // Sound is not this test's subject: the window stays silent.
+        env_.set("KELODRAV_AUDIO", "none");
         ASSERT_TRUE(std::getenv("DISPLAY")) << "runs on a virtual display: ctest's tools_window_tests";
         // A captioned window of a size of its own, away from the pointer, which the virtual display
         // starts at its middle (640, 360).

@@ -2,8 +2,9 @@
 // Which platform backends a run uses, chosen once at start from the environment. Headless stand-ins
 // unless asked: KELODRAV_DISPLAY=window (a real window with real input, drawn with OpenGL, sound
 // through the audio device), =offscreen (OpenGL without a display, for pictures and tests), unset or
-// "none" (nothing real is initialised). KELODRAV_AUDIO=device plays the mix on the audio device
-// without a window; KELODRAV_AUDIO_WAV=FILE writes the mix to FILE instead.
+// "none" (nothing real is initialised). A window is heard through the audio device; KELODRAV_AUDIO=device
+// plays the mix there without a window too, =none keeps a window silent; KELODRAV_AUDIO_WAV=FILE writes
+// the mix to FILE instead.
 #include <string>
 
 namespace platform {
