@@ -1,12 +1,13 @@
 // The textures and sounds of the default stage: the model textures, the bullet atlas the stage's
 // bullet pools draw from, the versus arenas' pictures and win badge, the stage's music loop and its
 // effects.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "Platform/Audio/mp3_writer.h"
 #include "assets.h"
 #include "image.h"
+#include "synth.h"
 
 namespace content {
 
@@ -17,6 +18,89 @@ uint32_t plates(uint32_t x, uint32_t y, float r, float g, float b) {
     const bool seam = x % 16 == 0 || y % 16 == 0;
     const float f = seam ? 0.3f : 0.8f + 0.2f * float((x / 16 + y / 16) % 2);
     return argb(r * f, g * f, b * f);
+}
+
+// The stages' music: an eight-bar loop at 150 beats a minute in E minor (E minor, E minor, C, D; E
+// minor, E minor, C, B): four on the floor, a snare on two and four, hats between, a pulsing bass and a
+// lead over the pentatonic scale.
+void make_stage_theme(const stage_t& stage) {
+    constexpr double beat = 0.4;
+    sound_buffer_t music(size_t(32 * beat * sound_rate), 2, true);
+    noise_t noise(7);
+    constexpr int roots[8] = {-17, -17, -21, -19, -17, -17, -21, -22};
+    // The lead: a pentatonic degree per eighth, -1 for a rest; each bar's line is taken by its index.
+    constexpr int pentatonic[6] = {-5, -2, 0, 2, 5, 7};
+    constexpr int lines[4][8] = {{0, -1, 1, 2, -1, 2, 3, 2}, {4, -1, 3, 2, 1, -1, 2, -1},
+                                 {0, 1, 2, -1, 3, 4, 5, 4}, {3, -1, 2, 1, 0, -1, -1, -1}};
+    for (int bar = 0; bar < 8; ++bar) {
+        const double at = bar * 4 * beat;
+        for (int b = 0; b < 4; ++b) {
+            add_kick(music, at + b * beat, 0.55f);
+            if (b % 2)
+                add_snare(music, at + b * beat, 0.3f, noise);
+            add_hat(music, at + (b + 0.5) * beat, 0.18f, b % 2 ? 0.3f : -0.3f, noise);
+        }
+        for (int e = 0; e < 8; ++e) {
+            note_t bass;
+            bass.start = at + e * beat / 2;
+            bass.length = beat * 0.45;
+            bass.frequency = semitone(roots[bar] - 12);
+            bass.wave = wave_t::saw;
+            bass.gain = 0.2f;
+            bass.attack = 0.004;
+            bass.decay = 6;
+            bass.release = 0.03;
+            add_note(music, bass);
+            const int degree = lines[(bar % 4 + bar / 4) % 4][e];
+            if (degree < 0)
+                continue;
+            note_t lead;
+            lead.start = bass.start;
+            lead.length = beat * 0.48;
+            lead.frequency = semitone(pentatonic[degree] + (bar >= 4 ? 12 : 0));
+            lead.wave = wave_t::square;
+            lead.gain = 0.09f;
+            lead.pan = 0.2f;
+            lead.attack = 0.01;
+            lead.decay = 2;
+            lead.release = 0.05;
+            add_note(music, lead);
+        }
+    }
+    music.normalise(0.75f);
+    write_sound(stage, "sounds/stage/theme.mp3", music);
+}
+
+// The explosion (stereo, 0.78 s): noise whose brightness and loudness fall away over a low thump, each
+// side its own noise; the alarm (mono, 1.57 s): two tones in turn, five times.
+void make_stage_effects(const stage_t& stage) {
+    sound_buffer_t boom(34560, 2, false);
+    add_kick(boom, 0.0, 0.6f);
+    for (uint32_t side = 0; side < 2; ++side) {
+        noise_t noise(101 + side);
+        float low = 0;
+        for (size_t i = 0; i < boom.frames(); ++i) {
+            const double t = double(i) / sound_rate;
+            low += float(0.02 + 0.6 * std::exp(-6.0 * t)) * (noise.next() - low);
+            boom.samples[i * 2 + side] += float(0.9 * std::exp(-4.5 * t) * std::min(1.0, t / 0.004)) * low;
+        }
+    }
+    boom.normalise(0.9f);
+    write_sound(stage, "sounds/stage/explosion.mp3", boom);
+
+    sound_buffer_t alarm(69120, 1, false);
+    for (int i = 0; i < 10; ++i) {
+        note_t tone;
+        tone.start = i * 0.155;
+        tone.length = 0.13;
+        tone.frequency = i % 2 ? 660 : 880;
+        tone.wave = wave_t::square;
+        tone.gain = 0.45f;
+        tone.attack = 0.005;
+        tone.release = 0.01;
+        add_note(alarm, tone);
+    }
+    write_sound(stage, "sounds/stage/alarm.mp3", alarm);
 }
 
 } // namespace
@@ -66,10 +150,8 @@ void make_stage_media(const stage_t& stage) {
                     return argb(1, 1, 1, std::fabs(u) + std::fabs(v) < 0.9f ? 1.0f : 0.0f);
                 }));
 
-    // 1152 samples a frame at 44.1 kHz: 2,297 frames are a minute of music; the effects are short.
-    stage.write(data_package, "sounds/stage/theme.mp3", platform::mp3_write_silence(2297, 44100, 2));
-    stage.write(data_package, "sounds/stage/explosion.mp3", platform::mp3_write_silence(30, 44100, 2));
-    stage.write(data_package, "sounds/stage/alarm.mp3", platform::mp3_write_silence(60, 44100, 1));
+    make_stage_theme(stage);
+    make_stage_effects(stage);
 }
 
 } // namespace content

@@ -57,4 +57,15 @@ KD_FUZZ_SEEDS(profile_image) {
     credits[248] = 0xE8; // 1000
     credits[249] = 0x03;
     sink.add("too_many_credits.dat", credits);
+
+    // Two whole copies, local then cloud, split after the first (509 of the 1,018 bytes), under each
+    // of four records of the runs before that the two bytes in front give.
+    std::vector<uint8_t> apart = plain;
+    apart[248] = 7;
+    for (const auto& [low, high] : {std::pair{0xFD, 1}, std::pair{0xF8, 5}, std::pair{0xF3, 9}, std::pair{0xEE, 13}}) {
+        std::vector<uint8_t> both = {uint8_t(low), uint8_t(high)};
+        both.insert(both.end(), plain.begin(), plain.end());
+        both.insert(both.end(), apart.begin(), apart.end());
+        sink.add("two_copies_" + std::to_string(high) + ".dat", both);
+    }
 }

@@ -3,8 +3,8 @@
 // per update. Entering a state closes and opens screens, starts a stage or returns to the menu scene,
 // saves the profile, pauses or resumes the game's audio and sets the player's presence. The two states
 // that switch scene lists wait until the new list's frontend GUI scene has attached itself, for a
-// bounded time: a stage that does not come goes back to the main menu, a main menu that does not come
-// ends the program.
+// bounded time: a stage that does not come goes back to the main menu (the attract demo's to the start
+// screen), a main menu that does not come ends the program.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -300,9 +300,12 @@ bool cUI::SceneWaitEnded() {
     if (wait_for == scene_wait_t::none || scene_arrived(wait_for, attached_scene.get()))
         return false;
     const bool stage = wait_for == scene_wait_t::ingame_scene;
-    const char* where = stage ? "back to the main menu" : "the program ends";
+    // The attract demo's stage: nobody asked for it, so nobody is shown a dialog in the menus for it.
+    const bool demo = stage && attract_demo_running();
+    const char* what = demo ? "attract demo's stage" : stage ? "stage" : "main menu";
+    const char* where = demo ? "back to the start screen" : stage ? "back to the main menu" : "the program ends";
     if (queued_scene_missing()) {
-        std::fprintf(stderr, "frontend: the %s did not load; %s\n", stage ? "stage" : "main menu", where);
+        std::fprintf(stderr, "frontend: the %s did not load; %s\n", what, where);
     } else if (++scene_waited >= scene_wait_updates) {
         std::fprintf(stderr, "frontend: no %s GUI scene came within %d s; %s\n", stage ? "in-game" : "main menu",
                      int(scene_wait_seconds), where);
@@ -311,14 +314,19 @@ bool cUI::SceneWaitEnded() {
     }
     std::fflush(stderr);
     // Where the wait goes: a stage back to the main menu (through the menu's loading), with a dialog
-    // there, unless the start screen (a sign-in notice) or the exit was asked for meanwhile; a main
-    // menu that cannot come ends the run.
-    if (!stage)
+    // there, unless the start screen (a sign-in notice) or the exit was asked for meanwhile; the demo's
+    // stage ends the demo there, back to the start screen; a main menu that cannot come ends the run.
+    if (!stage) {
         requested_state = Exit;
-    else if (requested_state != StartScreen && requested_state != Exit)
+    } else if (demo) {
+        end_attract_demo();
+        if (requested_state != Exit)
+            requested_state = StartScreen;
+    } else if (requested_state != StartScreen && requested_state != Exit) {
         requested_state = MainMenu;
+    }
     follow_up_state = None;
-    stage_error_pending = stage;
+    stage_error_pending = stage && !demo;
     return true;
 }
 
@@ -388,6 +396,8 @@ void cUI::EnterAttractText() {
 
 void cUI::EnterMainMenu() {
     const int32_t from = current_state;
+    // A demo never outlives the way to the menus: the player's stages fly from the player's pad.
+    end_attract_demo();
     if (from == ReturningToMenu) {
         CloseAllScreens(false);
         RestartMenuMusic();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/timer.h"
 #include "Frontend/leaderboard_win32.h"
 
 cLeaderboard* leaderboard_service = nullptr;
@@ -12,6 +13,8 @@ cPRLeaderboardCallbackBase::~cPRLeaderboardCallbackBase() {
 }
 
 int32_t cLeaderboard::StartService() { return Answer(leaderboard_ok); }
+
+int64_t cLeaderboard::NowMs() const { return clock_ms ? clock_ms() : get_time_ms(); }
 
 void cLeaderboard::Poll() {
     if (post_pending)

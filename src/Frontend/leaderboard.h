@@ -144,6 +144,13 @@ public:
     static bool ParseDetails(const uint8_t* data, size_t size, std::vector<cLeaderboardRow>& columns,
                              uint8_t* kind = nullptr);
 
+    // The millisecond clock that bounds a wait for the platform's answer: the machine's when null. A
+    // scripted run's counts its updates, so an answer that never comes fails at the same update in
+    // every run of the script, however fast the machine draws.
+    int64_t (*clock_ms)() = nullptr;
+    // clock_ms, or the machine's millisecond clock.
+    int64_t NowMs() const;
+
     int32_t last_result = 0;
     std::vector<cLeaderboardBoard> boards;
     bool post_pending = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Core/timer.h"
 #include "Frontend/online_session.h"
 
 namespace online = platform::online;
@@ -12,10 +11,8 @@ leaderboard_platform_state_t leaderboard_platform;
 
 namespace {
 
-// A request sent at sent_at has waited as long as the other platform waits do.
-bool wait_over(int64_t sent_at) {
-    return get_performance_counter() - sent_at >= sign_in_wait_seconds * get_performance_frequency();
-}
+// A request sent at sent_at (milliseconds) has waited as long as the other platform waits do.
+bool wait_over(int64_t now, int64_t sent_at) { return now - sent_at >= sign_in_wait_seconds * 1000; }
 
 } // namespace
 
@@ -58,7 +55,7 @@ int32_t cLeaderboard_Win32::SubmitPost() {
         return leaderboard_failed;
     }
     leaderboard_platform.post_request = request;
-    leaderboard_platform.post_sent_at = get_performance_counter();
+    leaderboard_platform.post_sent_at = NowMs();
     return leaderboard_pending;
 }
 
@@ -77,7 +74,7 @@ void cLeaderboard_Win32::PollPost() {
         break;
     }
     // No answer in time: the post failed, and its answer, should it come yet, is dropped.
-    if (s.post_request != 0 && wait_over(s.post_sent_at)) {
+    if (s.post_request != 0 && wait_over(NowMs(), s.post_sent_at)) {
         s.post_request = 0;
         NotifyPost(leaderboard_failed);
     }
@@ -121,7 +118,7 @@ int32_t cLeaderboard_Win32::RequestEntries() {
         s.query_request = 0;
         return leaderboard_failed;
     }
-    s.query_sent_at = get_performance_counter();
+    s.query_sent_at = NowMs();
     return leaderboard_pending;
 }
 
@@ -157,7 +154,7 @@ void cLeaderboard_Win32::PollQuery() {
     case leaderboard_query_cancel_requested:
         // No answer in time: the query failed (or its cancel is done), and its answer, should it
         // come yet, is dropped.
-        if (s.query_request != 0 && wait_over(s.query_sent_at)) {
+        if (s.query_request != 0 && wait_over(NowMs(), s.query_sent_at)) {
             const bool cancelled = s.query_state == leaderboard_query_cancel_requested;
             s.query_request = 0;
             s.query_state = leaderboard_query_idle;

@@ -30,7 +30,7 @@ struct leaderboard_platform_state_t {
     // late, repeated or abandoned request's answer leaves nothing behind.
     platform::online::request_t query_request = 0;
     platform::online::request_t post_request = 0;
-    // When they went out (performance counter), for the bound of the wait.
+    // When they went out (milliseconds of the service's clock), for the bound of the wait.
     int64_t query_sent_at = 0;
     int64_t post_sent_at = 0;
     int32_t board_list = 0; // the definitions: 0 waiting, 1 ok, -1 failed or not answered in time

@@ -5,7 +5,6 @@
 
 #include "Frontend/online_session.h"
 #include "Frontend/profile_copies.h"
-#include "Frontend/profile_copy_marks.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_listeners.h"
 #include "Frontend/profile_system_win32.h"
@@ -181,69 +180,68 @@ void cPlayerProfile_Win32::sync_platform_achievements(bool full) {
 }
 
 void cPlayerProfile_Win32::load_profile() {
-    const profile_copy_t local = read_local_copy(owner().profile_path);
-    const profile_copy_t cloud = platform_signed_in ? read_cloud_copy() : missing_profile_copy("cloud");
+    const std::string& path = owner().profile_path;
+    const profile_copy_t local = read_local_copy(path);
+    // Not signed in, the cloud copy is not asked for: nothing is known of it in this run.
+    const profile_copy_t cloud = platform_signed_in ? read_cloud_copy() : unasked_profile_copy("cloud");
     report(describe_profile_copy(local));
     report(describe_profile_copy(cloud));
-    const profile_copy_t* chosen = choose_profile_copy(local, cloud);
-    if (chosen && data) {
+    bool whole_on_disk = false;
+    const profile_lineage_t record = read_profile_lineage(path, whole_on_disk);
+    // No record is as good as an empty one: nothing is written until there is something to tell.
+    lineage_on_disk_.reset();
+    if (whole_on_disk || !platform::file_exists(profile_lineage_path(path)))
+        lineage_on_disk_ = profile_lineage_text(record);
+    const profile_lineage_t known = lineage_at_load(record, local, cloud);
+    const copy_choice_t choice = choose_profile_copies(local, cloud, known);
+    if (choice.chosen && data) {
         cDataBuffer buffer;
-        buffer.assign(chosen->bytes.data(), chosen->bytes.size());
+        buffer.assign(choice.chosen->bytes.data(), choice.chosen->bytes.size());
         data->Parse(buffer);
     }
-    const bool any_whole = (local.present && !local.damaged()) || (cloud.present && !cloud.damaged());
-    if ((local.present || cloud.present) && !any_whole)
+    if ((local.present || cloud.present) && !local.whole() && !cloud.whole())
         data_broken = 1;
-    protect_copy(local, chosen == &local);
-    // Not signed in, the cloud copy was not asked for: what is known of it stays as it was.
-    if (platform_signed_in)
-        protect_copy(cloud, chosen == &cloud);
+    const bool local_kept = protect_copy(local, choice.local, choice.chosen);
+    const bool cloud_kept = protect_copy(cloud, choice.cloud, choice.chosen);
+    lineage_ = lineage_after_load(known, local, cloud, choice, local_kept, cloud_kept);
+    keep_lineage(lineage_);
 }
 
-void cPlayerProfile_Win32::protect_copy(const profile_copy_t& copy, bool loaded) {
-    const std::string& path = owner().profile_path;
-    const bool is_local = copy.source == std::string("local");
-    bool& blocked = is_local ? local_writes_blocked : cloud_writes_blocked;
-    const bool marked = profile_copy_marked(path, copy.source);
-    // A copy is safe to replace once this run loaded it, or it is not there; one that no run has loaded
-    // (damaged, or unread by an earlier run) is kept aside byte for byte first.
-    if (!copy.present || (loaded && !copy.damaged())) {
-        unmark_profile_copy(path, copy.source);
-        return;
+bool cPlayerProfile_Win32::protect_copy(const profile_copy_t& copy, copy_action action, const profile_copy_t* chosen) {
+    if (action != copy_action::keep_damaged && action != copy_action::keep_apart)
+        return false;
+    const bool apart = action == copy_action::keep_apart;
+    const std::string kept = keep_copy_aside(copy, apart);
+    // A copy that could not be kept is not written over in this run.
+    if (kept.empty())
+        (copy.source == std::string("local") ? local_writes_blocked : cloud_writes_blocked) = true;
+    if (!apart) {
+        report("profile: the damaged " + std::string(copy.source) + " copy " +
+               (kept.empty() ? "could not be kept aside; it is not written again" : "is kept as " + kept));
+        return !kept.empty();
     }
-    if (!copy.damaged() && !marked)
-        return; // older than the loaded copy, and loaded by the run that wrote it
-    const bool unread_earlier = !copy.damaged();
-    const std::string what = unread_earlier ? std::string("the ") + copy.source +
-                                                  " copy that an earlier run could not read"
-                                            : std::string("the damaged ") + copy.source + " copy";
-    const std::string kept = keep_copy_aside(copy, unread_earlier);
-    if (!kept.empty()) {
-        report("profile: " + what + " is kept as " + kept);
-        unmark_profile_copy(path, copy.source);
-        if (unread_earlier)
-            data_broken = 1;
-        return;
-    }
-    blocked = true;
-    report("profile: " + what + " could not be kept aside; it is not written again");
-    std::string why;
-    if (!marked && !mark_profile_copy(path, copy.source, why))
-        report("profile: a later run cannot be told that the " + std::string(copy.source) +
-               " copy was not loaded: " + why);
+    // Progress on both sides that the game cannot join: the start screen tells the player too.
+    data_broken = 1;
+    const std::string loaded = std::string("the ") + chosen->source + " copy" +
+                               (chosen->whole() && chosen->time > copy.time ? " (the later save)" : "") + " is loaded";
+    const std::string other = std::string(copy.source) + " copy";
+    report("profile: the local and cloud copies were saved apart, neither from the other: " + loaded +
+           (kept.empty() ? "; the " + other + " could not be kept aside, and it is not written again"
+                         : ", and the " + other + " is kept as " + kept));
+    return !kept.empty();
 }
 
-std::string cPlayerProfile_Win32::keep_copy_aside(const profile_copy_t& copy, bool unread_earlier) {
+std::string cPlayerProfile_Win32::keep_copy_aside(const profile_copy_t& copy, bool apart) {
     const std::string& path = owner().profile_path;
     if (copy.source == std::string("local")) {
         // The file itself is renamed aside, so a copy that could not be read is kept too.
-        const std::string kept = free_profile_file_name(path + (unread_earlier ? ".unread" : ".damaged"));
+        const std::string kept = free_profile_file_name(path + (apart ? ".unread" : ".damaged"));
         return !kept.empty() && platform::rename_file(path, kept) ? kept : std::string();
     }
     // A cloud copy that was not read cannot be kept: the cloud copy is then left alone.
     if (!copy.read)
         return {};
-    const std::string kept = free_profile_file_name(path + (unread_earlier ? ".cloud-unread" : ".cloud-damaged"));
+    const std::string kept = free_profile_file_name(path + (apart ? ".cloud-unread" : ".cloud-damaged"));
     if (kept.empty())
         return {};
     std::string why;
@@ -252,6 +250,25 @@ std::string cPlayerProfile_Win32::keep_copy_aside(const profile_copy_t& copy, bo
         return {};
     }
     return kept;
+}
+
+void cPlayerProfile_Win32::keep_lineage(const profile_lineage_t& record) {
+    std::string text = profile_lineage_text(record);
+    if (lineage_on_disk_ == text)
+        return;
+    std::string why;
+    if (write_profile_lineage(owner().profile_path, record, why)) {
+        lineage_on_disk_ = std::move(text);
+        return;
+    }
+    lineage_on_disk_.reset();
+    // Knowing less is safe (a later run keeps aside what it cannot place), so nothing is held back; it
+    // is told once a run.
+    if (!lineage_failure_told_) {
+        lineage_failure_told_ = true;
+        report("profile: a later run cannot be told what this run loaded and saved (" + why +
+               "); it keeps aside a copy it cannot place");
+    }
 }
 
 uint64_t profile_saves_begun() { return saves_begun; }
@@ -272,6 +289,12 @@ bool cPlayerProfile_Win32::save_profile() {
     system->RaiseEvent(18, user_index, nullptr);
     cDataBuffer buffer;
     const bool serialised = data && data->Serialise(buffer);
+    uint64_t print = 0;
+    if (serialised) {
+        // Named before the writes, so a run cut short between them leaves copies a later run can place.
+        print = profile_copy_print(std::vector<uint8_t>(buffer.bytes(), buffer.bytes() + buffer.length()));
+        keep_lineage(lineage_before_save(lineage_, print));
+    }
     bool cloud_written = false, local_written = false;
     if (platform_signed_in && serialised && !cloud_writes_blocked) {
         if (online::instance_t* platform = online::get_instance()) {
@@ -292,6 +315,10 @@ bool cPlayerProfile_Win32::save_profile() {
             note_profile_saved(owner().profile_path);
         else
             report("profile: local copy: could not be written to " + owner().profile_path + ": " + why);
+    }
+    if (serialised) {
+        lineage_ = lineage_after_save(lineage_, print, local_written, cloud_written);
+        keep_lineage(lineage_);
     }
     system->RaiseEvent(19, user_index, nullptr);
     if (!cloud_written && !local_written)

@@ -1,15 +1,18 @@
 #pragma once
 // The profile over the online platform and the local file. Its state comes from the platform (sign-in,
-// achievements, friends) and its data from the newer of the local file and the cloud copy. A save
-// writes the cloud copy and the local file, the local one whole or not at all; a copy that was
-// damaged when loaded is kept aside first and never overwritten.
+// achievements, friends) and its data from the local file or the cloud copy, the one that comes from
+// the other, else the later saved (profile_copies.h). A save writes the cloud copy and the local file,
+// the local one whole or not at all; a copy that was damaged, or saved apart from the one loaded, is
+// kept aside first and never overwritten. What the runs loaded and saved is recorded beside the file.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Frontend/player_profile.h"
+#include "Frontend/profile_copies.h"
+#include "Frontend/profile_lineage.h"
 
 class cProfileSystem_Win32;
-struct profile_copy_t;
 
 // The cloud copy's name in the platform's storage.
 inline constexpr const char* cloud_profile_file = "kelodravvn.bin";
@@ -34,8 +37,8 @@ public:
     // platform, or (not) the local name; then the stored copies. Always: the state bits that differ from
     // the platform's state are taken over and reported.
     void sync_platform_achievements(bool full);
-    // Loads the chosen stored copy into the data; a copy that no run has loaded (damaged, or one an
-    // earlier run could not read) is reported and kept aside, else that side is not written again.
+    // Loads the chosen stored copy into the data; a copy that is damaged, or saved apart from the one
+    // loaded, is reported and kept aside, else that side is not written again.
     void load_profile();
     // Events 18 and 19 around the writes; event 14 at the next update. Always true.
     bool save_profile();
@@ -47,9 +50,16 @@ public:
 
 private:
     cProfileSystem_Win32& owner() const;
-    // Keeps the copy aside unless this run loaded it or a run before did; blocks its side otherwise.
-    void protect_copy(const profile_copy_t& copy, bool loaded);
+    // Carries out a keep the choice asked for, and says so; a copy that could not be kept blocks its
+    // side. True when it was kept.
+    bool protect_copy(const profile_copy_t& copy, copy_action action, const profile_copy_t* chosen);
     // The name the copy is kept under, empty when it could not be kept.
-    std::string keep_copy_aside(const profile_copy_t& copy, bool unread_earlier);
+    std::string keep_copy_aside(const profile_copy_t& copy, bool apart);
+    // Writes the record when it differs from the one on disk; a failure is told once a run.
+    void keep_lineage(const profile_lineage_t& record);
     bool saving_ = false;
+    // What this run knows of the copies, as of the last load or save.
+    profile_lineage_t lineage_;
+    std::optional<std::string> lineage_on_disk_; // the text last read or written whole
+    bool lineage_failure_told_ = false;
 };

@@ -19,8 +19,13 @@ std::string join_arguments(int argc, const char* const* argv);
 std::vector<std::string> split_command_line(const std::string& line);
 
 // Applies the switches among the tokens (the program name is not one of them). Returns true when
-// "/default:language" was given: the language is then not asked of the platform.
-bool apply_command_line(const std::vector<std::string>& tokens);
+// "/default:language" was given: the language is then not asked of the platform. A token that is no
+// switch is ignored, and a switch's value is read as atoi reads it; each such token, a value with
+// more than a number and a negative size (taken as 0, not forced: it would render 1 x 1) is told by
+// one line appended to `told`, for standard error.
+bool apply_command_line(const std::vector<std::string>& tokens, std::vector<std::string>* told = nullptr);
 
-// The settings file's keys replace the values they name; absent keys leave them alone.
-void apply_settings_overrides(const settings_file_t& settings);
+// The settings file's keys replace the values they name; absent keys leave them alone. A key the
+// program does not read is ignored, and told in `told` as the command line's faults are; so are a
+// value that is not just a number and a negative size. The credentials' values are never shown.
+void apply_settings_overrides(const settings_file_t& settings, std::vector<std::string>* told = nullptr);

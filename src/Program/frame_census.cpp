@@ -12,6 +12,7 @@
 #include "Game/Scene/achievement_rules.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
+#include "Platform/Audio/audio_output.h"
 #include "Platform/Online/calls.h"
 #include "Platform/System/process.h"
 #include "Program/frame_timing.h"
@@ -134,9 +135,11 @@ void write_frame_report() {
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(file,
                  "{\"stage_frames\": %" PRIu64 ", \"frames_without_clones\": %" PRIu64 ", \"allocating_frames\": %" PRIu64
-                 ", \"allocations\": %" PRIu64 ", \"peak_memory_kb\": %ld, \"peak_heap_kb\": %" PRIu64 ", ",
+                 ", \"allocations\": %" PRIu64 ", \"peak_memory_kb\": %ld, \"peak_heap_kb\": %" PRIu64
+                 ", \"audio_underruns\": %" PRIu64 ", ",
                  census.stage_frames, census.frames_without_clones, census.allocating_frames, census.allocations,
-                 long(usage.ru_maxrss), heap_peak_bytes ? heap_peak_bytes() / 1024 : 0);
+                 long(usage.ru_maxrss), heap_peak_bytes ? heap_peak_bytes() / 1024 : 0,
+                 platform::audio_output_underruns());
     write_frame_timing(file);
     std::fprintf(file, "}\n");
     if (std::fclose(file) != 0)

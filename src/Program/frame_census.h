@@ -9,7 +9,8 @@
 // the ones in which anything in the process allocated (and how often). The report is one JSON object:
 // `stage_frames`, `frames_without_clones`, `allocating_frames`, `allocations`, `peak_memory_kb` (the
 // process's peak resident size) and `peak_heap_kb` (the most the program's heap held at once, without
-// what a sanitizer keeps beside it), then `timing`, the measures of the machine (frame_timing.h).
+// what a sanitizer keeps beside it), `audio_underruns` (the times the audio device ran out of sound
+// to play; 0 without one), then `timing`, the measures of the machine (frame_timing.h).
 #include <cstdint>
 
 class application_t;

@@ -4,6 +4,9 @@
 #include "Platform/System/clock.h"
 #include "Platform/Window/window.h"
 
+uint64_t inactive_sleeps = 0;
+void (*after_inactive_sleep)() = nullptr;
+
 bool pump_messages() {
     for (;;) {
         platform::message_t message;
@@ -16,6 +19,9 @@ bool pump_messages() {
         if (!app_inactive.load())
             return quit_requested.load();
         platform::sleep_ms(100);
+        ++inactive_sleeps;
+        if (after_inactive_sleep)
+            after_inactive_sleep();
         if (!app_inactive.load() || quit_requested.load())
             return quit_requested.load();
     }

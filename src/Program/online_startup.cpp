@@ -12,9 +12,9 @@ int32_t auth_state = 0;
 
 platform_credentials_t read_platform_credentials(const settings_file_t& settings) {
     platform_credentials_t credentials;
-    if (const settings_entry_t* id = settings.find("platform_client_id"))
+    if (const settings_entry_t* id = settings.find(platform_credential_keys[0]))
         credentials.client_id = id->text;
-    if (const settings_entry_t* secret = settings.find("platform_client_secret"))
+    if (const settings_entry_t* secret = settings.find(platform_credential_keys[1]))
         credentials.client_secret = secret->text;
     return credentials;
 }

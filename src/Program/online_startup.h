@@ -15,6 +15,7 @@ extern int32_t auth_state;
 
 // The product's registration with the platform. Not built in: read from the settings file
 // ("platform_client_id", "platform_client_secret"), empty by default, and never printed.
+inline constexpr const char* platform_credential_keys[] = {"platform_client_id", "platform_client_secret"};
 struct platform_credentials_t {
     std::string client_id;
     std::string client_secret;

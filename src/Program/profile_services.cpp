@@ -14,6 +14,9 @@
 void startup_profile_services(int, bool scripted) {
     ProfileSystem_Create();
     Leaderboard_Create();
+    // A scripted run's leaderboard answers that never come fail at the same updates however fast it runs.
+    if (leaderboard_service)
+        leaderboard_service->clock_ms = scripted ? updates_clock_ms : nullptr;
     ProfileSystem_Start();
     Leaderboard_Init();
 

@@ -15,6 +15,7 @@
 #include "Game/World/GlobalData/global_data.h"
 #include "Platform/Input/input_script.h"
 #include "Platform/Input/pad_script.h"
+#include "Platform/System/backend_choice.h"
 #include "Platform/System/files.h"
 #include "Platform/System/instance_guard.h"
 #include "Platform/System/process.h"
@@ -23,6 +24,7 @@
 #include "Program/command_line.h"
 #include "Program/frame_census.h"
 #include "Program/layer_links.h"
+#include "Program/live_report.h"
 #include "Program/logos.h"
 #include "Program/main_loop.h"
 #include "Program/main_window.h"
@@ -38,17 +40,21 @@ namespace {
 
 // Start-up values from the command line, then the settings file; returns whether the language was
 // fixed by "/default:language". The product's platform credentials are taken from the settings
-// before the settings object goes away.
+// before the settings object goes away. What either held that the program ignores (a misspelt
+// switch or key, a value that is no number) is told on standard error, a line each.
 bool read_startup_values(const std::string& command_line, platform_credentials_t& credentials) {
     std::vector<std::string> arguments{platform::module_file_name()};
     for (std::string& token : split_command_line(command_line))
         arguments.push_back(std::move(token));
-    bool default_language = apply_command_line({arguments.begin() + 1, arguments.end()});
+    std::vector<std::string> told;
+    bool default_language = apply_command_line({arguments.begin() + 1, arguments.end()}, &told);
     settings_file_t settings;
     if (settings.load(settings_file_name)) {
-        apply_settings_overrides(settings);
+        apply_settings_overrides(settings, &told);
         credentials = read_platform_credentials(settings);
     }
+    for (const std::string& line : told)
+        std::fprintf(stderr, "%s\n", line.c_str());
     return default_language;
 }
 
@@ -83,7 +89,7 @@ int WinMain(const std::string& command_line) {
     if (const auto path = platform::environment_variable("KELODRAV_INPUT_SCRIPT"); path && !path->empty()) {
         platform::input_script_error_t error;
         if (!platform::load_input_script(*path, script, error)) {
-            std::fprintf(stderr, "%s\n", platform::input_script_message(error).c_str());
+            std::fprintf(stderr, "%s\n", platform::input_script_message(*path, error).c_str());
             return 1;
         }
     }
@@ -150,6 +156,8 @@ int WinMain(const std::string& command_line) {
     package_pace_callbacks_by_entries(scripted ? 1 : 0);
     if (scripted)
         use_update_clocks();
+    else if (!platform::backend_choice().audio_wav.empty())
+        use_update_clock_for_sound();
     package_load("gui_loading_logos_zkw.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     package_load("gui_texttyper.bin", 0, nullptr, nullptr, 1.0f / 70.0f);
     application->logo_scene = load_scene("scenes/gui_loading_logos_zkw");
@@ -166,18 +174,26 @@ int WinMain(const std::string& command_line) {
     platform::input_script_play(std::move(script));
     if (pad_script_given)
         platform::pad_script_play(std::move(pad_script));
-    if (const uint64_t stage_limit = stage_frame_limit(); frame_report_requested() || stage_limit != 0)
-        run_main_loop(*application, [stage_limit](bool before) {
+    live_report_start_from_environment();
+    const uint64_t stage_limit = stage_frame_limit();
+    const bool census = frame_report_requested() || stage_limit != 0;
+    if (census || live_report_requested())
+        run_main_loop(*application, [stage_limit, census](bool before) {
             if (before) {
-                frame_census_before(*application);
+                if (census)
+                    frame_census_before(*application);
                 return;
             }
-            frame_census_after(*application);
-            if (stage_limit != 0 && stage_frames_counted() == stage_limit)
-                platform::post_quit_message(0);
+            if (census) {
+                frame_census_after(*application);
+                if (stage_limit != 0 && stage_frames_counted() == stage_limit)
+                    platform::post_quit_message(0);
+            }
+            live_report_update();
         });
     else
         run_main_loop(*application);
+    live_report_stop();
     platform::pad_script_stop();
     platform::input_script_stop();
 

@@ -17,5 +17,7 @@ int64_t updates_clock_ms() { return application ? int64_t(application->updates_r
 
 void use_update_clocks() {
     frontend_manager.clock_ms = updates_clock_ms;
-    sound_set_clock(updates_clock_ticks);
+    use_update_clock_for_sound();
 }
+
+void use_update_clock_for_sound() { sound_set_clock(updates_clock_ticks); }

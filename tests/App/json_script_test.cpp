@@ -92,8 +92,6 @@ json_object_t object_of(std::initializer_list<std::pair<const char*, int>> membe
     return o;
 }
 
-} // namespace
-
 TEST_F(MapScript, EraseAtMovesTheLastMemberIntoTheSlot) {
     json_object_t o = object_of({{"a", 1}, {"b", 2}, {"c", 3}});
     run("erase_first", &o);
@@ -209,3 +207,5 @@ TEST_F(MapScript, SetObjectSharesSoEachDocumentFreesOnlyItsOwn) {
     json_value_t late = borrower;
     EXPECT_EQ(late.kind(), json_kind_none);
 }
+
+} // namespace

@@ -108,8 +108,6 @@ bool compiles(script_host_t& host, const char* body) {
     return ok;
 }
 
-} // namespace
-
 TEST_F(MathScript, Cases) {
     for (const bool_case& c : bool_cases)
         EXPECT_TRUE(run(c.name)->GetReturnByte()) << c.name;
@@ -133,3 +131,5 @@ TEST_F(MathScript, Float3CompoundAssignmentYieldsNothingAndHasNoComparison) {
     EXPECT_FALSE(compiles(*host, "float3 v(1, 1, 1); float3 u = (v *= 2);"));
     EXPECT_FALSE(compiles(*host, "float3 v; bool b = v == v;"));
 }
+
+} // namespace

@@ -52,8 +52,6 @@ int global_int(script_host_t& host, const char* name) {
     return *static_cast<int*>(module->GetAddressOfGlobalVar(module->GetGlobalVarIndexByName(name)));
 }
 
-} // namespace
-
 TEST_F(ScriptHost, QueuedRowsOfSeveralGroupsRegisterInQueueOrder) {
     const char* const decls[] = {"void alpha_one()", "int alpha_two(int, float)", "void beta_one(const string &in)",
                                  "float3 beta_two(const float3 &in)"};
@@ -200,3 +198,5 @@ TEST_F(ScriptHost, ShutdownTwiceReleasesOnce) {
     EXPECT_EQ(host.get_free_context(), nullptr);
     host.shutdown();
 }
+
+} // namespace

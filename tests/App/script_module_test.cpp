@@ -62,8 +62,6 @@ protected:
     scratch_folder_t scratch_{"script_module"};
 };
 
-} // namespace
-
 TEST_F(ScriptModule, BuiltFromTheCppEntriesWhenThereIsNoBytecode) {
     table({{"scripts/a.cpp", good_a}, {"scripts/notes.txt", "not a script"}, {"scripts/b.cpp", good_b}});
     script_host_t host;
@@ -136,3 +134,5 @@ TEST_F(ScriptModule, SourceReadsUpToItsFirstNul) {
     EXPECT_EQ(read_script_source(stringhash("scripts/a"), stringhash("cpp")), "int x;");
     EXPECT_EQ(read_script_source(stringhash("scripts/missing"), stringhash("cpp")), "");
 }
+
+} // namespace

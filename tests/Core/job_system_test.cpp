@@ -61,8 +61,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(JobSystem, GroupSlotsAreClaimedInOrderAndShareSlotZeroWhenFull) {
     EXPECT_EQ(job_system_worker_count(), 3u);
     EXPECT_EQ(job_group_slot("particle_system_update"), 0u);
@@ -304,3 +302,5 @@ TEST(JobSystemStopped, WaitReturnsAtOnceAndARestartDropsStaleJobs) {
     EXPECT_EQ(fresh, 4);
     EXPECT_EQ(value, 0);
 }
+
+} // namespace

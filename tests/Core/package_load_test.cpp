@@ -124,8 +124,6 @@ protected:
     std::filesystem::path folder{scratch.path()};
 };
 
-} // namespace
-
 TEST_F(PackageLoad, HandsEachEntryToTheLoaderOfItsExtension) {
     std::vector<fixture_entry> entries = {
         {"Textures\\Wall.dds", content(300, 1)},    {"models/ship.sph", content(200, 2)},
@@ -465,3 +463,5 @@ TEST_F(PackageLoad, TheRingsGiveTheirPagesBackAndTheNextLoadStillDeliversEveryth
     for (size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(loaded[i], expect(entries[i], false, 3)) << i;
 }
+
+} // namespace

@@ -26,8 +26,6 @@ protected:
     text_database_t db_;
 };
 
-} // namespace
-
 TEST_F(TextDatabase, MissingKeysFallBackToEnglishAndAMissingFileEndsTheLoad) {
     load({
         {"localization/english.loc", R"({"X360": {"yes": "Yes", "no": "No"}})"},
@@ -85,3 +83,5 @@ TEST_F(TextDatabase, LookupFormsHashTheSameKey) {
     db_.clear();
     EXPECT_STREQ(db_.lookup("dialog:ok"), "");
 }
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "Platform/Audio/audio_channel_group.h"
 #include "Sound/sound_entity.h"
 #include "frontend_fixture.h"
+#include "support/wav_capture.h"
 
 namespace {
 
@@ -364,6 +365,57 @@ TEST_F(Frontend, MusicFadesInToHalfWithTheNodeAtTwiceThat) {
     EXPECT_NEAR(info.volume, 0.25f, 1e-4f);
     updates(100);
     EXPECT_EQ(frontend_manager.music_volume, 0.0f);
+}
+
+// The same fade heard through the run's output (a WAV file read back): the menu music, a known tone,
+// comes in over a second to the level its node's doubled half volume gives and goes out again, each
+// update's frames moving the level from the last update's to this one's.
+TEST_F(Frontend, TheMenuMusicsFadesAreHeard) {
+    sound_system_shutdown();
+    platform::audio_output_config().drivers.clear();
+    wav_capture_t capture("menu_music_fade");
+    ASSERT_TRUE(capture.opened());
+    ASSERT_TRUE(sound_system_init(nullptr));
+    // 600 Hz: an update's 800 frames hold ten whole periods, so each update's level reads exactly.
+    const std::vector<uint8_t> tone = tone_mp3(600, 1.0, 0.5f);
+    binary_stream_t stream;
+    stream.open_memory(tone.data(), uint32_t(tone.size()));
+    sound_load_from_package(stringhash("sounds/music"), stream, 1);
+    const int64_t base = clock_.peek();
+    int update = 0;
+    const auto sound_update = [&] {
+        clock_.set(base + ++update * platform::ticks_per_second / 60);
+        sound_system_update();
+    };
+    start(); // the first update starts the music at the fade's first step
+    sound_update();
+    for (int i = 0; i < 79; ++i) {
+        frontend_manager.Update();
+        sound_update();
+    }
+    frontend_manager.SetMenuMusicWanted(false);
+    for (int i = 0; i < 70; ++i) {
+        frontend_manager.Update();
+        sound_update();
+    }
+    sound_system_shutdown();
+
+    const std::vector<int16_t> wav = capture.frames();
+    ASSERT_EQ(wav.size(), size_t(update) * platform::audio_frames_per_update * 2);
+    // The channel's volume after update k: the fade's volume (1/120 a step up to 0.5, then down after
+    // update 80), as the node's volume is twice it and the entity plays at half.
+    const auto volume = [](int k) {
+        return k <= 0 ? 0.0 : k <= 80 ? std::min(0.5, k / 120.0) : std::max(0.0, 0.5 - (k - 80) / 120.0);
+    };
+    const double tone_rms = 0.5 / std::sqrt(2.0);
+    for (int k = 2; k <= update; k += 3) {
+        // Within update k the level moves straight from update k-1's to k's.
+        const double a = volume(k - 1), b = volume(k);
+        const double expected = tone_rms * std::sqrt((a * a + a * b + b * b) / 3);
+        const size_t from = size_t(k - 1) * platform::audio_frames_per_update;
+        EXPECT_NEAR(wav_rms(wav, 0, from, platform::audio_frames_per_update), expected, tone_rms * 0.003) << k;
+    }
+    EXPECT_EQ(wav_rms(wav, 1, size_t(141) * platform::audio_frames_per_update, 9 * platform::audio_frames_per_update), 0.0);
 }
 
 TEST_F(Frontend, TheLastInputDeviceFollowsPadsKeysMouseInThatOrder) {

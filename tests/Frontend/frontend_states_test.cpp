@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "App/application_hooks.h"
+#include "Core/file_fixture.h"
 #include "Frontend/frontend_report.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_system.h"
+#include "Game/Scene/attract_demo.h"
 #include "Game/Scene/game_screen.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Sound/sound_entity.h"
@@ -249,6 +251,65 @@ TEST_F(FrontendStates, AStageThatDoesNotComeReturnsToTheMainMenuWithADialog) {
         EXPECT_TRUE(screen("main_menu")->HasFocus());
         frontend_manager.Shutdown();
     }
+}
+
+// The attract demo whose stage does not come (it does not load, or its HUD scene never attaches) ends
+// there: standard error says so, the frontend goes back to the start screen through the menu's loading,
+// with no dialog (nobody asked for that stage), and the stage the player starts next flies from his pad.
+TEST_F(FrontendStates, AnAttractDemoWhoseStageDoesNotComeEndsAtTheStartScreen) {
+    scratch_folder_t dir("frontend_states_demo");
+    working_folder_t here(dir.path());
+    global->stages = {"scenes/prologue", "scenes/stage_demo"};
+    dir.write("demos/stage_demo.pad", "10 a\n600 -\n");
+    entity_t* loaded = make_scene(false); // stands for a stage without its HUD scene
+    for (bool load_fails : {true, false}) {
+        SCOPED_TRACE(load_fails ? "the stage did not load" : "no HUD scene");
+        start();
+        frontend_manager.RequestState(cUI::AttractText, cUI::None);
+        frontend_manager.Update();
+        ASSERT_EQ(frontend_manager.current_state, cUI::AttractText);
+        ASSERT_TRUE(frontend_manager.StartAttractDemo());
+        frontend_manager.Update();
+        ASSERT_EQ(frontend_manager.current_state, cUI::StartingStage);
+        ASSERT_TRUE(attract_demo_running());
+        frontend_manager.attached_scene.get()->deactivate();
+        app->pending_scene_index = application_t::no_switch;
+        app->scene_count = 1;
+        app->scenes[0] = load_fails ? nullptr : loaded;
+        testing::internal::CaptureStderr();
+        const int waited = load_fails ? 1 : cUI::scene_wait_updates;
+        for (int i = 0; i < waited; ++i)
+            frontend_manager.Update();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  load_fails ? "frontend: the attract demo's stage did not load; back to the start screen\n"
+                             : "frontend: no in-game GUI scene came within 10 s; back to the start screen\n");
+        EXPECT_EQ(frontend_manager.current_state, cUI::ReturningToMenu);
+        EXPECT_FALSE(attract_demo_running());
+        app->scenes[0] = nullptr;
+        app->scene_count = 0;
+        attach(false);
+        frontend_manager.Update();
+        EXPECT_EQ(frontend_manager.current_state, cUI::StartScreen);
+        EXPECT_EQ(stack_names(), std::vector<std::string>{"start_screen"});
+        EXPECT_FALSE(frontend_manager.IsDialogOpen());
+        EXPECT_EQ(take_attract_demo_record(), nullptr) << "a later stage would replay the demo";
+        frontend_manager.Shutdown();
+    }
+}
+
+// Whichever way the frontend reaches the main menu, no demo runs there.
+TEST_F(FrontendStates, NoDemoRunsInTheMainMenu) {
+    scratch_folder_t dir("frontend_states_menu_demo");
+    working_folder_t here(dir.path());
+    dir.write("demos/stage_demo.pad", "10 a\n600 -\n");
+    ASSERT_TRUE(load_attract_demo("scenes/stage_demo"));
+    start();
+    start_attract_demo();
+    frontend_manager.RequestState(cUI::MainMenu, cUI::None);
+    frontend_manager.Update();
+    EXPECT_EQ(frontend_manager.current_state, cUI::MainMenu);
+    EXPECT_FALSE(attract_demo_running());
+    frontend_manager.Shutdown();
 }
 
 // A run asked to start on a stage the content's list lacks (a chapter of a larger campaign, a saved

@@ -615,6 +615,28 @@ TEST_F(Leaderboards, AQueryWaitsForItsAnswerAsLongAsThePlatformWaits) {
     }
 }
 
+// With a clock of its own (a scripted run's, which counts updates) the bound counts that clock alone:
+// the machine's half minute passing ends no wait, the service's does.
+int64_t service_clock_now = 0;
+
+TEST_F(Leaderboards, TheWaitCountsTheServicesClockWhenItHasOne) {
+    service_clock_now = 1000;
+    service().clock_ms = [] { return service_clock_now; };
+    online::set_call_fault(online::call::set_score, {call_outcome::answer, 50});
+    online::set_call_fault(online::call::request_entries_global, {call_outcome::answer, 50});
+    ASSERT_EQ(service().PostScore(post(3, 10)), 2);
+    ASSERT_EQ(service().Query(3, 0, 0, 5, {}), 2);
+    update();
+    clock.advance(2 * sign_in_wait_seconds * platform::ticks_per_second);
+    service_clock_now += sign_in_wait_seconds * 1000 - 1;
+    update();
+    EXPECT_TRUE(recorder.results.empty());
+    service_clock_now += 1;
+    update();
+    EXPECT_EQ(recorder.results, (std::vector<result_t>{post_failed, query_failed}));
+    service().clock_ms = nullptr;
+}
+
 TEST_F(Leaderboards, AnswersForAnotherBoardOrNoRequestAreDropped) {
     fill("Arcade_Hard", 10);
     fill("Arcade_Normal", 10);

@@ -1,5 +1,6 @@
 // The profile system over the online stand-in and the local file: the first update's events, the
-// newer-copy load with damaged copies kept aside, saves and their failures, platform achievements.
+// choice of copy (the one that comes from the other, else the newer) with damaged copies and copies
+// saved apart kept aside, saves and their failures, platform achievements.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,10 +16,12 @@
 #include "Frontend/player_profile_win32.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_image.h"
+#include "Frontend/profile_lineage.h"
 #include "Frontend/profile_system.h"
 #include "Frontend/profile_system_win32.h"
 #include "Game/Scene/progress_data.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/image_bytes.h"
 #include "Platform/Online/call_names.h"
 #include "Platform/Online/calls.h"
 #include "Platform/Online/online.h"
@@ -104,10 +107,51 @@ protected:
         return bytes_t(std::istreambuf_iterator<char>(in), {});
     }
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+    // The record of a run here that loaded or saved head, and found or left these bytes on each side,
+    // carried into it (none: not named).
+    void put_record(const bytes_t& head, const bytes_t& local, const bytes_t& cloud) const {
+        profile_lineage_t l;
+        l.head = profile_copy_print(head);
+        if (!local.empty())
+            l.local = profile_lineage_t::side_t{profile_copy_print(local), profile_lineage_t::standing::carried};
+        if (!cloud.empty())
+            l.cloud = profile_lineage_t::side_t{profile_copy_print(cloud), profile_lineage_t::standing::carried};
+        const std::string text = profile_lineage_text(l);
+        put(local_path() + ".lineage", bytes_t(text.begin(), text.end()));
+    }
     void clear_files() const {
         std::filesystem::remove_all(folder_.path("appdata"));
         std::filesystem::remove_all(folder_.path("cloud"));
         std::filesystem::create_directories(folder_.path("appdata"));
+    }
+
+    // One run: start (a fresh platform connection), note the credits it loaded, set these and save at
+    // this time; what it said on standard error.
+    struct run_t {
+        uint16_t loaded;
+        std::string err;
+    };
+    run_t play(bool signed_in, uint16_t credits, uint64_t time) {
+        testing::internal::CaptureStderr();
+        start(signed_in);
+        run_t r{loaded_mark(), {}};
+        data().unlock_state.credits = credits;
+        {
+            platform::scoped_wall_clock clock(time);
+            user().RequestSave(true);
+            update();
+        }
+        r.err = testing::internal::GetCapturedStderr();
+        return r;
+    }
+    static void reconnect() {
+        shutdown_online_platform();
+        online::reset_service();
+    }
+    std::string apart(const char* loaded, const char* kept) const {
+        return std::string("profile: the local and cloud copies were saved apart, neither from the other: the ") +
+               loaded + " copy (the later save) is loaded, and the " + kept + " copy is kept as " + local_path() +
+               (kept == std::string("local") ? ".unread" : ".cloud-unread") + "\n";
     }
 
     scratch_folder_t folder_{"profile_storage"};
@@ -140,31 +184,44 @@ TEST_F(ProfileStorage, TheFirstUpdateReportsTheSignInInOrder) {
     EXPECT_EQ(callback.events.size(), 8u) << "nothing more: the sign-in is decided once";
 }
 
+// Copies of which the record tells nothing were saved apart: the newer is loaded (the cloud copy on a
+// tie) and the other is kept aside byte for byte, which the start screen tells.
 TEST_F(ProfileStorage, TheNewerCopyIsLoaded) {
     struct row {
         const char* what;
         bytes_t local, cloud;
         uint16_t mark;
+        const char* kept; // the other copy's name beside the save; "" when there is none
     };
     const row rows[] = {
-        {"same time: the cloud copy", image(1000, 1), image(1000, 2), 2},
-        {"both time 0: the cloud copy", image(0, 1), image(0, 2), 2},
-        {"local newer", image(5, 1), image(4, 2), 1},
-        {"cloud newer", image(4, 1), image(5, 2), 2},
-        {"local alone", image(0, 1), {}, 1},
-        {"cloud alone", {}, image(3, 2), 2},
-        {"neither: the defaults", {}, {}, 0},
+        {"same time: the cloud copy", image(1000, 1), image(1000, 2), 2, ".unread"},
+        {"both time 0: the cloud copy", image(0, 1), image(0, 2), 2, ".unread"},
+        {"local newer", image(5, 1), image(4, 2), 1, ".cloud-unread"},
+        {"cloud newer", image(4, 1), image(5, 2), 2, ".unread"},
+        {"the same bytes", image(4, 1), image(4, 1), 1, ""},
+        {"local alone", image(0, 1), {}, 1, ""},
+        {"cloud alone", {}, image(3, 2), 2, ""},
+        {"neither: the defaults", {}, {}, 0, ""},
     };
     for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
         clear_files();
         if (!r.local.empty())
             put(local_path(), r.local);
         if (!r.cloud.empty())
             put(cloud_path(), r.cloud);
+        testing::internal::CaptureStderr();
         start(true);
-        EXPECT_EQ(loaded_mark(), r.mark) << r.what;
-        EXPECT_EQ(user().data_broken, 0) << r.what;
-        EXPECT_FALSE(exists(local_path() + ".damaged")) << r.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded_mark(), r.mark);
+        EXPECT_EQ(user().data_broken, r.kept[0] ? 1 : 0);
+        EXPECT_FALSE(exists(local_path() + ".damaged"));
+        if (r.kept[0]) {
+            EXPECT_EQ(contents(local_path() + r.kept), r.mark == 2 ? r.local : r.cloud);
+            EXPECT_NE(err.find("profile: the local and cloud copies were saved apart"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
     }
     // Not signed in the cloud copy is not read.
     clear_files();
@@ -172,6 +229,7 @@ TEST_F(ProfileStorage, TheNewerCopyIsLoaded) {
     put(cloud_path(), image(5, 2));
     start(false);
     EXPECT_EQ(loaded_mark(), 1);
+    EXPECT_EQ(user().data_broken, 0);
 }
 
 TEST_F(ProfileStorage, ACutLocalCopyIsKeptAside) {
@@ -271,7 +329,8 @@ TEST_F(ProfileStorage, SavesAreReportedAroundTheWriteAndAtTheNextUpdate) {
     EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14, 18, 19, 14}));
     update();
     EXPECT_EQ(callback.events.size(), 6u);
-    EXPECT_EQ(platform::file_writes_succeeded(), 4u) << "two saves, each on both sides";
+    EXPECT_EQ(platform::file_writes_succeeded(), 8u)
+        << "two saves, each on both sides with the record before and after (the load found nothing to record)";
     EXPECT_EQ(contents(local_path()), contents(cloud_path()));
     callback.on_event = nullptr;
 
@@ -404,8 +463,13 @@ TEST_F(ProfileStorage, AFailedCloudWriteLeavesTheOldCloudFile) {
 }
 
 TEST_F(ProfileStorage, PlatformFaultsEndInAStatedOutcome) {
-    put(local_path(), image(10, 1));
-    put(cloud_path(), image(20, 2));
+    // The cloud copy was saved by a run here that had loaded the local one.
+    auto put_copies = [&] {
+        clear_files();
+        put(local_path(), image(10, 1));
+        put(cloud_path(), image(20, 2));
+        put_record(image(20, 2), image(10, 1), {});
+    };
     struct row {
         std::string what;
         std::function<void()> arrange;
@@ -443,6 +507,7 @@ TEST_F(ProfileStorage, PlatformFaultsEndInAStatedOutcome) {
                                                                                              : no_friends});
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
+        put_copies();
         shutdown_online_platform();
         online::reset_service();
         friend_ids.clear();
@@ -464,6 +529,7 @@ TEST_F(ProfileStorage, PlatformFaultsEndInAStatedOutcome) {
     const uint64_t calls = online::calls_made();
     for (uint64_t at = 0; at <= calls; ++at) {
         SCOPED_TRACE(at);
+        put_copies();
         shutdown_online_platform();
         online::reset_service();
         friend_ids.clear();
@@ -475,6 +541,7 @@ TEST_F(ProfileStorage, PlatformFaultsEndInAStatedOutcome) {
         EXPECT_EQ(callback.numbers().back(), 13);
     }
     // Sign-in refused: the program runs unsigned on the local file.
+    put_copies();
     shutdown_online_platform();
     online::reset_service();
     start(false);
@@ -580,9 +647,9 @@ TEST_F(ProfileStorage, ACloudCopyWhoseSizeCannotBeToldIsNotWrittenOver) {
     }
 }
 
-// A copy that an earlier run could not read is kept aside byte for byte by the first run that reads it
-// and does not load it (the other copy being newer), before any save replaces it; the run says where,
-// and the start screen tells the player.
+// A copy that an earlier run could not read is not one the save it made came from: the first run that
+// reads it and loads the other (the newer) keeps it aside byte for byte before any save replaces it;
+// the run says where, and the start screen tells the player.
 TEST_F(ProfileStorage, ACopyAnEarlierRunCouldNotReadIsKeptBeforeItIsReplaced) {
     const bytes_t progress = image(20, 2);
     put(cloud_path(), progress); // no local copy: another machine
@@ -606,8 +673,8 @@ TEST_F(ProfileStorage, ACopyAnEarlierRunCouldNotReadIsKeptBeforeItIsReplaced) {
     testing::internal::CaptureStderr();
     start(true);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "profile: the cloud copy that an earlier run could not read is kept as " + local_path() +
-                  ".cloud-unread\n");
+              "profile: the local and cloud copies were saved apart, neither from the other: the local copy (the "
+              "later save) is loaded, and the cloud copy is kept as " + local_path() + ".cloud-unread\n");
     EXPECT_EQ(loaded_mark(), 3);
     EXPECT_EQ(user().data_broken, 1);
     EXPECT_FALSE(user().cloud_writes_blocked);
@@ -846,6 +913,182 @@ TEST_F(ProfileStorage, TheFinishWritesTheSaveStillWaiting) {
     EXPECT_EQ(last_profile_save_path(), local_path()) << "it outlives the system";
     ASSERT_TRUE(ProfileSystem_Create());
     EXPECT_EQ(last_profile_save_path(), "");
+}
+
+// A run that cannot write anything beside the save (a full disk: every write but the save's own fails)
+// and cannot tell the cloud copy's size saves a fresh local copy. It says that a later run cannot be
+// told what it did; that run, knowing nothing of the local copy, counts the two as saved apart and keeps
+// the cloud copy aside before its save replaces it.
+TEST_F(ProfileStorage, ARunThatCannotRecordWhatItLoadedLosesNothing) {
+    const bytes_t progress = image(20, 2);
+    put(cloud_path(), progress); // another computer's
+    online::set_call_fault(online::call::file_size, {online::call_outcome::refuse});
+    platform::file_write_fault_t full;
+    full.fail_create = true;
+    platform::set_file_write_fault("", full);
+    platform::set_file_write_fault(local_path(), {});
+    const run_t first = play(true, 3, 30);
+    EXPECT_EQ(first.loaded, 0);
+    const std::string told = "profile: a later run cannot be told what this run loaded and saved (" + local_path() +
+                             ".lineage.tmp could not be created: the write was made to fail); it keeps aside a "
+                             "copy it cannot place\n";
+    EXPECT_NE(first.err.find(told), std::string::npos) << first.err;
+    EXPECT_EQ(first.err.find(told), first.err.rfind(told)) << "told once, though the load and the save tried";
+    EXPECT_EQ(contents(cloud_path()), progress);
+    EXPECT_EQ(contents(local_path()).size(), profile_image::size);
+
+    platform::clear_file_write_faults();
+    reconnect();
+    const run_t next = play(true, 4, 40);
+    EXPECT_EQ(next.loaded, 3) << "the later save";
+    EXPECT_EQ(next.err, apart("local", "cloud"));
+    EXPECT_EQ(user().data_broken, 1);
+    EXPECT_EQ(contents(local_path() + ".cloud-unread"), progress);
+    EXPECT_EQ(contents(cloud_path()), contents(local_path())) << "then saved as usual";
+}
+
+// A run signed out (the service down) on a computer without the cloud copy saves a newer local copy; the
+// next run signed in loads it, the later save, but keeps the cloud copy, which no run here loaded, aside
+// before its save replaces it. Signed out on a computer whose runs had loaded the cloud copy, the local
+// save comes from it, and nothing is kept.
+TEST_F(ProfileStorage, ARunSignedOutLeavesNoCloudCopyToBeReplacedUnloaded) {
+    const bytes_t progress = image(20, 2);
+    put(cloud_path(), progress);
+    EXPECT_EQ(play(false, 3, 30).loaded, 0);
+    EXPECT_EQ(contents(cloud_path()), progress);
+    reconnect();
+    const run_t next = play(true, 4, 40);
+    EXPECT_EQ(next.loaded, 3);
+    EXPECT_EQ(next.err, apart("local", "cloud"));
+    EXPECT_EQ(contents(local_path() + ".cloud-unread"), progress);
+
+    clear_files();
+    put(cloud_path(), progress);
+    reconnect();
+    EXPECT_EQ(play(true, 5, 50).loaded, 2);
+    EXPECT_EQ(play(false, 6, 60).loaded, 5);
+    reconnect();
+    const run_t back = play(true, 7, 70);
+    EXPECT_EQ(back.loaded, 6);
+    EXPECT_EQ(back.err, "");
+    EXPECT_EQ(user().data_broken, 0);
+    EXPECT_FALSE(exists(local_path() + ".cloud-unread"));
+}
+
+// A save whose clock is behind the other copy's and that reaches one copy only is loaded by the next run:
+// it comes from the copy its run had loaded, whatever the clocks say, and nothing is kept aside.
+TEST_F(ProfileStorage, ASaveWithItsClockBehindIsLoadedNext) {
+    struct row {
+        std::string what;
+        bool signed_in;
+        std::function<void()> fault;
+    };
+    const std::vector<row> rows = {
+        {"the cloud write refused", true,
+         [] { online::set_call_fault(online::call::file_write, {online::call_outcome::refuse}); }},
+        {"the cloud write cut", true, [] { online::service_faults().storage_write_cut_at = 100; }},
+        {"signed out", false, [] {}},
+        {"the local write failing", true,
+         [&] {
+             platform::file_write_fault_t f;
+             f.fail_create = true;
+             platform::set_file_write_fault(local_path(), f);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        clear_files();
+        reconnect();
+        platform::clear_file_write_faults();
+        put(local_path(), image(50, 2));
+        put(cloud_path(), image(50, 2));
+        put_record(image(50, 2), image(50, 2), image(50, 2)); // as a run here left them
+        r.fault();
+        EXPECT_EQ(play(r.signed_in, 3, 30).loaded, 2);
+        platform::clear_file_write_faults();
+        reconnect();
+        const run_t next = play(true, 4, 40);
+        EXPECT_EQ(next.loaded, 3);
+        EXPECT_EQ(next.err, "");
+        EXPECT_EQ(user().data_broken, 0);
+        EXPECT_EQ(contents(cloud_path()), contents(local_path()));
+        EXPECT_FALSE(exists(local_path() + ".unread"));
+        EXPECT_FALSE(exists(local_path() + ".cloud-unread"));
+    }
+}
+
+// A kept copy copied back over the local file by hand is one no run has loaded: beside a cloud copy
+// saved later it is kept aside again, never written over. Given a save time later than the cloud copy's
+// (as kdtool restore writes it) it is loaded, and the cloud copy is kept.
+TEST_F(ProfileStorage, ACopyPutBackByHandIsNeverWrittenOverSilently) {
+    put(local_path(), image(10, 1));
+    put(cloud_path(), image(20, 2));
+    EXPECT_EQ(play(true, 3, 30).loaded, 2);
+    const bytes_t kept = contents(local_path() + ".unread");
+    ASSERT_EQ(kept, image(10, 1));
+
+    put(local_path(), kept);
+    reconnect();
+    const run_t next = play(true, 4, 40);
+    EXPECT_EQ(next.loaded, 3) << "the cloud copy, the later save";
+    EXPECT_EQ(next.err, "profile: the local and cloud copies were saved apart, neither from the other: the cloud "
+                        "copy (the later save) is loaded, and the local copy is kept as " +
+                            local_path() + ".unread-2\n");
+    EXPECT_EQ(contents(local_path() + ".unread-2"), kept);
+
+    const bytes_t cloud = contents(cloud_path());
+    bytes_t restored = kept;
+    image_store_u64(restored.data() + profile_image::tail_offset, 50);
+    put(local_path(), restored);
+    reconnect();
+    const run_t back = play(true, 5, 60);
+    EXPECT_EQ(back.loaded, 1) << "the progress put back";
+    EXPECT_EQ(back.err, apart("local", "cloud"));
+    EXPECT_EQ(contents(local_path() + ".cloud-unread"), cloud);
+}
+
+// Moving between two computers on one cloud copy: each run loads the other computer's latest save, which
+// came from the copy it had left there, and keeps nothing aside. Progress one computer made signed out,
+// which never reached the cloud, was saved apart from the other's later save, and is kept.
+TEST_F(ProfileStorage, MovingBetweenComputersKeepsAsideOnlyProgressSavedApart) {
+    const std::string first = folder_.path("appdata"), second = folder_.path("second");
+    auto on = [&](const std::string& computer, bool signed_in, uint16_t credits, uint64_t time) {
+        env_.set("APPDATA", computer);
+        reconnect();
+        return play(signed_in, credits, time);
+    };
+    EXPECT_EQ(on(first, true, 1, 10).loaded, 0);
+    for (auto [computer, credits] : {std::pair{second, 2}, std::pair{first, 3}, std::pair{second, 4}}) {
+        SCOPED_TRACE(credits);
+        const run_t r = on(computer, true, uint16_t(credits), uint64_t(credits) * 10);
+        EXPECT_EQ(r.loaded, credits - 1);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(user().data_broken, 0);
+    }
+    EXPECT_EQ(on(first, false, 5, 50).loaded, 3) << "signed out: its own last save";
+    EXPECT_EQ(on(second, true, 6, 60).loaded, 4);
+    const run_t r = on(first, true, 7, 70);
+    EXPECT_EQ(r.loaded, 6);
+    EXPECT_EQ(r.err, apart("cloud", "local"));
+    bytes_t fifth = contents(local_path() + ".unread");
+    ASSERT_EQ(fifth.size(), profile_image::size);
+    EXPECT_EQ(image_load_u16(fifth.data() + profile_image::unlocks_offset + 8), 5);
+}
+
+// A record that cannot be read is told and counts as empty: the copies it would have placed are kept.
+TEST_F(ProfileStorage, ARecordThatCannotBeReadIsToldAndCountsAsEmpty) {
+    put(local_path(), image(10, 1));
+    put(cloud_path(), image(20, 2));
+    const std::string damaged = "kelodrav profile lineage 1\nhead 12345\n";
+    put(local_path() + ".lineage", bytes_t(damaged.begin(), damaged.end()));
+    testing::internal::CaptureStderr();
+    start(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "profile: " + local_path() + ".lineage: line 2: not a 16-digit fingerprint; it is not used, and a copy "
+              "it would have placed is kept aside\n" + apart("cloud", "local"));
+    EXPECT_EQ(loaded_mark(), 2);
+    const bytes_t written = contents(local_path() + ".lineage");
+    EXPECT_EQ(parse_profile_lineage(std::string(written.begin(), written.end())).error, "") << "written afresh";
 }
 
 TEST_F(ProfileStorage, AchievementsReachThePlatformOnce) {

@@ -389,4 +389,138 @@ TEST_F(TextKeys, EveryKeyTheContentNamesHasItsTextAndNoTextIsEmpty) {
     EXPECT_EQ(empty, "") << "hashes of keys whose text is empty";
 }
 
+// The text of a key, or of the first <k/KEY> of a markup; empty when the table lacks it.
+std::string text_of(const text_table_t& table, const std::string& key_or_markup) {
+    std::vector<std::string> keys;
+    markup_keys(key_or_markup, keys);
+    const std::string key = keys.empty() ? key_or_markup : keys[0];
+    const auto it = table.texts.find(stringhash(key.c_str()).value);
+    return it == table.texts.end() ? std::string() : it->second;
+}
+
+// The first entity of a document (depth first) whose "name" is `name`; null when there is none.
+const json_object_t* named(const json_value_t& v, const char* name) {
+    if (const json_array_t* a = v.array())
+        for (const json_value_t& e : a->elements)
+            if (const json_object_t* found = named(e, name))
+                return found;
+    if (const json_object_t* o = v.object()) {
+        const json_value_t* n = o->find(stringhash("name"));
+        if (n && n->string() && *n->string() == name)
+            return o;
+        for (const json_member_t& m : o->members)
+            if (const json_object_t* found = named(m.value, name))
+                return found;
+    }
+    return nullptr;
+}
+
+// Every string below a value, joined by new lines: what an entity's subtree can show.
+void strings_below(const json_value_t& v, std::string& out) {
+    if (const std::string* s = v.string())
+        out += *s + "\n";
+    if (const json_array_t* a = v.array())
+        for (const json_value_t& e : a->elements)
+            strings_below(e, out);
+    if (const json_object_t* o = v.object())
+        for (const json_member_t& m : o->members)
+            strings_below(m.value, out);
+}
+
+json_value_t wrapped(const json_object_t& o) {
+    json_value_t v;
+    v.make_object() = o;
+    return v;
+}
+
+std::string strings_below(const json_object_t* o) {
+    std::string out;
+    if (o)
+        strings_below(wrapped(*o), out);
+    return out;
+}
+
+json_value_t document_value(const char* file) {
+    json_value_t root;
+    if (std::unique_ptr<json_object_t> doc = load_document(content_dir / "scenes" / file))
+        root.make_object() = *doc;
+    return root;
+}
+
+// What a player reads of one stage, boss or gunner names it one way: its name text (the presence's, the
+// leaderboard's, the chronome's) is the name its unlock notice, the chapter carousel, the boss carousel,
+// the gunner menu, the help and the achievements that count it use.
+TEST_F(TextKeys, EachStageBossAndGunnerHasOneName) {
+    ASSERT_TRUE(table.loaded);
+    const auto contains = [](const std::string& text, const std::string& name) {
+        return !name.empty() && text.find(name) != std::string::npos;
+    };
+    const auto unlock_title = [this](int32_t kind, int32_t index) {
+        std::string title, description;
+        unlock_notice_texts({kind, index}, title, description);
+        return text_of(table, title);
+    };
+
+    // Stages: the chapter carousel's title and, for those a notice unlocks, the notice.
+    const char* chapter_titles[] = {nullptr, "stage:i", "stage:ii", "stage:iii", "stage:iv", "stage:v", "stage:vi",
+                                    "stage:vii"};
+    for (int32_t i = 1; i < 8; ++i) {
+        const std::string name = text_of(table, presence_stages[i].name_key);
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(contains(text_of(table, chapter_titles[i]), name)) << text_of(table, chapter_titles[i]);
+        if (i >= 2) {
+            EXPECT_TRUE(contains(unlock_title(cUnlockNotice::stage, i), name)) << unlock_title(cUnlockNotice::stage, i);
+        }
+    }
+
+    // Bosses: the notice, the boss carousel's picture of each, and the achievements that name one.
+    const json_value_t modes = document_value("menu_play_modes.json");
+    const json_object_t* bosses = named(modes, "boss_menu");
+    ASSERT_TRUE(bosses);
+    const json_value_t boss_menu = wrapped(*bosses);
+    const json_object_t* big = named(boss_menu, "menuitems_big");
+    const json_value_t* pictures = big ? big->find(stringhash("child")) : nullptr;
+    ASSERT_TRUE(pictures && pictures->object());
+    ASSERT_EQ(pictures->object()->members.size(), std::size(presence_bosses));
+    for (size_t b = 0; b < std::size(presence_bosses); ++b) {
+        const std::string name = text_of(table, presence_bosses[b].key);
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(contains(unlock_title(cUnlockNotice::boss, int32_t(b)), name));
+        const json_object_t* shown = named(pictures->object()->members[b].value, "name");
+        ASSERT_TRUE(shown);
+        const json_value_t* text = shown->find(stringhash("text"));
+        const json_value_t* localize = shown->find(stringhash("localize"));
+        ASSERT_TRUE(text && text->string());
+        EXPECT_EQ(localize && localize->as_bool() ? text_of(table, *text->string()) : *text->string(), name);
+    }
+    const std::pair<const char*, int> boss_achievements[] = {
+        {"achievement:3:find_the_weak_spot_of_the_matouschka_boss", 3},
+        {"achievement:4:cut_down_every_leg_of_kolobok", 0},
+        {"achievement:4:destroy_siriad_on_normal_difficulty", 12},
+        {"achievement:7:destroy_siriad", 12},
+    };
+    for (const auto& [key, boss] : boss_achievements)
+        EXPECT_TRUE(contains(text_of(table, key), text_of(table, presence_bosses[boss].key))) << key;
+
+    // Gunners: the notice, the gunner menu, the help's page on them, and the achievements that count one.
+    const char* gunner_names[] = {"gunner:speed_up:name", "gunner:reverse:name", "gunner:reflection:name"};
+    const std::string menu = strings_below(named(document_value("guiscene_mainmenu.json"), "gunner_menu"));
+    const json_value_t help_document = document_value("menu_help.json");
+    const json_object_t* pages = named(help_document, "howtoplay_details_screen");
+    ASSERT_TRUE(pages);
+    const std::string help = strings_below(named(wrapped(*pages), "howtoplay_gunners"));
+    EXPECT_TRUE(contains(help, "Your gunner")) << "the help's page on the gunners";
+    for (int32_t g = 0; g < 3; ++g) {
+        const std::string name = text_of(table, gunner_names[g]);
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(contains(unlock_title(cUnlockNotice::gunner, g), name));
+        EXPECT_TRUE(contains(menu, "Gunner: " + name + "\n"));
+        EXPECT_TRUE(contains(help, name));
+    }
+    EXPECT_TRUE(contains(text_of(table, "achievement:7:use_the_speed_up_capsule_for_20_minutes"),
+                         text_of(table, gunner_names[0])));
+    EXPECT_TRUE(contains(text_of(table, "achievement:7:use_the_roll_back_capsule_for_30_minutes"),
+                         text_of(table, gunner_names[1])));
+}
+
 } // namespace

@@ -102,4 +102,64 @@ TEST_F(CommandLine, SettingsKeysOverrideSwitchesEvenWhenEmpty) {
     EXPECT_EQ(v.diag, 1);
 }
 
+// What the program ignores is still told, one line each for standard error; what a switch or a key
+// sets stays as the start-up rules say (atoi's reading), but for a negative size, which would clamp
+// to 1 x 1: it is not forced.
+TEST_F(CommandLine, WhatIsIgnoredIsToldALineEach) {
+    struct {
+        std::string token;
+        startup_values_t expected;
+        std::string told; // empty: nothing
+    } rows[] = {
+        {"/forcewidht:640", {}, R"(kelodrav: "/forcewidht:640" is not a switch; ignored (kelodrav --help lists them))"},
+        {"/forcewidth=640", {}, R"(kelodrav: "/forcewidth=640" is not a switch; ignored (kelodrav --help lists them))"},
+        {"/default:languageX", {}, R"(kelodrav: "/default:languageX" is not a switch; ignored (kelodrav --help lists them))"},
+        {"forcewidth:640", {}, R"(kelodrav: "forcewidth:640" is not a switch; ignored (kelodrav --help lists them))"},
+        {"\x1b[2J", {}, R"(kelodrav: "\x1b[2J" is not a switch; ignored (kelodrav --help lists them))"},
+        {"/forcewidth:abc", {}, R"(kelodrav: "/forcewidth:abc": "abc" is not a number; taken as 0)"},
+        {"/forcewidth:", {}, R"(kelodrav: "/forcewidth:": no number; taken as 0)"},
+        {"/forcewidth:-5", {}, R"(kelodrav: "/forcewidth:-5": a size cannot be negative; taken as 0 (not forced))"},
+        {"/forceshadow:-512", {}, R"(kelodrav: "/forceshadow:-512": a size cannot be negative; taken as 0 (not forced))"},
+        {"/forceaa:8x", with(&startup_values_t::force_aa, 8), R"(kelodrav: "/forceaa:8x": taken as 8; "x" after the number is ignored)"},
+        {"/forcewidth:640", with(&startup_values_t::force_width, 640), ""},
+        {"/forceframeskip:-1", with(&startup_values_t::force_frameskip, -1), ""},
+        {"/default:gfx_quality", {}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.token);
+        reset();
+        std::vector<std::string> told;
+        apply_command_line({row.token}, &told);
+        EXPECT_EQ(told, row.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.told});
+        EXPECT_EQ(startup_values.force_width, row.expected.force_width);
+        EXPECT_EQ(startup_values.force_shadow, row.expected.force_shadow);
+        EXPECT_EQ(startup_values.force_aa, row.expected.force_aa);
+        EXPECT_EQ(startup_values.force_frameskip, row.expected.force_frameskip);
+    }
+
+    // A negative size from the settings is not forced either, even over a switch; an unknown key is
+    // told by its name alone (a misspelt credential's value is never shown), a blank line not at all.
+    reset();
+    std::vector<std::string> told;
+    apply_command_line({"/forcewidth:800", "/forceshadow:1024"}, &told);
+    EXPECT_TRUE(told.empty());
+    settings_file_t settings;
+    settings.parse("force_widht=640\nforce_width =640\n\n=5\nplatform_client_secrte=s3cret\nforce_width=-5\n"
+                   "force_aa=4x\ndiag\nskip_logos=\nsoftware_sync=on\nplatform_client_id=12345\n");
+    apply_settings_overrides(settings, &told);
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        R"(kelodrav: kelodravvn.settings: force_width=-5: a size cannot be negative; taken as 0 (not forced))",
+                        R"(kelodrav: kelodravvn.settings: force_aa=4x: taken as 4; "x" after the number is ignored)",
+                        R"(kelodrav: kelodravvn.settings: software_sync=on: "on" is not a number; taken as 0)",
+                        R"(kelodrav: kelodravvn.settings: unknown key "" ignored)",
+                        R"(kelodrav: kelodravvn.settings: unknown key "force_widht" ignored)",
+                        R"(kelodrav: kelodravvn.settings: unknown key "force_width " ignored (spaces are part of a key))",
+                        R"(kelodrav: kelodravvn.settings: unknown key "platform_client_secrte" ignored)",
+                    }));
+    EXPECT_EQ(startup_values.force_width, 0);
+    EXPECT_EQ(startup_values.force_shadow, 1024);
+    EXPECT_EQ(startup_values.force_aa, 4);
+    EXPECT_EQ(startup_values.diag, 0);
+}
+
 } // namespace

@@ -70,6 +70,7 @@ struct stage_watch_t {
     int debris_state = 0;
     int powerups = 0;        // drop clones seen
     bool boss_flew = false, boss_killed = false, boss_fired = false;
+    bool boss_bullets_flat = false; // the pools drew flat while the boss flew
     int door_state = -1;
     float path_at_kill = -1.0f, path_after = 0.0f;
     int32_t last_checkpoint = -1;
@@ -202,6 +203,8 @@ protected:
 
         if (auto* boss = find<spline_enemy_t>("boss")) {
             w.boss_flew |= boss->spline_state == spline_enemy_t::spline_flying;
+            if (boss->spline_state == spline_enemy_t::spline_flying)
+                w.boss_bullets_flat |= !controller || !controller->bullets_3d;
             for (const char* gun : {"ring", "split"}) {
                 const auto* e = static_cast<const kdr_bullet_emitter_t*>(boss->find_by_name(gun));
                 w.boss_fired |= e && e->run_state == 1;
@@ -282,6 +285,7 @@ TEST_F(DefaultStage, TheArcadeStagePlaysEveryElementThroughToTheBossAndItsEnd) {
     // The camera halted for the boss behind the gate, the boss fought and fell, the gate opened, the
     // camera flew on, and the stage ended.
     EXPECT_TRUE(w.boss_flew);
+    EXPECT_FALSE(w.boss_bullets_flat) << "among the rocks the bullets are drawn 3D";
     EXPECT_TRUE(w.boss_fired);
     EXPECT_TRUE(w.boss_killed);
     EXPECT_EQ(w.door_state, int(door_open));
@@ -291,6 +295,27 @@ TEST_F(DefaultStage, TheArcadeStagePlaysEveryElementThroughToTheBossAndItsEnd) {
     EXPECT_TRUE(w.stage_ended);
     EXPECT_EQ(stage->game_over, 0) << "the pilot's clock held";
 
+    expect_clean_device();
+}
+
+// Boss training starts the reef's boss at its checkpoint, past the trigger that turns the bullets 3D on
+// the way there: the checkpoint fires it again at a start there, so the boss looks as it does in arcade.
+TEST_F(DefaultStage, BossTrainingDrawsTheBossesBulletsAsArcadeDoes) {
+    kdr_global_data_t& g = *kdr_global_data;
+    g.game_mode = 0;
+    g.start_new_game(-1, -1, 1);
+    ASSERT_EQ(g.arcade_stage, 1);
+    ASSERT_EQ(g.start_checkpoint, 2);
+    g.start_play();
+    for (int n = 0; n < 2; ++n)
+        ASSERT_TRUE(main_loop_step(*app_, loop_));
+    ASSERT_TRUE(current_stage && current_camera);
+    EXPECT_GE(current_camera->state.path_time, 50.0f);
+    const kdr_bullet_controller_t* controller = current_stage->get_bullet_controller();
+    ASSERT_TRUE(controller);
+    EXPECT_TRUE(controller->bullets_3d);
+    for (const auto& pool : controller->pools)
+        EXPECT_STREQ(pool.material_name, "kdrbullet_3d.mtl");
     expect_clean_device();
 }
 

@@ -24,6 +24,9 @@
 #include "Sound/sound.h"
 #include "support/default_content_engine.h"
 #include "support/allocation_counter.h"
+#include "support/wav_capture.h"
+#include "Platform/Audio/audio_system.h"
+#include "Program/scripted_clocks.h"
 
 namespace {
 
@@ -46,10 +49,18 @@ constexpr const char* ticker_scene = R"({"gui_scene_t": {
 
 class SteadyFrame : public testing::Test {
 protected:
-    void SetUp() override {
+    // The engine over the default content; with `mixing`, its sound mixed into a WAV file on the
+    // game's update clock, as a run that writes its sound has it.
+    void start(bool mixing) {
+        if (mixing) {
+            wav_ = std::make_unique<wav_capture_t>("steady_frame");
+            ASSERT_TRUE(wav_->opened());
+        }
         engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
         app_ = engine_->app.get();
         app_->set_scene_list({"scenes/guiscene_mainmenu"}, false);
+        if (mixing)
+            use_update_clock_for_sound();
     }
     void TearDown() override {
         if (overlay_) {
@@ -57,7 +68,10 @@ protected:
             destroy_tree(overlay_);
         }
         engine_.reset();
+        sound_set_clock(nullptr);
+        wav_.reset();
     }
+    void expect_steady();
 
     // One pass of the program's loop, with the ticker's scene updated and its text new.
     bool frame(int n) {
@@ -70,6 +84,7 @@ protected:
 
     scratch_folder_t folder_{"steady_frame"};
     working_folder_t inside_{folder_.path()};
+    std::unique_ptr<wav_capture_t> wav_;
     std::unique_ptr<default_content_engine_t> engine_;
     application_t* app_ = nullptr;
     entity_t* overlay_ = nullptr;
@@ -77,7 +92,7 @@ protected:
     main_loop_state_t loop_;
 };
 
-TEST_F(SteadyFrame, AllocatesNothingAfterWarmUp) {
+void SteadyFrame::expect_steady() {
     ASSERT_TRUE(app_->update()); // the switch to the main menu
     ASSERT_NE(app_->root_scene, nullptr);
     overlay_ = create_from_text(ticker_scene);
@@ -110,6 +125,22 @@ TEST_F(SteadyFrame, AllocatesNothingAfterWarmUp) {
     EXPECT_FALSE(ticker_->get_layout().runs.empty());
     EXPECT_EQ(gpu.refused, 0u);
     EXPECT_EQ(gpu.misuses, 0u) << gpu.misuse_summary();
+}
+
+TEST_F(SteadyFrame, AllocatesNothingAfterWarmUp) {
+    start(false);
+    expect_steady();
+}
+
+// The same frames with the sound mixed: the menu music (a stream, decoded as it plays) and the mix's
+// buffers are made by the warm-up, and the steady frames mix into the file without allocating.
+TEST_F(SteadyFrame, AllocatesNothingAfterWarmUpWhileTheSoundIsMixed) {
+    start(true);
+    expect_steady();
+    const platform::audio_system_t* audio = sound_audio_system();
+    ASSERT_TRUE(audio && audio->mixing());
+    EXPECT_GE(audio->channels_playing(), 1u); // the menu music
+    EXPECT_EQ(audio->counters().frames_mixed, app_->updates_run * platform::audio_frames_per_update);
 }
 
 } // namespace

@@ -36,11 +36,7 @@ public:
     }
 };
 
-} // namespace
-
 KD_ENTITY_FACTORY(message_receiver_t, entity_t, "Icons\\entity.png") {}
-
-namespace {
 
 // Particles that outlive every test's steps, unless a test says otherwise.
 constexpr const char* long_life = R"("particle_desc.fadein_time": 100)";
@@ -841,7 +837,6 @@ TEST_F(Particles, AnAttractorPullsWhileActiveAndStopsWhenDeleted) {
     centre->update_tree();
     ASSERT_EQ(centre->object.particles.size(), 1u);
     EXPECT_EQ(centre->object.particles[0].velocity, float3(0, 0, 0));
-
 
     magnet->deactivate();
     s->update_tree();

@@ -112,8 +112,6 @@ void expect_empty(const Shader& shader) {
     }
 }
 
-} // namespace
-
 // ---- the cache file
 
 TEST_F(ShaderCache, FileNamesAreLowerCaseHexadecimalWithoutPaddingAndTheSuffix) {
@@ -568,3 +566,5 @@ TEST_F(ShaderCache, NothingOutlivesTheRegistriesAndTheDevice) {
     qorrender::device_shutdown();
     EXPECT_EQ(gpu_census_total(), 0u);
 }
+
+} // namespace

@@ -77,6 +77,36 @@ TEST(KdtoolFont, PrintsRaw0AndSpr0WithTheReplacementGlyph) {
                      "  glyph 0x0c0a  x 192  y 0  width 64  height 64\n");
 }
 
+TEST(KdtoolFont, PrintsTheDefaultContentsRasterisedFont) {
+    // The table the content build made from the typeface: proportional glyphs in a square texture,
+    // one texel a virtual pixel at text size 2 with a texel of padding, and the replacement glyph.
+    const std::string table = std::string(KELODRAV_CONTENT_STAGE_DIR) + "/gui_loading_logos_zkw/fonts/menu.dat";
+    tool_result r = run_tool(KDTOOL_PATH, {"font", table});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(r.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 14u) << r.out;
+    EXPECT_EQ(lines[0], "layout RAW0");
+    EXPECT_EQ(lines[1], "glyphs 337");
+    unsigned normaliser = 0, scale = 0, mono = 1;
+    float padding = 0;
+    ASSERT_EQ(std::sscanf(lines[3].c_str(), "normaliser %u  glyph scale %u  padding %g  mono %u", &normaliser, &scale,
+                          &padding, &mono),
+              4)
+        << lines[3];
+    EXPECT_EQ(scale, normaliser);
+    EXPECT_NEAR(padding * float(normaliser), 1.0f, 1e-4f); // printed to six digits
+    EXPECT_EQ(mono, 0u);
+    for (unsigned i = 0; i < 8; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04x '%c'", 0x20 + i, char(0x20 + i));
+        EXPECT_EQ(lines[4 + i].find(std::string("  glyph ") + code), 0u) << lines[4 + i];
+    }
+    EXPECT_EQ(lines[12], "  ...");
+    EXPECT_EQ(lines[13].find("  glyph 0xfffd  u "), 0u) << lines[13];
+}
+
 TEST(KdtoolFont, NamesAnUnknownTagAndReportsDamageWithItsOffset) {
     scratch_folder_t dir("kdtool_font_damage");
     tool_result r = run_tool(KDTOOL_PATH, {"font", dir.write("u.dat", std::string("ABCDxyz"))});

@@ -291,7 +291,7 @@ TEST_F(KelodravFrontend, ADamagedLocalFileIsReportedAndKeptAside) {
 TEST_F(KelodravFrontend, ABadScriptLineEndsTheProgramBeforeItStarts) {
     const tool_result r = run("10 key 28 tap\n# fine so far\n40 key 300 tap\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR: input script line 3: number out of range: 300\n");
+    EXPECT_EQ(r.err, "ERROR: " + (root_ / "script.txt").string() + ":3: number out of range: 300\n");
     EXPECT_FALSE(fs::exists(root_ / "frontend.json"));
 }
 

@@ -7,10 +7,11 @@
 // through "Exit". The device report shows the display modes and the audio report the effects volume;
 // the device and the audio system have everything back, the saved profile differs from the one the run
 // started with by the changed setting and the save time alone, and a second run is the same run and
-// writes the same bytes.
+// writes the same bytes, its sound (KELODRAV_AUDIO_WAV) too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,11 +93,14 @@ protected:
         std::ofstream(runner_.profile_path(), std::ios::binary) << starting_profile();
         write_boards(boards_);
         env_.set("KELODRAV_LEADERBOARDS", boards_.string());
+        env_.set("KELODRAV_AUDIO_WAV", sound_.string());
+        fs::remove(sound_);
         return runner_.run("menus", false);
     }
 
     mode_runner_t runner_{"menus"};
     fs::path boards_ = runner_.root() / "leaderboards.txt";
+    fs::path sound_ = runner_.root() / "menus.wav";
     scoped_env_t env_;
 };
 
@@ -186,10 +190,27 @@ TEST_F(KelodravMenus, TheMenusScriptVisitsEveryInformationScreenAndKeepsTheChang
     }
     EXPECT_EQ(read_bytes(boards_), boards_text);
 
-    // The same script, the same run and the same profile.
+    // The run's sound, written as the game's updates go (800 frames of 48 kHz stereo an update): the
+    // menu music from the start screen on, the menu sounds, the credits' music; no underrun.
+    const std::string sound = read_bytes(sound_);
+    ASSERT_GT(sound.size(), 44u);
+    EXPECT_EQ(sound.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ((sound.size() - 44) % (800 * 4), 0u) << sound.size();
+    EXPECT_GT((sound.size() - 44) / (800 * 4), 2000u); // updates
+    double sum = 0;
+    for (size_t i = 44; i + 1 < sound.size(); i += 2) {
+        const double v = int16_t(uint16_t(uint8_t(sound[i])) | uint16_t(uint8_t(sound[i + 1])) << 8) / 32768.0;
+        sum += v * v;
+    }
+    EXPECT_GT(std::sqrt(sum / double((sound.size() - 44) / 2)), 0.02); // heard, not silence
+    ASSERT_TRUE(r.frame);
+    EXPECT_EQ(report_member(*r.frame, "audio_underruns"), 0);
+
+    // The same script, the same run, the same profile and the same sound, byte for byte.
     const mode_run_t again = play();
     ASSERT_EQ(again.result.status, 0) << again.result.err;
     mode_checks::expect_identical_runs(r, again);
+    EXPECT_TRUE(read_bytes(sound_) == sound) << "the second run's sound differs";
     ASSERT_EQ(again.local_profile.size(), 509u);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
 }

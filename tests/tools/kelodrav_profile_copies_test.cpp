@@ -1,8 +1,10 @@
-// A player moving between machines, as whole runs of scripts/launch: a run saves its progress to the
-// local file and the cloud copy; on "another machine" (a profile folder of its own, the same cloud
-// folder) a run whose platform cannot tell the cloud copy's size, or cannot read it, must leave that
-// copy alone; and the next run there, which can read it but loads its own newer local copy, keeps the
-// cloud copy aside byte for byte before it saves, and says where.
+// A player's copies of the profile across whole runs of scripts/launch, on "computers" that are each a
+// profile folder of their own, sharing one cloud folder. No run replaces a copy that no run has loaded:
+// a run whose platform cannot tell the cloud copy's size or read it leaves that copy alone, and so does
+// a run played signed out or one that cannot write its record beside the save; the next run keeps the
+// cloud copy aside byte for byte before it saves, and says where. A save made with its clock behind
+// the other copy's, which reaches one copy only, is the one the next run loads. A kept copy written
+// back with kdtool restore brings its progress back.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +16,8 @@
 
 #include "Frontend/data_buffer.h"
 #include "Frontend/profile_data.h"
+#include "Frontend/profile_image.h"
+#include "Game/World/GlobalData/image_bytes.h"
 #include "Platform/System/wall_clock.h"
 #include "support/scoped_env.h"
 #include "tool_runner.h"
@@ -25,6 +29,32 @@ namespace fs = std::filesystem;
 // From the start screen up to the main menu's "Exit" and "Yes" (a notice at the start screen takes the
 // first of these presses instead, and the run then ends in the main menu); each way, it saves.
 constexpr const char* exit_script = "10 start\n11 -\n40 up\n41 -\n60 a\n61 -\n90 a\n91 -\n";
+// The same signed out, past the notice that the progress is kept on this computer only.
+constexpr const char* offline_exit_script = "10 start\n11 -\n40 a\n41 -\n70 up\n71 -\n100 a\n101 -\n130 a\n131 -\n";
+
+// A profile image with these credits and option word, saved at this time.
+std::string profile(uint16_t credits, uint64_t saved_at, uint32_t options = 0x1BA00) {
+    cPlayerProfileData data;
+    data.unlock_state.credits = credits;
+    data.settings.options = options;
+    platform::scoped_wall_clock clock(saved_at);
+    cDataBuffer buffer;
+    data.Serialise(buffer);
+    return std::string(reinterpret_cast<const char*>(buffer.bytes()), size_t(buffer.length()));
+}
+
+uint16_t credits_of(const std::string& image) {
+    if (image.size() != profile_image::size)
+        return 0xFFFF;
+    return image_load_u16(reinterpret_cast<const uint8_t*>(image.data()) + profile_image::unlocks_offset + 8);
+}
+
+// Bits 9-10 of the option word: the internal resolution.
+uint32_t resolution_of(const std::string& image) {
+    if (image.size() != profile_image::size)
+        return 0xFF;
+    return (image_load_u32(reinterpret_cast<const uint8_t*>(image.data()) + profile_image::settings_offset) >> 9) & 3;
+}
 
 class KelodravProfileCopies : public testing::Test {
 protected:
@@ -36,82 +66,174 @@ protected:
         fs::create_symlink(KELODRAV_PATH, root_ / "build" / "kelodrav");
         fs::copy(KELODRAV_CONTENT_DIR, root_ / "build" / "default_content", fs::copy_options::recursive);
         std::ofstream(root_ / "caller" / "exit.pad") << exit_script;
+        std::ofstream(root_ / "caller" / "offline_exit.pad") << offline_exit_script;
         env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
         env_.set("KELODRAV_CLOUD_DIR", (root_ / "cloud").string());
         env_.set("KELODRAV_PAD_SCRIPT", "exit.pad");
         env_.unset("KELODRAV_QUIT_AFTER_FRAMES");
         env_.unset("KELODRAV_INPUT_SCRIPT");
         env_.unset("KELODRAV_ONLINE_FAULTS");
+        launch_line_ = "run: no memfile.bin in " + (root_ / "caller").string() + ": running the default content in " +
+                       (root_ / "build" / "default_content").string() + "\n";
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    // One run on the machine whose profile folder is `machine`.
-    tool_result launch(const char* machine, const char* faults = "") {
-        env_.set("APPDATA", (root_ / machine).string());
+    // One run on the computer whose profile folder is `computer`.
+    tool_result launch(const char* computer, const char* faults = "", const std::vector<std::string>& args = {}) {
+        env_.set("APPDATA", (root_ / computer).string());
         env_.set("KELODRAV_ONLINE_FAULTS", faults);
-        return run_tool(std::string(KD_SOURCE_DIR) + "/scripts/launch", {(root_ / "build").string()},
-                        (root_ / "caller").string());
+        env_.set("KELODRAV_PAD_SCRIPT", std::string(faults) == "sign_in:refuse" ? "offline_exit.pad" : "exit.pad");
+        std::vector<std::string> all = {(root_ / "build").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return run_tool(std::string(KD_SOURCE_DIR) + "/scripts/launch", all, (root_ / "caller").string());
     }
     fs::path cloud_copy() const { return root_ / "cloud" / "kelodravvn.bin"; }
+    fs::path save(const char* computer) const { return root_ / computer / "KeloDravVN.dat"; }
+    std::string bytes(const fs::path& p) const { return read_file_bytes(p.string()); }
+    void put(const fs::path& p, const std::string& b) const { std::ofstream(p, std::ios::binary) << b; }
+    std::string apart(const char* loaded, const char* kept, const fs::path& as) const {
+        return std::string("profile: the local and cloud copies were saved apart, neither from the other: the ") +
+               loaded + " copy (the later save) is loaded, and the " + kept + " copy is kept as " + as.string() + "\n";
+    }
+
+    // The first computer's progress, loaded and saved to both copies by a run there.
+    std::string first_computer_progress() {
+        put(save("first"), profile(2, 1000));
+        const tool_result first = launch("first");
+        EXPECT_EQ(first.status, 0) << first.err;
+        const std::string progress = bytes(cloud_copy());
+        EXPECT_EQ(progress, bytes(save("first"))) << first.out;
+        EXPECT_EQ(credits_of(progress), 2);
+        return progress;
+    }
 
     fs::path root_;
     scoped_env_t env_;
+    std::string launch_line_;
 };
 
 TEST_F(KelodravProfileCopies, ACloudCopyNoRunLoadedIsKeptAcrossRuns) {
-    // The first machine's progress: a profile with credits, which its run loads and saves to both copies.
-    {
-        cPlayerProfileData data;
-        data.unlock_state.credits = 2;
-        platform::scoped_wall_clock saved_long_ago(1000);
-        cDataBuffer buffer;
-        data.Serialise(buffer);
-        std::ofstream(root_ / "first" / "KeloDravVN.dat", std::ios::binary)
-            .write(reinterpret_cast<const char*>(buffer.bytes()), std::streamsize(buffer.length()));
-    }
-    const tool_result first = launch("first");
-    ASSERT_EQ(first.status, 0) << first.err;
-    const std::string progress = read_file_bytes(cloud_copy().string());
-    ASSERT_EQ(progress, read_file_bytes((root_ / "first" / "KeloDravVN.dat").string())) << first.out;
-
-    const std::string launch_line = "run: no memfile.bin in " + (root_ / "caller").string() +
-                                    ": running the default content in " + (root_ / "build" / "default_content").string() +
-                                    "\n";
-    const fs::path second = root_ / "second" / "KeloDravVN.dat";
+    const std::string progress = first_computer_progress();
     struct row {
         const char* faults;
+        bool record_blocked; // the record beside the save cannot be written either
         std::string report;
     };
+    const std::string size_unknown =
+        "profile: cloud copy: not read: the platform could not tell its size (call refused)\n";
     const row rows[] = {
-        {"file_size:throw", "profile: cloud copy: not read: the platform could not tell its size (call refused)\n"},
-        {"file_read:throw", "profile: cloud copy: not read: the platform's read of its 509 bytes failed\n"},
+        {"file_size:throw", false, size_unknown},
+        {"file_read:throw", false, "profile: cloud copy: not read: the platform's read of its 509 bytes failed\n"},
+        {"file_size:throw", true, size_unknown},
     };
+    const fs::path kept = root_ / "second" / "KeloDravVN.dat.cloud-unread";
     for (const row& r : rows) {
-        SCOPED_TRACE(r.faults);
+        SCOPED_TRACE(std::string(r.faults) + (r.record_blocked ? ", the record blocked" : ""));
         fs::remove_all(root_ / "second");
         fs::create_directories(root_ / "second");
-        std::ofstream(cloud_copy(), std::ios::binary) << progress;
+        put(cloud_copy(), progress);
+        // A folder where the record's ".tmp" goes: it is never written.
+        if (r.record_blocked)
+            fs::create_directories(root_ / "second" / "KeloDravVN.dat.lineage.tmp");
+        const std::string record_told =
+            r.record_blocked ? "profile: a later run cannot be told what this run loaded and saved (" +
+                                   save("second").string() +
+                                   ".lineage.tmp could not be created: Is a directory); it keeps aside a copy it "
+                                   "cannot place\n"
+                             : "";
 
-        // The second machine: no local copy, and the cloud copy cannot be read. Nothing loads; the run
+        // The second computer: no local copy, and the cloud copy cannot be read. Nothing loads; the run
         // saves its blank profile locally and leaves the cloud copy as it was.
         const tool_result unread = launch("second", r.faults);
         EXPECT_EQ(unread.status, 0) << unread.err;
-        EXPECT_EQ(unread.err, launch_line + r.report +
-                                  "profile: the damaged cloud copy could not be kept aside; it is not written again\n");
-        EXPECT_EQ(read_file_bytes(cloud_copy().string()), progress);
-        EXPECT_NE(unread.out.find("; profile saved to " + second.string() + "\n"), std::string::npos) << unread.out;
+        EXPECT_EQ(unread.err, launch_line_ + r.report +
+                                  "profile: the damaged cloud copy could not be kept aside; it is not written again\n" +
+                                  record_told);
+        EXPECT_EQ(bytes(cloud_copy()), progress);
+        EXPECT_NE(unread.out.find("; profile saved to " + save("second").string() + "\n"), std::string::npos)
+            << unread.out;
 
-        // The next run there reads the cloud copy, loads the newer local one, and keeps the cloud copy
-        // before its saves replace it.
+        // The next run there reads the cloud copy, which its local copy does not come from: it loads the
+        // later save (its own) and keeps the cloud copy before its saves replace it.
         const tool_result next = launch("second");
         EXPECT_EQ(next.status, 0) << next.err;
-        const fs::path kept = root_ / "second" / "KeloDravVN.dat.cloud-unread";
-        EXPECT_EQ(next.err, launch_line + "profile: the cloud copy that an earlier run could not read is kept as " +
-                                kept.string() + "\n");
-        EXPECT_EQ(read_file_bytes(kept.string()), progress) << "the first machine's progress, byte for byte";
-        EXPECT_EQ(read_file_bytes(cloud_copy().string()), read_file_bytes(second.string())) << "then saved as usual";
+        EXPECT_EQ(next.err, launch_line_ + apart("local", "cloud", kept) + record_told);
+        EXPECT_EQ(bytes(kept), progress) << "the first computer's progress, byte for byte";
+        EXPECT_EQ(bytes(cloud_copy()), bytes(save("second"))) << "then saved as usual";
         EXPECT_EQ(run_tool(KDTOOL_PATH, {"profile", kept.string()}).status, 0);
     }
+}
+
+// A run signed out (the service down) on a computer without the cloud copy saves a newer local copy:
+// the next run signed in loads it but keeps the cloud copy, which no run there had loaded.
+TEST_F(KelodravProfileCopies, ARunSignedOutLeavesTheCloudCopyToBeKept) {
+    const std::string progress = first_computer_progress();
+    const tool_result offline = launch("second", "sign_in:refuse");
+    EXPECT_EQ(offline.status, 0) << offline.err;
+    EXPECT_EQ(offline.err, launch_line_);
+    EXPECT_NE(offline.out.find("; profile saved to " + save("second").string() + "\n"), std::string::npos);
+    EXPECT_EQ(bytes(cloud_copy()), progress);
+    const tool_result next = launch("second");
+    const fs::path kept = root_ / "second" / "KeloDravVN.dat.cloud-unread";
+    EXPECT_EQ(next.err, launch_line_ + apart("local", "cloud", kept));
+    EXPECT_EQ(bytes(kept), progress);
+    EXPECT_EQ(bytes(cloud_copy()), bytes(save("second")));
+
+    // Back on the first computer: the cloud copy it had left there was replaced by a run that kept it,
+    // so the second computer's save is loaded, keeping nothing. A run there signed out saves a copy that
+    // comes from it, which the next run signed in loads, keeping nothing either.
+    EXPECT_EQ(launch("first").err, launch_line_);
+    EXPECT_EQ(credits_of(bytes(save("first"))), 0) << "the second computer's progress";
+    EXPECT_EQ(launch("first", "sign_in:refuse").err, launch_line_);
+    EXPECT_EQ(launch("first").err, launch_line_);
+    EXPECT_EQ(bytes(cloud_copy()), bytes(save("first")));
+}
+
+// A save made with its clock behind the other copy's (here the cloud copy was saved in 2103) that
+// reaches the local copy only, its cloud write refused, is loaded by the next run, which comes from it.
+// The run shows it by its internal resolution, which /default:gfx_quality sets back to native once.
+TEST_F(KelodravProfileCopies, ASaveWithItsClockBehindIsLoadedNext) {
+    const uint64_t year_2103 = 150000000000000000ull;
+    put(cloud_copy(), profile(2, year_2103, 0x1BA00 & ~0x600u)); // resolution 0: two thirds
+    const tool_result behind = launch("first", "file_write:refuse", {"/default:gfx_quality"});
+    EXPECT_EQ(behind.status, 0) << behind.err;
+    EXPECT_EQ(resolution_of(bytes(cloud_copy())), 0u) << "its write refused";
+    ASSERT_EQ(resolution_of(bytes(save("first"))), 1u) << behind.err;
+
+    const tool_result next = launch("first");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, launch_line_);
+    EXPECT_EQ(resolution_of(bytes(cloud_copy())), 1u) << "the save behind was loaded, and saved to both";
+    EXPECT_EQ(bytes(cloud_copy()), bytes(save("first")));
+    EXPECT_EQ(credits_of(bytes(cloud_copy())), 2);
+}
+
+// The way back to a kept copy. Copied over the save by hand it loses to the cloud copy saved later, and
+// is kept aside again, not written over; written back by kdtool restore, it is loaded, and the cloud
+// copy it replaces is kept in its turn.
+TEST_F(KelodravProfileCopies, AKeptCopyRestoredBringsItsProgressBack) {
+    put(save("first"), profile(3, 1000));
+    put(cloud_copy(), profile(2, 2000)); // saved apart, later
+    const fs::path unread = root_ / "first" / "KeloDravVN.dat.unread";
+    EXPECT_EQ(launch("first").err, launch_line_ + apart("cloud", "local", unread));
+    ASSERT_EQ(credits_of(bytes(unread)), 3);
+    ASSERT_EQ(credits_of(bytes(save("first"))), 2);
+
+    fs::copy_file(unread, save("first"), fs::copy_options::overwrite_existing);
+    const fs::path again = root_ / "first" / "KeloDravVN.dat.unread-2";
+    EXPECT_EQ(launch("first").err, launch_line_ + apart("cloud", "local", again));
+    EXPECT_EQ(bytes(again), bytes(unread)) << "put back by hand: kept again, not written over";
+
+    const std::string cloud_before = bytes(cloud_copy());
+    const tool_result restore =
+        run_tool(KDTOOL_PATH, {"restore", unread.string(), save("first").string(), cloud_copy().string()});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    const tool_result back = launch("first");
+    EXPECT_EQ(back.err, launch_line_ + apart("local", "cloud", root_ / "first" / "KeloDravVN.dat.cloud-unread"));
+    EXPECT_EQ(credits_of(bytes(save("first"))), 3) << "the progress put back";
+    EXPECT_EQ(bytes(cloud_copy()), bytes(save("first")));
+    EXPECT_EQ(bytes(root_ / "first" / "KeloDravVN.dat.cloud-unread"), cloud_before);
+    EXPECT_EQ(launch("first").err, launch_line_) << "settled";
 }
 
 } // namespace

@@ -62,8 +62,8 @@ std::string script_with_answers(const std::vector<std::string>& tail) {
     return text;
 }
 
-TEST(KelodravSaveError, AnUnansweredSaveErrorHoldsNoLaterStage) {
-    mode_runner_t runner("save_error");
+// The run's faults and its script (below root()), and a fresh profile whose copies cannot be written.
+fs::path prepare(mode_runner_t& runner) {
     // The refused post's dialog comes 300 updates after the evaluation opens (5372), well after the
     // evaluation's save has failed (a second, 60 updates, after it opened).
     runner.set_env("KELODRAV_ONLINE_FAULTS", "set_leaderboard_score:refuse:300");
@@ -87,8 +87,12 @@ TEST(KelodravSaveError, AnUnansweredSaveErrorHoldsNoLaterStage) {
     }
     fs::create_directory(runner.root() / "appdata" / "KeloDravVN.dat.tmp");
     fs::create_directory(runner.root() / "cloud" / "kelodravvn.bin.tmp");
+    return script;
+}
 
-    const mode_run_t r = runner.run_script(script, false);
+TEST(KelodravSaveError, AnUnansweredSaveErrorHoldsNoLaterStage) {
+    mode_runner_t runner("save_error");
+    const mode_run_t r = runner.run_script(prepare(runner), false);
     EXPECT_EQ(r.result.status, 0) << r.result.err;
     ASSERT_TRUE(r.frontend);
     const json_object_t& frontend = *r.frontend;
@@ -132,6 +136,35 @@ TEST(KelodravSaveError, AnUnansweredSaveErrorHoldsNoLaterStage) {
     // Nothing was saved, and nothing was written over.
     EXPECT_TRUE(r.local_profile.empty());
     EXPECT_TRUE(r.cloud_profile.empty());
+}
+
+// The run's threaded part, for the ThreadSanitizer build: the same faults and script up to its stage
+// and on for a stretch of stage frames, past the save error that holds the stage at its start and its
+// answer, so the packages load on the workers behind the logos and the stage's snapshots and the
+// ocean's steps run as jobs beside the held frontend and its dialog. The saves and the score post
+// run on the main thread; the whole run, with every check of its flow, runs in the sanitizer build.
+TEST(KelodravSaveErrorThreads, PlaysItsHeldStageWithItsJobsOnTheWorkers) {
+    constexpr int stage_frames = 600;
+    mode_runner_t runner("threads_save_error");
+    runner.set_env("KELODRAV_QUIT_AFTER_STAGE_FRAMES", std::to_string(stage_frames));
+    const mode_run_t r = runner.run_script(prepare(runner), false);
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_EQ(r.result.err.find("ThreadSanitizer"), std::string::npos) << r.result.err;
+    ASSERT_TRUE(r.frame && r.gpu && r.audio && r.frontend);
+    EXPECT_EQ(report_member(*r.frame, "stage_frames"), stage_frames);
+    ASSERT_TRUE(r.figures_read) << r.result.out;
+    EXPECT_GT(r.figures.snapshots, 0u) << r.figures.text;
+    // The save error came over the stage and was answered before the run ended.
+    const json_value_t* dialogs = r.frontend->find(stringhash("dialogs"));
+    ASSERT_TRUE(dialogs && dialogs->array() && !dialogs->array()->elements.empty());
+    const json_object_t* first = dialogs->array()->elements[0].object();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first->find(stringhash("id"))->string(), "UI::Save/Error");
+    EXPECT_EQ(*first->find(stringhash("answer"))->string(), "Continue");
+    EXPECT_EQ(report_member(*r.gpu, "objects_alive"), 0);
+    EXPECT_EQ(report_member(*r.gpu, "refused_calls"), 0);
+    EXPECT_EQ(report_member(*r.gpu, "misuses"), 0);
+    EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
 }
 
 } // namespace

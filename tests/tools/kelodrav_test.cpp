@@ -162,6 +162,14 @@ TEST_F(Kelodrav, APadScriptEndsTheRunOnceItsLastLineIsPlayed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: " + script + ":2: number out of range: 40000\n");
     EXPECT_EQ(r.out, "");
+
+    // A file that is no script (a zip archive's header, a terminal's escapes) is shown escaped: the
+    // user's terminal is neither cleared nor recoloured.
+    const char not_a_script[] = "PK\x03\x04\x14\x00\x1b[2J\x1b[31m -\n";
+    std::ofstream(script, std::ios::binary) << std::string(not_a_script, sizeof not_a_script - 1);
+    r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: " + script + ":1: not a number: PK\\x03\\x04\\x14\\x00\\x1b[2J\\x1b[31m\n");
 }
 
 // A script with nothing to play is refused at start-up like an unreadable one, rather than ending the
@@ -177,7 +185,7 @@ TEST_F(Kelodrav, AnEmptyScriptIsRefusedAtStartUp) {
         {"KELODRAV_PAD_SCRIPT", "", "ERROR: " + script + ":0: the script has no lines\n"},
         {"KELODRAV_PAD_SCRIPT", "# nothing yet\n\n",
          "ERROR: " + script + ":0: the script has no lines but blank lines and comments\n"},
-        {"KELODRAV_INPUT_SCRIPT", "", "ERROR: input script line 0: the script has no lines\n"},
+        {"KELODRAV_INPUT_SCRIPT", "", "ERROR: " + script + ":0: the script has no lines\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable + std::string(" ") + c.text);
@@ -189,6 +197,22 @@ TEST_F(Kelodrav, AnEmptyScriptIsRefusedAtStartUp) {
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out, "");
     }
+}
+
+// The program runs on past a switch or a settings key it cannot use, as it always did, but says so: a
+// line each on standard error, before anything else, and the bytes of a file escaped.
+TEST_F(Kelodrav, IgnoredSwitchesAndSettingsKeysAreTold) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "2");
+    std::ofstream(root_ / "run" / "kelodravvn.settings") << "skip_logos=1\nforce_widht=640\n\x1b[2J=1\n";
+    const tool_result r = run_tool(KELODRAV_PATH, {"/forcewidth:-5", "/forcewidht:640", "/forceaa:4"},
+                                   (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "kelodrav: \"/forcewidth:-5\": a size cannot be negative; taken as 0 (not forced)\n"
+                     "kelodrav: \"/forcewidht:640\" is not a switch; ignored (kelodrav --help lists them)\n"
+                     "kelodrav: kelodravvn.settings: unknown key \"\\x1b[2J\" ignored\n"
+                     "kelodrav: kelodravvn.settings: unknown key \"force_widht\" ignored\n" +
+                         no_content_warning);
+    EXPECT_EQ(r.out.rfind("kelodrav: 2 frames presented", 0), 0u) << r.out;
 }
 
 // Help is an answer: the command line and every variable of the environment the README lists, on
@@ -315,6 +339,41 @@ TEST_F(Kelodrav, HeadlessRunWritesTheAudioSummaryWithThePackedSoundLoaded) {
               "{\"name\": \"voice_code\", \"volume\": 1.00}, {\"name\": \"voice\", \"volume\": 1.00}, "
               "{\"name\": \"effect\", \"volume\": 1.00}, {\"name\": \"effect_code_nonplayer\", \"volume\": 1.00}, "
               "{\"name\": \"effect_code_player\", \"volume\": 1.00}, {\"name\": \"menusound\", \"volume\": 1.00}]}\n");
+}
+
+// The sound asked for at start: a WAV file that cannot be made ends the run before anything loads
+// (status 2, one line); one that can holds 800 frames of 48 kHz stereo for each update the run made,
+// game time and not the machine's; an audio device that cannot open is told once and the run goes on.
+TEST_F(Kelodrav, TheSoundGoesToAFileOrTheDeviceAsAskedAndAnOutputThatCannotOpenIsTold) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "30");
+    const std::string nowhere = (root_ / "no_such_folder" / "sound.wav").string();
+    env_.set("KELODRAV_AUDIO_WAV", nowhere);
+    tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kelodrav: cannot write the sound to " + nowhere + ": No such file or directory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(root_ / "run"));
+
+    const std::filesystem::path wav = root_ / "sound.wav";
+    env_.set("KELODRAV_AUDIO_WAV", wav.string());
+    r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, no_content_warning);
+    const std::string sound = output("sound.wav");
+    ASSERT_EQ(sound.size(), 44u + 30 * 800 * 4) << "30 updates";
+    EXPECT_EQ(sound.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(sound.compare(36, 4, "data"), 0);
+    EXPECT_EQ(sound.substr(44), std::string(30 * 800 * 4, '\0')); // nothing plays without content
+
+    env_.unset("KELODRAV_AUDIO_WAV");
+    env_.set("KELODRAV_AUDIO", "device");
+    env_.set("SDL_AUDIODRIVER", "no_such_driver");
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "3");
+    r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind("kelodrav: no sound: SDL's audio cannot start: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("; the run goes on without it\n" + no_content_warning), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("kelodrav: 3 frames presented, ", 0), 0u) << r.out;
 }
 
 TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {

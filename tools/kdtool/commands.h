@@ -22,6 +22,7 @@ int cmd_sub(const kdtool_args& args);
 int cmd_progress(const kdtool_args& args);
 int cmd_profile(const kdtool_args& args);
 int cmd_chapters(const kdtool_args& args);
+int cmd_restore(const kdtool_args& args);
 
 // memfile and pack: every file below DIR as one entry of a package file; `command` names the
 // command in error messages.

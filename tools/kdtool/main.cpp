@@ -39,6 +39,8 @@ const command_t commands[] = {
      cmd_profile},
     {"chapters", "chapters OUT [COPY...]    write OUT as the copy the game loads (or the defaults) with chapters II-VII completed",
      cmd_chapters},
+    {"restore", "restore KEPT OUT [COPY...]  write OUT as a kept profile copy saved after every copy, so the game loads it",
+     cmd_restore},
 };
 
 // Asked for, the usage is the answer (standard output, status 0); after a mistake it is the complaint.

@@ -132,8 +132,14 @@ bool cUIIngameMenuScreen::IncludeItem(gui_menuitem_t* item) {
 }
 
 bool cUIIngameMenuScreen::OnItemChosen(int32_t, int32_t, stringhash action, const ui_input_t&) {
-    if (action == restart_stage || action == restart_boss) {
-        frontend_manager.ShowDialog(2, "dialog:ingame_restart:label", "<k/dialog:ingame_restart:text>", restart_stage_id, 0);
+    // Each restart asks what it does: score attack's stage from its beginning, boss training's fight from
+    // the boss's checkpoint (the same restart of the HUD), the run from its first stage.
+    if (action == restart_stage) {
+        frontend_manager.ShowDialog(2, "dialog:ingame_restart:label", "<k/dialog:ingame_restart_stage:text>",
+                                    restart_stage_id, 0);
+    } else if (action == restart_boss) {
+        frontend_manager.ShowDialog(2, "dialog:ingame_restart:label", "<k/dialog:ingame_restart_boss:text>",
+                                    restart_stage_id, 0);
     } else if (action == restart_campaign) {
         frontend_manager.ShowDialog(2, "dialog:ingame_restart:label", "<k/dialog:ingame_restart:text>",
                                     restart_campaign_id, 0);

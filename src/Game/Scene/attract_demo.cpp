@@ -17,6 +17,7 @@ constexpr uint16_t left_trigger_bit = 0x0400, right_trigger_bit = 0x0800;
 
 kdr_attract_record_t demo_record;
 bool demo_running = false;
+bool demo_taken = false; // a stage begun for the demo took its record
 
 kdr_input_frame_t frame_of(const platform::pad_gamepad_t& g) {
     kdr_input_frame_t f;
@@ -80,10 +81,20 @@ bool load_attract_demo(const std::string& stage) {
     return demo_record.count > 0;
 }
 
-void start_attract_demo() { demo_running = demo_record.count > 0; }
+void start_attract_demo() {
+    demo_running = demo_record.count > 0;
+    demo_taken = false;
+}
 
 void end_attract_demo() { demo_running = false; }
 
 bool attract_demo_running() { return demo_running; }
 
 const kdr_attract_record_t& attract_demo_record() { return demo_record; }
+
+const kdr_attract_record_t* take_attract_demo_record() {
+    if (!demo_running || demo_taken)
+        return nullptr;
+    demo_taken = true;
+    return &demo_record;
+}

@@ -25,8 +25,11 @@ void attract_record_from_script(const platform::pad_script_t& script, kdr_attrac
 // fault: the demo is left out.
 bool load_attract_demo(const std::string& stage);
 
-// The loaded demo plays: the stage that begins now replays its record, and the HUD ends the demo.
+// The loaded demo plays: the stage that begins next replays its record, and the HUD ends the demo.
 void start_attract_demo();
 void end_attract_demo();
 bool attract_demo_running();
 const kdr_attract_record_t& attract_demo_record();
+// The record, for the one stage begun for the demo: the first stage that begins while the demo runs
+// takes it; null for any other (none runs, or a stage took it already), which flies from its pad.
+const kdr_attract_record_t* take_attract_demo_record();

@@ -198,13 +198,13 @@ void kelodrav_scene_t::on_activated() {
     restart_requested = false;
     restart_from_checkpoint = false;
 
-    // 7-10: render state, caustics, attract demo. A stage begun for the attract demo replays the
-    // content's record of it.
+    // 7-10: render state, caustics, attract demo. The stage begun for the attract demo replays the
+    // content's record of it; no later stage does.
     reset_render_state();
     find_caustics_textures();
     attract_cursor = 0;
-    if (attract_demo_running()) {
-        attract_record.copy_from(attract_demo_record());
+    if (const kdr_attract_record_t* demo = take_attract_demo_record()) {
+        attract_record.copy_from(*demo);
         visszajatszas = 1;
     }
 

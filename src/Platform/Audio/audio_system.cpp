@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Audio/audio_output.h"
 #include "Platform/Audio/mp3_reader.h"
 #include "Platform/System/clock.h"
 
@@ -21,6 +22,26 @@ uint32_t last_system_id = 0;
 bool valid_mode(audio_speaker_mode m) {
     return int32_t(m) >= int32_t(audio_speaker_mode::unknown) && int32_t(m) <= int32_t(audio_speaker_mode::seven_one);
 }
+
+// The machine's outputs: those a test pretends to have, else the run's real output when one is open.
+const std::vector<audio_driver_t>& drivers() {
+    static const std::vector<audio_driver_t> real{audio_driver_t{int32_t(audio_output_rate), audio_speaker_mode::stereo, 2}};
+    static const std::vector<audio_driver_t> none;
+    if (!output_config.drivers.empty())
+        return output_config.drivers;
+    return audio_current_output() ? real : none;
+}
+
+// Sounds up to this long are decoded whole when made; longer ones as they play.
+constexpr double whole_decode_seconds = 5.0;
+// Streamed sounds mixed at once (each holds a decoder and a window of frames).
+constexpr size_t max_streams = 32;
+constexpr uint32_t stream_window_frames = 8192;
+// Output frames mixed at a time.
+constexpr uint32_t mix_block_frames = 1024;
+// A live output after a stall (a load): what is older than this (three updates) is not mixed, only
+// moved past, so the device goes on with what is now rather than with what it missed.
+constexpr uint64_t live_backlog_frames = 3 * audio_frames_per_update;
 
 } // namespace
 
@@ -103,15 +124,15 @@ audio_result audio_system_t::set_software_format(int32_t rate, audio_speaker_mod
 audio_result audio_system_t::get_driver_count(int32_t* count) const {
     if (!count)
         return audio_result::invalid_param;
-    *count = int32_t(output_config.drivers.size());
+    *count = int32_t(drivers().size());
     return audio_result::ok;
 }
 
 audio_result audio_system_t::get_driver_info(int32_t driver, int32_t* rate, audio_speaker_mode* mode,
                                              int32_t* speakers) const {
-    if (driver < 0 || size_t(driver) >= output_config.drivers.size())
+    if (driver < 0 || size_t(driver) >= drivers().size())
         return audio_result::invalid_param;
-    const audio_driver_t& d = output_config.drivers[size_t(driver)];
+    const audio_driver_t& d = drivers()[size_t(driver)];
     if (rate)
         *rate = d.rate;
     if (mode)
@@ -152,10 +173,10 @@ audio_result audio_system_t::init(int32_t max_channels, uint32_t flags, void*) {
     if (max_channels < 1 || max_channels > audio_max_channels)
         return audio_result::invalid_param;
     // A real output needs a device to open.
-    if (output_ != audio_output::no_sound && output_config.drivers.empty())
+    if (output_ != audio_output::no_sound && drivers().empty())
         return audio_result::refused;
     if (software_mode_ == audio_speaker_mode::unknown)
-        software_mode_ = output_config.drivers.empty() ? audio_speaker_mode::stereo : output_config.drivers[0].mode;
+        software_mode_ = drivers().empty() ? audio_speaker_mode::stereo : drivers()[0].mode;
     max_channels_ = max_channels;
     init_flags_ = flags;
     channels_.reserve(size_t(max_channels) + 1);
@@ -166,6 +187,16 @@ audio_result audio_system_t::init(int32_t max_channels, uint32_t flags, void*) {
     master->name_ = "master";
     groups_.push_back(std::move(master));
     last_update_ = clock_ ? clock_() : query_performance_counter();
+    // The run's output, when it has one and no other system mixes into it. Its buffers are made now,
+    // so that an update allocates nothing.
+    mixing_ = output_ != audio_output::no_sound && audio_take_output(id_);
+    mix_ticks_ = 0;
+    mix_frames_ = 0;
+    if (mixing_) {
+        mix_.assign(size_t(mix_block_frames) * 2, 0.0f);
+        out_.assign(size_t(mix_block_frames) * 2, 0);
+        streams_.reserve(max_streams);
+    }
     initialised_ = true;
     return audio_result::ok;
 }
@@ -256,6 +287,17 @@ audio_result audio_system_t::create_sound(const void* data, uint32_t mode, const
     // The data stays compressed in the sound, as the library keeps a compressed sample.
     s.bytes.reset(new uint8_t[info->length]);
     std::memcpy(s.bytes.get(), data, info->length);
+    s.pcm.clear();
+    s.streamed = false;
+    if (mixing_) {
+        // Short sounds (effects, voices) are decoded once; music is decoded as it plays.
+        if (double(s.info.length) <= whole_decode_seconds * s.info.rate) {
+            s.pcm.resize(size_t(s.info.length) * s.info.channels);
+            mp3_decode_all(s.bytes.get(), info->length, s.info.rate, s.info.channels, s.info.length, s.pcm.data());
+        } else {
+            s.streamed = true;
+        }
+    }
     ++live_sounds_;
     ++counters_.sounds_created;
     *sound = audio_sound_t({id_, slot, s.generation});
@@ -277,6 +319,9 @@ void audio_system_t::free_sound(uint32_t slot) {
     s.live = false;
     ++s.generation;
     s.bytes.reset();
+    // The decoded samples go with the sound.
+    std::vector<int16_t>().swap(s.pcm);
+    s.streamed = false;
     s.info = {};
     free_sounds_.push_back(slot);
     --live_sounds_;
@@ -342,6 +387,7 @@ audio_result audio_system_t::play_sound(audio_sound_t sound, audio_channel_group
     c.live = true;
     c.sound = sound.handle().slot;
     c.state = audio_channel_info_t();
+    c.mix = channel_mix_t();
     c.state.group = group;
     c.state.sound = sound;
     c.state.paused = paused;
@@ -368,6 +414,9 @@ audio_system_t::channel_slot_t* audio_system_t::channel_at(const audio_handle_t&
 
 void audio_system_t::free_channel(uint32_t slot) {
     channel_slot_t& c = channels_[slot];
+    if (c.mix.stream >= 0)
+        streams_[size_t(c.mix.stream)]->stop();
+    c.mix = channel_mix_t();
     c.live = false;
     ++c.generation;
     free_channels_.push_back(slot);
@@ -394,17 +443,37 @@ bool audio_system_t::channel_gains(audio_channel_t channel, audio_gains_t& gains
     const channel_slot_t* c = const_cast<audio_system_t*>(this)->channel_at(channel.handle());
     if (!c)
         return false;
-    const audio_channel_info_t& st = c->state;
+    compute_gains(*c, gains);
+    return true;
+}
+
+void audio_system_t::compute_gains(const channel_slot_t& c, audio_gains_t& gains) const {
+    const audio_channel_info_t& st = c.state;
     gains = audio_gains_t();
-    gains.speakers = st.matrix_outputs;
-    gains.inputs = st.matrix_inputs;
+    const bool positional = st.mode & audio_mode_3d;
+    gains.speakers = positional ? std::max(1, speaker_count()) : st.matrix_outputs;
+    gains.inputs = positional ? std::clamp(int32_t(sounds_[c.sound].info.channels), 1, audio_max_inputs) : st.matrix_inputs;
     if (st.muted || st.group->muted_in_tree())
-        return true;
+        return;
     const float level = st.volume * st.group->volume_in_tree();
+    if (positional) {
+        const audio_placement_t p = audio_place(st.position, st.min_distance, st.max_distance,
+                                                st.mode & audio_mode_linear_rolloff, listener_.position,
+                                                listener_.forward, listener_.up);
+        const float share = level * p.attenuation / float(gains.inputs);
+        for (int32_t i = 0; i < gains.inputs; ++i) {
+            if (gains.speakers == 1) {
+                gains.gain[0][i] = share;
+            } else {
+                gains.gain[0][i] = share * p.left;
+                gains.gain[1][i] = share * p.right;
+            }
+        }
+        return;
+    }
     for (int32_t o = 0; o < st.matrix_outputs; ++o)
         for (int32_t i = 0; i < st.matrix_inputs; ++i)
             gains.gain[o][i] = level * st.matrix[o][i];
-    return true;
 }
 
 audio_result audio_system_t::set_virtual(audio_channel_t channel, bool is_virtual) {
@@ -452,26 +521,38 @@ audio_result audio_system_t::get_3d_listener_attributes(int32_t listener, audio_
     return audio_result::ok;
 }
 
-void audio_system_t::advance(channel_slot_t& c, double seconds) {
+namespace {
+
+// The loop a channel's state describes: a looping mode with wraps left, from its loop start to its
+// loop end (inclusive).
+audio_loop_t loop_of(const audio_channel_info_t& st) {
+    audio_loop_t loop;
+    loop.looping = (st.mode & (audio_mode_loop_normal | audio_mode_loop_bidi)) && st.loop_count != 0;
+    loop.start = st.loop_start;
+    loop.after_end = double(st.loop_end) + 1.0;
+    loop.count = st.loop_count;
+    return loop;
+}
+
+bool playing(const audio_channel_info_t& st) { return !st.paused && !st.group->paused_in_tree(); }
+
+} // namespace
+
+// Source samples a channel moves on by in that time: its sound's rate times its pitch and every pitch
+// up the tree.
+double audio_system_t::movement(const channel_slot_t& c, double seconds) const {
+    return seconds * sounds_[c.sound].info.rate * c.state.pitch * c.state.group->pitch_in_tree();
+}
+
+void audio_system_t::advance(channel_slot_t& c, double seconds) { move(c, movement(c, seconds)); }
+
+void audio_system_t::move(channel_slot_t& c, double delta) {
     audio_channel_info_t& st = c.state;
-    const sound_slot_t& s = sounds_[c.sound];
-    const double length = s.info.length;
-    double pos = st.position_samples + seconds * s.info.rate * st.pitch * st.group->pitch_in_tree();
-    if (st.mode & (audio_mode_loop_normal | audio_mode_loop_bidi) && st.loop_count != 0) {
-        const double after_end = double(st.loop_end) + 1.0;
-        const double span = after_end - st.loop_start;
-        if (pos >= after_end) {
-            const double wraps = std::floor((pos - after_end) / span) + 1.0;
-            if (st.loop_count < 0) {
-                pos -= wraps * span;
-            } else {
-                const double taken = std::min(wraps, double(st.loop_count));
-                pos -= taken * span;
-                st.loop_count -= int32_t(taken);
-            }
-        }
-    }
-    if (pos >= length) {
+    int32_t wraps = 0;
+    const double pos = audio_wrap_position(loop_of(st), st.position_samples + delta, &wraps);
+    if (st.loop_count > 0)
+        st.loop_count -= wraps;
+    if (pos >= double(sounds_[c.sound].info.length)) {
         free_channel(uint32_t(&c - channels_.data()));
         return;
     }
@@ -482,13 +563,120 @@ audio_result audio_system_t::update() {
     if (!initialised_)
         return audio_result::not_ready;
     const int64_t now = clock_ ? clock_() : query_performance_counter();
-    const double seconds = std::max<int64_t>(0, now - last_update_) / double(ticks_per_second);
+    const int64_t ticks = std::max<int64_t>(0, now - last_update_);
+    const double seconds = ticks / double(ticks_per_second);
     last_update_ = now;
     ++counters_.updates;
-    for (channel_slot_t& c : channels_)
-        if (c.live && !c.state.paused && !c.state.group->paused_in_tree())
-            advance(c, seconds);
+    audio_output_t* out = mixing_ ? audio_output_of(id_) : nullptr;
+    if (!out) {
+        for (channel_slot_t& c : channels_)
+            if (c.live && playing(c.state))
+                advance(c, seconds);
+        return audio_result::ok;
+    }
+    // The frames due by the time since init, rounded: a 60th of a second of game time is 800.
+    mix_ticks_ += uint64_t(ticks);
+    const uint64_t due = (mix_ticks_ * audio_output_rate + uint64_t(ticks_per_second) / 2) / uint64_t(ticks_per_second);
+    const uint64_t frames = due - mix_frames_;
+    mix_frames_ = due;
+    const int64_t started = query_performance_counter();
+    mix_update(*out, seconds, frames);
+    counters_.mix_time += query_performance_counter() - started;
     return audio_result::ok;
+}
+
+audio_stream_t* audio_system_t::stream_of(channel_slot_t& c) {
+    if (c.mix.stream >= 0)
+        return streams_[size_t(c.mix.stream)].get();
+    size_t free = 0;
+    while (free < streams_.size() && streams_[free]->in_use())
+        ++free;
+    if (free == streams_.size()) {
+        if (streams_.size() >= max_streams) {
+            ++counters_.streams_refused;
+            return nullptr;
+        }
+        streams_.push_back(std::make_unique<audio_stream_t>(stream_window_frames));
+    }
+    const sound_slot_t& s = sounds_[c.sound];
+    streams_[free]->start(s.bytes.get(), s.info.bytes, s.info.rate, s.info.channels, s.info.length);
+    c.mix.stream = int32_t(free);
+    c.mix.head = audio_loop_head_t();
+    return streams_[free].get();
+}
+
+// Renders `frames` output frames over `seconds` of the channels' time and moves them on by it, in
+// blocks: each channel's stretch of a block is what its state moves over in the block's share of the
+// time, so a channel is heard exactly where its state is.
+void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t frames) {
+    if (frames == 0) {
+        for (channel_slot_t& c : channels_)
+            if (c.live && playing(c.state))
+                advance(c, seconds);
+        return;
+    }
+    // A device plays on in real time: after a stall, what it has no room for is passed over.
+    if (out.live() && frames > live_backlog_frames) {
+        const double skipped = seconds * double(frames - live_backlog_frames) / double(frames);
+        for (channel_slot_t& c : channels_)
+            if (c.live && playing(c.state))
+                advance(c, skipped);
+        seconds -= skipped;
+        frames = live_backlog_frames;
+    }
+    for (channel_slot_t& c : channels_) {
+        if (!c.live)
+            continue;
+        audio_gains_t gains;
+        compute_gains(c, gains);
+        c.mix.target = audio_fold_to_stereo(gains.gain, gains.speakers,
+                                            std::min<int32_t>(gains.inputs, int32_t(sounds_[c.sound].info.channels)));
+        if (c.mix.fresh) {
+            c.mix.heard = c.mix.target;
+            c.mix.fresh = false;
+        }
+    }
+    uint64_t done = 0;
+    while (done < frames) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(mix_block_frames, frames - done));
+        const double block_seconds = seconds * double(n) / double(frames);
+        std::fill(mix_.begin(), mix_.begin() + size_t(n) * 2, 0.0f);
+        for (channel_slot_t& c : channels_) {
+            if (!c.live || !playing(c.state))
+                continue;
+            const double delta = movement(c, block_seconds);
+            // The first block moves the gains from where the last update left them.
+            audio_segment_t segment;
+            segment.position = c.state.position_samples;
+            segment.delta = delta;
+            segment.loop = loop_of(c.state);
+            segment.from = done == 0 ? c.mix.heard : c.mix.target;
+            segment.to = c.mix.target;
+            const sound_slot_t& s = sounds_[c.sound];
+            if (!(segment.from.silent() && segment.to.silent())) {
+                audio_source_t source;
+                source.channels = s.info.channels;
+                source.length = s.info.length;
+                if (!s.pcm.empty())
+                    source.pcm = s.pcm.data();
+                else if (s.streamed)
+                    source.stream = stream_of(c);
+                audio_mix_segment(segment, source, c.mix.head, mix_.data(), n);
+            }
+            move(c, delta);
+        }
+        for (size_t i = 0; i < size_t(n) * 2; ++i) {
+            const float v = mix_[i];
+            // A volume that is not a number is heard as nothing.
+            out_[i] = std::isnan(v) ? int16_t(0) : int16_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+        }
+        out.write(out_.data(), n);
+        counters_.frames_mixed += n;
+        done += n;
+    }
+    for (channel_slot_t& c : channels_)
+        if (c.live && playing(c.state))
+            c.mix.heard = c.mix.target;
 }
 
 void audio_system_t::set_clock(int64_t (*now)()) {
@@ -507,6 +695,10 @@ audio_result audio_system_t::close() {
         if (sounds_[i].live)
             free_sound(i);
     groups_.clear();
+    if (mixing_)
+        audio_give_back_output(id_);
+    mixing_ = false;
+    streams_.clear();
     initialised_ = false;
     return audio_result::ok;
 }

@@ -1,11 +1,19 @@
 #pragma once
-// The audio stand-in: a headless, deterministic mixer that runs on the main thread. A system is set
-// up (software format, output, advanced settings) and initialised with a count of channels; it owns
-// the channel-group tree, sounds made from MP3 bytes in memory (length, rate and channels read by
-// the decoder) and channels that play them. update() moves every channel that neither it nor any of
-// its groups pauses on by the platform clock's time since the last update, times the sound's rate
-// and every pitch up the tree; a looping channel wraps at its loop end, any other ends at the
-// sound's length. Nothing is heard: the state is there for tests to read.
+// The audio stand-in: a deterministic mixer that runs on the main thread. A system is set up
+// (software format, output, advanced settings) and initialised with a count of channels; it owns the
+// channel-group tree, sounds made from MP3 bytes in memory (length, rate and channels read by the
+// decoder) and channels that play them. update() moves every channel that neither it nor any of its
+// groups pauses on by the platform clock's time since the last update, times the sound's rate and
+// every pitch up the tree; a looping channel wraps at its loop end, any other ends at the sound's
+// length. The state is there for tests to read.
+//
+// Headless by default: nothing is heard and nothing is decoded. When the run has opened an output
+// (audio_output.h: the audio device or a WAV file) the system initialised then mixes into it what its
+// state says: each update renders the time it moved on by (48 kHz frames, rounded over the run so
+// none are lost), every playing channel's sound resampled by its rate times every pitch up the tree,
+// at its volume times every group's up the tree through its mix matrix (positional ones placed from
+// the listener instead), silent when it or a group above is muted. Sounds of up to five seconds are
+// decoded whole when made; longer ones (music) are decoded as they play, from their compressed bytes.
 //
 // Process-wide: the output the stand-in pretends to have (drivers, software format; no driver by
 // default) and injected faults, both set by tests before a system is made.
@@ -15,9 +23,12 @@
 
 #include "Platform/Audio/audio_channel_group.h"
 #include "Platform/Audio/audio_handles.h"
+#include "Platform/Audio/audio_mix.h"
 #include "Platform/Audio/audio_types.h"
 
 namespace platform {
+
+class audio_output_t;
 
 struct audio_driver_t {
     int32_t rate = 48000;
@@ -69,7 +80,9 @@ struct audio_channel_info_t {
 };
 
 // What each output speaker gets from each input channel: 0 when the channel or a group up the tree
-// is muted, else the channel's volume x the group volumes up the tree x the matrix entry.
+// is muted, else the channel's volume x the group volumes up the tree x the matrix entry. A positional
+// channel ignores its matrix: the front left and right speakers get that level x its roll-off x its
+// pan from the listener (audio_place), shared evenly by its inputs.
 struct audio_gains_t {
     int32_t speakers = 0;
     int32_t inputs = 0;
@@ -95,6 +108,9 @@ struct audio_counters_t {
     uint64_t channels_started = 0;
     uint64_t plays_refused = 0;
     uint64_t updates = 0;
+    uint64_t frames_mixed = 0;    // output frames written to the run's output
+    uint64_t streams_refused = 0; // mixes of a streamed sound without a free decoder (heard as silence)
+    int64_t mix_time = 0;         // the platform counter's ticks spent mixing (a measure of the machine)
 };
 
 class audio_system_t {
@@ -142,6 +158,8 @@ public:
 
     // What a test reads.
     bool initialised() const { return initialised_; }
+    // Mixes into the run's output (one was open and free when it was initialised).
+    bool mixing() const { return mixing_; }
     int32_t max_channels() const { return max_channels_; }
     uint32_t init_flags() const { return init_flags_; }
     int32_t speaker_count() const;
@@ -173,12 +191,23 @@ private:
         bool live = false;
         audio_sound_info_t info;
         std::unique_ptr<uint8_t[]> bytes;
+        std::vector<int16_t> pcm; // decoded whole while mixing, when short
+        bool streamed = false;    // decoded as it plays while mixing
+    };
+    // What the mix keeps of a channel between updates.
+    struct channel_mix_t {
+        audio_stereo_gains_t heard;  // the gains its last update ended on
+        audio_stereo_gains_t target; // this update's
+        bool fresh = true;           // not heard yet: starts at its gains, without a ramp
+        int32_t stream = -1;         // its decoder in streams_ for a streamed sound
+        audio_loop_head_t head;
     };
     struct channel_slot_t {
         uint32_t generation = 1;
         bool live = false;
         uint32_t sound = 0; // its sound's slot
         audio_channel_info_t state;
+        channel_mix_t mix;
     };
 
     audio_system_t();
@@ -190,7 +219,12 @@ private:
     void free_sound(uint32_t slot);
     void stop_group(const audio_channel_group_t* group);
     void default_matrix(channel_slot_t& c) const;
+    void compute_gains(const channel_slot_t& c, audio_gains_t& gains) const;
+    double movement(const channel_slot_t& c, double seconds) const;
     void advance(channel_slot_t& c, double seconds);
+    void move(channel_slot_t& c, double delta);
+    void mix_update(audio_output_t& out, double seconds, uint64_t frames);
+    audio_stream_t* stream_of(channel_slot_t& c);
     void write_report() const;
 
     uint32_t id_ = 0;
@@ -204,6 +238,13 @@ private:
     uint32_t init_flags_ = 0;
     int64_t last_update_ = 0;
     int64_t (*clock_)() = nullptr;
+    // The mix: the clock's ticks and the output frames since init, so rounding loses no frame.
+    bool mixing_ = false;
+    uint64_t mix_ticks_ = 0;
+    uint64_t mix_frames_ = 0;
+    std::vector<float> mix_;
+    std::vector<int16_t> out_;
+    std::vector<std::unique_ptr<audio_stream_t>> streams_;
     audio_listener_t listener_;
     audio_counters_t counters_;
 

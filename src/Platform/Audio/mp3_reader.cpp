@@ -100,4 +100,91 @@ bool mp3_read_info(const void* data, size_t size, mp3_info_t& info, mp3_error_t*
     return true;
 }
 
+struct mp3_decoder_t::handle_t {
+    std::unique_ptr<mpg123_handle, decoder_deleter_t> decoder;
+    memory_input_t input{nullptr, 0, 0};
+};
+
+mp3_decoder_t::mp3_decoder_t() = default;
+
+mp3_decoder_t::~mp3_decoder_t() {
+    close();
+    delete handle_;
+}
+
+bool mp3_decoder_t::open(const void* data, size_t size, uint32_t rate, uint32_t channels) {
+    close();
+    if (!library_ready() || !data || (channels != 1 && channels != 2) || rate == 0)
+        return false;
+    if (!handle_) {
+        int code = MPG123_OK;
+        std::unique_ptr<mpg123_handle, decoder_deleter_t> h(mpg123_new(nullptr, &code));
+        if (!h || mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK ||
+            mpg123_replace_reader_handle(h.get(), read_memory, seek_memory, nullptr) != MPG123_OK)
+            return false;
+        handle_ = new handle_t{std::move(h)};
+    }
+    mpg123_handle* h = handle_->decoder.get();
+    // One output format for the whole stream: frames that differ are converted to it.
+    if (mpg123_format_none(h) != MPG123_OK ||
+        mpg123_format(h, long(rate), channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
+        return false;
+    handle_->input = memory_input_t{static_cast<const uint8_t*>(data), size, 0};
+    if (mpg123_open_handle(h, &handle_->input) != MPG123_OK)
+        return false;
+    open_ = true;
+    failed_ = false;
+    channels_ = channels;
+    return true;
+}
+
+void mp3_decoder_t::close() {
+    if (open_)
+        mpg123_close(handle_->decoder.get());
+    open_ = false;
+}
+
+bool mp3_decoder_t::seek(uint64_t frame) {
+    if (!open_)
+        return false;
+    failed_ = frame > uint64_t(INT64_MAX) || mpg123_seek(handle_->decoder.get(), off_t(frame), SEEK_SET) < 0;
+    return !failed_;
+}
+
+uint32_t mp3_decoder_t::read(int16_t* out, uint32_t frames) {
+    if (!open_ || failed_ || !out)
+        return 0;
+    const size_t frame_bytes = size_t(channels_) * sizeof(int16_t);
+    const size_t wanted = size_t(frames) * frame_bytes;
+    unsigned char* at = reinterpret_cast<unsigned char*>(out);
+    size_t got = 0;
+    // A damaged stream can answer without progress (a format change, a frame it skips); a few such
+    // answers in a row mean it has nothing more.
+    int idle = 0;
+    while (got < wanted && idle < 16) {
+        size_t done = 0;
+        const int code = mpg123_read(handle_->decoder.get(), at + got, wanted - got, &done);
+        got += done;
+        idle = done ? 0 : idle + 1;
+        if (code == MPG123_DONE || (code != MPG123_OK && code != MPG123_NEW_FORMAT && done == 0))
+            break;
+    }
+    return uint32_t(got / frame_bytes);
+}
+
+bool mp3_decode_all(const void* data, size_t size, uint32_t rate, uint32_t channels, uint64_t frames, int16_t* out) {
+    const uint64_t samples = frames * channels;
+    mp3_decoder_t decoder;
+    const bool opened = decoder.open(data, size, rate, channels);
+    uint64_t done = 0;
+    while (opened && done < frames) {
+        const uint32_t n = decoder.read(out + done * channels, uint32_t(std::min<uint64_t>(frames - done, 1u << 16)));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    std::fill(out + done * channels, out + samples, int16_t(0));
+    return opened;
+}
+
 } // namespace platform

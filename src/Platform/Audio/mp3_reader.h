@@ -2,6 +2,7 @@
 // What an MP3 stream in memory holds, read by a real decoder (libmpg123) through read and seek over
 // the bytes: sample rate and channels of its first frame, and the length in samples the decoder
 // reports after scanning the whole stream. The audio stand-in makes sounds from it; kdtool prints it.
+// The decoder below turns the same bytes into samples for the mix.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,5 +23,38 @@ struct mp3_error_t {
 // True with the information when the decoder finds a format and a length above zero; otherwise
 // false, with the reason when error is given. The bytes are only read during the call.
 bool mp3_read_info(const void* data, size_t size, mp3_info_t& info, mp3_error_t* error = nullptr);
+
+// Decodes a stream in memory to 16-bit samples, frames of `channels` interleaved at the rate given
+// (the stream's first, as mp3_read_info reads it): a stream that changes its channels on the way is
+// mixed or spread to them. Positions count frames from the start, as the length does. The bytes stay
+// the caller's and must outlive the decoder's use of them; nothing here prints.
+class mp3_decoder_t {
+public:
+    mp3_decoder_t();
+    ~mp3_decoder_t();
+    mp3_decoder_t(const mp3_decoder_t&) = delete;
+    mp3_decoder_t& operator=(const mp3_decoder_t&) = delete;
+
+    // False when the decoder cannot start on the bytes (it is closed then).
+    bool open(const void* data, size_t size, uint32_t rate, uint32_t channels);
+    void close();
+    bool is_open() const { return open_; }
+    // Moves to a frame; false when the stream cannot be placed there (reads then give nothing).
+    bool seek(uint64_t frame);
+    // Up to `frames` frames into out, from where the decoder stands; fewer only at the stream's end or
+    // where its data gives out.
+    uint32_t read(int16_t* out, uint32_t frames);
+
+private:
+    struct handle_t;
+    handle_t* handle_ = nullptr; // the decoder, made once and reused by every open
+    bool open_ = false;
+    bool failed_ = false;
+    uint32_t channels_ = 0;
+};
+
+// Exactly frames x channels samples of the stream from its start: what the decoder gives, then
+// silence where it gives out before. False when it cannot start (out is then all silence).
+bool mp3_decode_all(const void* data, size_t size, uint32_t rate, uint32_t channels, uint64_t frames, int16_t* out);
 
 } // namespace platform

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "Platform/Gpu/gl_api.h"
 #include "Platform/Gpu/gl_context.h"
 #include "Platform/Gpu/gl_executor.h"
 #include "Platform/Gpu/gpu_backend.h"
+#include "Platform/Window/sdl_window.h"
 
 namespace platform {
 namespace {
@@ -31,8 +33,8 @@ running_t& running() {
 bool start_gl_backend(const backend_choice_t& choice, std::string& error) {
     if (choice.display == display_backend::none)
         return true;
-    if (choice.display == display_backend::window) {
-        error = "this build cannot open a window yet";
+    if (choice.display == display_backend::window && !sdl_window_running()) {
+        error = "the window's drawing needs the window backend started";
         return false;
     }
     if (!choice.pictures.empty()) {
@@ -45,7 +47,8 @@ bool start_gl_backend(const backend_choice_t& choice, std::string& error) {
     }
     running_t& r = running();
     std::string why;
-    r.context = gl_context_create_offscreen(debug_output, why);
+    const bool window = choice.display == display_backend::window;
+    r.context = window ? gl_context_create_for_windows(debug_output, why) : gl_context_create_offscreen(debug_output, why);
     if (!r.context) {
         error = "no OpenGL 3.3 context: " + why;
         return false;
@@ -54,6 +57,23 @@ bool start_gl_backend(const backend_choice_t& choice, std::string& error) {
     options.debug_output = debug_output;
     options.pictures = choice.pictures;
     options.picture_every = choice.picture_every;
+    if (window) {
+        // The back buffer scaled onto the window's drawable, turned so its top row is at the top, then
+        // swapped in.
+        gl_context_t* context = r.context.get();
+        options.show = [context](window_t* shown, GLuint, uint32_t width, uint32_t height) {
+            SDL_Window* sdl = sdl_window_of(shown);
+            int w = 0, h = 0;
+            if (!sdl || !sdl_drawable_size(shown, w, h) || w <= 0 || h <= 0)
+                return;
+            context->make_current(sdl);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            const bool same = uint32_t(w) == width && uint32_t(h) == height;
+            glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                              same ? GL_NEAREST : GL_LINEAR);
+            context->show(sdl);
+        };
+    }
     r.executor = std::make_unique<gl_executor_t>(options);
     set_gpu_backend(r.executor.get());
     return true;
@@ -64,6 +84,7 @@ void stop_gl_backend() {
     if (!r.executor)
         return;
     set_gpu_backend(nullptr);
+    r.context->make_current(nullptr); // off the game's windows, which may be going
     r.executor.reset();
     r.context.reset();
 }

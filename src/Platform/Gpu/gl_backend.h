@@ -10,11 +10,12 @@ namespace platform {
 
 class gl_executor_t;
 
-// Starts drawing for choice.display (offscreen; the window is the window backend's); false with the
-// reason in one line when no OpenGL 3.3 core context can be made or the pictures' folder cannot be
-// made. Nothing is started for a display of none.
+// Starts drawing for choice.display: off screen, or on the windows of the window backend (started
+// first); false with the reason in one line when no OpenGL 3.3 core context can be made or the
+// pictures' folder cannot be made. Nothing is started for a display of none.
 bool start_gl_backend(const backend_choice_t& choice, std::string& error);
-// Writes the last picture, then releases what GL holds and the context. Safe when nothing started.
+// Writes the last picture, then releases what GL holds and the context, before the window backend
+// stops. Safe when nothing started.
 void stop_gl_backend();
 // The running executor, or null.
 gl_executor_t* gl_backend_executor();

@@ -2,8 +2,13 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <SDL.h>
+
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "Platform/Gpu/gl_api.h"
 
@@ -27,6 +32,48 @@ private:
     EGLDisplay display_;
     EGLContext context_;
 };
+
+class sdl_context_t final : public gl_context_t {
+public:
+    sdl_context_t(SDL_Window* own, SDL_GLContext context) : own_(own), context_(context), current_(own) {}
+    ~sdl_context_t() override {
+        SDL_GL_MakeCurrent(own_, nullptr);
+        SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(own_);
+    }
+    std::string description() const override { return description_; }
+    void make_current(SDL_Window* window) override {
+        SDL_Window* target = window ? window : own_;
+        if (target != current_ && SDL_GL_MakeCurrent(target, context_) == 0)
+            current_ = target;
+    }
+    void show(SDL_Window* window) override {
+        make_current(window);
+        if (window && current_ == window)
+            SDL_GL_SwapWindow(window);
+    }
+
+    std::string description_;
+
+private:
+    SDL_Window* own_;
+    SDL_GLContext context_;
+    SDL_Window* current_;
+};
+
+// The GL driver stays loaded to the end of the process: the window system unloads it at its close,
+// and what the driver set up once would then read as lost memory in the sanitizer builds' reports.
+void keep_gl_driver_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libGLX_mesa")))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 bool has_extension(const char* list, const char* name) {
     if (!list)
@@ -111,6 +158,38 @@ std::unique_ptr<gl_context_t> gl_context_create_offscreen(bool debug, std::strin
     }
     // Owned from here, so that a refusal below releases it.
     auto made = std::make_unique<egl_context_t>(display, context);
+    std::string description;
+    if (!gl_context_check_version(description, error))
+        return nullptr;
+    made->description_ = description;
+    return made;
+}
+
+std::unique_ptr<gl_context_t> gl_context_create_for_windows(bool debug, std::string& error) {
+    // The framebuffer the game's windows are made with (Platform/Window/sdl_window.cpp).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, debug ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_Window* own = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!own) {
+        error = std::string("no window for an OpenGL context: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(own);
+    if (!context) {
+        error = std::string("SDL cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
+        SDL_DestroyWindow(own);
+        return nullptr;
+    }
+    auto made = std::make_unique<sdl_context_t>(own, context);
+    keep_gl_driver_loaded();
+    // The game paces its own frames: a swap does not wait for the display.
+    SDL_GL_SetSwapInterval(0);
     std::string description;
     if (!gl_context_check_version(description, error))
         return nullptr;

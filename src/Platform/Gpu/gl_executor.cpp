@@ -799,7 +799,7 @@ void gl_executor_t::write_picture(gpu_surface_t& back_buffer, uint64_t frame) {
     written_frame_number_ = frame;
 }
 
-void gl_executor_t::present(gpu_device_t& device, window_t*) {
+void gl_executor_t::present(gpu_device_t& device, window_t* window) {
     KD_GL_ENTRY(counters_);
     operation_ = "present";
     gpu_surface_t* back = device.back_buffer();
@@ -813,9 +813,9 @@ void gl_executor_t::present(gpu_device_t& device, window_t*) {
     if (options_.show) {
         if (gl_change(counters_, gl_->read_framebuffer, fbo))
             KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
-        options_.show(fbo, w, h);
+        set_scissor(false, 0, 0, 0, 0);
+        options_.show(window, fbo, w, h);
         gl_->draw_framebuffer = ~0u; // the window's framebuffer was bound to show it
-        gl_->scissor_test = -1;
     }
     if (options_.pictures.empty())
         return;

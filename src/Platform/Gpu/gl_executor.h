@@ -45,8 +45,9 @@ struct gl_options_t {
     bool measure = false;      // time the backend's calls and the driver's share of them (a benchmark's)
     std::string pictures;      // a folder for pictures; empty: none
     uint32_t picture_every = 60;
-    // Shows a presented frame (a window): the back buffer as the read framebuffer, and its size.
-    std::function<void(GLuint framebuffer, uint32_t width, uint32_t height)> show;
+    // Shows a presented frame on the window presented to: the back buffer is bound as the read
+    // framebuffer (its top row first), of that size.
+    std::function<void(window_t* window, GLuint framebuffer, uint32_t width, uint32_t height)> show;
 };
 
 // What the backend did, for tests and the benchmark.

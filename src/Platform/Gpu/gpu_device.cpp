@@ -281,6 +281,14 @@ gpu_result gpu_device_t::present(const rect_t*, const rect_t*, window_t* overrid
     if (in_scene_)
         return refuse();
     ++counters_->present;
+    window_t* window = override_window ? override_window : params_.device_window ? params_.device_window : focus_window_;
+    // A real window whose client area changed size (or whose display changed): the device is lost
+    // until reset to it, which the device's owner does as for any loss.
+    if (loss_ == loss_state::none && take_client_size_change(window)) {
+        loss_ = loss_state::lost;
+        lost_tests_ = 0;
+        ++counters_->device_losses;
+    }
     if (presents_before_loss_ == 0) {
         presents_before_loss_ = -1;
         loss_ = loss_state::lost;
@@ -292,7 +300,6 @@ gpu_result gpu_device_t::present(const rect_t*, const rect_t*, window_t* overrid
     if (presents_before_loss_ > 0)
         --presents_before_loss_;
     ++counters_->frames_presented;
-    window_t* window = override_window ? override_window : params_.device_window ? params_.device_window : focus_window_;
     if (backend_)
         backend_->present(*this, window);
     if (window)

@@ -168,8 +168,8 @@ public:
     gpu_result begin_scene();
     gpu_result end_scene();
     // Rectangles and the region are accepted and ignored. Counts a frame on the window (the override,
-    // else the device window) unless the device is lost, which answers device-lost. Refused inside
-    // a scene.
+    // else the device window) unless the device is lost, which answers device-lost; a window whose
+    // client size changed (take_client_size_change) loses the device first. Refused inside a scene.
     gpu_result present(const rect_t* source, const rect_t* dest, window_t* override_window, const void* dirty_region);
     // ok; device-lost while lost; device-not-reset once the loss may be reset.
     gpu_result test_cooperative_level();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/Input/pads.h"
+#include "Platform/Input/sdl_input.h"
 
 namespace platform {
 namespace {
@@ -84,9 +85,11 @@ input_result input_device_t::get_device_state(uint32_t size, void* out) {
     if (!acquired)
         return input_not_acquired;
     if (kind == input_device_kind::keyboard) {
+        sdl_input_before_keyboard_read();
         std::memcpy(out, world().keyboard.keys, keyboard_state_size);
         return input_ok;
     }
+    sdl_input_before_mouse_read();
     mouse_source_t& m = world().mouse;
     uint8_t* bytes = static_cast<uint8_t*>(out);
     std::memcpy(bytes + 0, &m.dx, 4);

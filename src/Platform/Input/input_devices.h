@@ -1,9 +1,10 @@
 #pragma once
 // Stand-in for the platform's keyboard and mouse interface: a device object that makes a system
 // keyboard and a system mouse, each with a data format, a cooperative level, acquisition, polling
-// and an immediate state. No real device is read: tests and recorded input write the state sources
-// below, and every created device stays readable after its release. Losing the foreground makes
-// polls fail and acquisition refused until it comes back, as the real devices do.
+// and an immediate state. Headless, no real device is read: tests and recorded input write the state
+// sources below; with the real backend (sdl_input.h) the real keyboard and mouse write them just
+// before each state read. Every created device stays readable after its release. Losing the
+// foreground makes polls fail and acquisition refused until it comes back, as the real devices do.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -6,6 +6,7 @@
 #include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
 #include "Platform/Input/script_text.h"
+#include "Platform/System/shown_text.h"
 
 namespace platform {
 namespace {
@@ -38,13 +39,25 @@ bool press(std::string_view word, int32_t& out) {
 bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::vector<input_command_t>& out,
                 std::string& reason) {
     using C = input_command_t;
-    const auto fields = [&](size_t n) {
+    // The line's words after U and the command must be these fields; a fault names the first field
+    // missing, or the first word too many.
+    const auto fields = [&](std::initializer_list<std::string_view> names) {
+        const size_t n = 2 + names.size();
         if (w.size() < n)
-            reason = "missing field";
+            reason = "missing field: " + std::string(names.begin()[w.size() - 2]);
         else if (w.size() > n)
-            reason = "extra field";
+            reason = "extra field: " + shown_text(w[n]);
         return w.size() == n;
     };
+    const auto missing = [&](std::string_view name) {
+        reason = "missing field: " + std::string(name);
+        return false;
+    };
+    const auto unknown = [&](std::string_view word) {
+        reason = "unknown word: " + shown_text(word);
+        return false;
+    };
+    constexpr std::string_view press_name = "down, up or tap";
     const auto num = [&](std::string_view word, int64_t low, int64_t high, int64_t& v) {
         reason = script_number_fault(word, low, high, v);
         return reason.empty();
@@ -52,10 +65,8 @@ bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::ve
     // A press command: down, up, or a tap's down now and up at the next update.
     const auto pressed = [&](C c, std::string_view word) {
         int32_t p = 0;
-        if (!press(word, p)) {
-            reason = "unknown word: " + std::string(word);
-            return false;
-        }
+        if (!press(word, p))
+            return unknown(word);
         c.a = p == 0 ? 0 : 1;
         out.push_back(c);
         if (p == 2) {
@@ -65,24 +76,25 @@ bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::ve
         }
         return true;
     };
-    if (w.size() < 2) {
-        reason = "missing field";
-        return false;
-    }
+    if (w.size() < 2)
+        return missing("command (key, mouse, cursor, wheel or pad)");
     C c;
     c.update = update;
     int64_t v = 0, v2 = 0;
     const std::string_view what = w[1];
     if (what == "key") {
-        if (!fields(4) || !num(w[2], 1, 255, v))
+        if (!fields({"scan code", press_name}) || !num(w[2], 1, 255, v))
             return false;
         c.kind = C::key;
         c.code = uint8_t(v);
         return pressed(c, w[3]);
     }
     if (what == "mouse") {
-        if (w.size() >= 3 && w[2] == "move") {
-            if (!fields(5) || !num(w[3], -10000, 10000, v) || !num(w[4], -10000, 10000, v2))
+        if (w.size() < 3)
+            return missing("button or move");
+        if (w[2] == "move") {
+            if (!fields({"move", "x movement", "y movement"}) || !num(w[3], -10000, 10000, v) ||
+                !num(w[4], -10000, 10000, v2))
                 return false;
             c.kind = C::mouse_move;
             c.a = int32_t(v);
@@ -90,14 +102,14 @@ bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::ve
             out.push_back(c);
             return true;
         }
-        if (!fields(4) || !num(w[2], 0, 7, v))
+        if (!fields({"button", press_name}) || !num(w[2], 0, 7, v))
             return false;
         c.kind = C::mouse_button;
         c.code = uint8_t(v);
         return pressed(c, w[3]);
     }
     if (what == "cursor") {
-        if (!fields(4) || !num(w[2], 0, 16383, v) || !num(w[3], 0, 16383, v2))
+        if (!fields({"x", "y"}) || !num(w[2], 0, 16383, v) || !num(w[3], 0, 16383, v2))
             return false;
         c.kind = C::cursor;
         c.a = int32_t(v);
@@ -106,7 +118,7 @@ bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::ve
         return true;
     }
     if (what == "wheel") {
-        if (!fields(3) || !num(w[2], -100, 100, v))
+        if (!fields({"notches"}) || !num(w[2], -100, 100, v))
             return false;
         c.kind = C::wheel;
         c.a = int32_t(v);
@@ -114,16 +126,16 @@ bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::ve
         return true;
     }
     if (what == "pad") {
-        if (w.size() < 4) {
-            reason = "missing field";
-            return false;
-        }
+        if (w.size() < 3)
+            return missing("pad number");
         if (!num(w[2], 0, 3, v))
             return false;
+        if (w.size() < 4)
+            return missing("connect, disconnect, button or stick");
         c.pad = uint8_t(v);
         const std::string_view op = w[3];
         if (op == "connect" || op == "disconnect") {
-            if (!fields(4))
+            if (!fields({"pad number", op}))
                 return false;
             c.kind = C::pad_connect;
             c.a = op == "connect";
@@ -131,21 +143,19 @@ bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::ve
             return true;
         }
         if (op == "button") {
-            if (!fields(6) || !num(w[4], 0, 15, v))
+            if (!fields({"pad number", "button", "button number", press_name}) || !num(w[4], 0, 15, v))
                 return false;
             c.kind = C::pad_button;
             c.code = uint8_t(v);
             return pressed(c, w[5]);
         }
         if (op == "stick") {
-            if (!fields(6))
+            if (!fields({"pad number", "stick", "axis (lx, ly, rx or ry)", "value"}))
                 return false;
             static constexpr std::string_view axes[4] = {"lx", "ly", "rx", "ry"};
             const auto* axis = std::find(std::begin(axes), std::end(axes), w[4]);
-            if (axis == std::end(axes)) {
-                reason = "unknown word: " + std::string(w[4]);
-                return false;
-            }
+            if (axis == std::end(axes))
+                return unknown(w[4]);
             if (!num(w[5], -32768, 32767, v))
                 return false;
             c.kind = C::pad_stick;
@@ -154,11 +164,9 @@ bool parse_line(const std::vector<std::string_view>& w, uint32_t update, std::ve
             out.push_back(c);
             return true;
         }
-        reason = "unknown word: " + std::string(op);
-        return false;
+        return unknown(op);
     }
-    reason = "unknown word: " + std::string(what);
-    return false;
+    return unknown(what);
 }
 
 void set_pad_button(pad_gamepad_t& g, uint8_t button, bool down) {
@@ -249,14 +257,14 @@ bool load_input_script(const std::string& path, input_script_t& out, input_scrip
     std::string text;
     if (!read_script_text(path, text)) {
         error.line = 0;
-        error.reason = "cannot read " + path;
+        error.reason = "cannot read the file";
         return false;
     }
     return parse_input_script(text, out, error);
 }
 
-std::string input_script_message(const input_script_error_t& error) {
-    return "ERROR: input script line " + std::to_string(error.line) + ": " + error.reason;
+std::string input_script_message(const std::string& path, const input_script_error_t& error) {
+    return "ERROR: " + path + ":" + std::to_string(error.line) + ": " + error.reason;
 }
 
 void input_script_play(input_script_t script) {

@@ -52,8 +52,8 @@ constexpr uint32_t input_script_max_lines = script_max_lines;
 // False with the first fault found; the script then holds nothing.
 bool parse_input_script(std::string_view text, input_script_t& out, input_script_error_t& error);
 bool load_input_script(const std::string& path, input_script_t& out, input_script_error_t& error);
-// "ERROR: input script line N: REASON".
-std::string input_script_message(const input_script_error_t& error);
+// "ERROR: FILE:LINE: REASON", as a pad script's.
+std::string input_script_message(const std::string& path, const input_script_error_t& error);
 
 // The script that plays from now on (replacing one that played), from its first command.
 void input_script_play(input_script_t script);

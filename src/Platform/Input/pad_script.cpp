@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "Platform/Input/script_text.h"
+#include "Platform/Input/sdl_input.h"
+#include "Platform/System/shown_text.h"
 
 namespace platform {
 namespace {
@@ -45,7 +47,7 @@ bool parse_buttons(std::string_view word, uint16_t& out, std::string& reason) {
                 known = true;
             }
         if (!known) {
-            reason = "unknown button: " + std::string(name);
+            reason = "unknown button: " + shown_text(name);
             return false;
         }
         if (plus == std::string_view::npos)
@@ -54,13 +56,17 @@ bool parse_buttons(std::string_view word, uint16_t& out, std::string& reason) {
     }
 }
 
+// The fields of a line after FRAME, in order; a line holds the buttons, the triggers too, or all.
+constexpr std::string_view field_names[] = {"buttons",      "left trigger",  "right trigger", "left stick x",
+                                            "left stick y", "right stick x", "right stick y"};
+
 bool parse_fields(const std::vector<std::string_view>& w, pad_gamepad_t& g, std::string& reason) {
-    if (w.size() < 2 || w.size() == 3 || (w.size() > 4 && w.size() < 8)) {
-        reason = "missing field";
+    if (w.size() > 8) {
+        reason = "extra field: " + shown_text(w[8]);
         return false;
     }
-    if (w.size() > 8) {
-        reason = "extra field";
+    if (w.size() < 2 || w.size() == 3 || (w.size() > 4 && w.size() < 8)) {
+        reason = "missing field: " + std::string(field_names[w.size() - 1]); // the first one it lacks
         return false;
     }
     if (!parse_buttons(w[1], g.buttons, reason))
@@ -165,9 +171,15 @@ bool pad_script_apply(uint32_t frame) {
         return false;
     const std::vector<pad_script_line_t>& lines = p.script.lines;
     while (p.next < lines.size() && lines[p.next].frame <= frame) {
+        const pad_gamepad_t& gamepad = lines[p.next++].gamepad;
+        // A test aid: the line goes through a virtual game controller, read as a real pad.
+        if (sdl_virtual_pad_attached()) {
+            sdl_set_virtual_pad(gamepad);
+            continue;
+        }
         pad_source_t& pad = pad_source(0);
         pad.connected = true;
-        pad.gamepad = lines[p.next++].gamepad;
+        pad.gamepad = gamepad;
         ++pad.packet;
     }
     // The last line's frame has been played through once the next frame begins.

@@ -44,8 +44,9 @@ std::string pad_script_message(const std::string& path, const pad_script_error_t
 // The script that plays from now on (replacing one that played), from its first line.
 void pad_script_play(pad_script_t script);
 void pad_script_stop();
-// Sets pad 0 from every line up to this frame not played yet. True once, at the first frame after
-// the last line's: the script has been played and the run may end.
+// Sets pad 0 from every line up to this frame not played yet (through the test aid's virtual game
+// controller instead while one is attached, sdl_input.h). True once, at the first frame after the
+// last line's: the script has been played and the run may end.
 bool pad_script_apply(uint32_t frame);
 // Lines of the playing script played so far.
 size_t pad_script_played();

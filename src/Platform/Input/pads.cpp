@@ -1,5 +1,7 @@
 #include "Platform/Input/pads.h"
 
+#include "Platform/Input/sdl_input.h"
+
 namespace platform {
 namespace {
 
@@ -10,6 +12,7 @@ pad_source_t pads[pad_user_count];
 uint32_t pad_get_state(uint32_t user, pad_state_report_t* out) {
     if (user >= pad_user_count || !out)
         return pad_bad_arguments;
+    sdl_input_before_pad_read(user);
     const pad_source_t& p = pads[user];
     if (!p.connected)
         return pad_not_connected;
@@ -26,6 +29,7 @@ uint32_t pad_set_state(uint32_t user, const pad_vibration_t* vibration) {
         return pad_not_connected;
     p.vibration = *vibration;
     ++p.vibration_calls;
+    sdl_input_rumble(user, *vibration);
     return pad_success;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the platform's game-pad interface: four users, each a pad that is connected or not,
 // with a button word, two trigger bytes and four signed thumb values; the two motor speeds that
-// the game sets are recorded. Tests and recorded input write the pads; no real device is read.
+// the game sets are recorded. Headless, tests and recorded input write the pads; with the real backend
+// (sdl_input.h) the real pads write them at each state read and rumble as the speeds are set.
 #include <cstdint>
 
 namespace platform {

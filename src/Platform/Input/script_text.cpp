@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Platform/System/shown_text.h"
+
 namespace platform {
 
 bool script_number(std::string_view word, int64_t low, int64_t high, int64_t& out) {
@@ -29,7 +31,7 @@ std::string script_number_fault(std::string_view word, int64_t low, int64_t high
     const bool decimal = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
         return c >= '0' && c <= '9';
     });
-    return (decimal ? "number out of range: " : "not a number: ") + std::string(word);
+    return (decimal ? "number out of range: " : "not a number: ") + shown_text(word);
 }
 
 std::vector<std::string_view> script_words(std::string_view line) {

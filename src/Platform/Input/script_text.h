@@ -15,7 +15,8 @@ constexpr uint32_t script_max_lines = 100000;
 // A decimal number within [low, high]; an optional minus only when low is negative, never a plus.
 bool script_number(std::string_view word, int64_t low, int64_t high, int64_t& out);
 // As script_number; on failure, why: "not a number: WORD" for a word that is not written as a decimal
-// number, "number out of range: WORD" for one outside [low, high]. Empty when `out` was set.
+// number, "number out of range: WORD" for one outside [low, high], the word as shown_text shows it.
+// Empty when `out` was set.
 std::string script_number_fault(std::string_view word, int64_t low, int64_t high, int64_t& out);
 // The words of a line, split at spaces, tabs and carriage returns.
 std::vector<std::string_view> script_words(std::string_view line);

@@ -23,8 +23,8 @@ bool read_backend_choice(backend_choice_t& out, std::string& error) {
         return false;
     }
     choice.audio_wav = environment_variable("KELODRAV_AUDIO_WAV").value_or("");
-    // A window is heard unless the mix is written to a file.
-    if (choice.display == display_backend::window && choice.audio_wav.empty())
+    // A window is heard unless the mix is written to a file or silence was asked for.
+    if (choice.display == display_backend::window && choice.audio_wav.empty() && audio.empty())
         choice.audio_device = true;
     if (!choice.audio_wav.empty())
         choice.audio_device = false;

@@ -2,10 +2,10 @@
 // Which platform backends a run uses, chosen once at start from the environment. Headless stand-ins
 // unless asked: KELODRAV_DISPLAY=window (a real window with real input, drawn with OpenGL, sound
 // through the audio device), =offscreen (OpenGL without a display, for pictures and tests), unset or
-// "none" (nothing real is initialised). KELODRAV_AUDIO=device plays the mix on the audio device
-// without a window; KELODRAV_AUDIO_WAV=FILE writes the mix to FILE instead. KELODRAV_PICTURES=DIR
-// writes presented frames into DIR as PNG, every KELODRAV_PICTURE_EVERY=N-th (default 60) and the
-// last; it needs a display that draws.
+// "none" (nothing real is initialised). A window is heard through the audio device; KELODRAV_AUDIO=device
+// plays the mix there without a window too, =none keeps a window silent; KELODRAV_AUDIO_WAV=FILE writes
+// the mix to FILE instead. KELODRAV_PICTURES=DIR writes presented frames into DIR as PNG, every
+// KELODRAV_PICTURE_EVERY=N-th (default 60) and the last; it needs a display that draws.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "Platform/System/power.h"
 
+#include <SDL.h>
+
 namespace platform {
 namespace {
 uint32_t timeouts[power_timeout_count] = {};
@@ -19,6 +21,14 @@ int power_timeout_sets() { return sets; }
 uint32_t set_thread_execution_state(uint32_t flags) {
     uint32_t previous = execution_flags;
     execution_flags = flags;
+    // With a real display (the window backend), the display is kept awake for real: SDL's screen-saver
+    // switch. Headless, SDL was never started and nothing on the machine changes.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (flags & execution_state::display_required)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
     return previous;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Stand-in for the system's power and screen-saver settings and the thread execution state. Nothing
-// on the machine changes: the values are recorded so that a test can see what a real system would
-// have been told.
+// Stand-in for the system's power and screen-saver settings and the thread execution state. The
+// values are recorded so that a test can see what a real system would have been told; nothing on the
+// machine changes, except that with a real display (the window backend) asking for the display keeps
+// the screen saver off until the display is no longer required.
 #include <cstdint>
 
 namespace platform {

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "Platform/System/process.h"
+#include "Platform/Window/sdl_window.h"
 
 namespace platform {
 namespace {
@@ -83,6 +84,8 @@ window_t* create_window(const window_create_desc& desc) {
     window->procedure = window_class->procedure;
     window->visible = (desc.style & window_style::visible) != 0;
     window->quit_after_frames = frame_limit_from_environment();
+    if (sdl_window_running() && !sdl_open_window(*window))
+        return nullptr;
     window_state().windows.push_back(std::move(window));
     return window_state().windows.back().get();
 }
@@ -92,6 +95,7 @@ void destroy_window(window_t* window) {
         return;
     window->destroyed = true;
     window->visible = false;
+    sdl_hide_window(*window);
     if (window->procedure)
         window->procedure(window, window_message::destroy, 0, 0);
 }
@@ -101,25 +105,49 @@ void show_window(window_t* window, show_command command) {
     window->visible = command != show_command::hidden;
     window->minimized = command == show_command::minimized;
     window->maximized = command == show_command::maximized;
+    sdl_show_window(*window, command);
 }
 
 void update_window(window_t* window) { ++window->updates; }
 
-void set_window_topmost(window_t* window) { window->topmost = true; }
+void set_window_topmost(window_t* window) {
+    window->topmost = true;
+    sdl_set_topmost(*window);
+}
 
-void set_active_window(window_t* window) { ++window->activations; }
+void set_active_window(window_t* window) {
+    ++window->activations;
+    sdl_raise_window(*window);
+}
 
-int screen_width() { return window_state().screen_width; }
-int screen_height() { return window_state().screen_height; }
+int screen_width() {
+    int width = 0, height = 0;
+    return sdl_screen_size(width, height) ? width : window_state().screen_width;
+}
+
+int screen_height() {
+    int width = 0, height = 0;
+    return sdl_screen_size(width, height) ? height : window_state().screen_height;
+}
 
 bool get_client_rect(const window_t* window, rect_t& out) {
     if (!window || window->destroyed)
         return false;
     out = {};
-    if (!window->minimized) {
+    if (int width = 0, height = 0; sdl_client_size(*window, width, height)) {
+        out.right = width;
+        out.bottom = height;
+    } else if (!window->minimized) {
         out.right = window->width;
         out.bottom = window->height;
     }
+    return true;
+}
+
+bool take_client_size_change(window_t* window) {
+    if (!window || !window->client_size_changed)
+        return false;
+    window->client_size_changed = false;
     return true;
 }
 
@@ -127,6 +155,8 @@ bool current_desktop_mode(desktop_mode_t& out) {
     const window_system_t& s = window_state();
     if (s.faults.fail_desktop_mode)
         return false;
+    if (sdl_desktop_mode(out))
+        return true;
     out = {uint32_t(s.screen_width), uint32_t(s.screen_height), 32, s.desktop_frequency};
     return true;
 }
@@ -143,6 +173,8 @@ bool peek_message(message_t& out) {
         post_quit_message(0);
     }
     auto& queue = window_state().queue;
+    if (queue.empty())
+        sdl_pump_events();
     if (queue.empty())
         return false;
     out = queue.front();
@@ -201,6 +233,8 @@ size_t queued_message_count() { return window_state().queue.size(); }
 const std::vector<std::unique_ptr<window_t>>& windows() { return window_state().windows; }
 
 void reset_window_system() {
+    for (const auto& w : window_state().windows)
+        sdl_close_window(*w);
     window_state() = window_system_t{};
     quit_signal_caught = 0;
 }

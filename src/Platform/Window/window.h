@@ -5,10 +5,16 @@
 // quit). SIGINT and SIGTERM become a quit message at the next peek, and a frame limit from
 // KELODRAV_QUIT_AFTER_FRAMES=N posts quit after N presented frames of the main loop, for headless
 // runs; frames drawn while the data loads do not count, so no limit cuts a load short.
+//
+// While the real window backend runs (sdl_window.h), the same calls also act on a real window: the
+// records and counts stay, the screen and the desktop mode are the display's, and the queue is fed
+// with the window's own events (activation, close, size changes).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct SDL_Window;
 
 namespace platform {
 
@@ -67,6 +73,8 @@ struct window_t {
     uint64_t frames_presented = 0;          // every frame, loading frames included
     uint64_t loading_frames_presented = 0;  // those presented while loading frames were announced
     uint64_t quit_after_frames = 0; // 0: no limit; counts the frames that are not loading frames
+    SDL_Window* sdl_window = nullptr; // the real window behind the record; null when headless
+    bool client_size_changed = false; // since take_client_size_change last looked
 };
 
 // Window classes (RegisterClassEx / UnregisterClass). Registering a known name fails.
@@ -102,6 +110,10 @@ struct rect_t {
 // The client area of a window: its size at the origin, 0 x 0 while it is minimised. False for a
 // missing or destroyed window.
 bool get_client_rect(const window_t* window, rect_t& out);
+
+// Whether the window's client area changed size (a resize, a change of the display) since the last
+// call: what presents into the window must then be reset to it. A headless window never changes.
+bool take_client_size_change(window_t* window);
 
 // The primary display's current mode: the screen size at the desktop frequency, 32 bits a pixel.
 struct desktop_mode_t {

@@ -111,27 +111,29 @@ TEST_F(IngameMenu, ThePauseBitIsHeldUntilTheRelease) {
     EXPECT_EQ(frontend_manager.audio_pause_mask & bit, 0u);
 }
 
-// Every ending entry asks first; No keeps the game held, Yes pops and hands the end to the HUD.
+// Every ending entry asks first, each restart what it does (the stage, the boss fight or the run again);
+// No keeps the game held, Yes pops and hands the end to the HUD.
 TEST_F(IngameMenu, EachYesHandsItsEndToTheHud) {
     ASSERT_NE(game_screen, nullptr);
     struct row_t {
         const char* action;
         const char* id;
         const char* label;
+        const char* text;
         int32_t phase;    // the HUD's after Yes
         int32_t end_kind; // for a fade-out
     };
     const row_t rows[] = {
-        {"restart_stage", "IngameMenu:RestartStage", "dialog:ingame_restart:label", cUIGameScreen::RestartRequested,
-         cUIGameScreen::EndNone},
-        {"restart_boss", "IngameMenu:RestartStage", "dialog:ingame_restart:label", cUIGameScreen::RestartRequested,
-         cUIGameScreen::EndNone},
-        {"restart_campaign", "IngameMenu:RestartCampaign", "dialog:ingame_restart:label",
+        {"restart_stage", "IngameMenu:RestartStage", "dialog:ingame_restart:label",
+         "<k/dialog:ingame_restart_stage:text>", cUIGameScreen::RestartRequested, cUIGameScreen::EndNone},
+        {"restart_boss", "IngameMenu:RestartStage", "dialog:ingame_restart:label", "<k/dialog:ingame_restart_boss:text>",
          cUIGameScreen::RestartRequested, cUIGameScreen::EndNone},
-        {"exit_to_mainmenu", "IngameMenu:ExitToMainMenu", "dialog:ingame_exit_to_menu:label", cUIGameScreen::FadeOut,
-         cUIGameScreen::EndExitToMenu},
-        {"exit_game", "IngameMenu:ExitGame", "dialog:ingame_exit_game:label", cUIGameScreen::FadeOut,
-         cUIGameScreen::EndExitGame},
+        {"restart_campaign", "IngameMenu:RestartCampaign", "dialog:ingame_restart:label",
+         "<k/dialog:ingame_restart:text>", cUIGameScreen::RestartRequested, cUIGameScreen::EndNone},
+        {"exit_to_mainmenu", "IngameMenu:ExitToMainMenu", "dialog:ingame_exit_to_menu:label",
+         "<k/dialog:ingame_exit_to_menu:text>", cUIGameScreen::FadeOut, cUIGameScreen::EndExitToMenu},
+        {"exit_game", "IngameMenu:ExitGame", "dialog:ingame_exit_game:label", "<k/dialog:ingame_exit_game:text>",
+         cUIGameScreen::FadeOut, cUIGameScreen::EndExitGame},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.action);
@@ -143,6 +145,7 @@ TEST_F(IngameMenu, EachYesHandsItsEndToTheHud) {
         EXPECT_EQ(frontend_manager.dialog->id, row.id);
         EXPECT_EQ(frontend_manager.dialog->type, 2);
         EXPECT_EQ(frontend_manager.dialog->label_text, row.label);
+        EXPECT_EQ(frontend_manager.dialog->text, row.text);
         frontend_manager.dialog->SendResult(r::no);
         updates(2);
         EXPECT_TRUE(ingame_menu_screen->IsOpen());

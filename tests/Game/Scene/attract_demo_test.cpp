@@ -76,7 +76,8 @@ TEST(AttractDemo, TheStagesRecordIsReadAndADamagedOneIsToldAndLeftOut) {
     EXPECT_FALSE(attract_demo_running());
 }
 
-// A stage that begins while the demo plays takes its record and replays it; one begun after is played.
+// The stage that begins while the demo plays takes its record and replays it; a stage begun after it,
+// while the demo still runs or once it has ended, is played from its pad.
 TEST(AttractDemo, AStageBegunForTheDemoReplaysItsRecord) {
     scratch_folder_t dir("attract_demo_stage");
     dir.write("demos/stage.pad", "0 b\n1 x\n4 -\n");
@@ -97,11 +98,16 @@ TEST(AttractDemo, AStageBegunForTheDemoReplaysItsRecord) {
         EXPECT_EQ(pad->buttons, button_x);
         pad->buttons = 0;
     }
-    end_attract_demo();
-    stage_fixture_t fixture;
-    fixture.activate();
-    EXPECT_EQ(fixture.stage->visszajatszas, 0);
-    EXPECT_EQ(fixture.stage->attract_record.count, kdr_attract_record_t::capacity);
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "the demo ended" : "the demo still runs");
+        if (ended)
+            end_attract_demo();
+        EXPECT_EQ(attract_demo_running(), !ended);
+        stage_fixture_t fixture;
+        fixture.activate();
+        EXPECT_EQ(fixture.stage->visszajatszas, 0);
+        EXPECT_EQ(fixture.stage->attract_record.count, kdr_attract_record_t::capacity);
+    }
 }
 
 } // namespace

@@ -33,8 +33,6 @@ int dips_until_steady(hud_fader_t& f, int limit) {
     return dips;
 }
 
-} // namespace
-
 TEST_F(HudAnimators, AFaderMovesTowardsItsTargetByItsRatesWithoutOvershoot) {
     hud_fader_t f;
     f.attach(element);
@@ -110,3 +108,5 @@ TEST_F(HudAnimators, ABlinkerFlashesFromRestAndRestsInvisible) {
     }
     EXPECT_NEAR(frames, 3 * 25, 3);
 }
+
+} // namespace

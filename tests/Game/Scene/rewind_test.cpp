@@ -113,8 +113,6 @@ protected:
     kelodrav_scene_t* stage = nullptr;
 };
 
-} // namespace
-
 TEST(RewindValueTree, ZerosAreTheirTagAloneStringsEndInNulAndNothingKeepsTheTarget) {
     json_value_t f, i, s;
     f.set_float(0.0f);
@@ -382,7 +380,6 @@ TEST_F(Rewind, SpawnedClonesComeBackAsTheyWere) {
 // A run-time enemy fires a pattern whose bullets run actions of the clone: rewound across its
 // destruction the clone comes back and the bullets run its rebuilt actions (never the deleted ones);
 // rewound while it lives, the same.
-namespace {
 
 constexpr const char* gunship = R"(
     "kdr_bullet_controller_t": {"name": "bullets", "child": {"kdr_bullet_descriptor_t": {"name": "shot"}}},
@@ -401,8 +398,6 @@ bool runs_actions_of(const kdr_bullet_t& b, const entity_t* clone) {
             return true;
     return false;
 }
-
-} // namespace
 
 TEST_F(Rewind, BulletsOfARunTimeEnemyRunItsRebuiltActions) {
     for (const bool destroyed : {true, false}) {
@@ -478,3 +473,5 @@ TEST_F(Rewind, ARecordedFrameAllocatesNothing) {
     EXPECT_EQ(snapshot_ring.end, end + 3);
     EXPECT_EQ(counter.bytes(), 0u) << counter.allocations() << " allocations";
 }
+
+} // namespace

@@ -187,8 +187,6 @@ protected:
     kelodrav_scene_t* stage = nullptr;
 };
 
-} // namespace
-
 TEST_F(RewindThreaded, ABusyStageRecordsBesideTheRenderAndRewindsWithoutARace) {
     make(busy_stage);
     fill_pools();
@@ -314,3 +312,5 @@ TEST_F(RewindThreaded, AStageInsideTheStageIsLeftOutAndOneStageRecords) {
     EXPECT_FALSE(inner->is_active());
     EXPECT_EQ(current_stage, stage);
 }
+
+} // namespace

@@ -105,8 +105,6 @@ protected:
     kelodrav_scene_t* stage = nullptr;
 };
 
-} // namespace
-
 // ---- the clock
 
 TEST_F(StageScene, AddTimeHoldsTheClockBelowAHundredAndLogsEachChange) {
@@ -699,3 +697,5 @@ TEST_F(StageScene, StopLetsEveryCloneGoAndResetsTheGroups) {
     EXPECT_EQ(current_stage, nullptr);
     sound_system_shutdown();
 }
+
+} // namespace

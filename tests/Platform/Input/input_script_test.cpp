@@ -31,26 +31,35 @@ TEST_F(InputScript, FaultsNameTheirLine) {
     } rows[] = {
         {"0 key 0 tap\n", 1, "number out of range"},
         {"0 key 256 down\n", 1, "number out of range"},
-        {"\n# note\n0 key 1 press\n", 3, "unknown word"},
-        {"0 key 1\n", 1, "missing field"},
-        {"0 key 1 tap tap\n", 1, "extra field"},
+        {"\n# note\n0 key 1 press\n", 3, "unknown word: press"},
+        {"0 key 1\n", 1, "missing field: down, up or tap"},
+        {"0 key\n", 1, "missing field: scan code"},
+        {"0 key 1 tap tap\n", 1, "extra field: tap"},
         {"0 mouse 8 down\n", 1, "number out of range"},
         {"0 mouse move 10001 0\n", 1, "number out of range"},
         {"0 cursor -1 0\n", 1, "number out of range"},
         {"0 wheel 101\n", 1, "number out of range"},
         {"0 pad 4 connect\n", 1, "number out of range"},
         {"0 pad 0 button 16 tap\n", 1, "number out of range"},
-        {"0 pad 0 stick lz 0\n", 1, "unknown word"},
+        {"0 pad 0 stick lz 0\n", 1, "unknown word: lz"},
+        {"0 pad 0 stick lx\n", 1, "missing field: value"},
+        {"0 pad 0 button 3 tap 5\n", 1, "extra field: 5"},
+        {"0 pad 1\n", 1, "missing field: connect, disconnect, button or stick"},
+        {"0 pad\n", 1, "missing field: pad number"},
+        {"0 mouse\n", 1, "missing field: button or move"},
+        {"0 mouse move 3\n", 1, "missing field: y movement"},
+        {"0 cursor 3\n", 1, "missing field: y"},
+        {"0 wheel\n", 1, "missing field: notches"},
         {"0 pad 0 stick lx 32768\n", 1, "number out of range"},
-        {"0 pad 0 shake\n", 1, "unknown word"},
-        {"0 joystick 1\n", 1, "unknown word"},
+        {"0 pad 0 shake\n", 1, "unknown word: shake"},
+        {"0 joystick 1\n", 1, "unknown word: joystick"},
         {"x key 1 tap\n", 1, "not a number: x"},
         {"+3 key 1 tap\n", 1, "not a number: +3"},
         {"0 key enter tap\n", 1, "not a number: enter"},
         {"0 cursor -1 0\n", 1, "number out of range: -1"},
         {"5 key 1 tap\n4 key 1 tap\n", 2, "update 4 before 5"},
         {"1 key 1 tap\n" + long_line + "\n", 2, "line over 256 characters"},
-        {"5\n", 1, "missing field"},
+        {"5\n", 1, "missing field: command (key, mouse, cursor, wheel or pad)"},
         // Nothing to play: the file as a whole is at fault.
         {"", 0, "the script has no lines"},
         {"\n\r\n  \n", 0, "the script has no lines"},
@@ -63,7 +72,7 @@ TEST_F(InputScript, FaultsNameTheirLine) {
         EXPECT_FALSE(parse_input_script(row.text, script, error));
         EXPECT_EQ(error.line, row.line);
         EXPECT_EQ(error.reason.rfind(row.reason, 0), 0u) << error.reason;
-        if (row.line == 0) {
+        if (row.line == 0 || std::string_view(row.reason).find(':') != std::string_view::npos) {
             EXPECT_EQ(error.reason, row.reason);
         }
         EXPECT_TRUE(script.commands.empty());
@@ -78,18 +87,44 @@ TEST_F(InputScript, FaultsNameTheirLine) {
         many += "#\n";
     EXPECT_FALSE(parse_input_script(many, script, error));
     EXPECT_EQ(error.line, 100001u);
-    EXPECT_EQ(input_script_message(error), "ERROR: input script line 100001: more than 100000 lines");
+    EXPECT_EQ(input_script_message("run/keys.txt", error), "ERROR: run/keys.txt:100001: more than 100000 lines");
     EXPECT_FALSE(parse_input_script("", script, error));
-    EXPECT_EQ(input_script_message(error), "ERROR: input script line 0: the script has no lines");
+    EXPECT_EQ(input_script_message("keys.txt", error), "ERROR: keys.txt:0: the script has no lines");
 }
 
 TEST_F(InputScript, AnUnreadableFileIsRefused) {
     input_script_t script;
     input_script_error_t error;
     EXPECT_FALSE(load_input_script("/nonexistent/script.txt", script, error));
-    EXPECT_EQ(error.line, 0u);
+    EXPECT_EQ(input_script_message("/nonexistent/script.txt", error),
+              "ERROR: /nonexistent/script.txt:0: cannot read the file");
     EXPECT_FALSE(load_input_script(std::filesystem::temp_directory_path().string(), script, error));
     EXPECT_EQ(error.line, 0u);
+}
+
+// A word the script cannot use is shown without its raw bytes: a terminal escape in a script (or a
+// file that is no script at all) must not reach the user's terminal, and a long word is cut short.
+TEST_F(InputScript, AFaultShowsTheWordEscapedAndShort) {
+    const std::string long_word(200, 'k');
+    struct {
+        std::string text;
+        std::string reason;
+    } rows[] = {
+        {"\x1b[2J\x1b[31m key 1 tap\n", "not a number: \\x1b[2J\\x1b[31m"},
+        {"0 \x1b]0;title\x07 1\n", "unknown word: \\x1b]0;title\\x07"},
+        {"0 key 1 \xc3\xa9\n", "unknown word: \\xc3\\xa9"},
+        {"0 key 1 tap \"\\\n", "extra field: \\x22\\x5c"},
+        {"0 " + long_word + " 1\n", "unknown word: " + long_word.substr(0, 32) + "... (200 bytes)"},
+        {"0 key " + long_word + " tap\n", "not a number: " + long_word.substr(0, 32) + "... (200 bytes)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        input_script_t script;
+        input_script_error_t error;
+        EXPECT_FALSE(parse_input_script(row.text, script, error));
+        EXPECT_EQ(error.line, 1u);
+        EXPECT_EQ(error.reason, row.reason);
+    }
 }
 
 // A tap is down at its update and up at the next; what a command sets holds until changed.

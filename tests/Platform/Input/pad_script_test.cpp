@@ -26,23 +26,28 @@ TEST_F(PadScript, FaultsNameTheirLine) {
     struct {
         std::string text;
         uint32_t line;
-        const char* reason; // the start of it
+        std::string reason; // the start of it; all of it when it names a word or a field
     } rows[] = {
         {"0 a+q\n", 1, "unknown button: q"},
         {"0 a+\n", 1, "unknown button"},
-        {"0 A\n", 1, "unknown button"},
-        {"0\n", 1, "missing field"},
-        {"0 - 0\n", 1, "missing field"},
-        {"0 - 0 0 0\n", 1, "missing field"},
-        {"0 - 0 0 0 0 0 0 0\n", 1, "extra field"},
+        {"0 A\n", 1, "unknown button: A"},
+        {"0\n", 1, "missing field: buttons"},
+        {"0 - 0\n", 1, "missing field: right trigger"},
+        {"0 - 0 0 0\n", 1, "missing field: left stick y"},
+        {"0 - 0 0 0 0 0\n", 1, "missing field: right stick y"},
+        {"0 - 0 0 0 0 0 0 7\n", 1, "extra field: 7"},
         {"0 - 256 0\n", 1, "number out of range"},
         {"0 - 0 0 0 32768 0 0\n", 1, "number out of range"},
         {"0 - 0 0 -32769 0 0 0\n", 1, "number out of range"},
         {"-1 -\n", 1, "number out of range: -1"},
         {"4294967296 -\n", 1, "number out of range: 4294967296"},
         {"99999999999999999999 -\n", 1, "number out of range: 99999999999999999999"},
-        // A word where a number belongs (a file that is not a script at all, say) is not a number.
-        {"PK\x03\x04 -\n", 1, "not a number: PK\x03\x04"},
+        // A word where a number belongs (a file that is not a script at all, say) is not a number; its
+        // bytes are shown escaped, never raw.
+        {"PK\x03\x04 -\n", 1, "not a number: PK\\x03\\x04"},
+        {"\x1b[2J\x1b[1;31m -\n", 1, "not a number: \\x1b[2J\\x1b[1;31m"},
+        {"0 a+\x1b[0m\n", 1, "unknown button: \\x1b[0m"},
+        {"0 " + std::string(100, 'q') + "\n", 1, "unknown button: " + std::string(32, 'q') + "... (100 bytes)"},
         {"0 - 0 x\n", 1, "not a number: x"},
         {"0 - 0 0 0 1e3 0 0\n", 1, "not a number: 1e3"},
         {"+1 -\n", 1, "not a number: +1"},
@@ -61,7 +66,7 @@ TEST_F(PadScript, FaultsNameTheirLine) {
         EXPECT_FALSE(parse_pad_script(row.text, script, error));
         EXPECT_EQ(error.line, row.line);
         EXPECT_EQ(error.reason.rfind(row.reason, 0), 0u) << error.reason;
-        if (row.line == 0) {
+        if (row.line == 0 || row.reason.find(':') != std::string::npos) {
             EXPECT_EQ(error.reason, row.reason);
         }
         EXPECT_TRUE(script.lines.empty());

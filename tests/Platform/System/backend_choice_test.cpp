@@ -21,6 +21,7 @@ TEST(BackendChoice, EnvironmentNamesTheBackends) {
         {"none", "none", "", display_backend::none, false, ""},
         {"offscreen", nullptr, nullptr, display_backend::offscreen, false, ""},
         {"window", nullptr, nullptr, display_backend::window, true, ""},
+        {"window", "none", nullptr, display_backend::window, false, ""},
         // The file wins over the device, also over a window's.
         {"window", nullptr, "mix.wav", display_backend::window, false, "mix.wav"},
         {nullptr, "device", nullptr, display_backend::none, true, ""},

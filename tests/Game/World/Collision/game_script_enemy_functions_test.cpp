@@ -135,8 +135,6 @@ protected:
     entity_t* crate = nullptr;
 };
 
-} // namespace
-
 TEST_F(GameEnemyScripts, EnemyQueriesAndFlags) {
     struct case_t {
         const entity_t* e;
@@ -361,3 +359,5 @@ TEST_F(GameEnemyScripts, ScriptEntityMapsAreTheEntitysOwn) {
     });
     EXPECT_EQ(scripted->param.find(stringhash("speed"))->as_int(), 8);
 }
+
+} // namespace

@@ -293,8 +293,6 @@ void near3(const float3& a, const float3& b, float eps = 1e-5f) {
     EXPECT_NEAR(a.z, b.z, eps);
 }
 
-} // namespace
-
 TEST_F(GameScripts, FiftySixRowsInOrderEveryOneCallable) {
     std::vector<std::string> declarations;
     for (int32_t i = 0; i < script_function_count; ++i)
@@ -659,3 +657,5 @@ TEST_F(GameScripts, HandlesThatNameNothingOrTheWrongKind) {
         EXPECT_EQ(prop->model.nodes[i].subtree, nodes[i].subtree);
     }
 }
+
+} // namespace

@@ -52,8 +52,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(BindingsTest, TheSettingsWordPicksThePresets) {
     kdr_global_data_t& g = data();
     const struct {
@@ -437,3 +435,5 @@ TEST(KeyNames, TheTable) {
     EXPECT_STREQ(mouse_button_names[2], "Middle");
     EXPECT_EQ(mouse_button_names[3], nullptr);
 }
+
+} // namespace

@@ -15,6 +15,9 @@
 #include "Render/resources.h"
 #include "Sound/sound.h"
 #include "Sound/sound_entity.h"
+#include "Core/binary_stream.h"
+#include "Platform/System/clock.h"
+#include "support/wav_capture.h"
 
 namespace {
 
@@ -118,6 +121,55 @@ TEST_F(ProfileApply, VolumesVoiceGammaAndTwoView) {
     apply_gamma_value(2, 0); // no third value
     apply_gamma_value(-1, 0);
     EXPECT_FLOAT_EQ(gamma_values[0], std::pow(2.0f, 50.0f * 2.5f / -100.0f));
+}
+
+// Heard through the run's output (a WAV file read back): a tone on the effects, the music and the
+// voice categories comes out at the channel's half volume times the settings' volume of its family.
+TEST_F(ProfileApply, TheEffectsMusicAndVoicesAreHeardAtTheSettingsVolumes) {
+    sound_system_shutdown();
+    platform::manual_clock clock;
+    platform::scoped_clock clock_scope(clock);
+    wav_capture_t capture("profile_volumes");
+    ASSERT_TRUE(capture.opened());
+    ASSERT_TRUE(sound_system_init(nullptr));
+    const std::vector<uint8_t> bytes = tone_mp3(1000, 1.0, 0.5f);
+    binary_stream_t stream;
+    stream.open_memory(bytes.data(), uint32_t(bytes.size()));
+    sound_load_from_package(stringhash("sounds/tone"), stream, 1);
+    const platform::audio_sound_t tone = sound_find(stringhash("sounds/tone"));
+    ASSERT_TRUE(tone);
+
+    struct row_t {
+        int32_t category;
+        uint8_t music, sfx, voice;
+        double heard; // of the family's volume
+    };
+    const row_t rows[] = {{1, 30, 80, 50, 0.3}, {0, 30, 80, 50, 0.8}, {2, 30, 80, 50, 0.5}, {1, 100, 0, 50, 1.0},
+                          {0, 100, 0, 50, 0.0}, {4, 60, 45, 50, 0.45}};
+    constexpr int hold = 20;
+    int64_t updates = 0;
+    for (const row_t& r : rows) {
+        cProfileSettings s;
+        s.music_volume = r.music;
+        s.sfx_volume = r.sfx;
+        s.voice_volume = r.voice;
+        s.Apply(false);
+        platform::audio_channel_t c = sound_play(r.category, tone, 1.0f, 128, true, false, false, sound_mix_own);
+        for (int i = 0; i < hold; ++i) {
+            clock.set(++updates * platform::ticks_per_second / 60);
+            sound_system_update();
+        }
+        c.stop();
+    }
+    sound_system_shutdown();
+
+    const std::vector<int16_t> wav = capture.frames();
+    const double full = 0.5 / std::sqrt(2.0) * 0.5;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const size_t from = (i * hold + 1) * platform::audio_frames_per_update, count = (hold - 2) * platform::audio_frames_per_update;
+        for (size_t side = 0; side < 2; ++side)
+            EXPECT_NEAR(wav_rms(wav, side, from, count), full * rows[i].heard, full * 0.01) << i << " side " << side;
+    }
 }
 
 TEST_F(ProfileApply, TheArtFilterReachesThePictureOnlyInTheGameScreenState) {

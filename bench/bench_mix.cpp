@@ -1,0 +1,244 @@
+// The audio mix behind the audio stand-in, written to a WAV output (/dev/null), on the game's update
+// clock: 800 frames of 48 kHz stereo an update.
+//
+// BM_MixChannels/N: N channels playing sounds decoded whole (one-second tones, mono and stereo, at
+// pitches 0.5 to 2, every fourth positional), one second of output (60 updates) an iteration.
+// "per_channel_second" is the mix's cost per playing channel per second of sound (the time reported
+// over N), "pct_of_realtime" the share of a second one channel's second takes.
+//
+// BM_MixStreamed/N: the same with N streamed channels (seven-second tones, decoded as they play), and
+// the baseline in the same run: decoding the same seconds of the same bytes with libmpg123 alone
+// ("decode_per_channel_second"); "x_decode" is the mix's cost over the decoder's.
+//
+// BM_ArcadeStageMix: the arcade's stage of the default content (the reef) flown from its start through
+// its boss as the game-frame bench flies it (fire held, weaving), with its music, explosions and
+// alarms mixed: "mix_ms" the time the mix took over the whole flight, "audio_s" the sound it wrote,
+// "mix_pct_of_length" the one over the other, "mix_pct_of_frames" the mix's share of the frames' time,
+// "channels_max" the most channels playing at once. Budget: the mix under 2 % of the sound's length.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Platform/Audio/audio_output.h"
+#include "Platform/Audio/audio_system.h"
+#include "Platform/Audio/mp3_reader.h"
+#include "Platform/Input/pads.h"
+#include "Platform/System/clock.h"
+#include "Program/main_loop.h"
+#include "Program/scripted_clocks.h"
+#include "Sound/sound.h"
+#include "mp3_encoder/mp3_encoder.h"
+#include "support/default_content_engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<uint8_t> tone(double seconds, uint32_t channels) {
+    const size_t frames = size_t(seconds * 44100);
+    std::vector<float> samples(frames * channels);
+    for (size_t i = 0; i < frames; ++i)
+        for (uint32_t c = 0; c < channels; ++c)
+            samples[i * channels + c] = 0.4f * float(std::sin(6.283185307179586 * 330.0 * (c + 1) * double(i) / 44100));
+    return encode_mp3(samples, 44100, channels);
+}
+
+// An audio system mixing into a WAV written to /dev/null, on a clock the bench moves an update at a
+// time.
+class mixer_t {
+public:
+    mixer_t() {
+        platform::reset_audio_config();
+        std::string error;
+        ok_ = platform::audio_open_wav_output("/dev/null", error) &&
+              platform::audio_system_create(&system_) == platform::audio_result::ok &&
+              system_->init(4000, 0, nullptr) == platform::audio_result::ok && system_->mixing();
+    }
+    ~mixer_t() {
+        if (system_)
+            system_->release();
+        platform::audio_close_output();
+    }
+    bool ok() const { return ok_; }
+    platform::audio_system_t& system() { return *system_; }
+    platform::audio_sound_t sound(const std::vector<uint8_t>& bytes) {
+        platform::audio_create_info_t info;
+        info.size = platform::audio_create_info_size;
+        info.length = uint32_t(bytes.size());
+        platform::audio_sound_t s;
+        system_->create_sound(bytes.data(), platform::audio_mode_open_memory | platform::audio_mode_create_compressed_sample,
+                              &info, &s);
+        return s;
+    }
+    // Plays n channels of the sounds in turn, looping, at pitches 0.5 to 2 and every fourth positional.
+    void play(const std::vector<platform::audio_sound_t>& sounds, int n) {
+        for (int i = 0; i < n; ++i) {
+            platform::audio_channel_t c;
+            system_->play_sound(sounds[size_t(i) % sounds.size()], nullptr, true, &c);
+            uint32_t mode = platform::audio_mode_loop_normal | platform::audio_mode_2d;
+            if (i % 4 == 3) {
+                mode = platform::audio_mode_loop_normal | platform::audio_mode_3d | platform::audio_mode_linear_rolloff;
+                const platform::audio_vector_t at{float(i % 9) - 4.0f, 0, 5};
+                c.set_3d_attributes(&at, nullptr);
+                c.set_3d_min_max_distance(1, 40);
+            }
+            c.set_mode(mode);
+            c.set_pitch(0.5f + float(i % 7) * 0.25f);
+            c.set_volume(0.3f);
+            c.set_paused(false);
+        }
+    }
+    // A second of sound: 60 updates.
+    void second() {
+        for (int i = 0; i < 60; ++i) {
+            clock_.set(++updates_ * platform::ticks_per_second / 60);
+            system_->update();
+        }
+    }
+
+private:
+    platform::manual_clock clock_;
+    platform::scoped_clock scope_{clock_};
+    platform::audio_system_t* system_ = nullptr;
+    int64_t updates_ = 0;
+    bool ok_ = false;
+};
+
+void BM_MixChannels(benchmark::State& state) {
+    const int n = int(state.range(0));
+    mixer_t mixer;
+    if (!mixer.ok()) {
+        state.SkipWithError("no mixing output");
+        return;
+    }
+    mixer.play({mixer.sound(tone(1.0, 1)), mixer.sound(tone(1.0, 2))}, n);
+    mixer.second(); // warmed
+    double mixing = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        mixer.second();
+        mixing += seconds_since(start);
+    }
+    if (mixer.system().channels_playing() != uint32_t(n))
+        state.SkipWithError("a channel stopped");
+    const double per_channel_second = mixing / (double(n) * double(state.iterations()));
+    state.counters["channels"] = n;
+    state.counters["per_channel_second"] = per_channel_second;
+    state.counters["pct_of_realtime"] = 100 * per_channel_second;
+}
+BENCHMARK(BM_MixChannels)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+
+void BM_MixStreamed(benchmark::State& state) {
+    const int n = int(state.range(0));
+    mixer_t mixer;
+    if (!mixer.ok()) {
+        state.SkipWithError("no mixing output");
+        return;
+    }
+    const std::vector<uint8_t> bytes = tone(7.0, 2);
+    mixer.play({mixer.sound(bytes)}, n);
+    mixer.second();
+    double mixing = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        mixer.second();
+        mixing += seconds_since(start);
+    }
+    if (mixer.system().counters().streams_refused != 0)
+        state.SkipWithError("a stream had no decoder");
+    // The baseline: the same seconds decoded from the same bytes, a decoder a channel.
+    const int seconds = int(state.iterations());
+    std::vector<int16_t> out(44100 * 2);
+    platform::mp3_decoder_t decoder;
+    const auto start = std::chrono::steady_clock::now();
+    for (int c = 0; c < n; ++c) {
+        decoder.open(bytes.data(), bytes.size(), 44100, 2);
+        for (int s = 0; s < seconds; ++s) {
+            if (s % 7 == 0)
+                decoder.seek(0);
+            benchmark::DoNotOptimize(decoder.read(out.data(), 44100));
+        }
+    }
+    const double decoding = seconds_since(start);
+    state.counters["channels"] = n;
+    state.counters["per_channel_second"] = mixing / (double(n) * seconds);
+    state.counters["decode_per_channel_second"] = decoding / (double(n) * seconds);
+    state.counters["x_decode"] = mixing / decoding;
+}
+BENCHMARK(BM_MixStreamed)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The pilot of the stage test: fire held, the stick up and down two seconds each way.
+void pilot(int frame) {
+    platform::pad_gamepad_t& pad = platform::pad_source(0).gamepad;
+    pad = {};
+    pad.buttons = 1u << 12;
+    pad.thumb_ly = int16_t(frame % 240 < 120 ? 12000 : -12000);
+}
+
+void BM_ArcadeStageMix(benchmark::State& state) {
+    const fs::path folder = fs::temp_directory_path() / ("kd_bench_mix_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    std::string error;
+    platform::reset_audio_config();
+    if (!platform::audio_open_wav_output("/dev/null", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto engine = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
+        engine->window->quit_after_frames = 0;
+        // Game time, not the machine's, drives the mix, as in a run that writes its sound.
+        use_update_clock_for_sound();
+        active_user_pad = 0;
+        platform::pad_source(0).connected = true;
+        kdr_global_data->game_mode = 0;
+        kdr_global_data->start_new_game(1, -1, -1);
+        kdr_global_data->start_play();
+        main_loop_state_t loop;
+        pilot(0);
+        bool running = main_loop_step(*engine->app, loop) && current_stage;
+        if (!running || !sound_audio_system() || !sound_audio_system()->mixing()) {
+            state.SkipWithError("the stage did not start with the mix");
+            break;
+        }
+        uint32_t most = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 1; running && frame < 80 * 60 && current_stage; ++frame) {
+            pilot(frame);
+            running = main_loop_step(*engine->app, loop);
+            most = std::max(most, sound_audio_system()->channels_playing());
+        }
+        const double frames_time = seconds_since(start);
+        const platform::audio_counters_t& c = sound_audio_system()->counters();
+        const double mix = double(c.mix_time) / platform::ticks_per_second;
+        const double audio = double(c.frames_mixed) / platform::audio_output_rate;
+        state.SetIterationTime(mix);
+        state.counters["mix_ms"] = mix * 1000;
+        state.counters["audio_s"] = audio;
+        state.counters["mix_pct_of_length"] = 100 * mix / audio;
+        state.counters["mix_pct_of_frames"] = 100 * mix / frames_time;
+        state.counters["channels_max"] = most;
+        sound_set_clock(nullptr);
+    }
+    platform::audio_close_output();
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_ArcadeStageMix)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

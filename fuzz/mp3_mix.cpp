@@ -1,0 +1,99 @@
+// MP3 bytes decoded for the mix: the bytes made into a sound on an audio system that mixes into the
+// run's output (a WAV written to /dev/null). A sound must come exactly when the plain reader reads the
+// bytes; it is played once, and looping with loop points, a pitch and a place taken from the bytes,
+// through its whole length in a few uneven steps (decoded whole when short, streamed when long); the
+// output must get every frame the clock makes due, the one-shot must have ended, and releasing the
+// sound must leave no channel.
+#include <cstring>
+#include <string>
+
+#include "Platform/Audio/audio_output.h"
+#include "Platform/Audio/audio_system.h"
+#include "Platform/Audio/mp3_reader.h"
+#include "Platform/System/clock.h"
+#include "fuzz_target.h"
+
+namespace {
+
+struct fuzz_mixer_t {
+    platform::manual_clock clock;
+    platform::scoped_clock scope{clock};
+    platform::audio_system_t* system = nullptr;
+    fuzz_mixer_t() {
+        platform::reset_audio_config();
+        std::string error;
+        if (!platform::audio_open_wav_output("/dev/null", error) || platform::audio_system_create(&system) != platform::audio_result::ok ||
+            system->init(64, 0, nullptr) != platform::audio_result::ok || !system->mixing())
+            __builtin_trap();
+    }
+    ~fuzz_mixer_t() {
+        system->release();
+        platform::audio_close_output();
+    }
+};
+
+uint32_t word_at(const uint8_t* data, size_t size, size_t at) {
+    uint32_t w = 0;
+    if (size >= 4)
+        std::memcpy(&w, data + (at % (size - 3)), 4);
+    return w;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static fuzz_mixer_t mixer;
+    if (size > 0xFFFFFFFFu)
+        return 0;
+    platform::audio_system_t& audio = *mixer.system;
+
+    platform::audio_create_info_t info;
+    info.size = platform::audio_create_info_size;
+    info.length = uint32_t(size);
+    platform::audio_sound_t sound;
+    const uint32_t mode = platform::audio_mode_open_memory | platform::audio_mode_create_compressed_sample;
+    audio.create_sound(data, mode, &info, &sound);
+    platform::mp3_info_t expected;
+    if (bool(sound) != platform::mp3_read_info(data, size, expected))
+        __builtin_trap();
+    if (!sound)
+        return 0;
+
+    platform::audio_channel_t once, looped;
+    if (audio.play_sound(sound, nullptr, false, &once) != platform::audio_result::ok ||
+        audio.play_sound(sound, nullptr, true, &looped) != platform::audio_result::ok)
+        __builtin_trap();
+    const uint32_t length = uint32_t(expected.length);
+    const uint32_t a = word_at(data, size, 7) % length, b = word_at(data, size, 13) % length;
+    looped.set_mode(platform::audio_mode_loop_normal |
+                    (word_at(data, size, 3) % 2 ? platform::audio_mode_3d | platform::audio_mode_linear_rolloff : platform::audio_mode_2d));
+    looped.set_loop_points(std::min(a, b), platform::audio_time_unit::pcm, std::max(a, b), platform::audio_time_unit::pcm);
+    looped.set_loop_count(int32_t(word_at(data, size, 29) % 4) - 1);
+    looped.set_pitch(0.25f + float(word_at(data, size, 17) % 16) / 4.0f);
+    const platform::audio_vector_t place{float(int32_t(word_at(data, size, 19) % 200) - 100), 0, 10};
+    looped.set_3d_attributes(&place, nullptr);
+    looped.set_3d_min_max_distance(1, 50);
+    looped.set_paused(false);
+
+    // Through the sound's whole length in a few uneven steps: the output gets every frame due.
+    const double seconds = double(expected.length) / expected.rate;
+    const uint64_t before = audio.counters().frames_mixed;
+    int64_t ticks = 0;
+    for (int step = 1; step <= 4; ++step) {
+        const int64_t t = int64_t(seconds * step / 3 * platform::ticks_per_second) + 1;
+        mixer.clock.advance(t);
+        ticks += t;
+        audio.update();
+    }
+    const double due = double(ticks) * platform::audio_output_rate / platform::ticks_per_second;
+    const double mixed = double(audio.counters().frames_mixed - before);
+    if (mixed < due - 1.5 || mixed > due + 1.5)
+        __builtin_trap();
+    bool playing = false;
+    if (once.is_playing(&playing) == platform::audio_result::ok)
+        __builtin_trap(); // ended at its length
+    sound.release();
+    if (audio.channels_playing() != 0 || audio.sounds_alive() != 0)
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The hand-over of the mix from the main thread to the audio device's thread: a ring of 16-bit stereo
+// frames with one pusher and one puller. Each side owns its position; the pusher publishes frames
+// with a release store of its position that the puller reads with acquire, and the puller gives room
+// back the same way, so neither ever reads a frame the other is writing.
+//
+// The feed is the device's side: each time the device asks for frames it takes them from the ring.
+// It starts playing once `prime` frames are queued, gives silence until then, and when the ring runs
+// dry while it is fed (an underrun) it counts it, gives silence for the rest and waits to be primed
+// again, so a late main thread costs one gap, not a crackle.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+class audio_ring_t {
+public:
+    // Room for capacity frames, rounded up to a power of two.
+    explicit audio_ring_t(uint32_t capacity);
+
+    // The pusher's side: copies what fits, returns how many frames.
+    uint32_t push(const int16_t* frames, uint32_t count);
+    // The puller's side: copies what is queued up to count, returns how many frames.
+    uint32_t pull(int16_t* out, uint32_t count);
+    // Frames queued, as either side sees it.
+    uint32_t queued() const;
+    uint32_t capacity() const { return capacity_; }
+
+private:
+    std::unique_ptr<int16_t[]> data_;
+    uint32_t capacity_ = 0;
+    std::atomic<uint64_t> written_{0}; // frames ever pushed, stored by the pusher
+    std::atomic<uint64_t> read_{0};    // frames ever pulled, stored by the puller
+};
+
+class audio_feed_t {
+public:
+    audio_feed_t(uint32_t capacity, uint32_t prime);
+
+    // The main thread: frames into the ring; returns how many fitted.
+    uint32_t push(const int16_t* frames, uint32_t count) { return ring_.push(frames, count); }
+    // Whether running dry counts (an audio system mixes into it); any thread.
+    void set_fed(bool fed) { fed_.store(fed, std::memory_order_release); }
+    // The device's thread: frames for it to play, silence where there are none.
+    void fill(int16_t* out, uint32_t frames);
+    // Any thread.
+    uint64_t underruns() const { return underruns_.load(std::memory_order_acquire); }
+    uint32_t queued() const { return ring_.queued(); }
+
+private:
+    audio_ring_t ring_;
+    uint32_t prime_;
+    bool primed_ = false; // the device's thread alone
+    std::atomic<bool> fed_{false};
+    std::atomic<uint64_t> underruns_{0};
+};
+
+} // namespace platform

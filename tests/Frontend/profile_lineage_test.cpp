@@ -1,0 +1,183 @@
+// The rule that picks the copy to load and the fate of the other, from what the record of the runs on
+// this computer knows, and the record's text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Frontend/profile_copies.h"
+#include "Frontend/profile_data.h"
+#include "Frontend/profile_lineage.h"
+#include "Platform/System/wall_clock.h"
+
+namespace {
+
+using image_bytes_t = std::vector<uint8_t>;
+using side_t = profile_lineage_t::side_t;
+using standing = profile_lineage_t::standing;
+
+image_bytes_t saved_image(uint64_t time, uint16_t credits) {
+    cPlayerProfileData data;
+    data.unlock_state.credits = credits;
+    platform::scoped_wall_clock clock(time);
+    cDataBuffer buffer;
+    data.Serialise(buffer);
+    return image_bytes_t(buffer.bytes(), buffer.bytes() + buffer.length());
+}
+uint64_t print(const image_bytes_t& b) { return profile_copy_print(b); }
+side_t carried(const image_bytes_t& b) { return {print(b), standing::carried}; }
+side_t kept(const image_bytes_t& b) { return {print(b), standing::kept}; }
+
+TEST(ProfileLineage, TheTextReadsBackAndADamagedOneGivesNothing) {
+    profile_lineage_t l;
+    l.head = 0x0123456789abcdefull;
+    l.saving = 7;
+    l.local = side_t{1, standing::carried};
+    l.cloud = side_t{0xffffffffffffffffull, standing::kept};
+    for (const profile_lineage_t& r : {l, profile_lineage_t{}}) {
+        const profile_lineage_read_t back = parse_profile_lineage(profile_lineage_text(r));
+        EXPECT_EQ(back.error, "");
+        EXPECT_TRUE(back.lineage == r);
+    }
+    EXPECT_EQ(parse_profile_lineage("kelodrav profile lineage 1\r\n\r\n# a note\r\ncloud 00000000000000FF kept\r\n")
+                  .lineage.cloud,
+              (side_t{0xff, standing::kept}));
+
+    const std::string h = "kelodrav profile lineage 1\n";
+    const std::pair<std::string, std::string> damaged[] = {
+        {"", "empty"},
+        {"kelodrav profile lineage 2\n", "line 1: not the line \"kelodrav profile lineage 1\""},
+        {h + "head 0123\n", "line 2: not a 16-digit fingerprint"},
+        {h + "head 012345678g abcdef\n", "line 2: not a 16-digit fingerprint"},
+        {h + "head 0123456789abcdef\nhead 0123456789abcdef\n", "line 3: a second line of the same kind"},
+        {h + "head 0123456789abcdef x\n", "line 2: more than a fingerprint after head or saving"},
+        {h + "local 0123456789abcdef lost\n", "line 2: not carried or kept after the fingerprint"},
+        {h + "cloud 0123456789abcdef kept\ncloud 0123456789abcdef kept\n", "line 3: a second line of the same copy"},
+        {h + "other 0123456789abcdef\n", "line 2: not a line of head, saving, local or cloud"},
+        {h + "head 0123456789abcdef\n" + std::string(4096, '#'), "over 4096 bytes"},
+    };
+    for (const auto& [text, error] : damaged) {
+        SCOPED_TRACE(text.substr(0, 80));
+        const profile_lineage_read_t read = parse_profile_lineage(text);
+        EXPECT_EQ(read.error, error);
+        EXPECT_TRUE(read.lineage == profile_lineage_t{}) << "nothing of a damaged record is used";
+    }
+}
+
+// Two whole copies: which is loaded and what becomes of the other, for what the record knows. The clocks
+// decide only between copies saved apart.
+TEST(ProfileLineage, ACopyThatComesFromTheOtherIsLoadedWhateverTheClocks) {
+    const image_bytes_t old_local = saved_image(50, 1), behind = saved_image(30, 2);
+    const image_bytes_t elsewhere = saved_image(40, 3), ahead = saved_image(60, 4);
+    struct row {
+        const char* what;
+        image_bytes_t local, cloud;
+        profile_lineage_t known;
+        const char* chosen;
+        copy_action local_action, cloud_action;
+    };
+    auto rec = [](std::optional<uint64_t> head, std::optional<side_t> l, std::optional<side_t> c) {
+        profile_lineage_t r;
+        r.head = head;
+        r.local = l;
+        r.cloud = c;
+        return r;
+    };
+    const row rows[] = {
+        {"nothing known: saved apart, the later loaded", behind, ahead, {}, "cloud", copy_action::keep_apart,
+         copy_action::none},
+        {"nothing known, local later", ahead, behind, {}, "local", copy_action::none, copy_action::keep_apart},
+        {"the same bytes", behind, behind, {}, "cloud", copy_action::replace, copy_action::none},
+        {"local saved behind after loading the cloud copy", behind, ahead,
+         rec(print(behind), carried(behind), carried(ahead)), "local", copy_action::none, copy_action::replace},
+        {"cloud saved behind after loading the local copy", ahead, behind,
+         rec(print(behind), carried(ahead), carried(behind)), "cloud", copy_action::replace, copy_action::none},
+        {"the head beside a copy the record does not name", behind, ahead, rec(print(behind), carried(behind), {}),
+         "cloud", copy_action::keep_apart, copy_action::none},
+        {"the other copy already kept", behind, ahead, rec(print(behind), carried(behind), kept(ahead)), "local",
+         copy_action::none, copy_action::already_kept},
+        {"a local copy put back (not what the record names)", old_local, ahead,
+         rec(print(ahead), carried(ahead), carried(ahead)), "cloud", copy_action::keep_apart, copy_action::none},
+        {"the cloud copy left here replaced elsewhere, the local one the same", ahead, elsewhere,
+         rec(print(ahead), carried(ahead), carried(ahead)), "cloud", copy_action::replace, copy_action::none},
+        {"the same, the local copy an older one the head came from", old_local, elsewhere,
+         rec(print(ahead), carried(old_local), carried(ahead)), "cloud", copy_action::replace, copy_action::none},
+        {"replaced elsewhere, but the local copy has progress the cloud never had", ahead, elsewhere,
+         rec(print(ahead), carried(ahead), carried(behind)), "local", copy_action::none, copy_action::keep_apart},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const profile_copy_t local = examine_profile_copy("local", r.local);
+        const profile_copy_t cloud = examine_profile_copy("cloud", r.cloud);
+        const copy_choice_t choice = choose_profile_copies(local, cloud, r.known);
+        ASSERT_NE(choice.chosen, nullptr);
+        EXPECT_STREQ(choice.chosen->source, r.chosen);
+        EXPECT_EQ(choice.local, r.local_action);
+        EXPECT_EQ(choice.cloud, r.cloud_action);
+    }
+}
+
+// A run cut short between the writes of a save: the record names the image it was writing, and the copy
+// that holds it comes from the head, older clock or not.
+TEST(ProfileLineage, ASaveCutShortLeavesNoCopySavedApart) {
+    const image_bytes_t loaded = saved_image(50, 1), saving = saved_image(30, 2);
+    profile_lineage_t record;
+    record.head = print(loaded);
+    record.local = carried(loaded);
+    record.cloud = carried(loaded);
+    record.saving = print(saving);
+    const profile_copy_t local = examine_profile_copy("local", loaded);
+    const profile_copy_t cloud = examine_profile_copy("cloud", saving);
+    const profile_lineage_t known = lineage_at_load(record, local, cloud);
+    EXPECT_EQ(known.head, print(saving));
+    EXPECT_FALSE(known.saving);
+    const copy_choice_t choice = choose_profile_copies(local, cloud, known);
+    EXPECT_EQ(choice.chosen, &cloud);
+    EXPECT_EQ(choice.local, copy_action::replace);
+    // Held by no copy, the save is forgotten.
+    EXPECT_EQ(lineage_at_load(record, local, local).head, print(loaded));
+}
+
+// The record after a load: what the run saw is written afresh; a side it did not see keeps what was
+// known of it only while the run carries the head on (or was kept aside); a save names its sides.
+TEST(ProfileLineage, TheRecordFollowsWhatTheRunsSawAndSaved) {
+    const image_bytes_t head = saved_image(50, 1), other = saved_image(60, 2), saved = saved_image(70, 3);
+    profile_lineage_t before;
+    before.head = print(head);
+    before.local = carried(head);
+    before.cloud = carried(head);
+    const profile_copy_t unasked = unasked_profile_copy("cloud");
+    {
+        const profile_copy_t local = examine_profile_copy("local", head);
+        const copy_choice_t choice = choose_profile_copies(local, unasked, before);
+        const profile_lineage_t after = lineage_after_load(before, local, unasked, choice, false, false);
+        EXPECT_TRUE(after == before) << "signed out on the head: the cloud copy stays carried";
+        const profile_lineage_t written = lineage_after_save(after, print(saved), true, false);
+        EXPECT_EQ(written.head, print(saved));
+        EXPECT_EQ(written.local, carried(saved));
+        EXPECT_EQ(written.cloud, carried(head)) << "the save comes from it";
+    }
+    {
+        const profile_copy_t local = examine_profile_copy("local", other); // put there by hand
+        const copy_choice_t choice = choose_profile_copies(local, unasked, before);
+        const profile_lineage_t after = lineage_after_load(before, local, unasked, choice, false, false);
+        EXPECT_EQ(after.head, print(other));
+        EXPECT_FALSE(after.cloud) << "the run does not carry the head on: nothing is known of the cloud copy";
+    }
+    {
+        // Saved apart: the cloud copy kept aside (written beside the save), the local one renamed aside.
+        const profile_copy_t local = examine_profile_copy("local", other);
+        const profile_copy_t cloud = examine_profile_copy("cloud", saved);
+        const copy_choice_t choice = choose_profile_copies(local, cloud, {});
+        ASSERT_EQ(choice.local, copy_action::keep_apart);
+        EXPECT_FALSE(lineage_after_load({}, local, cloud, choice, true, false).local);
+        EXPECT_FALSE(lineage_after_load({}, local, cloud, choice, false, false).local) << "not kept: not known";
+        const profile_copy_t newer_local = examine_profile_copy("local", saved);
+        const profile_copy_t older_cloud = examine_profile_copy("cloud", other);
+        const copy_choice_t other_way = choose_profile_copies(newer_local, older_cloud, {});
+        ASSERT_EQ(other_way.cloud, copy_action::keep_apart);
+        EXPECT_EQ(lineage_after_load({}, newer_local, older_cloud, other_way, false, true).cloud, kept(other));
+    }
+}
+
+} // namespace

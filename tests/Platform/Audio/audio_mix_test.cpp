@@ -1,0 +1,247 @@
+// The mix heard: an audio system started while the run's output is a WAV file writes what its state
+// says, 800 frames each 60th of a second, and the file is read back. Known tones, encoded with LAME,
+// come back at their level and frequency; pitches, pauses, mutes, loops and the end of a sound are
+// heard where the state has them, for sounds decoded whole and for streamed ones alike.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/audio_system.h"
+#include "Platform/Audio/mp3_reader.h"
+#include "Platform/System/clock.h"
+#include "support/wav_capture.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t sound_mode = audio_mode_open_memory | audio_mode_create_compressed_sample | audio_mode_low_memory;
+constexpr size_t update_frames = audio_frames_per_update;
+
+class AudioMix : public testing::Test {
+protected:
+    void SetUp() override { reset_audio_config(); }
+    void TearDown() override {
+        if (system_)
+            system_->release();
+        reset_audio_config();
+    }
+
+    audio_system_t& started() {
+        EXPECT_TRUE(capture_.opened());
+        EXPECT_EQ(audio_system_create(&system_), audio_result::ok);
+        EXPECT_EQ(system_->init(64, 0, nullptr), audio_result::ok);
+        EXPECT_TRUE(system_->mixing());
+        return *system_;
+    }
+    audio_sound_t sound(const std::vector<uint8_t>& bytes) {
+        EXPECT_FALSE(bytes.empty());
+        audio_create_info_t info;
+        info.size = audio_create_info_size;
+        info.length = uint32_t(bytes.size());
+        audio_sound_t s;
+        EXPECT_EQ(system_->create_sound(bytes.data(), sound_mode, &info, &s), audio_result::ok);
+        return s;
+    }
+    audio_channel_t play(audio_sound_t s, audio_channel_group_t* group = nullptr, bool paused = false) {
+        audio_channel_t c;
+        EXPECT_EQ(system_->play_sound(s, group, paused, &c), audio_result::ok);
+        return c;
+    }
+    // n game updates of a 60th of a second each, the clock moved as the program's update clock moves.
+    void run(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++updates_;
+            clock_.set(updates_ * ticks_per_second / 60);
+            ASSERT_EQ(system_->update(), audio_result::ok);
+        }
+    }
+    static bool alive(audio_channel_t c) {
+        bool playing = false;
+        return c.is_playing(&playing) == audio_result::ok && playing;
+    }
+    // Frames of the updates [from, to).
+    static size_t at(int update) { return size_t(update) * update_frames; }
+
+    wav_capture_t capture_{"audio_mix"};
+    manual_clock clock_;
+    scoped_clock clock_scope_{clock_};
+    audio_system_t* system_ = nullptr;
+    int64_t updates_ = 0;
+};
+
+TEST_F(AudioMix, AKnownToneComesBackAtItsLevelOnBothSidesAndTheFileHoldsEveryUpdate) {
+    audio_system_t& s = started();
+    // A 1 kHz sine at half scale (RMS 0.3536), mono, at volume 0.8: 0.2828 on each side.
+    const audio_sound_t tone = sound(tone_mp3(1000, 2.0, 0.5f));
+    audio_channel_t c = play(tone);
+    c.set_volume(0.8f);
+    run(60);
+    // A stereo sound keeps its sides: a tone on both at 0.25 peak, the right side's volume matrix 0.5.
+    const audio_sound_t stereo = sound(tone_mp3(1000, 2.0, 0.25f, 2));
+    c.stop();
+    audio_channel_t d = play(stereo);
+    const float halve_right[4] = {1, 0, 0, 0.5f};
+    d.set_mix_matrix(halve_right, 2, 2);
+    run(30);
+    EXPECT_EQ(s.counters().frames_mixed, at(90));
+    system_->close();
+
+    const std::vector<int16_t> wav = capture_.frames();
+    ASSERT_EQ(wav.size(), at(90) * 2);
+    // The encoder's own error is far below the 1 % asked for.
+    const double expected = 0.5 / std::sqrt(2.0) * 0.8;
+    for (size_t side = 0; side < 2; ++side)
+        EXPECT_NEAR(wav_rms(wav, side, at(5), at(50)), expected, expected * 0.01) << side;
+    EXPECT_NEAR(wav_frequency(wav, 0, at(5), at(50)), 1000.0, 2.0);
+    const double quarter = 0.25 / std::sqrt(2.0);
+    EXPECT_NEAR(wav_rms(wav, 0, at(62), at(25)), quarter, quarter * 0.01);
+    EXPECT_NEAR(wav_rms(wav, 1, at(62), at(25)), quarter / 2, quarter / 2 * 0.01);
+}
+
+TEST_F(AudioMix, PitchesUpTheTreeAndTheSoundsRateSetTheFrequencyHeard) {
+    started();
+    audio_channel_group_t *master = nullptr, *music = nullptr;
+    system_->get_master_channel_group(&master);
+    system_->create_channel_group("music", &music);
+    struct row_t {
+        const char* what;
+        uint32_t rate;
+        float channel_pitch, group_pitch, master_pitch;
+        double heard;
+    };
+    const row_t rows[] = {
+        {"as made", 48000, 1, 1, 1, 500},
+        {"pitch 2 doubles it", 48000, 2, 1, 1, 1000},
+        {"the group's pitch", 48000, 1, 2, 1, 1000},
+        {"every pitch up the tree", 48000, 1.5f, 2, 0.5f, 750},
+        {"a 32 kHz sound at its own rate", 32000, 1, 1, 1, 500},
+        {"and at pitch 2", 32000, 2, 1, 1, 1000},
+    };
+    int update = 0;
+    std::vector<int> starts;
+    for (const row_t& r : rows) {
+        audio_sound_t tone = sound(tone_mp3(500, 1.5, 0.5f, 1, r.rate));
+        audio_channel_t c = play(tone, music);
+        c.set_pitch(r.channel_pitch);
+        music->set_pitch(r.group_pitch);
+        master->set_pitch(r.master_pitch);
+        starts.push_back(update);
+        run(30);
+        update += 30;
+        c.stop();
+        tone.release();
+    }
+    system_->close();
+    const std::vector<int16_t> wav = capture_.frames();
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_NEAR(wav_frequency(wav, 1, at(starts[i] + 2), at(26)), rows[i].heard, rows[i].heard * 0.005) << rows[i].what;
+}
+
+TEST_F(AudioMix, APausedChannelAndAMutedOrPausedGroupAreSilentWhereTheStateSaysSo) {
+    started();
+    audio_channel_group_t *master = nullptr, *effects = nullptr;
+    system_->get_master_channel_group(&master);
+    system_->create_channel_group("effects", &effects);
+    const audio_sound_t tone = sound(tone_mp3(1000, 4.0, 0.5f));
+    audio_channel_t c = play(tone, effects);
+    const auto position = [&] {
+        uint32_t p = 0;
+        c.get_position(&p, audio_time_unit::pcm);
+        return p;
+    };
+    run(20); // 0..20 heard
+    c.set_paused(true);
+    const uint32_t held = position();
+    run(20); // 20..40 paused: silent, not moving
+    EXPECT_EQ(position(), held);
+    c.set_paused(false);
+    effects->set_mute(true);
+    run(20); // 40..60 muted: silent, moving on
+    EXPECT_NEAR(position(), held + 20 * update_frames, 1.0);
+    effects->set_mute(false);
+    run(20); // 60..80 heard
+    master->set_paused(true);
+    run(20); // 80..100 the master group paused
+    master->set_paused(false);
+    c.set_mute(true);
+    run(20); // 100..120 the channel muted
+    c.set_mute(false);
+    run(20); // 120..140 heard
+    system_->close();
+
+    const std::vector<int16_t> wav = capture_.frames();
+    const double heard = 0.5 / std::sqrt(2.0);
+    // The first frames of a change ramp the level to its new value; the spans skip them.
+    for (int span : {0, 60, 120})
+        EXPECT_NEAR(wav_rms(wav, 0, at(span + 1), at(18)), heard, heard * 0.01) << span;
+    for (int span : {20, 40, 80, 100})
+        EXPECT_EQ(wav_rms(wav, 0, at(span + 1), at(18)), 0.0) << span;
+}
+
+// A sound whose first half is 500 Hz and second half 1000 Hz.
+std::vector<uint8_t> two_tones(double seconds) {
+    const size_t frames = size_t(seconds * 48000);
+    std::vector<float> samples(frames);
+    double phase = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        phase += 6.283185307179586 * (i < frames / 2 ? 500.0 : 1000.0) / 48000;
+        samples[i] = 0.5f * float(std::sin(phase));
+    }
+    return known_mp3(samples, 48000, 1);
+}
+
+TEST_F(AudioMix, LoopPointsAndTheEndOfASoundAreHeardForSoundsInMemoryAndStreamed) {
+    started();
+    struct played_t {
+        double seconds;
+        int half_updates, looped_from, once_from;
+    };
+    // Two seconds are decoded when made; seven are decoded as they play.
+    std::vector<played_t> played;
+    for (const double seconds : {2.0, 7.0}) {
+        SCOPED_TRACE(seconds);
+        audio_sound_t s = sound(two_tones(seconds));
+        const uint32_t half = uint32_t(seconds * 48000 / 2);
+        played_t p{seconds, int(seconds * 30), int(updates_), 0};
+        // Looping within the first half (a whole number of the tone's periods, clear of where the
+        // encoder blurs the change of tone): after the loop's end its start again, never the second
+        // half, for three passes.
+        audio_channel_t looped = play(s, nullptr, true);
+        looped.set_mode(audio_mode_loop_normal | audio_mode_2d);
+        ASSERT_EQ(looped.set_loop_points(96 * 50, audio_time_unit::pcm, half - 96 * 50 - 1, audio_time_unit::pcm),
+                  audio_result::ok);
+        looped.set_paused(false);
+        run(3 * p.half_updates);
+        EXPECT_TRUE(alive(looped));
+        looped.stop();
+        // Played once: the first half, the second, then nothing, and the channel ended with it.
+        audio_channel_t once = play(s);
+        p.once_from = int(updates_);
+        run(2 * p.half_updates + 10);
+        EXPECT_FALSE(alive(once));
+        s.release();
+        played.push_back(p);
+    }
+    EXPECT_EQ(system_->counters().streams_refused, 0u);
+    system_->close();
+
+    const std::vector<int16_t> wav = capture_.frames();
+    for (const played_t& p : played) {
+        SCOPED_TRACE(p.seconds);
+        const int h = p.half_updates;
+        const size_t start = at(p.looped_from), half = size_t(p.seconds * 24000), looped = at(3 * h);
+        for (size_t w = 0; w < 6; ++w)
+            EXPECT_NEAR(wav_frequency(wav, 0, start + w * looped / 6 + 100, looped / 6 - 200), 500.0, 2.5) << w;
+        // No gap at the wraps: ten whole periods around each hold the tone's level.
+        const size_t wrap = start + half - 4800;
+        for (const size_t at_wrap : {wrap, wrap + half - 9600})
+            EXPECT_NEAR(wav_rms(wav, 0, at_wrap - 480, 960), 0.5 / std::sqrt(2.0), 0.0035) << at_wrap;
+        EXPECT_NEAR(wav_frequency(wav, 0, at(p.once_from + 2), at(h - 4)), 500.0, 2.5);
+        EXPECT_NEAR(wav_frequency(wav, 0, at(p.once_from + h + 2), at(h - 4)), 1000.0, 5.0);
+        EXPECT_EQ(wav_rms(wav, 0, at(p.once_from + 2 * h) + 1, at(9)), 0.0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,393 @@
+// The game in a real window (KELODRAV_DISPLAY=window), played as a player plays it. KelodravWindow runs
+// on a virtual display of its own (tools_window_tests, under xvfb-run): the keys and the mouse go
+// through the display server (xdotool), the window is closed as a window manager closes it, and the
+// test waits on what the program reports while it plays (KELODRAV_LIVE_REPORT), each wait bounded.
+// KelodravNoDisplay asks for a window where there is no display.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mode_run.h"
+#include "support/png_read.h"
+#include "support/scoped_env.h"
+#include "tool_runner.h"
+#include "x_display.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+constexpr const char* caption = "Kelo Drav VN";
+
+// The program started in the background, its output in files; killed if a test leaves it running.
+class running_program_t {
+public:
+    running_program_t(const fs::path& run_dir, const fs::path& out, const fs::path& err) : out_(out), err_(err) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, run_dir.c_str());
+        char* argv[] = {const_cast<char*>(KELODRAV_PATH), nullptr};
+        if (posix_spawn(&pid_, KELODRAV_PATH, &actions, nullptr, argv, environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~running_program_t() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    // The exit status once it ended within the time given; -1 (and it is killed) when it did not.
+    int wait_exit(std::chrono::seconds bound) {
+        const auto end = clock_type::now() + bound;
+        while (pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (clock_type::now() > end)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    std::string out() const { return read_file_bytes(out_.string()); }
+    std::string err() const { return read_file_bytes(err_.string()); }
+
+private:
+    pid_t pid_ = 0;
+    fs::path out_, err_;
+};
+
+// The live report's names and values.
+using live_t = std::map<std::string, std::string>;
+
+live_t parse_live(const std::string& line) {
+    live_t values;
+    std::istringstream words(line);
+    for (std::string name, value; words >> name >> value;)
+        values[name] = value;
+    return values;
+}
+
+int number(const live_t& live, const char* name) {
+    const auto it = live.find(name);
+    return it == live.end() ? -1 : std::atoi(it->second.c_str());
+}
+
+std::string text(const live_t& live, const char* name) {
+    const auto it = live.find(name);
+    return it == live.end() ? "" : it->second;
+}
+
+// xdotool, bounded; its standard output.
+tool_result xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> full{"20", "xdotool"};
+    full.insert(full.end(), args.begin(), args.end());
+    tool_result r = run_tool("/usr/bin/timeout", full);
+    EXPECT_EQ(r.status, 0) << "xdotool " << args.front() << ": " << r.err;
+    return r;
+}
+
+class KelodravWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("kd_window_" + std::to_string(getpid()));
+        prepare_run_folders(root_, env_);
+        env_.set("KELODRAV_DISPLAY", "window");
+        env_.set("KELODRAV_LIVE_REPORT", live_path().string());
+        env_.set("KELODRAV_GPU_REPORT", (root_ / "gpu.json").string());
+        // Only a run that hangs meets it.
+        env_.set("KELODRAV_QUIT_AFTER_FRAMES", "30000");
+        for (const char* name : {"KELODRAV_PAD_SCRIPT", "KELODRAV_INPUT_SCRIPT", "KELODRAV_TEST_VIRTUAL_PAD",
+                                 "KELODRAV_QUIT_AFTER_STAGE_FRAMES", "KELODRAV_AUDIO_WAV",
+                                 "KELODRAV_FRAME_REPORT", "KELODRAV_FRONTEND_REPORT", "SDL_VIDEODRIVER"})
+            env_.unset(name);
+        env_.set("KELODRAV_LEADERBOARDS", "");
+        // Sound is not this test's subject: the window stays silent.
+        env_.set("KELODRAV_AUDIO", "none");
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "runs on a virtual display: ctest's tools_window_tests";
+        // A captioned window of a size of its own, away from the pointer, which the virtual display
+        // starts at its middle (640, 360).
+        std::ofstream(root_ / "run" / "kelodravvn.settings") << "videomode=1\nwindow_width=640\nwindow_height=360\n";
+    }
+    void TearDown() override { if (!HasFailure()) fs::remove_all(root_); else std::fprintf(stderr, "kept %s\n", root_.c_str()); }
+
+    fs::path live_path() const { return root_ / "live.txt"; }
+    live_t live() const { return parse_live(read_file_bytes(live_path().string())); }
+
+    // Polls the live report until the condition holds; fails with the last line after `bound`.
+    bool wait_until(const std::function<bool(const live_t&)>& condition, const std::string& what,
+                    std::chrono::seconds bound = std::chrono::seconds(60)) {
+        const auto end = clock_type::now() + bound;
+        for (;;) {
+            const std::string line = read_file_bytes(live_path().string());
+            if (condition(parse_live(line)))
+                return true;
+            if (clock_type::now() > end) {
+                ADD_FAILURE() << "waited in vain for " << what << "; the program last reported: " << line;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // The screen NAME on top and taking input.
+    bool wait_for_screen(const std::string& name) {
+        return wait_until([&](const live_t& l) { return text(l, "screen") == name && number(l, "input") == 1; },
+                          "screen " + name);
+    }
+    bool wait_for_cursor(int cursor) {
+        return wait_until([&](const live_t& l) { return number(l, "cursor") == cursor; },
+                          "menu cursor " + std::to_string(cursor));
+    }
+    // The window of the caption, once it is there.
+    std::string wait_for_window() {
+        const tool_result r = xdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + caption + "$"});
+        std::istringstream ids(r.out);
+        std::string id;
+        ids >> id;
+        return id;
+    }
+    void key(const char* name) { xdotool({"key", name}); }
+
+    fs::path root_;
+    scoped_env_t env_;
+};
+
+TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowEndsTheRun) {
+    running_program_t game(root_ / "run", root_ / "out.txt", root_ / "err.txt");
+    ASSERT_TRUE(game.started());
+    const std::string window = wait_for_window();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(xdotool({"getwindowname", window}).out, std::string(caption) + "\n");
+    EXPECT_NE(xdotool({"getwindowgeometry", window}).out.find("Geometry: 640x360"), std::string::npos);
+    xdotool({"mousemove", "1000", "600"});
+    xdotool({"windowfocus", "--sync", window});
+
+    // A second copy is refused while this one runs, before it opens anything.
+    const tool_result second = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("Kelo Drav VN Application is already running."), std::string::npos) << second.err;
+
+    // The start screen takes Enter; down and up move the main menu's cursor.
+    ASSERT_TRUE(wait_for_screen("start_screen"));
+    key("Return");
+    ASSERT_TRUE(wait_for_screen("main_menu"));
+    ASSERT_TRUE(wait_for_cursor(0));
+    key("Down");
+    ASSERT_TRUE(wait_for_cursor(1));
+    key("Down");
+    ASSERT_TRUE(wait_for_cursor(2));
+    key("Up");
+    ASSERT_TRUE(wait_for_cursor(1));
+
+    // The window made larger: the device is reset to it, and the pointer still points where it is.
+    xdotool({"windowsize", window, "800", "450"});
+    // Down the menu's column (from column 100 of the GUI's 1280, 62 of the window's 800) until the entry
+    // under the pointer is "Settings", the fourth; a click there opens it.
+    bool over_settings = false;
+    for (int y = 180; y <= 330 && !over_settings; y += 6) {
+        const int before = number(live(), "updates");
+        xdotool({"mousemove", "--window", window, "62", std::to_string(y)});
+        ASSERT_TRUE(wait_until([&](const live_t& l) { return number(l, "updates") >= before + 2; }, "an update"));
+        over_settings = number(live(), "cursor") == 3;
+    }
+    ASSERT_TRUE(over_settings);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(wait_for_screen("settings_menu"));
+    key("Escape");
+    ASSERT_TRUE(wait_for_screen("main_menu"));
+    xdotool({"mousemove", "1000", "600"});
+
+    // Away from the window the loop sleeps: no update while the sleeps go on; back, it runs again.
+    ASSERT_TRUE(take_focus_away());
+    ASSERT_TRUE(wait_until([](const live_t& l) { return number(l, "inactive") == 1; }, "the window inactive"));
+    const live_t away = live();
+    ASSERT_TRUE(wait_until([&](const live_t& l) { return number(l, "sleeps") >= number(away, "sleeps") + 3; },
+                           "three sleeps"));
+    EXPECT_EQ(number(live(), "updates"), number(away, "updates"));
+    xdotool({"windowfocus", "--sync", window});
+    ASSERT_TRUE(wait_until([&](const live_t& l) {
+        return number(l, "inactive") == 0 && number(l, "updates") > number(away, "updates");
+    }, "the window active again"));
+
+    // Play, Arcade, and on through the ship, the pilot, the gunner, the chronome and the difficulty.
+    ASSERT_TRUE(wait_for_cursor(3));
+    for (int cursor : {2, 1, 0}) {
+        key("Up");
+        ASSERT_TRUE(wait_for_cursor(cursor));
+    }
+    key("Return");
+    ASSERT_TRUE(wait_for_screen("play_menu"));
+    key("Down");
+    ASSERT_TRUE(wait_for_cursor(1));
+    key("Return");
+    for (const char* screen : {"plane_menu", "character_menu", "gunner_menu", "chronome_screen"}) {
+        ASSERT_TRUE(wait_for_screen(screen));
+        key("Return");
+    }
+    ASSERT_TRUE(wait_for_screen("arcade_difficulty_menu"));
+    key("Return");
+    // Fire held (left Control) in the stage.
+    ASSERT_TRUE(wait_until([](const live_t& l) { return number(l, "stage") == 1; }, "the stage"));
+    xdotool({"keydown", "Control_L"});
+    ASSERT_TRUE(wait_until([](const live_t& l) { return number(l, "shots") > 0; }, "shots"));
+    xdotool({"keyup", "Control_L"});
+
+    // Closed as a window manager closes it: the game's own way out, the profile saved.
+    ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
+    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60)), 0) << game.err();
+    EXPECT_EQ(game.err(), "");
+    const std::string out = game.out();
+    game_figures_t figures;
+    ASSERT_TRUE(parse_figures(out, figures)) << out;
+    EXPECT_EQ(figures.started, 1u) << out;
+    EXPECT_GT(figures.player_bullets, 0u) << out;
+    const fs::path profile = root_ / "appdata" / "KeloDravVN.dat";
+    EXPECT_NE(out.find("profile saved to " + profile.string()), std::string::npos) << out;
+    EXPECT_EQ(run_tool(KDTOOL_PATH, {"profile", profile.string()}).status, 0);
+
+    // The resize went through the device's reset path: lost, reset, and the new size presented.
+    std::unique_ptr<json_object_t> gpu = read_json_report((root_ / "gpu.json").string());
+    ASSERT_TRUE(gpu);
+    EXPECT_GE(report_member(*gpu, "device_losses"), 1);
+    EXPECT_GE(report_member(*gpu, "resets"), 1);
+    EXPECT_NE(read_file_bytes((root_ / "gpu.json").string()).find("800"), std::string::npos);
+}
+
+// The window shows what the program draws: once the game stops drawing (its window unfocused), the
+// window holds the last frame presented, which the pictures keep as the last one when the run ends.
+TEST_F(KelodravWindow, TheWindowShowsTheFramesThePicturesKeep) {
+    env_.set("KELODRAV_PICTURES", (root_ / "pictures").string());
+    env_.set("KELODRAV_PICTURE_EVERY", "1000000"); // the last alone
+    running_program_t game(root_ / "run", root_ / "out.txt", root_ / "err.txt");
+    ASSERT_TRUE(game.started());
+    const std::string window = wait_for_window();
+    ASSERT_FALSE(window.empty());
+    xdotool({"mousemove", "1000", "600"});
+    xdotool({"windowfocus", "--sync", window});
+    ASSERT_TRUE(wait_for_screen("start_screen"));
+    // Two seconds on, the start screen has faded in from black.
+    const int shown_at = number(live(), "updates");
+    ASSERT_TRUE(wait_until([&](const live_t& l) { return number(l, "updates") >= shown_at + 120; }, "two seconds"));
+    ASSERT_TRUE(take_focus_away());
+    ASSERT_TRUE(wait_until([](const live_t& l) { return number(l, "inactive") == 1; }, "the window inactive"));
+    const live_t away = live();
+    ASSERT_TRUE(wait_until([&](const live_t& l) { return number(l, "sleeps") >= number(away, "sleeps") + 2; },
+                           "two sleeps"));
+    int width = 0, height = 0;
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(window_pixels(std::stoul(window), width, height, shown));
+    ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
+    ASSERT_EQ(game.wait_exit(std::chrono::seconds(120)), 0) << game.err();
+
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(root_ / "pictures"))
+        pictures.push_back(entry.path());
+    ASSERT_EQ(pictures.size(), 1u);
+    rgb_picture_t last;
+    ASSERT_TRUE(read_png_rgb(pictures[0].string(), last));
+    ASSERT_EQ(int(last.width), width);
+    ASSERT_EQ(int(last.height), height);
+    size_t differ = 0, coloured = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = shown[size_t(y) * size_t(width) + size_t(x)];
+            differ += p != last.at(uint32_t(x), uint32_t(y));
+            coloured += p != 0;
+        }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(coloured, size_t(width * height / 2)); // the start screen, not an empty window
+}
+
+TEST_F(KelodravWindow, AGamePadFliesAndFiresInAStageAsThePadScriptDoesHeadless) {
+    // The arcade run's pad played through a virtual game controller that SDL reads as a plugged-in pad
+    // (the test aid), to a few seconds into the stage; then the same script headless, into pad 0.
+    const std::string script = (fs::path(KELODRAV_CONTENT_DIR) / "play" / "arcade.pad").string();
+    env_.set("KELODRAV_PAD_SCRIPT", script);
+    env_.set("KELODRAV_TEST_VIRTUAL_PAD", "1");
+    env_.set("KELODRAV_QUIT_AFTER_STAGE_FRAMES", "300");
+    running_program_t game(root_ / "run", root_ / "out.txt", root_ / "err.txt");
+    ASSERT_TRUE(game.started());
+    // The ship's height while the stage plays: the pad's stick weaves it.
+    float lowest = 1e9f, highest = -1e9f;
+    wait_until([&](const live_t& l) {
+        if (number(l, "stage") == 1) {
+            const float y = std::stof(text(l, "y"));
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
+        }
+        return number(l, "shots") > 0 && highest - lowest > 0.2f;
+    }, "the ship flying and firing");
+    ASSERT_EQ(game.wait_exit(std::chrono::seconds(120)), 0) << game.err();
+    EXPECT_EQ(game.err(), "");
+    game_figures_t windowed;
+    ASSERT_TRUE(parse_figures(game.out(), windowed)) << game.out();
+    EXPECT_EQ(windowed.started, 1u) << windowed.text;
+    EXPECT_GT(windowed.player_bullets, 0u) << windowed.text;
+
+    for (const char* folder : {"appdata", "cloud"}) {
+        fs::remove_all(root_ / folder);
+        fs::create_directories(root_ / folder);
+    }
+    env_.unset("KELODRAV_DISPLAY");
+    env_.unset("KELODRAV_TEST_VIRTUAL_PAD");
+    const tool_result headless = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    game_figures_t played;
+    ASSERT_TRUE(parse_figures(headless.out, played)) << headless.out;
+    EXPECT_EQ(windowed.text, played.text);
+}
+
+TEST(KelodravNoDisplay, AWindowWithoutADisplayEndsWithSdlsReasonBeforeAnythingLoads) {
+    const fs::path root = fs::temp_directory_path() / ("kd_no_display_" + std::to_string(getpid()));
+    scoped_env_t env;
+    prepare_run_folders(root, env);
+    env.set("KELODRAV_DISPLAY", "window");
+    env.unset("DISPLAY");
+    env.unset("WAYLAND_DISPLAY");
+    // SDL asked for its X11 driver by name; then left to choose (a machine whose console offers a
+    // display of its own, through DRM, is left out of that part).
+    std::vector<std::pair<std::string, std::string>> cases{{"x11", "kelodrav: cannot open a window: x11 not available\n"}};
+    if (!fs::exists("/dev/dri"))
+        cases.push_back({"", "kelodrav: cannot open a window: "});
+    for (const auto& [driver, message] : cases) {
+        if (driver.empty())
+            env.unset("SDL_VIDEODRIVER");
+        else
+            env.set("SDL_VIDEODRIVER", driver);
+        const tool_result r = run_tool(KELODRAV_PATH, {}, (root / "run").string());
+        EXPECT_EQ(r.status, 2) << driver;
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        // Nothing was loaded or written: no display settings, no profile.
+        EXPECT_FALSE(fs::exists(root / "run" / "resolution.settings"));
+        EXPECT_TRUE(fs::is_empty(root / "appdata"));
+    }
+    fs::remove_all(root);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// MP3 encoding with Debian's LAME library, for what makes sounds: the content build's default sounds,
+// and the tests, seeds and benchmarks that need a known signal in a real stream. The game itself
+// only decodes, so the engine does not link this.
+//
+// The stream is MPEG Layer III at a constant bit rate, without ID3 tags, and begins with an info frame
+// that carries the encoder's delay and padding, so a gapless decoder gives back exactly the samples
+// encoded (at the lowest bit rates the frames are too small for it: decoders then give whole frames). The
+// same samples and settings give the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// samples: frames x channels floats, interleaved, full scale at +-1 (beyond is clipped). rate: a
+// rate MPEG has (32000, 44100, 48000; 16000 to 24000 as MPEG-2); channels 1 or 2; kbps a bit rate
+// of it (32 to 320 for MPEG-1).
+// Empty when the encoder refuses the settings.
+std::vector<uint8_t> encode_mp3(const float* samples, size_t frames, uint32_t rate, uint32_t channels,
+                                uint32_t kbps = 128);
+inline std::vector<uint8_t> encode_mp3(const std::vector<float>& samples, uint32_t rate, uint32_t channels,
+                                       uint32_t kbps = 128) {
+    return encode_mp3(samples.data(), channels ? samples.size() / channels : 0, rate, channels, kbps);
+}
