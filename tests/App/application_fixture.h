@@ -80,6 +80,7 @@ class Application : public testing::Test {
 protected:
     void SetUp() override {
         saved_hooks_ = application_hooks;
+        saved_frontend_state_ = frontend_state;
         reset();
         application_hooks.update_services = [] { ++frontend_calls.services; };
         application_hooks.start_frontend = [] { ++frontend_calls.start; };
@@ -93,6 +94,7 @@ protected:
         app.reset();
         reset();
         application_hooks = saved_hooks_;
+        frontend_state = saved_frontend_state_; // the frontend's link, for the tests after these
     }
     static void reset() {
         quit_requested.store(false);
@@ -139,6 +141,7 @@ protected:
 
     std::unique_ptr<application_t> app;
     application_hooks_t saved_hooks_;
+    decltype(frontend_state) saved_frontend_state_ = nullptr;
     scratch_folder_t folder_{"app_scenes"};
     // The render device writes its settings into the working folder.
     working_folder_t inside_scratch_{folder_.path()};
