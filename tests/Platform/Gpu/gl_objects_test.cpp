@@ -4,8 +4,8 @@
 // out: a shader without a program, texture formats GL lacks, a copy GL refuses.
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
-#include "Core/file_fixture.h"
 #include "Platform/Gpu/gl_formats.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "gl_test_fixture.h"
@@ -333,8 +333,15 @@ TEST_F(GlTest, AGlErrorIsReportedWithTheCallThatCausedIt) {
 
 // Every second frame presented is written as a picture, and the last one when the backend finishes.
 TEST_F(GlTest, PresentedFramesBecomePictures) {
-    scratch_folder_t folder("gl_pictures");
-    const std::string dir = folder.path();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kd_gl_pictures_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    struct remove_t {
+        std::filesystem::path path;
+        ~remove_t() { std::filesystem::remove_all(path); }
+    } remove{folder};
+    const std::string dir = folder.string();
     // A backend of its own, with pictures, for a device of its own.
     device->release();
     device = nullptr;
