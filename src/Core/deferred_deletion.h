@@ -3,7 +3,7 @@
 // and the stage's stop deletes its clones) is deferred to a safe point, as engines queue a free. What is
 // asked to go stops at once: it is deactivated, leaves its tree, the id map and the name indexes, and
 // is never activated again; it is deleted when the outermost entity update scope ends, or at an
-// explicit flush outside any update (a scene switch, shutdown). See "Conventions" in README.md.
+// explicit flush outside any update (a scene switch, shutdown). See "Conventions" in docs/layout.md.
 #include <cstddef>
 
 #include "Core/entity.h"

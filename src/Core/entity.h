@@ -169,7 +169,7 @@ void entity_id_map_release(entity_t* e);
 // An entity held across updates by what does not own it (an entity of another tree, or one that can
 // be deleted apart from its holder): its id, looked up in the id map and kind-checked at each use, so
 // one that was deleted, or an id now taken by another class, reads as null. Own children and records
-// of the same owner may be held by pointer. See "Conventions" in README.md.
+// of the same owner may be held by pointer. See "Conventions" in docs/layout.md.
 template <class T>
 class entity_ref_t {
 public:

@@ -4,7 +4,7 @@
 //
 // A record can go at any release, so whatever holds one across updates holds a level_ref_t (below),
 // a counted reference to what the record owns, or the record's generational handle; a bare record
-// pointer lives within one call. See "Conventions" in README.md.
+// pointer lives within one call. See "Conventions" in docs/layout.md.
 #include <cstdint>
 #include <map>
 

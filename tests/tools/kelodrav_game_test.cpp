@@ -6,8 +6,9 @@
 // run's progress, its last save written as the program ends. The device and the audio
 // system have everything back, the stage frames that spawn no clone allocate nothing, a second run
 // of the same script is the same run (its closing line, draws included, and its reports), and the
-// README's example of the closing line is this run's. Both bullet pools draw, with the flat material and
-// then the 3D one the stage switches to, and every notice shows its title and text.
+// examples of the closing line in the README and docs/ are this run's. Both bullet pools draw, with
+// the flat material and then the 3D one the stage switches to, and every notice shows its title and
+// text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "Frontend/profile_data.h"
 #include "Game/Scene/progress_data.h"
+#include "documents.h"
 #include "mode_checks.h"
 #include "mode_run.h"
 #include "tool_runner.h"
@@ -28,14 +30,17 @@ namespace {
 using namespace mode_checks;
 namespace fs = std::filesystem;
 
-// The README's example of the closing line of scripts/run on the default content, up to where the
-// profile went (which names the reader's own folder).
-std::string readme_closing_line() {
-    std::istringstream readme(read_file_bytes(std::string(KD_SOURCE_DIR) + "/README.md"));
-    for (std::string line; std::getline(readme, line);)
-        if (line.rfind("    kelodrav: ", 0) == 0 && line.find("; profile saved to ") != std::string::npos)
-            return line.substr(4, line.find("; profile saved to ") - 4);
-    return "";
+// The examples of the closing line of scripts/run on the default content in the README and docs/, up
+// to where the profile went (which names the reader's own folder).
+std::vector<std::string> documented_closing_lines() {
+    std::vector<std::string> lines;
+    for (const document_t& document : project_documents()) {
+        std::istringstream text(document.text);
+        for (std::string line; std::getline(text, line);)
+            if (line.rfind("    kelodrav: ", 0) == 0 && line.find("; profile saved to ") != std::string::npos)
+                lines.push_back(line.substr(4, line.find("; profile saved to ") - 4));
+    }
+    return lines;
 }
 
 TEST(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
@@ -76,10 +81,11 @@ TEST(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
                                 " and " + (runner.root() / "cloud" / "kelodravvn.bin").string() + "\n"),
               std::string::npos)
         << r.result.out;
-    // The README shows this very line.
-    const std::string readme = readme_closing_line();
-    ASSERT_FALSE(readme.empty());
-    EXPECT_EQ(r.result.out.substr(0, r.result.out.find("; profile saved to ")), readme);
+    // The README shows this very line, and so does every page that shows it.
+    const std::vector<std::string> documented = documented_closing_lines();
+    ASSERT_FALSE(documented.empty());
+    for (const std::string& line : documented)
+        EXPECT_EQ(r.result.out.substr(0, r.result.out.find("; profile saved to ")), line);
 
     // Every stage frame that spawned no clone allocated nothing, and the run kept within its memory.
     ASSERT_TRUE(r.frame);

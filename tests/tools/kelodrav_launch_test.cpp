@@ -1,7 +1,7 @@
 // scripts/run as a user runs it from a folder of their own, through scripts/launch (scripts/run builds
 // first, then hands over to it) over a build folder that stands for build/release: the program, the
 // content tool and a copy of the default content set. Paths the user gives in the environment mean
-// the user's folder, while the default run plays in the content's folder, where the README says the
+// the user's folder, while the default run plays in the content's folder, where docs/content.md says the
 // game writes its own files. A user's own script plays to its last line; the program's switches pass
 // through with or without a mode; boss training stops at once on a profile without a boss; the story's
 // unlocks play on a profile of their own and offline without the online service; and scripts/run

@@ -21,6 +21,7 @@
 #include "Core/file_fixture.h"
 #include "Json/stringhash.h"
 #include "Platform/Audio/mp3_writer.h"
+#include "documents.h"
 #include "support/scoped_env.h"
 #include "tool_runner.h"
 
@@ -215,17 +216,16 @@ TEST_F(Kelodrav, IgnoredSwitchesAndSettingsKeysAreTold) {
     EXPECT_EQ(r.out.rfind("kelodrav: 2 frames presented", 0), 0u) << r.out;
 }
 
-// Help is an answer: the command line and every variable of the environment the README lists, on
-// standard output, status 0, and nothing started or written. An option it does not know is a mistake
-// (status 2); the game's own switches start with '/'.
+// Help is an answer: the command line and every variable of the environment the README and docs/
+// list, on standard output, status 0, and nothing started or written. An option it does not know is a
+// mistake (status 2); the game's own switches start with '/'.
 TEST_F(Kelodrav, HelpListsTheCommandLineAndAnUnknownOptionIsRefused) {
-    std::ifstream readme_file(std::filesystem::path(KD_SOURCE_DIR) / "README.md");
-    std::stringstream readme;
-    readme << readme_file.rdbuf();
     std::set<std::string> variables;
-    const std::string text = readme.str();
-    for (size_t at = text.find("`KELODRAV_"); at != std::string::npos; at = text.find("`KELODRAV_", at + 1))
-        variables.insert(text.substr(at + 1, text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", at + 1) - at - 1));
+    for (const document_t& document : project_documents()) {
+        const std::string& text = document.text;
+        for (size_t at = text.find("`KELODRAV_"); at != std::string::npos; at = text.find("`KELODRAV_", at + 1))
+            variables.insert(text.substr(at + 1, text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", at + 1) - at - 1));
+    }
     ASSERT_GE(variables.size(), 9u);
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "5"); // a run, were it started, would end
     for (const char* flag : {"--help", "-h"}) {

@@ -1,36 +1,49 @@
-// The README's shell examples run as written from the repository root: the programs are not on the
-// user's PATH, so an example names them by their path in the build (build/release/kdtool, or
-// ../kelodrav from the default content's folder), and an example that plays the game goes into a
-// content folder first.
+// The shell examples of the README and of docs/ run as written from the repository root: the programs
+// are not on the user's PATH, so an example names them by their path in the build
+// (build/release/kdtool, or ../kelodrav from the default content's folder), and an example that plays
+// the game goes into a content folder first.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "documents.h"
 
 namespace {
 
-// The README's indented blocks that are shell: a transcript ("$ ...") or commands (cd, echo, printf,
-// mkdir). The command lists and the output shown are not.
+// A line that starts a shell command: a transcript ("$ ..."), cd, echo, printf or mkdir, one of the
+// scripts, or a command after its environment or a variable set (NAME=value).
+bool is_shell_line(const std::string& line) {
+    for (const char* start : {"$ ", "cd ", "echo ", "printf ", "mkdir ", "scripts/"})
+        if (line.rfind(start, 0) == 0)
+            return true;
+    size_t name = 0;
+    while (name < line.size() && (std::isalnum(static_cast<unsigned char>(line[name])) || line[name] == '_'))
+        ++name;
+    return name > 0 && !std::isdigit(static_cast<unsigned char>(line[0])) && name < line.size() && line[name] == '=';
+}
+
+// The documents' indented blocks that are shell. The command lists and the output shown are not.
 std::vector<std::vector<std::string>> shell_examples() {
-    std::istringstream readme(read_file_bytes(std::string(KD_SOURCE_DIR) + "/README.md"));
-    std::vector<std::vector<std::string>> blocks(1);
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("    ", 0) == 0)
-            blocks.back().push_back(line.substr(4));
-        else if (!line.empty() && !blocks.back().empty())
-            blocks.emplace_back();
-    }
     std::vector<std::vector<std::string>> shell;
-    for (const auto& block : blocks)
-        for (const std::string& line : block)
-            if (line.rfind("$ ", 0) == 0 || line.rfind("cd ", 0) == 0 || line.rfind("echo ", 0) == 0 ||
-                line.rfind("printf ", 0) == 0 || line.rfind("mkdir ", 0) == 0) {
-                shell.push_back(block);
-                break;
-            }
+    for (const document_t& document : project_documents()) {
+        std::istringstream text(document.text);
+        std::vector<std::vector<std::string>> blocks(1);
+        for (std::string line; std::getline(text, line);) {
+            if (line.rfind("    ", 0) == 0)
+                blocks.back().push_back(line.substr(4));
+            else if (!line.empty() && !blocks.back().empty())
+                blocks.emplace_back();
+        }
+        for (const auto& block : blocks)
+            for (const std::string& line : block)
+                if (is_shell_line(line)) {
+                    shell.push_back(block);
+                    break;
+                }
+    }
     return shell;
 }
 
@@ -59,7 +72,8 @@ std::vector<std::string> commands(std::string line) {
 
 TEST(ReadmeExamples, NameTheProgramsByTheirPathAndPlayInAContentFolder) {
     const auto examples = shell_examples();
-    ASSERT_GE(examples.size(), 4u); // the tool's two transcripts, the exit and story scripts, the stage
+    // The tool's two transcripts, the exit and story scripts, the stage, the README's commands.
+    ASSERT_GE(examples.size(), 6u);
     for (const auto& block : examples) {
         SCOPED_TRACE(block.front());
         bool in_content_folder = false;

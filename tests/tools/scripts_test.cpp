@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -73,7 +74,12 @@ protected:
 // bounds the builds too), else one per processor; a count that is no number is refused before anything
 // is built.
 TEST_F(Scripts, TestRunsAsManyTestsAtATimeAsAsked) {
-    const std::string processors = std::to_string(sysconf(_SC_NPROCESSORS_ONLN));
+    // The processors this process may run on, as nproc counts them (a CPU affinity mask, as taskset or a
+    // container sets, leaves out the others).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const std::string processors = std::to_string(CPU_COUNT(&allowed));
     struct {
         const char* build_level;
         const char* ctest_level;

@@ -137,12 +137,40 @@ struct pad_slot_t {
     SDL_JoystickID id = -1;
 };
 
+// What the reads of one key or button have shown and what happened since. A press between two reads
+// reads down once, and a press that follows a release the reads have not shown yet waits a read, so
+// that every press reads as a change from up to down, however quickly it came.
+struct latch_t {
+    bool reported = false; // down at the last read
+    bool tapped = false;   // went down since the last read
+    bool released = false; // went up since the last read
+    bool deferred = false; // a press to show at the next read
+
+    void press() { tapped = true; }
+    void release() { released = true; }
+    bool read(bool held) {
+        bool down;
+        if (deferred) {
+            down = true;
+            deferred = false;
+        } else if (reported && released && tapped) {
+            down = false; // the release first; the press at the next read
+            deferred = true;
+        } else {
+            down = held || tapped;
+        }
+        reported = down;
+        tapped = released = false;
+        return down;
+    }
+};
+
 struct sdl_input_t {
     bool running = false;
     bool keys_held[keyboard_state_size] = {};
-    bool keys_tapped[keyboard_state_size] = {}; // went down since the last read
+    latch_t keys[keyboard_state_size];
     bool buttons_held[8] = {};
-    bool buttons_tapped[8] = {};
+    latch_t buttons[8];
     bool pointer_moved = false;
     uint32_t pointer_window = 0;
     int32_t pointer_x = 0, pointer_y = 0;
@@ -184,9 +212,9 @@ int mouse_button_index(uint8_t sdl_button) {
 void let_go_of_everything() {
     sdl_input_t& s = state();
     std::fill(std::begin(s.keys_held), std::end(s.keys_held), false);
-    std::fill(std::begin(s.keys_tapped), std::end(s.keys_tapped), false);
+    std::fill(std::begin(s.keys), std::end(s.keys), latch_t{});
     std::fill(std::begin(s.buttons_held), std::end(s.buttons_held), false);
-    std::fill(std::begin(s.buttons_tapped), std::end(s.buttons_tapped), false);
+    std::fill(std::begin(s.buttons), std::end(s.buttons), latch_t{});
 }
 
 int slot_of_instance(SDL_JoystickID id) {
@@ -301,8 +329,7 @@ bool sdl_input_handle_event(const SDL_Event& event) {
             return true;
         const bool down = event.type == SDL_KEYDOWN;
         s.keys_held[code] = down;
-        if (down)
-            s.keys_tapped[code] = true;
+        down ? s.keys[code].press() : s.keys[code].release();
         return true;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -312,8 +339,7 @@ bool sdl_input_handle_event(const SDL_Event& event) {
             return true;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         s.buttons_held[i] = down;
-        if (down)
-            s.buttons_tapped[i] = true;
+        down ? s.buttons[i].press() : s.buttons[i].release();
         return true;
     }
     case SDL_MOUSEMOTION:
@@ -353,8 +379,7 @@ void sdl_input_before_keyboard_read() {
         return;
     keyboard_source_t& k = keyboard_source();
     for (uint32_t i = 0; i < keyboard_state_size; ++i) {
-        k.keys[i] = s.keys_held[i] || s.keys_tapped[i] ? input_down : 0;
-        s.keys_tapped[i] = false;
+        k.keys[i] = s.keys[i].read(s.keys_held[i]) ? input_down : 0;
     }
 }
 
@@ -377,8 +402,7 @@ void sdl_input_before_mouse_read() {
         return;
     mouse_source_t& m = mouse_source();
     for (int i = 0; i < 8; ++i) {
-        m.buttons[i] = s.buttons_held[i] || s.buttons_tapped[i] ? input_down : 0;
-        s.buttons_tapped[i] = false;
+        m.buttons[i] = s.buttons[i].read(s.buttons_held[i]) ? input_down : 0;
     }
     if (!s.pointer_moved)
         return;

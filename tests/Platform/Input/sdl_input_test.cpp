@@ -135,6 +135,27 @@ TEST_F(SdlInput, AKeyTappedBetweenTwoReadsReadsDownOnceAndAHeldKeyUntilLetGo) {
     send(key_event(false, SDL_SCANCODE_DOWN));
     EXPECT_FALSE(key_read(keyboard, 208));
 
+    // A second tap before the read after the first: the reads show it up, then down, so a menu sees
+    // two presses (a window test's keys came this fast after the screen they were for had opened).
+    send(key_event(true, SDL_SCANCODE_RETURN));
+    send(key_event(false, SDL_SCANCODE_RETURN));
+    EXPECT_TRUE(key_read(keyboard, 28));
+    send(key_event(true, SDL_SCANCODE_RETURN));
+    send(key_event(false, SDL_SCANCODE_RETURN));
+    EXPECT_FALSE(key_read(keyboard, 28));
+    EXPECT_TRUE(key_read(keyboard, 28));
+    EXPECT_FALSE(key_read(keyboard, 28));
+    // Held, let go and pressed again before a read: up, then down while held.
+    send(key_event(true, SDL_SCANCODE_SPACE));
+    EXPECT_TRUE(key_read(keyboard, 57));
+    send(key_event(false, SDL_SCANCODE_SPACE));
+    send(key_event(true, SDL_SCANCODE_SPACE));
+    EXPECT_FALSE(key_read(keyboard, 57));
+    EXPECT_TRUE(key_read(keyboard, 57));
+    EXPECT_TRUE(key_read(keyboard, 57));
+    send(key_event(false, SDL_SCANCODE_SPACE));
+    EXPECT_FALSE(key_read(keyboard, 57));
+
     // Losing the focus lets go of what is held, and of a tap not yet read.
     send(key_event(true, SDL_SCANCODE_LCTRL));
     send(key_event(true, SDL_SCANCODE_ESCAPE));
