@@ -74,13 +74,16 @@ void cursor_textures(const stage_t& stage) {
 }
 
 void scene_textures(const stage_t& stage) {
-    // The menu panel: dark blue, lighter towards its top, with a one-texel light border.
-    stage.write(render_package, "textures/gui/panel.dds", image(64, 64, [](uint32_t x, uint32_t y) {
-                    if (x == 0 || y == 0 || x == 63 || y == 63)
-                        return argb(0.6f, 0.75f, 1, 1);
-                    const float f = 1.0f - float(y) / 63.0f;
-                    return argb(0.05f + 0.1f * f, 0.08f + 0.12f * f, 0.2f + 0.2f * f, 0.85f);
-                }));
+    // The menu panel: dark blue, lighter towards its top, with a one-texel light border. The panel lets
+    // the scene show through a little; a card is the same opaque, for screens stacked over others.
+    for (const float inside_alpha : {0.85f, 1.0f})
+        stage.write(render_package, inside_alpha < 1.0f ? "textures/gui/panel.dds" : "textures/gui/card.dds",
+                    image(64, 64, [inside_alpha](uint32_t x, uint32_t y) {
+                        if (x == 0 || y == 0 || x == 63 || y == 63)
+                            return argb(0.6f, 0.75f, 1, 1);
+                        const float f = 1.0f - float(y) / 63.0f;
+                        return argb(0.05f + 0.1f * f, 0.08f + 0.12f * f, 0.2f + 0.2f * f, inside_alpha);
+                    }));
     // Black: the start screen fades in by fading a cover of it out.
     stage.write(render_package, "textures/gui/black.dds", image(4, 4, [](uint32_t, uint32_t) { return argb(0, 0, 0, 1); }));
     // The model's checker.
