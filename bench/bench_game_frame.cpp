@@ -59,13 +59,11 @@
 #include "Platform/Input/pads.h"
 #include "Program/main_loop.h"
 #include "Render/device.h"
-#include "support/default_content_engine.h"
+#include "support/arcade_run.h"
 #include "support/allocation_counter.h"
 #include "support/bench_report.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int timed_frames = 120;
 constexpr int search_frames = 80 * 60; // the stage until just after its boss
@@ -76,84 +74,16 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The pilot of the stage test: fire held, the stick up and down two seconds each way.
-void pilot(int frame) {
-    platform::pad_gamepad_t& pad = platform::pad_source(0).gamepad;
-    pad = {};
-    pad.buttons = 1u << 12;
-    pad.thumb_ly = int16_t(frame % 240 < 120 ? 12000 : -12000);
-}
-
-// The default content in a folder of its own, the engine started over it and the arcade's stage
-// queued, as the play menu's arcade entry starts it. Everything is put back at the end.
-class game_run_t {
-public:
-    game_run_t() {
-        folder_ = fs::temp_directory_path() / ("kd_bench_game_frame_" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
-        engine_->window->quit_after_frames = 0;
-        active_user_pad = 0;
-        platform::pad_source(0).connected = true;
-        kdr_global_data_t& g = *kdr_global_data;
-        g.game_mode = 0;
-        g.start_new_game(1, -1, -1);
-        g.start_play();
-        pilot(0);
-        ok_ = main_loop_step(*engine_->app, loop_) && current_stage;
-    }
-    ~game_run_t() {
-        engine_.reset();
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
-    game_run_t(const game_run_t&) = delete;
-    game_run_t& operator=(const game_run_t&) = delete;
-
-    bool ok() const { return ok_ && current_stage; }
-    // One pass of the main loop with the pilot's input of that frame.
-    bool frame() {
-        pilot(frames_);
-        ++frames_;
-        return main_loop_step(*engine_->app, loop_);
-    }
-    // The stage's update alone, as the application's update runs it.
-    void stage_update() {
-        pilot(frames_);
-        ++frames_;
-        current_stage->update_tree();
-    }
-    int frames() const { return frames_; }
-    // Enemies on the stage and bullets in both pools: how busy the frame is.
-    static size_t load() {
-        const kelodrav_scene_t* stage = current_stage;
-        const kdr_bullet_controller_t* c = stage ? stage->get_bullet_controller() : nullptr;
-        size_t n = stage ? 10 * stage->enemies.size() : 0;
-        if (c)
-            n += c->pools[0].bullets.size() + c->pools[1].bullets.size();
-        return n;
-    }
-
-private:
-    fs::path folder_, previous_;
-    std::unique_ptr<default_content_engine_t> engine_;
-    main_loop_state_t loop_;
-    int frames_ = 0;
-    bool ok_ = false;
-};
-
 // The frame of the stage at which it is busiest, found by flying it once.
 int busiest_frame() {
     static int found = -1;
     if (found >= 0)
         return found;
-    game_run_t run;
+    arcade_run_t run{"kd_bench_game_frame"};
     size_t most = 0;
     found = 0;
     while (run.ok() && run.frames() < search_frames && run.frame())
-        if (const size_t l = game_run_t::load(); l > most) {
+        if (const size_t l = arcade_run_t::load(); l > most) {
             most = l;
             found = run.frames();
         }
@@ -187,7 +117,7 @@ void fill_pool(kdr_bullet_system_t& pool, const kdr_bullet_descriptor_t* kind, s
 int lead_in_frame(int busiest) { return std::max(1, busiest - 60); }
 
 // Starts the stage and plays it to the lead-in frame; what went wrong, or null.
-const char* play_to_lead_in(game_run_t& run, int busiest) {
+const char* play_to_lead_in(arcade_run_t& run, int busiest) {
     if (!run.ok())
         return "the default stage did not start";
     while (run.frames() < lead_in_frame(busiest))
@@ -198,7 +128,7 @@ const char* play_to_lead_in(game_run_t& run, int busiest) {
 
 void run_frames(benchmark::State& state, bool stress) {
     const int busiest = busiest_frame();
-    game_run_t run;
+    arcade_run_t run{"kd_bench_game_frame"};
     if (const char* error = play_to_lead_in(run, busiest)) {
         state.SkipWithError(error);
         return;
@@ -273,7 +203,7 @@ constexpr float flyer_hp = 1e6f;
 // The run at its busiest moment (found before: only one engine lives at a time) with the 200 more
 // flyers of the stress frame, ready to time.
 struct stress_run_t {
-    game_run_t run;
+    arcade_run_t run{"kd_bench_game_frame"};
     kelodrav_scene_t* stage = nullptr;
     kdr_bullet_controller_t* controller = nullptr;
     std::vector<kelodrav_enemy_t*> flyers;
@@ -415,7 +345,7 @@ double percentile(std::vector<double> v, double p) {
 
 void BM_GameFramePlayed(benchmark::State& state) {
     const int busiest = busiest_frame();
-    game_run_t run;
+    arcade_run_t run{"kd_bench_game_frame"};
     if (const char* error = play_to_lead_in(run, busiest)) {
         state.SkipWithError(error);
         return;

@@ -35,11 +35,9 @@
 #include "Platform/Gpu/gpu_backend.h"
 #include "Platform/Input/pads.h"
 #include "Program/main_loop.h"
-#include "support/default_content_engine.h"
+#include "support/arcade_run.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int timed_frames = 120;
 constexpr int search_frames = 80 * 60; // the stage until just after its boss
@@ -50,78 +48,15 @@ uint64_t thread_cpu_ns() {
     return uint64_t(t.tv_sec) * 1000000000ull + uint64_t(t.tv_nsec);
 }
 
-void pilot(int frame) {
-    platform::pad_gamepad_t& pad = platform::pad_source(0).gamepad;
-    pad = {};
-    pad.buttons = 1u << 12;
-    pad.thumb_ly = int16_t(frame % 240 < 120 ? 12000 : -12000);
-}
-
-// The arcade stage started over the default content in a folder of its own, headless or through the
-// backend installed when it starts.
-class stage_run_t {
-public:
-    stage_run_t() {
-        folder_ = fs::temp_directory_path() / ("kd_bench_gl_frame_" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
-        engine_->window->quit_after_frames = 0;
-        active_user_pad = 0;
-        platform::pad_source(0).connected = true;
-        kdr_global_data_t& g = *kdr_global_data;
-        g.game_mode = 0;
-        g.start_new_game(1, -1, -1);
-        g.start_play();
-        pilot(0);
-        ok_ = main_loop_step(*engine_->app, loop_) && current_stage;
-    }
-    ~stage_run_t() {
-        engine_.reset();
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
-    stage_run_t(const stage_run_t&) = delete;
-    stage_run_t& operator=(const stage_run_t&) = delete;
-
-    bool ok() const { return ok_ && current_stage; }
-    bool frame() {
-        pilot(frames_++);
-        return main_loop_step(*engine_->app, loop_);
-    }
-    // The stage's time moved on a frame without drawing it.
-    bool update() {
-        pilot(frames_++);
-        return engine_->app->update();
-    }
-    int frames() const { return frames_; }
-    static size_t load() {
-        const kelodrav_scene_t* stage = current_stage;
-        const kdr_bullet_controller_t* c = stage ? stage->get_bullet_controller() : nullptr;
-        size_t n = stage ? 10 * stage->enemies.size() : 0;
-        if (c)
-            n += c->pools[0].bullets.size() + c->pools[1].bullets.size();
-        return n;
-    }
-
-private:
-    fs::path folder_, previous_;
-    std::unique_ptr<default_content_engine_t> engine_;
-    main_loop_state_t loop_;
-    int frames_ = 0;
-    bool ok_ = false;
-};
-
 int busiest_frame() {
     static int found = -1;
     if (found >= 0)
         return found;
-    stage_run_t run;
+    arcade_run_t run{"kd_bench_gl_frame"};
     size_t most = 0;
     found = 0;
     while (run.ok() && run.frames() < search_frames && run.frame())
-        if (const size_t l = stage_run_t::load(); l > most) {
+        if (const size_t l = arcade_run_t::load(); l > most) {
             most = l;
             found = run.frames();
         }
@@ -138,7 +73,7 @@ struct timed_t {
 // driver has made its shader variants and storage), then times `timed_frames` frames.
 timed_t time_frames(int busiest, platform::gl_executor_t* gl, platform::gl_counters_t& counted) {
     timed_t t;
-    stage_run_t run;
+    arcade_run_t run{"kd_bench_gl_frame"};
     if (!run.ok())
         return t;
     while (run.frames() < std::max(1, busiest - 90))
