@@ -97,21 +97,6 @@ GLenum primitive_mode(uint32_t type) {
     }
 }
 
-uint32_t vertex_count(uint32_t type, uint32_t primitives) {
-    switch (type) {
-    case gpu_pt::point_list:
-        return primitives;
-    case gpu_pt::line_list:
-        return primitives * 2;
-    case gpu_pt::line_strip:
-        return primitives + 1;
-    case gpu_pt::triangle_list:
-        return primitives * 3;
-    default:
-        return primitives + 2;
-    }
-}
-
 GLenum address_mode(uint32_t d3d, bool mirror_once) {
     switch (d3d) {
     case 2:
@@ -181,7 +166,7 @@ void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
         return;
     }
     const GLenum mode = primitive_mode(d.primitive_type);
-    const GLsizei count = GLsizei(vertex_count(d.primitive_type, d.primitive_count));
+    const GLsizei count = GLsizei(gpu_vertices_for(d.primitive_type, d.primitive_count));
     if (d.indexed) {
         gpu_index_buffer_t& ib = *st.indices;
         record_t& r = record(ib);

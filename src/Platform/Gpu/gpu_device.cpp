@@ -28,21 +28,6 @@ void rebind(T*& slot, T* value, bool value_device_owned, bool old_device_owned) 
         old->release();
 }
 
-uint32_t vertices_for(uint32_t type, uint32_t primitives) {
-    switch (type) {
-    case gpu_pt::point_list:
-        return primitives;
-    case gpu_pt::line_list:
-        return primitives * 2;
-    case gpu_pt::line_strip:
-        return primitives + 1;
-    case gpu_pt::triangle_list:
-        return primitives * 3;
-    default: // strips and fans
-        return primitives + 2;
-    }
-}
-
 uint32_t decl_type_size(uint8_t type) {
     static const uint8_t sizes[] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8, 0};
     return type < sizeof sizes ? sizes[type] : 0;
@@ -923,14 +908,14 @@ gpu_result gpu_device_t::draw_primitive(uint32_t type, uint32_t start_vertex, ui
     if (!in_scene_ || type < gpu_pt::point_list || type > gpu_pt::triangle_fan || primitive_count == 0 ||
         primitive_count > caps.max_primitive_count)
         return refuse();
-    check_draw(false, 0, start_vertex, vertices_for(type, primitive_count), 0, 0);
+    check_draw(false, 0, start_vertex, gpu_vertices_for(type, primitive_count), 0, 0);
     ++counters_->draw_primitive;
     counters_->primitives += primitive_count;
     count_target_draw();
     if (recording_)
-        record_draw(false, type, 0, 0, vertices_for(type, primitive_count), start_vertex, primitive_count);
+        record_draw(false, type, 0, 0, gpu_vertices_for(type, primitive_count), start_vertex, primitive_count);
     if (backend_)
-        backend_->draw(*this, {false, type, 0, 0, vertices_for(type, primitive_count), start_vertex, primitive_count});
+        backend_->draw(*this, {false, type, 0, 0, gpu_vertices_for(type, primitive_count), start_vertex, primitive_count});
     return gpu_ok;
 }
 
@@ -941,7 +926,7 @@ gpu_result gpu_device_t::draw_indexed_primitive(uint32_t type, int32_t base_vert
     if (!in_scene_ || type < gpu_pt::point_list || type > gpu_pt::triangle_fan || primitive_count == 0 ||
         primitive_count > caps.max_primitive_count || !state_.indices || num_vertices == 0)
         return refuse();
-    check_draw(true, vertices_for(type, primitive_count), int64_t(base_vertex) + min_vertex_index, num_vertices,
+    check_draw(true, gpu_vertices_for(type, primitive_count), int64_t(base_vertex) + min_vertex_index, num_vertices,
                min_vertex_index, start_index);
     ++counters_->draw_indexed_primitive;
     counters_->primitives += primitive_count;

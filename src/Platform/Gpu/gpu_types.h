@@ -146,6 +146,22 @@ constexpr uint32_t triangle_strip = 5;
 constexpr uint32_t triangle_fan = 6;
 } // namespace gpu_pt
 
+// The vertices a draw of `primitives` primitives of that type reads.
+constexpr uint32_t gpu_vertices_for(uint32_t type, uint32_t primitives) {
+    switch (type) {
+    case gpu_pt::point_list:
+        return primitives;
+    case gpu_pt::line_list:
+        return primitives * 2;
+    case gpu_pt::line_strip:
+        return primitives + 1;
+    case gpu_pt::triangle_list:
+        return primitives * 3;
+    default: // strips and fans
+        return primitives + 2;
+    }
+}
+
 namespace gpu_texf {
 constexpr uint32_t none = 0;
 constexpr uint32_t point = 1;
