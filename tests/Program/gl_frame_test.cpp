@@ -73,6 +73,15 @@ box_t frame_box(float left, float top, float right, float bottom) {
             int(std::ceil(bottom * gui_scale))};
 }
 
+// A picture's own rectangle in frame pixels, without its children (the panel holds the start screen,
+// whose fade covers the whole frame).
+box_t texture_box(gui_texture_t& e) {
+    float2 at;
+    float angle;
+    e.get_absolute_position(at, angle);
+    return frame_box(at.x, at.y, at.x + e.get_width(), at.y + e.get_height());
+}
+
 // Where a text's layout puts its glyphs, in frame pixels. A formatter's box is its own; a label's runs
 // from its pen over its measured width (left of the pen as it is aligned) and down from the pen over
 // its glyphs' rows as the font's table places them (from the line's top), the quads' padding included.
@@ -287,15 +296,20 @@ TEST_F(GlFrame, EachTextOfTheMainMenuHasItsInkInsideItsBox) {
 
 // The panel (its texels 85% opaque inside a border) lies over the scene: where the scene's background
 // changes, the frame outside the panel changes by as much, under the panel by 15% of it, under its
-// border and its texts not at all.
+// border, its texts and the main menu's opaque card not at all.
 TEST_F(GlFrame, TheGuiLiesOverTheScene) {
     to_main_menu();
-    auto* panel = static_cast<gui_elem_t*>(app_->root_scene->find_by_name("panel"));
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(panel->is_kind_of(gui_texture_t::static_class_index()));
-    float min_x, max_x, min_y, max_y;
-    panel->measure_bounds(min_x, max_x, min_y, max_y, true, false);
-    const box_t box = frame_box(min_x, min_y, max_x, max_y);
+    const auto bounds = [](entity_t* e) {
+        EXPECT_NE(e, nullptr);
+        EXPECT_TRUE(e && e->is_kind_of(gui_texture_t::static_class_index()));
+        if (!e || !e->is_kind_of(gui_texture_t::static_class_index()))
+            return box_t{};
+        return texture_box(*static_cast<gui_texture_t*>(e));
+    };
+    entity_t* menu = app_->root_scene->find_by_name("main_menu");
+    ASSERT_NE(menu, nullptr);
+    const box_t box = bounds(app_->root_scene->find_by_name("panel"));
+    const box_t card = bounds(menu->find_by_name("background"));
     const float4 fog = render_state->fog_color;
     ASSERT_EQ(fog.x + fog.y + fog.z, 3.0f) << "the menu's white background";
     const frame_t before = draw();
@@ -312,7 +326,10 @@ TEST_F(GlFrame, TheGuiLiesOverTheScene) {
         int change[3];
         for (int c = 0; c < 3; ++c)
             change[c] = channel(before[i], 16 - 8 * c) - channel(changed[i], 16 - 8 * c);
-        if (box.contains(x, y, -1)) {
+        if (card.contains(x, y, 1)) { // its edge a filtered mix of the card and the panel
+            if (card.contains(x, y, -1))
+                EXPECT_EQ(rgb(before[i]), rgb(changed[i])) << "under the main menu's card at " << x << ", " << y;
+        } else if (box.contains(x, y, -1)) {
             ++inside;
             bool between = true, fifteen = true;
             for (int c = 0; c < 3; ++c) {
@@ -361,9 +378,7 @@ TEST_F(GlFrame, ThePostEffectsChangeTheFrameAsTheirConstantsSay) {
             gui.push_back(box_of(*static_cast<gui_elem_t*>(e)));
             continue;
         }
-        float min_x, max_x, min_y, max_y;
-        static_cast<gui_elem_t*>(e)->measure_bounds(min_x, max_x, min_y, max_y, true, false);
-        gui.push_back(frame_box(min_x, min_y, max_x, max_y));
+        gui.push_back(texture_box(*static_cast<gui_texture_t*>(e)));
     }
     // The cursor: a sprite of at most 64 GUI pixels from the mouse's point.
     const float mouse_x = float(input->mouse.cursor_x), mouse_y = float(input->mouse.cursor_y);
