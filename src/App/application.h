@@ -155,8 +155,11 @@ public:
     std::unique_ptr<vertexbuffer_t> fullscreen_triangle; // covers the screen in clip space
     run_summary_t summary; // filled by shutdown
 
-private:
+    // The view and render settings (view, fog, light, shadows, bloom, post-processing) as the program
+    // starts with them.
     void reset_view_settings();
+
+private:
     // Every render target and ocean texture, in the order the set is torn down.
     void release_render_targets();
     void destroy_scene_trees();

@@ -206,6 +206,17 @@ void sign_out_active_user() {
         profile_system->SignInWithPad(-1);
 }
 
+// The stage's cameras and render triggers leave their view, fog and light in the application; the menus
+// have none of them and are drawn from the settings the program started with. The post colour stays as
+// the stage's end left it (black), for the menu scene's post constant to bring the picture back.
+void restore_menu_view_settings() {
+    if (!application)
+        return;
+    const float4 post = application->post_color;
+    application->reset_view_settings();
+    application->post_color = post;
+}
+
 } // namespace
 
 void cUI::RequestState(int32_t state, int32_t follow_up) {
@@ -381,6 +392,7 @@ void cUI::EnterStartScreen() {
     } else if (from == ReturningToMenu) {
         CloseAllScreens(false);
         RestartMenuMusic();
+        restore_menu_view_settings();
         sign_out_active_user();
     }
     if (from != MainMenu)
@@ -401,6 +413,7 @@ void cUI::EnterMainMenu() {
     if (from == ReturningToMenu) {
         CloseAllScreens(false);
         RestartMenuMusic();
+        restore_menu_view_settings();
     }
     if (from != StartScreen)
         PushScreen("start_screen", false);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "App/application_hooks.h"
 #include "Core/file_fixture.h"
 #include "Frontend/frontend_report.h"
@@ -176,11 +178,18 @@ TEST_F(FrontendStates, AFinishedRunReturnsToTheMainMenuThroughTheMenuScene) {
     start();
     attach(true);
     at(cUI::InGame);
+    // What the stage's camera, triggers and end left in the application.
+    app->view = float4x4::identity_matrix();
+    app->view.row(3) = {0, 40, -300, 1};
+    app->fog_color = {0.3f, 0.2f, 0.25f, 1};
+    app->ambient_color = {0.5f, 0.5f, 0.6f, 1};
+    app->image_saturation = 0.5f;
     frontend_manager.PushScreen("game_screen", false);
     global->game_mode = 0;
     global->arcade_stage = int32_t(global->stages.size()) - 1;
     global->arcade_number_of_rounds = 1;
     frontend_manager.StartGame(true);
+    app->post_color = {0, 0, 0, 1}; // as the game screen's hand-over leaves it
     EXPECT_EQ(frontend_manager.requested_state, cUI::MainMenu);
     const uint32_t bit = frontend_manager.AllocAudioPauseBit(true);
     frontend_manager.SetAudioPause(bit, true);
@@ -202,6 +211,14 @@ TEST_F(FrontendStates, AFinishedRunReturnsToTheMainMenuThroughTheMenuScene) {
     EXPECT_FALSE(sound_groups.effect->muted());
     EXPECT_FALSE(sound_groups.local_music->paused());
     EXPECT_EQ(user().presence.kind, 1);
+    // The menus are drawn as at the program's start, but for the post colour, which the menu scene
+    // brings back from the stage's black.
+    const float4x4 identity = float4x4::identity_matrix();
+    EXPECT_EQ(std::memcmp(&app->view, &identity, sizeof identity), 0);
+    EXPECT_EQ(app->fog_color.x, 1.0f);
+    EXPECT_EQ(app->ambient_color.x, 0.0f);
+    EXPECT_EQ(app->image_saturation, 1.0f);
+    EXPECT_EQ(app->post_color.x, 0.0f);
 }
 
 // A stage that did not load: the switch leaves its slot empty and nothing attaches. The frontend says
