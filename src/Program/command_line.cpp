@@ -35,8 +35,10 @@ int32_t read_value(const std::string& text, bool size, std::string& note) {
     std::string_view rest(end); // blanks after the number say nothing
     rest = rest.substr(0, rest.find_last_not_of(" \t") + 1);
     if (end == text.c_str())
-        note = text.empty() ? "no number; taken as 0"
-                            : "\"" + platform::shown_text(text) + "\" is not a number; taken as 0";
+        // Appended rather than added to a literal: GCC 12 warns falsely (-Wrestrict) of the latter.
+        note = text.empty() ? std::string("no number; taken as 0")
+                            : std::string("\"").append(platform::shown_text(text)).append(
+                                  "\" is not a number; taken as 0");
     else if (!rest.empty())
         note = "taken as " + std::to_string(value) + "; \"" + platform::shown_text(rest) +
                "\" after the number is ignored";
