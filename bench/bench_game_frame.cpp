@@ -66,28 +66,11 @@
 namespace {
 
 constexpr int timed_frames = 120;
-constexpr int search_frames = 80 * 60; // the stage until just after its boss
 constexpr size_t bullets_per_pool = 5000;
 constexpr int extra_enemies = 200;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The frame of the stage at which it is busiest, found by flying it once.
-int busiest_frame() {
-    static int found = -1;
-    if (found >= 0)
-        return found;
-    arcade_run_t run{"kd_bench_game_frame"};
-    size_t most = 0;
-    found = 0;
-    while (run.ok() && run.frames() < search_frames && run.frame())
-        if (const size_t l = arcade_run_t::load(); l > most) {
-            most = l;
-            found = run.frames();
-        }
-    return found;
 }
 
 // Fills the pool to `count` records, none running a pattern, spread evenly over the playfield (20 x 8
@@ -127,7 +110,7 @@ const char* play_to_lead_in(arcade_run_t& run, int busiest) {
 }
 
 void run_frames(benchmark::State& state, bool stress) {
-    const int busiest = busiest_frame();
+    const int busiest = arcade_busiest_frame("kd_bench_game_frame");
     arcade_run_t run{"kd_bench_game_frame"};
     if (const char* error = play_to_lead_in(run, busiest)) {
         state.SkipWithError(error);
@@ -280,7 +263,7 @@ struct stress_run_t {
 void BM_GameFrameScaling(benchmark::State& state) {
     const size_t counts[] = {0, 500, 1000, 2500, 5000, 10000, 20000};
     constexpr size_t steps = std::size(counts);
-    const int busiest = busiest_frame();
+    const int busiest = arcade_busiest_frame("kd_bench_game_frame");
     stress_run_t s(busiest);
     if (s.error) {
         state.SkipWithError(s.error);
@@ -331,20 +314,13 @@ void BM_GameFrameScaling(benchmark::State& state) {
     state.counters["enemies_alive_min"] = double(fewest_alive);
 }
 
-// Processor time of the calling thread, in nanoseconds.
-uint64_t thread_cpu_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
-}
-
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(double(v.size()) * p))];
 }
 
 void BM_GameFramePlayed(benchmark::State& state) {
-    const int busiest = busiest_frame();
+    const int busiest = arcade_busiest_frame("kd_bench_game_frame");
     arcade_run_t run{"kd_bench_game_frame"};
     if (const char* error = play_to_lead_in(run, busiest)) {
         state.SkipWithError(error);

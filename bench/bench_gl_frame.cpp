@@ -36,32 +36,11 @@
 #include "Platform/Input/pads.h"
 #include "Program/main_loop.h"
 #include "support/arcade_run.h"
+#include "support/bench_report.h"
 
 namespace {
 
 constexpr int timed_frames = 120;
-constexpr int search_frames = 80 * 60; // the stage until just after its boss
-
-uint64_t thread_cpu_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return uint64_t(t.tv_sec) * 1000000000ull + uint64_t(t.tv_nsec);
-}
-
-int busiest_frame() {
-    static int found = -1;
-    if (found >= 0)
-        return found;
-    arcade_run_t run{"kd_bench_gl_frame"};
-    size_t most = 0;
-    found = 0;
-    while (run.ok() && run.frames() < search_frames && run.frame())
-        if (const size_t l = arcade_run_t::load(); l > most) {
-            most = l;
-            found = run.frames();
-        }
-    return found;
-}
 
 struct timed_t {
     double main_cpu = 0, wall = 0; // seconds over the timed frames
@@ -113,7 +92,7 @@ timed_t time_frames(int busiest, platform::gl_executor_t* gl, platform::gl_count
 }
 
 void BM_StageFrameDrawn(benchmark::State& state) {
-    const int busiest = busiest_frame();
+    const int busiest = arcade_busiest_frame("kd_bench_gl_frame");
     std::string error;
     std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
     if (!context) {

@@ -85,3 +85,20 @@ private:
     int frames_ = 0;
     bool ok_ = false;
 };
+
+// The frame at which the stage is busiest (the most enemies and bullets at once) within its first 80
+// seconds, up to just after its boss, found by flying it once; remembered for the process.
+inline int arcade_busiest_frame(const std::string& name) {
+    static int found = -1;
+    if (found >= 0)
+        return found;
+    arcade_run_t run{name};
+    size_t most = 0;
+    found = 0;
+    while (run.ok() && run.frames() < 80 * 60 && run.frame())
+        if (const size_t l = arcade_run_t::load(); l > most) {
+            most = l;
+            found = run.frames();
+        }
+    return found;
+}

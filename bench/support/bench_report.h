@@ -4,6 +4,9 @@
 // case's share of a 60 Hz frame.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <cstdint>
 #include <string>
 
 #include "bench_device.h"
@@ -15,4 +18,11 @@ inline void report_beside(benchmark::State& state, const std::string& name, doub
     state.counters[baseline + "_us"] = baseline_total / n * 1e6;
     state.counters["x_" + baseline] = baseline_total > 0 ? total / baseline_total : 0.0;
     state.counters["pct_of_frame"] = total / n / bench_frame_seconds * 100.0;
+}
+
+// Processor time of the calling thread, in nanoseconds.
+inline uint64_t thread_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return uint64_t(t.tv_sec) * 1000000000ull + uint64_t(t.tv_nsec);
 }
