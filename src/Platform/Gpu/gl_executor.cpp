@@ -9,6 +9,7 @@
 
 #include "Platform/Gpu/gl_conventions.h"
 #include "Platform/Gpu/gl_records.h"
+#include "Platform/Gpu/gl_shader_source.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/png_file.h"
@@ -383,32 +384,21 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
         r.label.append(1, '#').append(std::to_string(s->id()));
     else
         r.label += s->debug_name();
-    const std::vector<uint32_t>& code = s->code();
-    shader_program_t program;
-    bool found = false;
-    shader_read_error_t error;
-    if (!shader_program_read(code.data(), code.size() * 4, program, found, &error)) {
-        say_once(r.label, r.label + ": its OpenGL program is damaged at byte " + std::to_string(error.offset) + " (" +
-                              error.reason + "): its draws draw nothing");
+    gl_shader_source_t program; // the code's own program, else its token stream translated
+    std::string why;
+    if (!gl_shader_source(s->code(), vertex, program, why)) {
+        say_once(r.label, r.label + why + ": its draws draw nothing");
         return nullptr;
     }
-    if (!found) {
-        say_once(r.label, r.label + " has no OpenGL program (content made without the shader compiler): its draws "
-                                    "draw nothing");
-        return nullptr;
-    }
-    const std::string text = vertex ? gl_adapt_vertex_shader(program.text) : gl_adapt_pixel_shader(program.text);
+    const std::string text =
+        vertex ? gl_adapt_vertex_shader(program.program.text) : gl_adapt_pixel_shader(program.program.text);
     if (text.empty()) {
         say_once(r.label, r.label + ": its OpenGL program has no main function: its draws draw nothing");
         return nullptr;
     }
-    shader_constant_table_data_t table;
-    bool has_table = false;
-    if (shader_constant_table_read(code.data(), code.size() * 4, table, has_table))
-        for (const shader_constant_info_t& c : table.constants)
-            if (c.register_set == register_set::sampler)
-                r.samplers.push_back({c.name, c.register_index, std::max<uint32_t>(c.register_count, 1)});
-    r.attributes = program.attributes;
+    for (const gl_shader_source_t::sampler_t& sampler : program.samplers)
+        r.samplers.push_back({sampler.name, sampler.reg, sampler.count});
+    r.attributes = program.program.attributes;
     const GLuint name = KD_GL(counters_, glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER));
     const char* source = text.c_str();
     KD_GL(counters_, glShaderSource(name, 1, &source, nullptr));
