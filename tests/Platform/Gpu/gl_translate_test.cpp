@@ -595,3 +595,195 @@ TEST_F(GlTranslate, EachInstructionCaseDrawsWhatItsDefinitionGives) {
 }
 
 } // namespace
+
+namespace {
+
+// The stream with a comment block tagged 'KDGL' (the program) after its version token.
+std::vector<uint8_t> with_program(const std::vector<uint8_t>& code, const shader_program_t& program) {
+    std::vector<uint8_t> block = shader_program_write(program);
+    std::vector<uint8_t> out(code.begin(), code.begin() + 4);
+    const uint32_t words = uint32_t(1 + block.size() / 4);
+    const uint32_t head[2] = {0xFFFEu | words << 16, shader_program_fourcc};
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(head), reinterpret_cast<const uint8_t*>(head) + 8);
+    out.insert(out.end(), block.begin(), block.end());
+    out.insert(out.end(), code.begin() + 4, code.end());
+    return out;
+}
+
+} // namespace
+
+// Our own content's program wins over the token stream it sits beside.
+TEST_F(GlTranslate, TheProgramTheCodeCarriesWinsOverItsTokenStream) {
+    gpu_surface_t* t = target(2, 2);
+    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+    shader_program_t program;
+    program.vertex = false;
+    program.text = "#version 330\nlayout(location = 0) out vec4 kd_color0;\n"
+                   "void main()\n{\n    kd_color0 = vec4(0.0, 1.0, 0.0, 1.0);\n}\n";
+    const std::vector<uint8_t> red = assemble("ps_3_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
+    device->set_vertex_shader(vertex_code(assemble(pass_vs)));
+    device->set_pixel_shader(pixel_code(with_program(red, program)));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2));
+    draw_strip();
+    for (uint32_t p : pixels(t))
+        EXPECT_EQ(p, 0xFF00FF00u);
+    // The same stream alone draws red: it was the program that won.
+    device->set_pixel_shader(pixel_code(red));
+    draw_strip();
+    for (uint32_t p : pixels(t))
+        EXPECT_EQ(p, 0xFFFF0000u);
+}
+
+// The vertex shader reads its inputs by usage and index, in whatever order it declares them; the pixel
+// shader reads the vertex shader's outputs by usage and index, whatever registers either gives them.
+TEST_F(GlTranslate, InputsAndOutputsPairByUsageAndIndex) {
+    gpu_surface_t* t = target(2, 2);
+    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+    device->set_vertex_shader(vertex_code(assemble(R"(vs_3_0
+dcl_color v0
+dcl_texcoord v1
+dcl_position v2
+dcl_texcoord3 o0
+dcl_normal o1
+dcl_position o2
+dcl_color1 o3
+mov o2, v2
+mov o0, v0
+mov o1, v1
+mov o3, c0
+)")));
+    device->set_pixel_shader(pixel_code(assemble(R"(ps_3_0
+dcl_color1 v0
+dcl_texcoord3 v1
+dcl_normal v2
+mov r0.x, v1.x
+mov r0.y, v2.y
+mov r0.z, v0.z
+mov r0.w, v1.w
+mov oC0, r0
+)")));
+    const float c0[4] = {0, 0, 0.5f, 0};
+    device->set_vertex_shader_constant_f(0, c0, 1);
+    device->set_render_state(gpu_rs::cullmode, 1);
+    // Colour 0x80402010: x = red 0x40; the texture coordinates (u, v) with v = 0 at the top row.
+    std::vector<vertex_t> quad = rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2, 0x80402010);
+    for (vertex_t& q : quad)
+        q.v = 0.25f;
+    bind_vertices(quad);
+    draw_strip();
+    for (uint32_t p : pixels(t))
+        EXPECT_TRUE(near(p, 0x80404080u)) << std::hex << p; // r from COLOR0, g from TEXCOORD0.y, b from c0
+}
+
+// vFace is negative on the platform's back faces (counter-clockwise on screen).
+TEST_F(GlTranslate, VFaceIsNegativeOnBackFaces) {
+    gpu_surface_t* t = target(2, 2);
+    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+    device->set_vertex_shader(vertex_code(assemble(pass_vs)));
+    device->set_pixel_shader(pixel_code(assemble(R"(ps_3_0
+dcl vFace
+def c0, 0.25, 0.5, 0, 1
+mov r1.x, vFace
+mad r0, r1.x, c0.x, c0.y
+mov r0.w, c0.w
+mov oC0, r0
+)")));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    std::vector<vertex_t> quad = rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2);
+    std::swap(quad[0], quad[1]);
+    std::swap(quad[2], quad[3]);
+    bind_vertices(quad);
+    draw_strip();
+    for (uint32_t p : pixels(t))
+        EXPECT_TRUE(near(p, colour_of({0.25f, 0.25f, 0.25f, 1}))) << std::hex << p;
+}
+
+// oDepth is the depth tested and written; oC1 is the second target's colour.
+TEST_F(GlTranslate, ODepthAndASecondColourOutput) {
+    gpu_surface_t* t0 = target(4, 1);
+    gpu_surface_t* t1 = nullptr;
+    ASSERT_EQ(device->create_render_target(4, 1, gpu_fmt::a8r8g8b8, 0, 0, 0, &t1), gpu_ok);
+    hold(t1);
+    gpu_surface_t* depth = nullptr;
+    ASSERT_EQ(device->create_depth_stencil_surface(4, 1, gpu_fmt::d24s8, 0, 0, 0, &depth), gpu_ok);
+    hold(depth);
+    device->set_render_target(1, t1);
+    device->set_depth_stencil_surface(depth);
+    device->clear(0, nullptr, gpu_clear::target | gpu_clear::zbuffer, 0, 1.0f, 0);
+    device->set_render_state(gpu_rs::zenable, 1);
+    device->set_render_state(gpu_rs::zwriteenable, 1);
+    device->set_render_state(gpu_rs::zfunc, 2); // less
+    device->set_render_state(gpu_rs::cullmode, 1);
+    device->set_vertex_shader(vertex_code(assemble(pass_vs)));
+    // The depth is u: 0.125, 0.375, 0.625, 0.875 across the row.
+    device->set_pixel_shader(pixel_code(assemble(R"(ps_3_0
+dcl_texcoord0 v0
+def c0, 1, 0, 0, 1
+def c1, 0, 0, 1, 1
+mov oC0, c0
+mov oC1, c1
+mov oDepth, v0.x
+)")));
+    bind_vertices(rectangle(-0.5f, -0.5f, 3.5f, 0.5f, 4, 1));
+    draw_strip();
+    EXPECT_EQ(pixels(t1), std::vector<uint32_t>(4, 0xFF0000FFu));
+    // A quad at depth 0.5 passes where the written depth is greater.
+    device->set_render_target(1, nullptr);
+    device->set_pixel_shader(pixel_code(assemble("ps_3_0\ndef c0, 0, 1, 0, 1\nmov oC0, c0\n")));
+    bind_vertices(rectangle(-0.5f, -0.5f, 3.5f, 0.5f, 4, 1, 0xFFFFFFFF, 0.5f));
+    draw_strip();
+    EXPECT_EQ(pixels(t0), (std::vector<uint32_t>{0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00}));
+}
+
+// Samplers take the texture type their declaration gives: a cube map by direction, a volume by depth.
+TEST_F(GlTranslate, CubeAndVolumeSamplersAsDeclared) {
+    gpu_surface_t* t = target(2, 1);
+    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+    gpu_cube_texture_t* cube = nullptr;
+    ASSERT_EQ(device->create_cube_texture(1, 1, 0, gpu_fmt::a8r8g8b8, gpu_pool::managed, &cube), gpu_ok);
+    hold(cube);
+    for (uint32_t face = 0; face < 6; ++face) {
+        gpu_locked_rect_t locked;
+        ASSERT_EQ(cube->lock_rect(face, 0, &locked, nullptr, 0), gpu_ok);
+        const uint32_t colour = 0xFF000000u | (face * 40 + 20) << 16;
+        std::memcpy(locked.bits, &colour, 4);
+        cube->unlock_rect(face, 0);
+    }
+    gpu_volume_texture_t* volume = nullptr;
+    ASSERT_EQ(device->create_volume_texture(1, 1, 2, 1, 0, gpu_fmt::a8r8g8b8, gpu_pool::managed, &volume), gpu_ok);
+    hold(volume);
+    gpu_locked_box_t box;
+    ASSERT_EQ(volume->lock_box(0, &box, nullptr, 0), gpu_ok);
+    const uint32_t slices[2] = {0xFF000010, 0xFF000090};
+    std::memcpy(box.bits, &slices[0], 4);
+    std::memcpy(static_cast<uint8_t*>(box.bits) + box.slice_pitch, &slices[1], 4);
+    volume->unlock_box(0);
+    device->set_texture(0, cube);
+    device->set_texture(1, volume);
+    device->set_vertex_shader(vertex_code(assemble(pass_vs)));
+    // Left pixel (u 0.25): the cube's -y face (3) and the volume's first slice; right: +z (4), second.
+    device->set_pixel_shader(pixel_code(assemble(R"(ps_3_0
+dcl_texcoord0 v0
+dcl_cube s0
+dcl_volume s1
+def c0, 0.5, 0, 0, 0
+def c1, 0, -1, 0, 0
+def c2, 0, 0, 1, 0
+if_lt v0.x, c0.x
+mov r0, c1
+else
+mov r0, c2
+endif
+texld r1, r0, s0
+mov r2.xy, c0.x
+mov r2.z, v0.x
+texld r3, r2, s1
+mov r1.z, r3.z
+mov oC0, r1
+)")));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 0.5f, 2, 1));
+    draw_strip();
+    EXPECT_EQ(pixels(t), (std::vector<uint32_t>{0xFF8C0010, 0xFFB40090}));
+}
