@@ -1,7 +1,11 @@
 #include <cstdio>
+#include <cstring>
 
+#include "Platform/Gpu/gl_shader_source.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Gpu/shader_program.h"
+#include "Platform/Gpu/sm3_assemble.h"
+#include "Platform/Gpu/sm3_translate.h"
 #include "commands.h"
 #include "file_io.h"
 
@@ -23,11 +27,62 @@ int damaged(const std::string& path, const platform::shader_read_error_t& error)
     return kdtool_fail("shader: " + path + ": damaged at byte " + std::to_string(error.offset) + ": " + error.reason);
 }
 
+// Shader-model-3 assembly to code as the cache holds it; code the OpenGL backend would not translate
+// is refused, so an author learns it here rather than from a blank screen.
+int shader_asm(const kdtool_args& args) {
+    if (args.size() != 3)
+        return kdtool_fail("shader asm: give FILE.asm OUT.psc");
+    std::string text, why;
+    if (!kdtool_read_file(args[1], text, &why))
+        return kdtool_fail("shader asm: " + args[1] + ": " + why);
+    std::vector<uint8_t> code;
+    platform::sm3_assembly_error_t error;
+    if (!platform::sm3_assemble(text, code, &error))
+        return kdtool_fail("shader asm: " + args[1] + ":" + std::to_string(error.line) + ": " + error.reason);
+    platform::sm3_translation_t translation;
+    if (!platform::sm3_translate(code.data(), code.size(), translation, why))
+        return kdtool_fail("shader asm: " + args[1] + ": assembled, but OpenGL would not draw it: " + why);
+    if (!kdtool_write_file(args[2], std::string(code.begin(), code.end()), &why))
+        return kdtool_fail("shader asm: " + args[2] + ": " + why);
+    return 0;
+}
+
+// The GLSL the OpenGL backend compiles for the code: the program it carries, else its translation.
+int shader_glsl(const kdtool_args& args) {
+    if (args.size() != 2)
+        return kdtool_fail("shader glsl: give IN.psc");
+    std::string bytes, why;
+    if (!kdtool_read_file(args[1], bytes, &why))
+        return kdtool_fail("shader glsl: " + args[1] + ": " + why);
+    platform::shader_code_t code;
+    platform::shader_read_error_t error;
+    if (!platform::shader_code_read(bytes.data(), bytes.size(), code, &error))
+        return damaged(args[1], error);
+    std::vector<uint32_t> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    platform::gl_shader_source_t source;
+    if (!platform::gl_shader_source(words, code.vertex(), source, why))
+        return kdtool_fail("shader glsl: " + args[1] + why);
+    std::printf("%s\n", source.translated ? "translated from the token stream" : "carried by the code");
+    for (const platform::shader_program_attribute_t& a : source.program.attributes)
+        std::printf("  location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
+    for (const platform::gl_shader_source_t::sampler_t& s : source.samplers)
+        std::printf("  sampler %s  register %u\n", s.name.c_str(), s.reg);
+    std::printf("%s", source.program.text.c_str());
+    if (!source.program.text.empty() && source.program.text.back() != '\n')
+        std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int cmd_shader(const kdtool_args& args) {
+    if (!args.empty() && args[0] == "asm")
+        return shader_asm(args);
+    if (!args.empty() && args[0] == "glsl")
+        return shader_glsl(args);
     if (args.size() != 1)
-        return kdtool_fail("shader: give IN.psc");
+        return kdtool_fail("shader: give IN.psc, asm FILE.asm OUT.psc, or glsl IN.psc");
     std::string bytes, why;
     if (!kdtool_read_file(args[0], bytes, &why))
         return kdtool_fail("shader: " + args[0] + ": " + why);
