@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +24,8 @@
 #include "Core/random.h"
 #include "Core/file_fixture.h"
 #include "Core/Math/vector.h"
+#include "Core/memfile.h"
+#include "Core/package_entry.h"
 #include "Frontend/online_session.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -37,12 +41,14 @@
 #include "Platform/Gpu/gpu_backend.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/png_file.h"
+#include "Platform/Gpu/sm3_assemble.h"
 #include "Platform/Input/pads.h"
 #include "Program/main_loop.h"
 #include "Program/profile_services.h"
 #include "Program/scripted_clocks.h"
 #include "Render/camera_state.h"
 #include "Render/device.h"
+#include "Render/shader_cache.h"
 #include "Render/render_state.h"
 #include "support/default_content_engine.h"
 #include "support/png_read.h"
@@ -494,6 +500,88 @@ TEST_F(GlFrame, KnownFramesMatchTheirReferencePictures) {
     check("main_menu", draw());
     to_stage_with_bullets();
     check("stage", draw());
+}
+
+// The GUI quad, the lit model and the bullet sprite shaders written again as the platform's assembly
+// (tests/Program/sm3_shaders), put in the shader cache in place of the default content's code for them,
+// so OpenGL draws those from their translated token streams: the main menu and a stage frame equal the
+// frames the content's own programs draw, every channel within 2 for all but 0.1% of the pixels (the
+// translation's arithmetic rounds its own way).
+TEST_F(GlFrame, FramesDrawnFromTranslatedShadersEqualTheProgramsFrames) {
+    to_main_menu();
+    const frame_t menu = draw();
+    to_stage_with_bullets();
+    const frame_t stage = draw();
+
+    // A package of the cache files, loaded before the content's file table so its entries win.
+    struct entry_t {
+        const char* source;
+        const char* entry;
+        bool vertex;
+    };
+    const entry_t entries[] = {{"gui.hlsl", "vs_gui", true},         {"gui.hlsl", "ps_gui", false},
+                               {"gui.hlsl", "ps_font", false},       {"scene.hlsl", "vs_scene", true},
+                               {"scene.hlsl", "ps_scene", false},    {"scene.hlsl", "ps_paint", false},
+                               {"bullet.hlsl", "vs_bullet", true},   {"bullet.hlsl", "ps_bullet", false}};
+    std::vector<uint8_t> package;
+    std::vector<std::pair<std::string, size_t>> replaced;
+    for (const entry_t& e : entries) {
+        const auto read = [](const std::string& path) {
+            std::ifstream file(path, std::ios::binary);
+            EXPECT_TRUE(file.good()) << path;
+            return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        };
+        const std::string source = read(std::string(KD_SOURCE_DIR) + "/content/render/code/" + e.source);
+        const std::string assembly = read(std::string(KD_SOURCE_DIR) + "/tests/Program/sm3_shaders/" + e.entry + ".asm");
+        std::vector<uint8_t> code;
+        platform::sm3_assembly_error_t error;
+        ASSERT_TRUE(platform::sm3_assemble(assembly, code, &error)) << e.entry << ":" << error.line << ": " << error.reason;
+        const std::string name = qor3d::shader_cache_file_name(e.vertex ? "vs_3_0" : "ps_3_0", source.c_str(), e.entry, 0);
+        ASSERT_TRUE(package_entry_write(package, name, code.data(), code.size()));
+        replaced.emplace_back(name, code.size());
+    }
+    const std::string package_path = folder_.path("translated_shaders.bin");
+    std::ofstream(package_path, std::ios::binary).write(reinterpret_cast<const char*>(package.data()),
+                                                         std::streamsize(package.size()));
+
+    // The same run again on an engine whose cache holds the assembled code.
+    shutdown_profile_services(true);
+    shutdown_online_platform();
+    profiles_ = false;
+    engine_.reset();
+    std::filesystem::remove_all(folder_.path("appdata"));
+    platform::pad_source(0).gamepad = {};
+    random_seed.store(1);
+    engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height,
+                                                         [&] { ASSERT_TRUE(memfile_load(package_path.c_str())); });
+    app_ = engine_->app.get();
+    loop_ = {};
+    use_update_clocks();
+    for (const auto& [name, size] : replaced) {
+        uint32_t found = 0;
+        EXPECT_TRUE(memfile_find_path(name.c_str(), nullptr, &found));
+        EXPECT_EQ(found, size) << name << ": the assembled code is the one the engine finds";
+    }
+    to_main_menu();
+    const frame_t translated_menu = draw();
+    to_stage_with_bullets();
+    const frame_t translated_stage = draw();
+
+    const auto compare = [](const char* name, const frame_t& want, const frame_t& got) {
+        ASSERT_EQ(want.size(), got.size());
+        size_t off = 0;
+        int worst = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            int most = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                most = std::max(most, std::abs(channel(want[i], shift) - channel(got[i], shift)));
+            worst = std::max(worst, most);
+            off += most > 2;
+        }
+        EXPECT_LE(off * 1000, want.size()) << name << ": " << off << " pixels differ by more than 2 (worst " << worst << ")";
+    };
+    compare("main menu", menu, translated_menu);
+    compare("stage", stage, translated_stage);
 }
 
 } // namespace
