@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,7 +23,6 @@
 #include "Core/file_fixture.h"
 #include "Core/Math/vector.h"
 #include "Core/memfile.h"
-#include "Core/package_entry.h"
 #include "Frontend/online_session.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -41,18 +38,17 @@
 #include "Platform/Gpu/gpu_backend.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/png_file.h"
-#include "Platform/Gpu/sm3_assemble.h"
 #include "Platform/Input/pads.h"
 #include "Program/main_loop.h"
 #include "Program/profile_services.h"
 #include "Program/scripted_clocks.h"
 #include "Render/camera_state.h"
 #include "Render/device.h"
-#include "Render/shader_cache.h"
 #include "Render/render_state.h"
 #include "support/default_content_engine.h"
 #include "support/png_read.h"
 #include "support/scoped_env.h"
+#include "support/translated_shaders.h"
 
 namespace {
 
@@ -514,35 +510,10 @@ TEST_F(GlFrame, FramesDrawnFromTranslatedShadersEqualTheProgramsFrames) {
     const frame_t stage = draw();
 
     // A package of the cache files, loaded before the content's file table so its entries win.
-    struct entry_t {
-        const char* source;
-        const char* entry;
-        bool vertex;
-    };
-    const entry_t entries[] = {{"gui.hlsl", "vs_gui", true},         {"gui.hlsl", "ps_gui", false},
-                               {"gui.hlsl", "ps_font", false},       {"scene.hlsl", "vs_scene", true},
-                               {"scene.hlsl", "ps_scene", false},    {"scene.hlsl", "ps_paint", false},
-                               {"bullet.hlsl", "vs_bullet", true},   {"bullet.hlsl", "ps_bullet", false}};
-    std::vector<uint8_t> package;
-    std::vector<std::pair<std::string, size_t>> replaced;
-    for (const entry_t& e : entries) {
-        const auto read = [](const std::string& path) {
-            std::ifstream file(path, std::ios::binary);
-            EXPECT_TRUE(file.good()) << path;
-            return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        };
-        const std::string source = read(std::string(KD_SOURCE_DIR) + "/content/render/code/" + e.source);
-        const std::string assembly = read(std::string(KD_SOURCE_DIR) + "/tests/Program/sm3_shaders/" + e.entry + ".asm");
-        std::vector<uint8_t> code;
-        platform::sm3_assembly_error_t error;
-        ASSERT_TRUE(platform::sm3_assemble(assembly, code, &error)) << e.entry << ":" << error.line << ": " << error.reason;
-        const std::string name = qor3d::shader_cache_file_name(e.vertex ? "vs_3_0" : "ps_3_0", source.c_str(), e.entry, 0);
-        ASSERT_TRUE(package_entry_write(package, name, code.data(), code.size()));
-        replaced.emplace_back(name, code.size());
-    }
     const std::string package_path = folder_.path("translated_shaders.bin");
-    std::ofstream(package_path, std::ios::binary).write(reinterpret_cast<const char*>(package.data()),
-                                                         std::streamsize(package.size()));
+    std::vector<translated_shader_t> replaced;
+    std::string error;
+    ASSERT_TRUE(write_translated_shader_package(KD_SOURCE_DIR, package_path, replaced, error)) << error;
 
     // The same run again on an engine whose cache holds the assembled code.
     shutdown_profile_services(true);
@@ -557,10 +528,10 @@ TEST_F(GlFrame, FramesDrawnFromTranslatedShadersEqualTheProgramsFrames) {
     app_ = engine_->app.get();
     loop_ = {};
     use_update_clocks();
-    for (const auto& [name, size] : replaced) {
+    for (const translated_shader_t& r : replaced) {
         uint32_t found = 0;
-        EXPECT_TRUE(memfile_find_path(name.c_str(), nullptr, &found));
-        EXPECT_EQ(found, size) << name << ": the assembled code is the one the engine finds";
+        EXPECT_TRUE(memfile_find_path(r.cache_name.c_str(), nullptr, &found));
+        EXPECT_EQ(found, r.code.size()) << r.cache_name << ": the assembled code is the one the engine finds";
     }
     to_main_menu();
     const frame_t translated_menu = draw();

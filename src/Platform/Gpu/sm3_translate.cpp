@@ -179,7 +179,9 @@ struct lowering_t {
         // nrm scales all four components by the length of three; MojoShader's whole-vector normalize
         // takes four, so a nrm that writes w is spelled out.
         const bool spelled_nrm = ins.opcode == op::nrm && list.size() == 2 && (write_mask(list[0].token) & 8);
-        if (!predicated && !writes_predicate && !spelled_nrm) {
+        // texkill tests the components its mask names, w too; MojoShader's tests x, y and z.
+        const bool spelled_texkill = ins.opcode == op::texkill && !list.empty() && write_mask(list[0].token) != 0x7;
+        if (!predicated && !writes_predicate && !spelled_nrm && !spelled_texkill) {
             out.insert(out.end(), in.begin() + ptrdiff_t(ins.token), in.begin() + ptrdiff_t(ins.token + 1 + ins.length));
             return true;
         }
@@ -199,6 +201,29 @@ struct lowering_t {
                 if (sources.size() != 2)
                     return fail(reason, "setp without its two sources");
                 compare(controls >> 16, to.token, sources[0], sources[1]);
+                return true;
+            }
+            if (spelled_texkill) {
+                // The named components into the scratch register's x, y and z (the last repeated), tested;
+                // w, when named as the fourth, tested again on its own.
+                uint32_t named[4], count = 0;
+                for (uint32_t c = 0; c < 4; ++c)
+                    if (write_mask(to.token) >> c & 1)
+                        named[count++] = c;
+                const auto test = [&](uint32_t a, uint32_t b, uint32_t c) {
+                    out.push_back(op::mov | uint32_t(2 + to.relative) << 24);
+                    out.push_back(temp_dest(scratch, 0xF));
+                    out.push_back((to.token & ~0x00FF0000u & ~0x0F000000u) | (a | b << 2 | c << 4 | c << 6) << 16);
+                    if (to.relative)
+                        out.push_back(to.address);
+                    out.push_back(op::texkill | 1u << 24);
+                    out.push_back(temp_dest(scratch, 0xF));
+                };
+                if (count == 0)
+                    return true;
+                test(named[0], named[std::min(1u, count - 1)], named[std::min(2u, count - 1)]);
+                if (count == 4)
+                    test(3, 3, 3);
                 return true;
             }
             if (spelled_nrm && sources.size() == 1) {
@@ -274,14 +299,115 @@ struct lowering_t {
     }
 };
 
+// MojoShader assumes well-formed flow control (it stops the process on a subroutine inside a block, for
+// one), so the blocks are checked first: if, else and endif, loop and rep with their ends, breaks
+// inside a loop, ret at the top level only, where a subroutine's label must follow.
+// Its GLSL writer checks a few operands its reader lets through as well: relative addresses through
+// a0 or aL alone, no result shift, loop's aL and its integer register, a sampler register to sample.
+bool check_operands(const std::vector<uint32_t>& in, const shader_code_t::instruction_t& ins, const std::string& at,
+                    std::string& reason) {
+    if (ins.opcode == op::def || ins.opcode == op::defi || ins.opcode == op::defb || ins.opcode == op::dcl ||
+        ins.opcode == op::comment)
+        return true;
+    std::vector<uint32_t> registers; // the parameters without their relative addresses
+    for (uint32_t k = 0; k < ins.length; ++k) {
+        const uint32_t t = in[ins.token + 1 + k];
+        registers.push_back(t);
+        if (k == 0 && has_destination(ins.opcode) && (t >> 24 & 0xF) != 0)
+            return fail(reason, "a result shift, which shader model 3 has not" + at);
+        if (!(t & relative_bit))
+            continue;
+        if (++k >= ins.length)
+            return fail(reason, "a relative address cut short" + at);
+        const uint32_t address = in[ins.token + 1 + k];
+        if ((register_type(address) != reg::address && register_type(address) != reg::loop) ||
+            register_number(address) != 0)
+            return fail(reason, "a relative address through a register other than a0 or aL" + at);
+    }
+    if (ins.opcode == op::loop &&
+        (registers.size() != 2 || register_type(registers[0]) != reg::loop || register_number(registers[0]) != 0 ||
+         register_type(registers[1]) != reg::const_int))
+        return fail(reason, "a loop not on aL and an integer register" + at);
+    if ((in[ins.token] & predicated_bit) && has_destination(ins.opcode) && registers.size() >= 2)
+        registers.erase(registers.begin() + 1); // the predicate
+    const bool samples = ins.opcode == op::texld || ins.opcode == op::texldl || ins.opcode == op::texldd;
+    if (samples && (registers.size() < 3 || register_type(registers[2]) != reg::sampler))
+        return fail(reason, "a texture instruction without a sampler register" + at);
+    return true;
+}
+
+bool check_blocks(const std::vector<uint32_t>& in, const shader_code_t& walked, std::string& reason) {
+    std::vector<uint32_t> open; // op::if_ (an else seen: op::else_), op::loop, op::rep
+    bool top_ended = false;     // a ret at the top level: main or a subroutine is done
+    for (const shader_code_t::instruction_t& ins : walked.instructions) {
+        const std::string at = " (instruction at byte " + std::to_string(ins.token * 4) + ")";
+        if (!check_operands(in, ins, at, reason))
+            return false;
+        if (top_ended && ins.opcode != op::label && ins.opcode != op::ret)
+            return fail(reason, "an instruction after ret outside a subroutine" + at);
+        switch (ins.opcode) {
+        case op::if_:
+        case op::ifc:
+            open.push_back(op::if_);
+            break;
+        case op::else_:
+            if (open.empty() || open.back() != op::if_)
+                return fail(reason, "else without its if" + at);
+            open.back() = op::else_;
+            break;
+        case op::endif:
+            if (open.empty() || (open.back() != op::if_ && open.back() != op::else_))
+                return fail(reason, "endif without its if" + at);
+            open.pop_back();
+            break;
+        case op::loop:
+        case op::rep:
+            open.push_back(ins.opcode);
+            break;
+        case op::endloop:
+        case op::endrep:
+            if (open.empty() || open.back() != (ins.opcode == op::endloop ? op::loop : op::rep))
+                return fail(reason, std::string(ins.opcode == op::endloop ? "endloop" : "endrep") + " without its start" + at);
+            open.pop_back();
+            break;
+        case op::break_:
+        case op::breakc:
+        case op::breakp:
+            if (std::none_of(open.begin(), open.end(), [](uint32_t b) { return b == op::loop || b == op::rep; }))
+                return fail(reason, "break outside a loop" + at);
+            break;
+        case op::ret:
+            if (!open.empty())
+                return fail(reason, "ret inside a block" + at);
+            top_ended = true;
+            break;
+        case op::label:
+            if (!open.empty() || !top_ended)
+                return fail(reason, "a subroutine's label inside the code before it" + at);
+            top_ended = false;
+            break;
+        default:
+            break;
+        }
+        if (open.size() > 64)
+            return fail(reason, "blocks nested deeper than 64" + at);
+    }
+    if (!open.empty())
+        return fail(reason, "a block without its end");
+    return true;
+}
+
 bool lower(const std::vector<uint32_t>& in, const shader_code_t& walked, std::vector<uint32_t>& out,
            std::string& reason) {
+    if (!check_blocks(in, walked, reason))
+        return false;
     uint32_t used = 0;
     bool predicates = false, nrm = false;
     for (const shader_code_t::instruction_t& ins : walked.instructions) {
         if (ins.opcode == op::def || ins.opcode == op::defi || ins.opcode == op::defb || ins.opcode == op::dcl)
             continue;
-        nrm = nrm || (ins.opcode == op::nrm && ins.length >= 1 && (write_mask(in[ins.token + 1]) & 8));
+        nrm = nrm || (ins.opcode == op::nrm && ins.length >= 1 && (write_mask(in[ins.token + 1]) & 8)) ||
+              (ins.opcode == op::texkill && ins.length >= 1 && write_mask(in[ins.token + 1]) != 0x7);
         for (uint32_t k = 0; k < ins.length; ++k) {
             const uint32_t t = in[ins.token + 1 + k];
             if (!(t & 0x80000000u))
@@ -299,8 +425,8 @@ bool lower(const std::vector<uint32_t>& in, const shader_code_t& walked, std::ve
             if (!(used >> r & 1))
                 spare[found++] = uint32_t(r);
         if (found < needed)
-            return fail(reason, "predicates or a nrm of four components in code that leaves too few temporary "
-                                "registers free");
+            return fail(reason, "predicates, a nrm of four components or a texkill of w in code that leaves too "
+                                "few temporary registers free");
         l.scratch = spare[0];
         l.p = spare[1];
         l.value = spare[2];
@@ -627,19 +753,33 @@ bool sm3_translate(const void* code, size_t size, sm3_translation_t& out, std::s
     stream.push_back(shader_end_token);
 
     const bool vertex = walked.vertex();
-    const std::unique_ptr<const MOJOSHADER_parseData, parse_data_deleter_t> parsed(MOJOSHADER_parse(
-        MOJOSHADER_PROFILE_GLSL120, "main", reinterpret_cast<const unsigned char*>(stream.data()),
-        unsigned(stream.size() * 4), nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr));
-    if (!parsed || parsed->error_count > 0 || !parsed->output) {
+    // MojoShader goes on writing GLSL after an error and can then stop the process on one of its own
+    // checks, so the code is first read without writing anything (the pass-through profile), and
+    // translated only when that finds nothing wrong.
+    using parsed_t = std::unique_ptr<const MOJOSHADER_parseData, parse_data_deleter_t>;
+    const auto parse = [&](const char* profile) {
+        return parsed_t(MOJOSHADER_parse(profile, "main", reinterpret_cast<const unsigned char*>(stream.data()),
+                                         unsigned(stream.size() * 4), nullptr, 0, nullptr, 0, nullptr, nullptr,
+                                         nullptr));
+    };
+    const auto refused = [&](const parsed_t& p) {
+        if (p && p->error_count == 0 && p->output)
+            return false;
         std::string why = "MojoShader refuses it";
-        if (parsed && parsed->error_count > 0 && parsed->errors[0].error) {
-            why = parsed->errors[0].error;
+        if (p && p->error_count > 0 && p->errors[0].error) {
+            why = p->errors[0].error;
             // Its positions are in the stream given to it; say which instruction that was.
-            if (parsed->errors[0].error_position >= 0)
-                why += " (at byte " + std::to_string(parsed->errors[0].error_position) + " of the rewritten stream)";
+            if (p->errors[0].error_position >= 0)
+                why += " (at byte " + std::to_string(p->errors[0].error_position) + " of the rewritten stream)";
         }
-        return fail(reason, why);
-    }
+        reason = why;
+        return true;
+    };
+    if (refused(parse(MOJOSHADER_PROFILE_BYTECODE)))
+        return false;
+    const parsed_t parsed = parse(MOJOSHADER_PROFILE_GLSL120);
+    if (refused(parsed))
+        return false;
 
     text_rewrite_t rewrite;
     rewrite.vertex = vertex;

@@ -12,12 +12,15 @@
 // - the vertex outputs and pixel inputs are kd_v_<usage><index> (TEXCOORD0, COLOR1, NORMAL0, ...), so
 //   the stages link by usage and index; colour outputs are kd_color0..3;
 // - vPos and vFace follow gl_conventions.h.
-// Predicated instructions, which MojoShader does not take, are rewritten first into a free temporary
-// register and `if` blocks on the predicate's components.
+// What MojoShader gets wrong is rewritten in the token stream first, with free temporary registers:
+// predicates (it keeps p0 as one boolean), a nrm that writes w, a texkill of w; in its text, loops
+// whose step is not 1 and log of a negative number.
 //
 // The code is read within the bytes given: it must walk from its version token to its end token, its
-// constant table must read whole, and MojoShader is given only what those readers checked (the version,
-// the table written again, the instructions). Anything else is refused with the reason.
+// constant table must read whole, its flow-control blocks must nest and its relative addresses go
+// through a0 or aL; MojoShader is given only what those checks passed (the version, the table written
+// again, the instructions), and reads it once without writing GLSL before it translates, since it stops
+// the process on some damage while writing. Anything else is refused with the reason.
 #include <cstddef>
 #include <cstdint>
 #include <string>

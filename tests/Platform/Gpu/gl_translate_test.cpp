@@ -507,6 +507,17 @@ mov oC0, c1
 )",
          {{-0.5f, -0.5f, 1, 1}},
          [](float u, float v, uint32_t, uint32_t) { return u < 0.5f || v < 0.5f ? f4{} : f4{1, 1, 1, 1}; }},
+        // All four components are tested, w too.
+        {"texkill of w", nullptr, R"(ps_3_0
+dcl_texcoord0 v0
+def c1, 1, 1, 1, 1
+mov r0, c1
+add r0.w, v0.x, c0.w
+texkill r0
+mov oC0, c1
+)",
+         {{0, 0, 0, -0.5f}},
+         [](float u, float, uint32_t, uint32_t) { return u < 0.5f ? f4{} : f4{1, 1, 1, 1}; }},
     };
     return cases;
 }
