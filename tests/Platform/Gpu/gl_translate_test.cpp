@@ -605,10 +605,6 @@ TEST_F(GlTranslate, EachInstructionCaseDrawsWhatItsDefinitionGives) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // The stream with a comment block tagged 'KDGL' (the program) after its version token.
 std::vector<uint8_t> with_program(const std::vector<uint8_t>& code, const shader_program_t& program) {
     std::vector<uint8_t> block = shader_program_write(program);
@@ -620,8 +616,6 @@ std::vector<uint8_t> with_program(const std::vector<uint8_t>& code, const shader
     out.insert(out.end(), code.begin() + 4, code.end());
     return out;
 }
-
-} // namespace
 
 // Our own content's program wins over the token stream it sits beside.
 TEST_F(GlTranslate, TheProgramTheCodeCarriesWinsOverItsTokenStream) {
@@ -798,3 +792,5 @@ mov oC0, r1
     draw_strip();
     EXPECT_EQ(pixels(t), (std::vector<uint32_t>{0xFF8C0010, 0xFFB40090}));
 }
+
+} // namespace
