@@ -2,6 +2,7 @@
 // this computer knows, and the record's text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,32 @@ TEST(ProfileLineage, TheTextReadsBackAndADamagedOneGivesNothing) {
         {h + "cloud 0123456789abcdef kept\ncloud 0123456789abcdef kept\n", "line 3: a second line of the same copy"},
         {h + "other 0123456789abcdef\n", "line 2: not a line of head, saving, local or cloud"},
         {h + "head 0123456789abcdef\n" + std::string(4096, '#'), "over 4096 bytes"},
+        // Cut short: the game ends every line it writes, so a last line without its newline is a cut,
+        // however whole it looks.
+        {"kelodrav profile lineage 1", "line 1: cut short: the line has no newline at its end"},
+        {h + "head 0123456789abcdef", "line 2: cut short: the line has no newline at its end"},
+        {h + "head 0123456789abcdef\r", "line 2: cut short: the line has no newline at its end"},
+        {h + "# a note", "line 2: cut short: the line has no newline at its end"},
     };
     for (const auto& [text, error] : damaged) {
         SCOPED_TRACE(text.substr(0, 80));
         const profile_lineage_read_t read = parse_profile_lineage(text);
         EXPECT_EQ(read.error, error);
         EXPECT_TRUE(read.lineage == profile_lineage_t{}) << "nothing of a damaged record is used";
+    }
+    // A record the game wrote, cut at every byte: each cut is told, at the line it falls in.
+    const std::string whole = profile_lineage_text(l);
+    for (size_t size = 1; size < whole.size(); ++size) {
+        const profile_lineage_read_t read = parse_profile_lineage(std::string_view(whole).substr(0, size));
+        if (whole[size - 1] == '\n') {
+            // Cut between lines: what is there reads whole; only the lines after it are missing.
+            EXPECT_EQ(read.error, "") << size;
+            continue;
+        }
+        const size_t line = size_t(std::count(whole.begin(), whole.begin() + ptrdiff_t(size), '\n')) + 1;
+        EXPECT_EQ(read.error, "line " + std::to_string(line) + ": cut short: the line has no newline at its end")
+            << size;
+        EXPECT_TRUE(read.lineage == profile_lineage_t{}) << size;
     }
 }
 

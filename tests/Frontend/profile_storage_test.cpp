@@ -1075,20 +1075,33 @@ TEST_F(ProfileStorage, MovingBetweenComputersKeepsAsideOnlyProgressSavedApart) {
     EXPECT_EQ(image_load_u16(fifth.data() + profile_image::unlocks_offset + 8), 5);
 }
 
-// A record that cannot be read is told and counts as empty: the copies it would have placed are kept.
+// A record cut short (a disk that filled, a copy broken off) is damage too: the game ends every line it
+// writes, so a record whose last line has no newline is told, even cut inside its comment lines.
 TEST_F(ProfileStorage, ARecordThatCannotBeReadIsToldAndCountsAsEmpty) {
-    put(local_path(), image(10, 1));
-    put(cloud_path(), image(20, 2));
-    const std::string damaged = "kelodrav profile lineage 1\nhead 12345\n";
-    put(local_path() + ".lineage", bytes_t(damaged.begin(), damaged.end()));
-    testing::internal::CaptureStderr();
-    start(true);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "profile: " + local_path() + ".lineage: line 2: not a 16-digit fingerprint; it is not used, and a copy "
-              "it would have placed is kept aside\n" + apart("cloud", "local"));
-    EXPECT_EQ(loaded_mark(), 2);
-    const bytes_t written = contents(local_path() + ".lineage");
-    EXPECT_EQ(parse_profile_lineage(std::string(written.begin(), written.end())).error, "") << "written afresh";
+    profile_lineage_t record;
+    record.head = profile_copy_print(image(20, 2));
+    record.local = profile_lineage_t::side_t{profile_copy_print(image(10, 1)), profile_lineage_t::standing::carried};
+    const std::string cut = profile_lineage_text(record).substr(0, 150);
+    const std::pair<std::string, std::string> rows[] = {
+        {"kelodrav profile lineage 1\nhead 12345\n", "line 2: not a 16-digit fingerprint"},
+        {cut, "line 3: cut short: the line has no newline at its end"},
+    };
+    for (const auto& [damaged, problem] : rows) {
+        SCOPED_TRACE(problem);
+        clear_files();
+        reconnect();
+        put(local_path(), image(10, 1));
+        put(cloud_path(), image(20, 2));
+        put(local_path() + ".lineage", bytes_t(damaged.begin(), damaged.end()));
+        testing::internal::CaptureStderr();
+        start(true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "profile: " + local_path() + ".lineage: " + problem +
+                      "; it is not used, and a copy it would have placed is kept aside\n" + apart("cloud", "local"));
+        EXPECT_EQ(loaded_mark(), 2);
+        const bytes_t written = contents(local_path() + ".lineage");
+        EXPECT_EQ(parse_profile_lineage(std::string(written.begin(), written.end())).error, "") << "written afresh";
+    }
 }
 
 TEST_F(ProfileStorage, AchievementsReachThePlatformOnce) {
