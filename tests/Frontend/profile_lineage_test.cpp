@@ -85,6 +85,50 @@ TEST(ProfileLineage, TheTextReadsBackAndADamagedOneGivesNothing) {
     }
 }
 
+// Just before a save writes the cloud copy: what it finds there is what the record names (or the image
+// the run holds), or it is kept aside first; a copy that cannot be read is not written over.
+TEST(ProfileLineage, ASaveKeepsACloudCopyItsComputerNeverSawBeforeReplacingIt) {
+    const image_bytes_t loaded = saved_image(50, 1), elsewhere = saved_image(60, 2), held = saved_image(70, 3);
+    image_bytes_t cut = elsewhere;
+    cut.resize(300);
+    profile_lineage_t record;
+    record.head = print(held);
+    record.local = carried(held);
+    record.cloud = carried(loaded);
+    profile_lineage_t kept_there = record;
+    kept_there.cloud = kept(elsewhere);
+    profile_lineage_t nothing_there = record;
+    nothing_there.cloud.reset();
+    struct row {
+        const char* what;
+        profile_copy_t found;
+        profile_lineage_t known;
+        cloud_before_save action;
+    };
+    const row rows[] = {
+        {"what this computer last saw there", examine_profile_copy("cloud", loaded), record, cloud_before_save::write},
+        {"what a run here kept aside", examine_profile_copy("cloud", elsewhere), kept_there, cloud_before_save::write},
+        {"the image the run holds (a write that failed to say so)", examine_profile_copy("cloud", held), record,
+         cloud_before_save::write},
+        {"still nothing", missing_profile_copy("cloud"), nothing_there, cloud_before_save::write},
+        {"nothing any more", missing_profile_copy("cloud"), record, cloud_before_save::write},
+        {"another computer's save since", examine_profile_copy("cloud", elsewhere), record,
+         cloud_before_save::keep_first},
+        {"a save where there was nothing", examine_profile_copy("cloud", elsewhere), nothing_there,
+         cloud_before_save::keep_first},
+        {"nothing known of the cloud", examine_profile_copy("cloud", loaded), profile_lineage_t{},
+         cloud_before_save::keep_first},
+        {"a cut copy since", examine_profile_copy("cloud", cut), record, cloud_before_save::keep_first},
+        {"a copy that cannot be read", unread_profile_copy("cloud", "the platform's read failed"), record,
+         cloud_before_save::leave},
+        {"a copy over 64 KiB", oversized_profile_copy("cloud", 70000), record, cloud_before_save::leave},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(check_cloud_before_save(r.found, r.known), r.action);
+    }
+}
+
 // Two whole copies: which is loaded and what becomes of the other, for what the record knows. The clocks
 // decide only between copies saved apart.
 TEST(ProfileLineage, ACopyThatComesFromTheOtherIsLoadedWhateverTheClocks) {
