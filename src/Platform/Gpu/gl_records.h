@@ -36,6 +36,9 @@ struct gl_clock_t {
 
 constexpr uint32_t gl_units = 20;        // 16 for pixel-shader samplers, 4 for vertex-shader ones
 constexpr uint32_t gl_vertex_unit0 = 16; // the vertex shader's sampler s is unit 16 + s
+// Uploads bind their texture on a unit no sampler reads, so that an upload in the middle of a draw's
+// bindings (a stage's texture written again, or used for the first time) leaves every stage's as bound.
+constexpr uint32_t gl_upload_unit = gl_units;
 constexpr uint32_t gl_attributes = 16;
 
 struct gl_executor_t::record_t {

@@ -1,0 +1,70 @@
+// Where GL's rules and the platform's part, the pixels drawn through OpenGL follow the platform's: each
+// stage samples its own texture in the draw that uploads another.
+#include <cstring>
+
+#include "gl_test_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+// Red of the texture on stage 0, green of the one on stage 1.
+constexpr const char* two_stages = R"(#version 330
+uniform sampler2D first;
+uniform sampler2D second;
+in vec2 kd_v_TEXCOORD0;
+layout(location = 0) out vec4 kd_color0;
+void main()
+{
+    kd_color0 = vec4(texture(first, kd_v_TEXCOORD0).r, texture(second, kd_v_TEXCOORD0).g, 0.0, 1.0);
+}
+)";
+
+} // namespace
+
+// Uploads happen while a draw binds its stages' textures; none may leave another stage's texture in
+// the place of its own. Stage 0 red and stage 1 green read as yellow in every draw: the first (both
+// uploaded), the next, after stage 1's texture is written again, and with a new texture on stage 1.
+TEST_F(GlTest, EachStageSamplesItsOwnTextureAlsoInTheDrawThatUploadsOne) {
+    const auto paint = [&](gpu_texture_t* t, uint32_t argb) {
+        gpu_locked_rect_t locked;
+        ASSERT_EQ(t->lock_rect(0, &locked, nullptr, 0), gpu_ok);
+        std::memcpy(locked.bits, &argb, 4);
+        t->unlock_rect(0);
+    };
+    gpu_texture_t* red = hold(texture(1, 1));
+    gpu_texture_t* green = hold(texture(1, 1));
+    gpu_texture_t* other_green = hold(texture(1, 1));
+    paint(red, 0xFFFF0000);
+    paint(green, 0xFF00FF00);
+    paint(other_green, 0xFF00FF00);
+
+    gpu_surface_t* t = target(1, 1);
+    device->set_vertex_shader(vertex_shader(pass_through));
+    device->set_pixel_shader(pixel_shader(two_stages, {sampler_constant("first", 0), sampler_constant("second", 1)}));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    for (uint32_t stage : {0u, 1u}) {
+        device->set_sampler_state(stage, gpu_samp::min_filter, gpu_texf::point);
+        device->set_sampler_state(stage, gpu_samp::mag_filter, gpu_texf::point);
+    }
+    bind_vertices(rectangle(-0.5f, -0.5f, 0.5f, 0.5f, 1, 1));
+    device->set_texture(0, red);
+    device->set_texture(1, green);
+    const auto drawn = [&]() {
+        device->clear(0, nullptr, gpu_clear::target, 0xFF000000, 1.0f, 0);
+        draw_strip();
+        return pixels(t)[0];
+    };
+    EXPECT_EQ(drawn(), 0xFFFFFF00u) << "the draw that uploads both";
+    EXPECT_EQ(drawn(), 0xFFFFFF00u) << "the next draw";
+    paint(green, 0xFF00FF00);
+    EXPECT_EQ(drawn(), 0xFFFFFF00u) << "after stage 1's texture is written again";
+    device->set_texture(1, other_green);
+    EXPECT_EQ(drawn(), 0xFFFFFF00u) << "with a new texture on stage 1";
+    paint(red, 0xFFFF0000);
+    paint(other_green, 0xFF00FF00);
+    EXPECT_EQ(drawn(), 0xFFFFFF00u) << "after both are written again";
+    device->set_texture(0, nullptr);
+    device->set_texture(1, nullptr);
+    EXPECT_EQ(device->counters().misuses, 0u) << device->counters().misuse_summary();
+}
