@@ -699,8 +699,10 @@ gpu_result gpu_device_t::set_render_target(uint32_t index, gpu_surface_t* surfac
         return refuse();
     gpu_surface_t*& slot = state_.render_targets[index];
     rebind(slot, surface, surface && surface->device_owned_, slot && slot->device_owned_);
-    if (index == 0)
+    if (index == 0) { // the viewport and the scissor rectangle cover the new target
         state_.viewport = {0, 0, surface->desc().width, surface->desc().height, 0.0f, 1.0f};
+        state_.scissor = {0, 0, int32_t(surface->desc().width), int32_t(surface->desc().height)};
+    }
     ++counters_->set_render_target;
     return gpu_ok;
 }

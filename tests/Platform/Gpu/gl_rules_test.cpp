@@ -1,5 +1,6 @@
 // Where GL's rules and the platform's part, the pixels drawn through OpenGL follow the platform's: each
-// stage samples its own texture in the draw that uploads another.
+// stage samples its own texture in the draw that uploads another, and a new target gets a scissor
+// rectangle of its size.
 #include <cstring>
 
 #include "gl_test_fixture.h"
@@ -67,4 +68,27 @@ TEST_F(GlTest, EachStageSamplesItsOwnTextureAlsoInTheDrawThatUploadsOne) {
     device->set_texture(0, nullptr);
     device->set_texture(1, nullptr);
     EXPECT_EQ(device->counters().misuses, 0u) << device->counters().misuse_summary();
+}
+
+// Setting target 0 makes the scissor rectangle cover the new target, as it does the viewport: with the
+// scissor test on, a clear and a draw reach every pixel of it, not only the rectangle set before.
+TEST_F(GlTest, ANewTargetHasAScissorRectangleOfItsWholeSize) {
+    target(8, 8);
+    const rect_t corner{0, 0, 2, 2};
+    device->set_scissor_rect(&corner);
+    device->set_render_state(gpu_rs::scissortestenable, 1);
+    device->clear(0, nullptr, gpu_clear::target, 0xFF000000, 1.0f, 0);
+
+    gpu_surface_t* second = target(4, 4);
+    ASSERT_EQ(device->clear(0, nullptr, gpu_clear::target, 0xFF0000FF, 1.0f, 0), gpu_ok);
+    for (uint32_t p : pixels(second))
+        EXPECT_EQ(p, 0xFF0000FFu);
+    device->set_vertex_shader(vertex_shader(pass_through));
+    device->set_pixel_shader(pixel_shader(vertex_colour));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 3.5f, 3.5f, 4, 4, 0xFF00FF00));
+    draw_strip();
+    for (uint32_t p : pixels(second))
+        EXPECT_EQ(p, 0xFF00FF00u);
+    device->set_render_state(gpu_rs::scissortestenable, 0);
 }
