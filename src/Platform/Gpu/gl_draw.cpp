@@ -205,12 +205,22 @@ void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t d
     const bool blend = rs[gpu_rs::alphablendenable] != 0;
     toggle(s.blend, blend, GL_BLEND);
     if (blend) {
-        const auto factors = [](uint32_t src, uint32_t dst) {
+        // A target without alpha has a destination alpha of 1, whatever GL keeps in the byte it may store
+        // for it (target 0's format decides for every target, as the factors are one for all).
+        const bool alpha_one = st.render_targets[0] && gl_format_alpha_unkept(st.render_targets[0]->desc().format);
+        const auto factors = [alpha_one](uint32_t src, uint32_t dst) {
             GLenum f[2] = {blend_factor(src), blend_factor(dst)};
             if (src == 12) // both source alpha
                 f[1] = GL_ONE_MINUS_SRC_ALPHA;
             if (src == 13)
                 f[1] = GL_SRC_ALPHA;
+            if (alpha_one)
+                for (GLenum& g : f) {
+                    if (g == GL_DST_ALPHA)
+                        g = GL_ONE;
+                    else if (g == GL_ONE_MINUS_DST_ALPHA || g == GL_SRC_ALPHA_SATURATE) // min(As, 1 - 1)
+                        g = GL_ZERO;
+                }
             return std::array<GLenum, 2>{f[0], f[1]};
         };
         const bool separate = rs[gpu_rs::separatealphablendenable] != 0;

@@ -1,6 +1,8 @@
 // Where GL's rules and the platform's part, the pixels drawn through OpenGL follow the platform's: each
-// stage samples its own texture in the draw that uploads another, and a new target gets a scissor
-// rectangle of its size.
+// stage samples its own texture in the draw that uploads another, a new target gets a scissor
+// rectangle of its size, and a target without alpha blends with a destination alpha of 1.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "gl_test_fixture.h"
@@ -8,6 +10,22 @@
 using namespace platform;
 
 namespace {
+
+uint8_t channel(uint32_t c, int shift) { return uint8_t(c >> shift & 0xFF); }
+
+std::string hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", unsigned(v));
+    return text;
+}
+
+// Red, green and blue within a step of 255 of each other.
+::testing::AssertionResult near_rgb(uint32_t got, uint32_t want, int tolerance = 1) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int(channel(got, shift)) - int(channel(want, shift))) > tolerance)
+            return ::testing::AssertionFailure() << "got " << hex(got & 0xFFFFFF) << ", want " << hex(want);
+    return ::testing::AssertionSuccess();
+}
 
 // Red of the texture on stage 0, green of the one on stage 1.
 constexpr const char* two_stages = R"(#version 330
@@ -91,4 +109,40 @@ TEST_F(GlTest, ANewTargetHasAScissorRectangleOfItsWholeSize) {
     for (uint32_t p : pixels(second))
         EXPECT_EQ(p, 0xFF00FF00u);
     device->set_render_state(gpu_rs::scissortestenable, 0);
+}
+
+// A target format without alpha reads as alpha 1 where a blend factor reads the destination's alpha
+// (DESTALPHA 1, INVDESTALPHA 0, SRCALPHASAT min(As, 0) = 0), whatever byte GL keeps for it; A8R8G8B8
+// keeps its alpha, here the 0 of the clear. Magenta at a quarter alpha over green.
+TEST_F(GlTest, TargetsWithoutAlphaBlendWithADestinationAlphaOfOne) {
+    const uint32_t source = 0x40FF00FF, dest = 0x0000FF00; // the clear leaves alpha 0 where it is kept
+    const uint32_t magenta = 0xFF00FF, green = 0x00FF00, black = 0, white = 0xFFFFFF;
+    struct case_t {
+        uint32_t src, dst;
+        uint32_t without_alpha, with_alpha_zero;
+    };
+    const case_t cases[] = {
+        {7, 1, magenta, black},      // destination alpha, zero
+        {8, 2, green, white},        // inverse destination alpha, one
+        {1, 7, green, black},        // zero, destination alpha
+        {2, 8, magenta, white},      // one, inverse destination alpha
+        {11, 2, green, 0x40FF40},    // source alpha saturated, one
+    };
+    for (uint32_t format : {gpu_fmt::x8r8g8b8, gpu_fmt::x1r5g5b5, gpu_fmt::x4r4g4b4, gpu_fmt::a8r8g8b8}) {
+        gpu_surface_t* t = target(2, 2, format);
+        device->set_vertex_shader(vertex_shader(pass_through));
+        device->set_pixel_shader(pixel_shader(vertex_colour));
+        device->set_render_state(gpu_rs::cullmode, 1);
+        device->set_render_state(gpu_rs::alphablendenable, 1);
+        bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2, source));
+        for (const case_t& c : cases) {
+            device->clear(0, nullptr, gpu_clear::target, dest, 1.0f, 0);
+            device->set_render_state(gpu_rs::srcblend, c.src);
+            device->set_render_state(gpu_rs::destblend, c.dst);
+            draw_strip();
+            const uint32_t want = format == gpu_fmt::a8r8g8b8 ? c.with_alpha_zero : c.without_alpha;
+            for (uint32_t p : pixels(t))
+                EXPECT_TRUE(near_rgb(p, want)) << "format " << format << ", blend " << c.src << ", " << c.dst;
+        }
+    }
 }
