@@ -80,6 +80,21 @@ attribute_format_t attribute_format(uint8_t type) {
     return type < std::size(formats) ? formats[type] : attribute_format_t{0, 0, GL_FALSE};
 }
 
+// The attribute locations of a vertex shader's inputs that the declaration feeds from UDEC3 or DEC3N
+// elements (gl_conventions.h).
+GLint packed_inputs(const std::vector<shader_program_attribute_t>& attributes, const gpu_vertex_declaration_t* decl) {
+    GLint mask = 0;
+    if (decl)
+        for (const shader_program_attribute_t& a : attributes)
+            for (const gpu_vertex_element_t& e : decl->elements())
+                if (e.usage == a.usage && e.usage_index == a.usage_index) {
+                    if (e.type == gpu_decltype::udec3 || e.type == gpu_decltype::dec3n)
+                        mask |= GLint(1) << a.location;
+                    break;
+                }
+    return mask;
+}
+
 GLenum primitive_mode(uint32_t type) {
     switch (type) {
     case gpu_pt::point_list:
@@ -159,6 +174,11 @@ void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
             KD_GL(counters_, glUniform4f(p->alpha_test, alpha[0], alpha[1], 0.0f, 0.0f));
             ++counters_.state_changes;
         }
+    }
+    if (p->w_one >= 0) {
+        const GLint packed = packed_inputs(p->vertex->attributes, st.declaration);
+        if (gl_change(counters_, p->w_one_shadow, packed))
+            KD_GL(counters_, glUniform1i(p->w_one, packed));
     }
     bind_textures(*p, st);
     if (!bind_vertex_input(*p, st)) {

@@ -483,7 +483,8 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
     p.ps_constants = glGetUniformLocation(name, "kd_ps_c");
     p.half_pixel = glGetUniformLocation(name, gl_half_pixel_uniform);
     p.alpha_test = glGetUniformLocation(name, gl_alpha_test_uniform);
-    counters_.calls += 5 + 2 * uint64_t(uniforms);
+    p.w_one = glGetUniformLocation(name, gl_w_one_uniform);
+    counters_.calls += 6 + 2 * uint64_t(uniforms);
     // Samplers by the constant table's registers: the pixel shader's s on unit s, the vertex shader's
     // on unit 16 + s, each reading the device's sampler stage of that register.
     const auto bind_units = [&](const record_t& r, bool vs) {

@@ -73,10 +73,11 @@ struct gl_executor_t::program_t {
     const record_t* pixel = nullptr;
     GLint vs_constants = -1, ps_constants = -1; // kd_vs_c, kd_ps_c
     GLint vs_registers = 0, ps_registers = 0;
-    GLint half_pixel = -1, alpha_test = -1;
+    GLint half_pixel = -1, alpha_test = -1, w_one = -1;
     std::vector<float> vs_shadow, ps_shadow; // the registers GL holds
     float half_pixel_shadow[2] = {-1, -1};
     float alpha_shadow[2] = {-1, -1};
+    GLint w_one_shadow = 0; // as GL starts it
     struct unit_t {
         uint32_t unit = 0;  // GL texture unit
         uint32_t slot = 0;  // the device's sampler slot (gpu_sampler_slot)

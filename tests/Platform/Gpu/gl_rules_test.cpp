@@ -1,6 +1,7 @@
 // Where GL's rules and the platform's part, the pixels drawn through OpenGL follow the platform's: each
 // stage samples its own texture in the draw that uploads another, a new target gets a scissor
-// rectangle of its size, and a target without alpha blends with a destination alpha of 1.
+// rectangle of its size, a target without alpha blends with a destination alpha of 1, and the packed
+// 10-bit vertex elements read w as 1.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -145,4 +146,66 @@ TEST_F(GlTest, TargetsWithoutAlphaBlendWithADestinationAlphaOfOne) {
                 EXPECT_TRUE(near_rgb(p, want)) << "format " << format << ", blend " << c.src << ", " << c.dst;
         }
     }
+}
+
+// UDEC3 reads (x, y, z, 1) and DEC3N (x / 511, y / 511, z / 511, 1), whatever the two top bits hold
+// (GL reads them as w). The shader shows x and y in red and green and w / 2 in blue.
+TEST_F(GlTest, PackedTenBitElementsReadWAsOne) {
+    struct packed_vertex_t {
+        float x, y, z, w;
+        uint32_t packed;
+    };
+    const auto word = [](uint32_t x, uint32_t y, uint32_t z, uint32_t top) {
+        return (x & 0x3FF) | (y & 0x3FF) << 10 | (z & 0x3FF) << 20 | top << 30;
+    };
+    struct case_t {
+        uint8_t type;
+        uint32_t packed;
+        uint32_t want;
+    };
+    const case_t cases[] = {
+        {gpu_decltype::udec3, word(1, 0, 0, 0), 0xFF0080},
+        {gpu_decltype::udec3, word(0, 1, 1, 3), 0x00FF80},
+        {gpu_decltype::dec3n, word(511, 0, 0, 0), 0xFF0080},
+        {gpu_decltype::dec3n, word(0, 511, uint32_t(-511), 2), 0x00FF80},
+    };
+    gpu_surface_t* t = target(1, 1);
+    device->set_vertex_shader(vertex_shader(R"(#version 330
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec4 element;
+out vec4 kd_v_COLOR0;
+void main()
+{
+    gl_Position = position;
+    kd_v_COLOR0 = vec4(element.x, element.y, element.w * 0.5, 1.0);
+}
+)"));
+    device->set_pixel_shader(pixel_shader(vertex_colour));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    for (const case_t& c : cases) {
+        std::vector<packed_vertex_t> vertices;
+        for (const vertex_t& v : rectangle(-0.5f, -0.5f, 0.5f, 0.5f, 1, 1))
+            vertices.push_back({v.x, v.y, v.z, v.w, c.packed});
+        gpu_vertex_buffer_t* vb = nullptr;
+        const uint32_t bytes = uint32_t(vertices.size() * sizeof(packed_vertex_t));
+        ASSERT_EQ(device->create_vertex_buffer(bytes, gpu_usage::write_only, 0, gpu_pool::managed, &vb), gpu_ok);
+        hold(vb);
+        void* to = nullptr;
+        ASSERT_EQ(vb->lock(0, bytes, &to, 0), gpu_ok);
+        std::memcpy(to, vertices.data(), bytes);
+        vb->unlock();
+        const gpu_vertex_element_t elements[] = {{0, 0, gpu_decltype::float4, 0, gpu_declusage::position, 0},
+                                                 {0, 16, c.type, 0, gpu_declusage::texcoord, 0},
+                                                 gpu_decl_end};
+        gpu_vertex_declaration_t* decl = nullptr;
+        ASSERT_EQ(device->create_vertex_declaration(elements, &decl), gpu_ok);
+        hold(decl);
+        device->set_vertex_declaration(decl);
+        device->set_stream_source(0, vb, 0, sizeof(packed_vertex_t));
+        device->clear(0, nullptr, gpu_clear::target, 0xFF000000, 1.0f, 0);
+        draw_strip();
+        EXPECT_TRUE(near_rgb(pixels(t)[0], c.want)) << "type " << int(c.type) << ", word " << hex(c.packed);
+    }
+    device->set_stream_source(0, nullptr, 0, 0);
+    device->set_vertex_declaration(nullptr);
 }
