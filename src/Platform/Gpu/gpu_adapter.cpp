@@ -77,7 +77,8 @@ gpu_result gpu_t::check_device_format(uint32_t adapter, uint32_t device_type, ui
     if (!info)
         return gpu_ok; // a format the adapter offers without the stand-in knowing its layout
     const bool rt = usage & gpu_usage::render_target, ds = usage & gpu_usage::depth_stencil;
-    if ((ds && !info->depth) || (rt && (info->depth || info->block_bytes)))
+    if ((ds && !info->depth) ||
+        (rt && (info->depth || info->block_bytes || !gpu_internal::target_format_supported(check_format))))
         return gpu_err_not_available;
     if (resource_type == gpu_rtype::volume_texture && (info->depth || rt))
         return gpu_err_not_available;
