@@ -58,6 +58,11 @@ TEST_F(GpuTest, AdapterOffersTheDefaultModesSamplesAndFormats) {
         {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::a4l4, false},
         {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::l8, true},
         {gpu_usage::render_target, gpu_rtype::surface, gpu_fmt::x8r8g8b8, true},
+        // No sRGB reads or writes in any format.
+        {gpu_usage::query_srgbread, gpu_rtype::texture, gpu_fmt::a8r8g8b8, false},
+        {gpu_usage::query_srgbread, gpu_rtype::texture, gpu_fmt::dxt1, false},
+        {gpu_usage::render_target | gpu_usage::query_srgbwrite, gpu_rtype::texture, gpu_fmt::a8r8g8b8, false},
+        {gpu_usage::query_srgbwrite, gpu_rtype::surface, gpu_fmt::x8r8g8b8, false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(gpu_succeeded(adapter->check_device_format(0, gpu_devtype::hal, gpu_fmt::x8r8g8b8, r.usage, r.rtype,
