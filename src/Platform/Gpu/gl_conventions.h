@@ -13,6 +13,8 @@
 //   multiply row vectors; the content build compiles them so (#pragma pack_matrix(row_major), see
 //   content/assets/shader_compiler.h) and the backend uploads registers as they are.
 // - Alpha test: GL has none; the pixel shader discards as the platform's test would.
+// - Packed vertex elements: GL reads UDEC3 and DEC3N with four components, w from their top two bits;
+//   the platform's w is 1. The vertex shader sets w to 1 in the four-component inputs a uniform names.
 #include <cstdint>
 #include <string>
 
@@ -24,6 +26,8 @@ namespace platform {
 // alpha test (function 1..8, 0 off; reference 0..255).
 constexpr const char* gl_half_pixel_uniform = "kd_half_pixel";
 constexpr const char* gl_alpha_test_uniform = "kd_alpha_test";
+// Bit N set: the input at attribute location N is read from a UDEC3 or DEC3N element.
+constexpr const char* gl_w_one_uniform = "kd_w_one";
 
 // The program text the compiler made, with the conversions above around its main function. Empty when
 // the text has no main function to wrap.
