@@ -237,10 +237,9 @@ gl_executor_t::record_t* gl_executor_t::texture(gpu_base_texture_t* t) {
             return &r;
         }
         KD_GL(counters_, glGenTextures(1, &r.texture));
-        KD_GL(counters_, glActiveTexture(GL_TEXTURE0));
-        gl_->active_unit = 0;
+        if (gl_change(counters_, gl_->active_unit, gl_upload_unit))
+            KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + gl_upload_unit));
         KD_GL(counters_, glBindTexture(r.target, r.texture));
-        gl_->unit_textures[0][gl_target_index(r.target)] = r.texture;
         KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_BASE_LEVEL, 0));
         KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_MAX_LEVEL, GLint(t->get_level_count()) - 1));
         KD_GL(counters_, glTexParameteriv(r.target, GL_TEXTURE_SWIZZLE_RGBA, r.format->swizzle));
@@ -262,10 +261,9 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
     const bool drawn = t.usage() & (gpu_usage::render_target | gpu_usage::depth_stencil);
     const gpu_format_info_t* info = gpu_format_info(t.format());
     const uint32_t faces = r.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
-    KD_GL(counters_, glActiveTexture(GL_TEXTURE0));
-    gl_->active_unit = 0;
+    if (gl_change(counters_, gl_->active_unit, gl_upload_unit))
+        KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + gl_upload_unit));
     KD_GL(counters_, glBindTexture(r.target, r.texture));
-    gl_->unit_textures[0][gl_target_index(r.target)] = r.texture;
     for (uint32_t face = 0; face < faces; ++face)
         for (uint32_t level = 0; level < t.get_level_count(); ++level) {
             level_memory_t m;
@@ -475,7 +473,8 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
     p.ps_constants = glGetUniformLocation(name, "kd_ps_c");
     p.half_pixel = glGetUniformLocation(name, gl_half_pixel_uniform);
     p.alpha_test = glGetUniformLocation(name, gl_alpha_test_uniform);
-    counters_.calls += 5 + 2 * uint64_t(uniforms);
+    p.w_one = glGetUniformLocation(name, gl_w_one_uniform);
+    counters_.calls += 6 + 2 * uint64_t(uniforms);
     // Samplers by the constant table's registers: the pixel shader's s on unit s, the vertex shader's
     // on unit 16 + s, each reading the device's sampler stage of that register.
     const auto bind_units = [&](const record_t& r, bool vs) {
