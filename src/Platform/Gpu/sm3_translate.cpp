@@ -68,6 +68,10 @@ void put(std::vector<uint32_t>& out, const operand_t& o) {
 
 uint32_t temp_token(uint32_t number) { return 0x80000000u | register_bits(reg::temp) | number; }
 uint32_t temp_dest(uint32_t number, uint32_t mask) { return temp_token(number) | mask << 16; }
+// A loop or rep runs at most 255 rounds, as the platform clamps an integer register's count; a count
+// from the code cannot hold the draw longer.
+std::string rounds(const std::string& count) { return "clamp(" + count + ", 0, 255)"; }
+
 // A temporary register's one component, replicated, as a source.
 uint32_t temp_component(uint32_t number, uint32_t component, uint32_t modifier = srcmod::none) {
     return temp_token(number) | (component * 0x55u) << 16 | modifier << 24;
@@ -634,7 +638,17 @@ struct text_rewrite_t {
             const std::string counter = start_value.substr(0, start_value.size() - 2);
             const std::string step = head.substr(plus + 6, head.find(')', plus) - plus - 6);
             out += line.substr(0, line.find("for")) + "for (int aL = " + start_value + ", aL_round = 0; aL_round < " +
-                   counter + ".x; aL += " + step + ", aL_round++) {\n";
+                   rounds(counter + ".x") + "; aL += " + step + ", aL_round++) {\n";
+            return true;
+        }
+        // "for (int repN = 0; repN < i.x; repN++) {": a rep's count is capped as a loop's is.
+        if (starts_with(trimmed(line), "for (int rep")) {
+            const std::string head = trimmed(line);
+            const size_t less = head.find(" < "), semi = head.find(';', less == std::string::npos ? 0 : less);
+            if (less == std::string::npos || semi == std::string::npos)
+                return fail(reason, "a rep MojoShader wrote otherwise: " + head);
+            out += line.substr(0, line.find("for")) + head.substr(0, less + 3) +
+                   rounds(head.substr(less + 3, semi - less - 3)) + head.substr(semi) + "\n";
             return true;
         }
         // A subroutine's name carries a component where it is defined and called ("void ps_l1.x()").

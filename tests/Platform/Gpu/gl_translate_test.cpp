@@ -289,6 +289,22 @@ mov oC0, r0
              while (z < v);
              return f4{0.6f, 0.15f, z, 1};
          }},
+        // A loop's and a rep's count run at most 255 rounds.
+        {"loop and rep counts capped", nullptr, R"(ps_3_0
+defi i0, 300, 0, 1, 0
+defi i1, 100000, 0, 0, 0
+def c10, 0, 0, 0, 1
+mov r0, c10
+loop aL, i0
+add r0.x, r0.x, c0.x
+endloop
+rep i1
+add r0.y, r0.y, c0.y
+endrep
+mov oC0, r0
+)",
+         {{1.0f / 512, 1.0f / 1024, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{255.0f / 512, 255.0f / 1024, 0, 1}; }},
         {"if else call ret", nullptr, R"(ps_3_0
 dcl_texcoord0 v0
 defb b0, true
