@@ -133,6 +133,10 @@ gl_executor_t::~gl_executor_t() {
         glDeleteRenderbuffers(1, &kept_frame_);
         glDeleteFramebuffers(1, &kept_framebuffer_);
     }
+    if (resolve_.renderbuffer) {
+        glDeleteRenderbuffers(1, &resolve_.renderbuffer);
+        glDeleteFramebuffers(1, &resolve_.framebuffer);
+    }
     glDeleteSamplers(gl_units, samplers_);
     glDeleteVertexArrays(1, &vertex_array_);
 }
@@ -741,38 +745,52 @@ void gl_executor_t::stretch_rect(gpu_device_t&, gpu_surface_t& source, const rec
     set_scissor(false, 0, 0, 0, 0);
     GLuint read = from;
     rect_t r = sr;
-    GLuint resolved = 0, resolved_fbo = 0;
     const bool scaled = sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top;
     if (sa.samples > 0 && scaled) {
-        // GL resolves only unscaled: resolve the rectangle first, then scale it.
-        const GLsizei w = sr.right - sr.left, h = sr.bottom - sr.top;
-        KD_GL(counters_, glGenRenderbuffers(1, &resolved));
-        KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, resolved));
-        KD_GL(counters_, glRenderbufferStorage(GL_RENDERBUFFER, gl_format(sa.format, false).internal, w, h));
-        KD_GL(counters_, glGenFramebuffers(1, &resolved_fbo));
-        KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_fbo));
-        KD_GL(counters_, glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolved));
-        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, from));
-        KD_GL(counters_, glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                                           GL_NEAREST));
-        read = resolved_fbo;
-        r = {0, 0, w, h};
-        gl_->draw_framebuffer = ~0u;
+        // GL resolves only unscaled: resolve the surface first, then scale the rectangle.
+        read = resolved(from, sa, source.desc().width, source.desc().height);
+        if (!read)
+            return;
     }
     if (gl_change(counters_, gl_->read_framebuffer, read))
         KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, read));
     bind_draw_framebuffer(to);
     KD_GL(counters_, glBlitFramebuffer(r.left, r.top, r.right, r.bottom, dr.left, dr.top, dr.right, dr.bottom, mask,
                                        gl_filter));
-    if (resolved) {
-        glDeleteFramebuffers(1, &resolved_fbo);
-        glDeleteRenderbuffers(1, &resolved);
-        gl_->read_framebuffer = ~0u;
-    }
     check_errors();
 }
 
 // ---- frames and pictures
+
+GLuint gl_executor_t::resolved(GLuint fbo, const attachment_t& a, uint32_t width, uint32_t height) {
+    if (a.samples == 0)
+        return fbo;
+    const GLenum format = gl_format(a.format, false).internal;
+    resolve_target_t& t = resolve_;
+    if (!t.renderbuffer || t.format != format || t.width != width || t.height != height) {
+        if (!t.renderbuffer) {
+            KD_GL(counters_, glGenRenderbuffers(1, &t.renderbuffer));
+            KD_GL(counters_, glGenFramebuffers(1, &t.framebuffer));
+        }
+        KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, t.renderbuffer));
+        KD_GL(counters_, glRenderbufferStorage(GL_RENDERBUFFER, format, GLsizei(width), GLsizei(height)));
+        if (gl_change(counters_, gl_->draw_framebuffer, t.framebuffer))
+            KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.framebuffer));
+        KD_GL(counters_,
+              glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.renderbuffer));
+        t.format = format;
+        t.width = width;
+        t.height = height;
+    }
+    if (gl_change(counters_, gl_->read_framebuffer, fbo))
+        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
+    if (gl_change(counters_, gl_->draw_framebuffer, t.framebuffer))
+        KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.framebuffer));
+    set_scissor(false, 0, 0, 0, 0);
+    KD_GL(counters_, glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, 0, GLint(width), GLint(height),
+                                       GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    return t.framebuffer;
+}
 
 std::vector<uint8_t> gl_executor_t::read_rgb(GLuint fbo, uint32_t width, uint32_t height) {
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
@@ -782,11 +800,7 @@ std::vector<uint8_t> gl_executor_t::read_rgb(GLuint fbo, uint32_t width, uint32_
     return rgb;
 }
 
-void gl_executor_t::write_picture(gpu_surface_t& back_buffer, uint64_t frame) {
-    const uint32_t w = back_buffer.desc().width, h = back_buffer.desc().height;
-    const GLuint fbo = framebuffer_of(&back_buffer);
-    if (!fbo)
-        return;
+void gl_executor_t::write_picture(GLuint fbo, uint32_t w, uint32_t h, uint64_t frame) {
     const std::vector<uint8_t> rgb = read_rgb(fbo, w, h);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06" PRIu64 ".png", frame);
@@ -804,23 +818,26 @@ void gl_executor_t::present(gpu_device_t& device, window_t* window) {
     operation_ = "present";
     gpu_surface_t* back = device.back_buffer();
     const uint64_t frame = ++counters_.frames;
-    if (!back)
+    if (!back || (!options_.show && options_.pictures.empty()))
         return;
     const uint32_t w = back->desc().width, h = back->desc().height;
     const GLuint fbo = framebuffer_of(back);
-    if (!fbo)
+    attachment_t a;
+    if (!fbo || !attachment(back, a))
         return;
+    // The show and the pictures read single samples.
+    const GLuint readable = resolved(fbo, a, w, h);
     if (options_.show) {
-        if (gl_change(counters_, gl_->read_framebuffer, fbo))
-            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
+        if (gl_change(counters_, gl_->read_framebuffer, readable))
+            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, readable));
         set_scissor(false, 0, 0, 0, 0);
-        options_.show(window, fbo, w, h);
+        options_.show(window, readable, w, h);
         gl_->draw_framebuffer = ~0u; // the window's framebuffer was bound to show it
     }
     if (options_.pictures.empty())
         return;
     if (options_.picture_every > 0 && frame % options_.picture_every == 0) {
-        write_picture(*back, frame);
+        write_picture(readable, w, h, frame);
     } else {
         // Kept for the last picture: the back buffer's pixels are the next frame's to draw.
         if (!kept_frame_ || kept_width_ != w || kept_height_ != h) {
@@ -838,8 +855,8 @@ void gl_executor_t::present(gpu_device_t& device, window_t* window) {
         }
         if (gl_change(counters_, gl_->draw_framebuffer, kept_framebuffer_))
             KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_framebuffer_));
-        if (gl_change(counters_, gl_->read_framebuffer, fbo))
-            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
+        if (gl_change(counters_, gl_->read_framebuffer, readable))
+            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, readable));
         set_scissor(false, 0, 0, 0, 0);
         KD_GL(counters_, glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT,
                                            GL_NEAREST));
@@ -872,30 +889,11 @@ std::vector<uint32_t> gl_executor_t::read_pixels(gpu_surface_t& surface) {
     if (!fbo || !attachment(&surface, a) || (surface.desc().usage & gpu_usage::depth_stencil))
         return {};
     const GLsizei w = GLsizei(surface.desc().width), h = GLsizei(surface.desc().height);
-    GLuint read = fbo, resolved = 0, resolved_fbo = 0;
-    if (a.samples > 0) {
-        glGenRenderbuffers(1, &resolved);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolved);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glGenFramebuffers(1, &resolved_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_fbo);
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolved);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        set_scissor(false, 0, 0, 0, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        read = resolved_fbo;
-        gl_->draw_framebuffer = ~0u;
-    }
+    const GLuint read = resolved(fbo, a, uint32_t(w), uint32_t(h));
     std::vector<uint32_t> words(size_t(w) * h);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, words.data());
-    gl_->read_framebuffer = read;
-    if (resolved) {
-        glDeleteFramebuffers(1, &resolved_fbo);
-        glDeleteRenderbuffers(1, &resolved);
-        gl_->read_framebuffer = ~0u;
-    }
+    if (gl_change(counters_, gl_->read_framebuffer, read))
+        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, read));
+    KD_GL(counters_, glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, words.data()));
     check_errors();
     return words;
 }

@@ -130,8 +130,12 @@ private:
     bool bind_vertex_input(const program_t& p, const gpu_device_state_t& st);
     void set_scissor(bool on, GLint x, GLint y, GLsizei w, GLsizei h);
     void set_masks_for_clear();
-    void write_picture(gpu_surface_t& back_buffer, uint64_t frame);
+    void write_picture(GLuint fbo, uint32_t width, uint32_t height, uint64_t frame);
     std::vector<uint8_t> read_rgb(GLuint fbo, uint32_t width, uint32_t height);
+    // The framebuffer to read a surface's pixels from: its own, or for a multisampled surface a
+    // single-sampled copy with its samples resolved (GL reads pixels, and blits turned or scaled, only
+    // from a single-sampled framebuffer). The copy's storage is kept for the next resolve of its size.
+    GLuint resolved(GLuint fbo, const attachment_t& a, uint32_t width, uint32_t height);
 
     // Reports.
     void check_errors();
@@ -155,6 +159,11 @@ private:
     GLuint vertex_array_ = 0;
     GLuint samplers_[20] = {};
     GLuint kept_frame_ = 0, kept_framebuffer_ = 0; // the last presented frame, when pictures are kept
+    struct resolve_target_t {
+        GLuint renderbuffer = 0, framebuffer = 0;
+        GLenum format = 0;
+        uint32_t width = 0, height = 0;
+    } resolve_;
     uint32_t kept_width_ = 0, kept_height_ = 0;
     uint64_t kept_frame_number_ = 0, written_frame_number_ = 0;
     std::vector<uint8_t> scratch_;
