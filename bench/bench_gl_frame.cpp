@@ -103,7 +103,7 @@ timed_t time_frames(int busiest, int width, int height, platform::gl_executor_t*
 
 // The frames played on a context of their own with every GL call checked (not timed): what they
 // call, per frame.
-bool count_calls(int busiest, int width, int height, gl_calls::counts_t& counted) {
+bool count_calls(int busiest, int width, int height, gl_calls::counts_t& counted, std::string& redundant) {
     std::string error;
     std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
     if (!context)
@@ -122,9 +122,19 @@ bool count_calls(int busiest, int width, int height, gl_calls::counts_t& counted
         for (int i = 0; ok && i < 30; ++i)
             ok = run.frame();
         const gl_calls::counts_t before = gl_calls::counts();
+        const auto redundant_before = gl_calls::redundant_by_function();
         for (int i = 0; ok && i < timed_frames; ++i)
             ok = run.frame();
         counted = gl_calls::counts() - before;
+        // Which calls were redundant in the frames counted, a frame.
+        for (const auto& [name, count] : gl_calls::redundant_by_function()) {
+            uint64_t earlier = 0;
+            for (const auto& [n, c] : redundant_before)
+                earlier = n == name ? c : earlier;
+            if (count > earlier)
+                redundant += (redundant.empty() ? "redundant: " : ", ") + name + " " +
+                             std::to_string(double(count - earlier) / timed_frames).substr(0, 4);
+        }
     }
     platform::set_gpu_backend(nullptr);
     executor.reset();
@@ -142,6 +152,7 @@ void BM_StageFrameDrawn(benchmark::State& state) {
         return;
     }
     gl_calls::counts_t seen;
+    std::string redundant;
     double headless = 0, drawn = 0, wall = 0;
     std::vector<double> translate_frames;
     uint64_t calls = 0, changes = 0, draws = 0, frames = 0, backend_ns = 0, driver_ns = 0, upload_bytes = 0, uploads = 0;
@@ -174,7 +185,7 @@ void BM_StageFrameDrawn(benchmark::State& state) {
         state.SetIterationTime(gl.main_cpu);
     }
     context.reset();
-    if (!count_calls(busiest, width, height, seen)) {
+    if (!count_calls(busiest, width, height, seen, redundant)) {
         state.SkipWithError("the stage did not play its frames with its calls counted");
         return;
     }
@@ -201,6 +212,7 @@ void BM_StageFrameDrawn(benchmark::State& state) {
     state.counters["storage_allocations"] = double(seen.storage_allocations) / counted_frames;
     state.counters["gl_error_reads"] = double(seen.error_reads) / counted_frames;
     state.counters["gl_calls_seen"] = double(seen.calls) / counted_frames;
+    state.SetLabel(redundant);
 }
 BENCHMARK(BM_StageFrameDrawn)
     ->Args({640, 360})

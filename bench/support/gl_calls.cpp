@@ -217,6 +217,7 @@ struct state_t {
     mode m = mode::pass;
     model_t model;
     counts_t counts;
+    std::array<uint64_t, fn_count> redundant_by_function{};
     bool recording = false;
     std::vector<std::vector<call_t>> frames;
     model_t at_start, at_end; // the model when recording started and stopped
@@ -506,8 +507,10 @@ void before(call_t& c) {
     }
     if (!c.settings.empty()) {
         ++n.state_calls;
-        if (m.holds(c.settings))
+        if (m.holds(c.settings)) {
             ++n.redundant;
+            ++s.redundant_by_function[c.f];
+        }
         m.apply(c.settings);
     }
 }
@@ -590,6 +593,15 @@ void track_new_context() {
     state_t& s = st();
     s.model = {};
     s.counts = {};
+    s.redundant_by_function = {};
+}
+
+std::vector<std::pair<std::string, uint64_t>> redundant_by_function() {
+    std::vector<std::pair<std::string, uint64_t>> out;
+    for (size_t f = 0; f < fn_count; ++f)
+        if (st().redundant_by_function[f])
+            out.emplace_back(fn_names[f], st().redundant_by_function[f]);
+    return out;
 }
 
 const counts_t& counts() { return st().counts; }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gl_calls {
@@ -44,6 +45,8 @@ struct counts_t {
 };
 // Since tracking started.
 const counts_t& counts();
+// The redundant calls since tracking started, by the function called.
+std::vector<std::pair<std::string, uint64_t>> redundant_by_function();
 counts_t operator-(const counts_t& a, const counts_t& b);
 
 // Recording: calls from here on are kept in frames; next_frame closes one.

@@ -121,6 +121,8 @@ gl_executor_t::~gl_executor_t() {
             glDeleteRenderbuffers(1, &r->renderbuffer);
         if (r->buffer)
             glDeleteBuffers(1, &r->buffer);
+        for (const record_t::retired_t& retired : r->retired)
+            glDeleteBuffers(1, &retired.buffer);
         if (r->shader)
             glDeleteShader(r->shader);
     }
@@ -137,6 +139,8 @@ gl_executor_t::~gl_executor_t() {
         glDeleteRenderbuffers(1, &resolve_.renderbuffer);
         glDeleteFramebuffers(1, &resolve_.framebuffer);
     }
+    for (const auto& [frame, fence] : frame_fences_)
+        glDeleteSync(fence);
     glDeleteSamplers(gl_units, samplers_);
     glDeleteVertexArrays(1, &vertex_array_);
 }
@@ -152,7 +156,14 @@ void gl_executor_t::driver_says(const char* message) {
     say_once(std::string(operation_) + message, std::string("OpenGL driver in ") + operation_ + ": " + message);
 }
 
+// Errors are read once a frame (at its present), and after each call only in a debug context, where
+// they are worth the driver's time: a read waits for nothing, but is a call into the driver.
 void gl_executor_t::check_errors() {
+    if (options_.debug_output)
+        read_errors();
+}
+
+void gl_executor_t::read_errors() {
     for (GLenum e; (e = KD_GL(counters_, glGetError())) != GL_NO_ERROR;) {
         ++counters_.errors;
         char code[16];
@@ -191,16 +202,19 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
     }
     if (r.renderbuffer)
         glDeleteRenderbuffers(1, &r.renderbuffer);
-    if (r.buffer) {
-        glDeleteBuffers(1, &r.buffer);
-        if (s.array_buffer == r.buffer)
-            s.array_buffer = ~0u;
-        if (s.element_buffer == r.buffer)
-            s.element_buffer = ~0u;
+    const auto forget_buffer = [&](GLuint buffer) {
+        glDeleteBuffers(1, &buffer);
+        for (GLuint* bound : {&s.array_buffer, &s.element_buffer, &s.copy_write_buffer})
+            if (*bound == buffer)
+                *bound = ~0u;
         for (shadow_t::attribute_t& a : s.attributes)
-            if (a.buffer == r.buffer)
+            if (a.buffer == buffer)
                 a.known = false;
-    }
+    };
+    if (r.buffer)
+        forget_buffer(r.buffer);
+    for (const record_t::retired_t& retired : r.retired)
+        forget_buffer(retired.buffer);
     if (r.shader) {
         last_program_ = {};
         for (auto p = programs_.begin(); p != programs_.end();) {
@@ -335,17 +349,51 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
     r.generation = t.write_generation();
 }
 
+void gl_executor_t::bind_copy_write(GLuint buffer) {
+    if (gl_change(counters_, gl_->copy_write_buffer, buffer))
+        KD_GL(counters_, glBindBuffer(GL_COPY_WRITE_BUFFER, buffer));
+}
+
+// Fresh storage of a dynamic buffer's size, no draw in flight reading it: an earlier storage of the
+// buffer whose frame is done, else one made (only while frames in flight still hold every one).
+void gl_executor_t::rename_buffer(record_t& r) {
+    const uint64_t frame = counters_.frames + 1; // the frame being drawn
+    r.retired.push_back({r.buffer, frame});
+    for (auto it = r.retired.begin(); it != r.retired.end(); ++it)
+        if (frame_done(it->frame)) {
+            r.buffer = it->buffer;
+            r.retired.erase(it);
+            bind_copy_write(r.buffer);
+            return;
+        }
+    if (r.retired.size() > max_renamed_storages) {
+        // Too many frames in flight (or none presented): the oldest storage is given fresh storage by
+        // the driver.
+        r.buffer = r.retired.front().buffer;
+        r.retired.erase(r.retired.begin());
+        bind_copy_write(r.buffer);
+        KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), nullptr, GL_STREAM_DRAW));
+        ++counters_.buffer_allocations;
+        return;
+    }
+    KD_GL(counters_, glGenBuffers(1, &r.buffer));
+    bind_copy_write(r.buffer);
+    KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), nullptr, GL_STREAM_DRAW));
+    ++counters_.buffer_allocations;
+}
+
 // Written bytes into GL: the whole buffer at first, then what was written since. A dynamic buffer's
-// discard gives it fresh storage; its other writes are of bytes no pending draw reads (the platform's
-// no-overwrite rule), so they go in without waiting.
+// discard moves it to storage no pending draw reads (rename_buffer); its other writes are of bytes
+// no pending draw reads (the platform's no-overwrite rule), so they go in without waiting.
 void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
     if (!r.buffer) {
         KD_GL(counters_, glGenBuffers(1, &r.buffer));
         r.size = b.size();
         r.dynamic = b.usage() & gpu_usage::dynamic;
-        KD_GL(counters_, glBindBuffer(GL_COPY_WRITE_BUFFER, r.buffer));
+        bind_copy_write(r.buffer);
         KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), b.bytes(),
                                       r.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW));
+        ++counters_.buffer_allocations;
         b.take_written();
         ++counters_.uploads;
         counters_.upload_bytes += r.size;
@@ -355,11 +403,11 @@ void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
     if (w.begin >= w.end)
         return;
     const GLsizeiptr length = GLsizeiptr(w.end - w.begin);
-    KD_GL(counters_, glBindBuffer(GL_COPY_WRITE_BUFFER, r.buffer));
     if (r.dynamic && w.discarded) {
-        KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), nullptr, GL_STREAM_DRAW));
+        rename_buffer(r);
         KD_GL(counters_, glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length, b.bytes() + w.begin));
     } else if (r.dynamic) {
+        bind_copy_write(r.buffer);
         void* to = KD_GL(counters_, glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length,
                                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
                                                          GL_MAP_UNSYNCHRONIZED_BIT));
@@ -368,10 +416,39 @@ void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
             KD_GL(counters_, glUnmapBuffer(GL_COPY_WRITE_BUFFER));
         }
     } else {
+        bind_copy_write(r.buffer);
         KD_GL(counters_, glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length, b.bytes() + w.begin));
     }
     ++counters_.uploads;
     counters_.upload_bytes += uint64_t(length);
+}
+
+// ---- frames in flight
+
+// A fence at each present: frames whose fence has signalled are done, their storages free.
+void gl_executor_t::fence_frame() {
+    while (frame_fences_.size() >= max_frame_fences) {
+        // The driver is that far behind: wait for the oldest.
+        KD_GL(counters_, glClientWaitSync(frame_fences_.front().second, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0)));
+        completed_frame_ = frame_fences_.front().first;
+        KD_GL(counters_, glDeleteSync(frame_fences_.front().second));
+        frame_fences_.pop_front();
+    }
+    const GLsync fence = KD_GL(counters_, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    if (fence)
+        frame_fences_.emplace_back(counters_.frames, fence);
+}
+
+bool gl_executor_t::frame_done(uint64_t frame) {
+    while (completed_frame_ < frame && !frame_fences_.empty()) {
+        const GLenum state = KD_GL(counters_, glClientWaitSync(frame_fences_.front().second, 0, 0));
+        if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED)
+            break;
+        completed_frame_ = frame_fences_.front().first;
+        KD_GL(counters_, glDeleteSync(frame_fences_.front().second));
+        frame_fences_.pop_front();
+    }
+    return completed_frame_ >= frame;
 }
 
 // ---- shaders and programs
@@ -660,13 +737,22 @@ void gl_executor_t::set_masks_for_clear() {
             KD_GL(counters_, glColorMaski(i, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
     if (gl_change(counters_, gl_->depth_mask, 1))
         KD_GL(counters_, glDepthMask(GL_TRUE));
-    if (gl_->stencil_known && (gl_->stencil[0][6] != 0xFF || gl_->stencil[1][6] != 0xFF)) {
+    if (!gl_->stencil_write_known || gl_->stencil[0][6] != 0xFF || gl_->stencil[1][6] != 0xFF) {
         KD_GL(counters_, glStencilMask(0xFF));
         gl_->stencil[0][6] = gl_->stencil[1][6] = 0xFF;
+        gl_->stencil_write_known = true;
         ++counters_.state_changes;
-    } else if (!gl_->stencil_known) {
-        KD_GL(counters_, glStencilMask(0xFF));
     }
+}
+
+void gl_executor_t::set_clear_color(uint32_t color) {
+    if (gl_->clear_color_known && gl_->clear_color == color)
+        return;
+    gl_->clear_color_known = true;
+    gl_->clear_color = color;
+    ++counters_.state_changes;
+    KD_GL(counters_, glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
+                                  float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f));
 }
 
 // ---- clears and copies
@@ -688,16 +774,17 @@ void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* re
     set_masks_for_clear();
     GLbitfield bits = 0;
     if (flags & gpu_clear::target) {
-        KD_GL(counters_, glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
-                                      float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f));
+        set_clear_color(color);
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & gpu_clear::zbuffer) {
-        KD_GL(counters_, glClearDepth(z));
+        if (gl_change(counters_, gl_->clear_depth, z))
+            KD_GL(counters_, glClearDepth(z));
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & gpu_clear::stencil) {
-        KD_GL(counters_, glClearStencil(GLint(stencil)));
+        if (gl_change(counters_, gl_->clear_stencil, int64_t(stencil & 0xFF)))
+            KD_GL(counters_, glClearStencil(GLint(stencil & 0xFF)));
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     for (uint32_t i = 0; i < std::max(count, 1u); ++i) {
@@ -720,8 +807,7 @@ void gl_executor_t::color_fill(gpu_device_t&, gpu_surface_t& surface, const rect
         return;
     set_masks_for_clear();
     set_scissor(true, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    KD_GL(counters_, glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
-                                  float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f));
+    set_clear_color(color);
     KD_GL(counters_, glClear(GL_COLOR_BUFFER_BIT));
     check_errors();
 }
@@ -815,9 +901,12 @@ void gl_executor_t::write_picture(GLuint fbo, uint32_t w, uint32_t h, uint64_t f
 
 void gl_executor_t::present(gpu_device_t& device, window_t* window) {
     KD_GL_ENTRY(counters_);
+    operation_ = "a frame (a debug context names the call)";
+    read_errors();
     operation_ = "present";
     gpu_surface_t* back = device.back_buffer();
     const uint64_t frame = ++counters_.frames;
+    fence_frame();
     if (!back || (!options_.show && options_.pictures.empty()))
         return;
     const uint32_t w = back->desc().width, h = back->desc().height;

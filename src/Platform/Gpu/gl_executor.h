@@ -13,12 +13,18 @@
 // What it cannot carry out it says once on standard error, naming what: a shader without a program
 // (its draws draw nothing), a program that does not compile or link, a texture format GL lacks, a
 // framebuffer GL refuses. A GL error is reported with the device call that caused it (the driver's
-// own message too when the context is a debug context).
+// own message too when the context is a debug context). Errors are read once a frame, at its
+// present, and after every call only in a debug context.
+//
+// A dynamic buffer's discard gives it storage no draw in flight reads, as a driver renames a buffer:
+// the buffer's earlier storages are used in turn, each free again once a fence set at the present of
+// the frame that last used it has signalled; none is made anew while frames keep up.
 //
 // Pictures: with a folder given, every picture_every-th presented frame is written there as
 // frame_NNNNNN.png (N counting every presented frame from 1), and finish() writes the last one.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,8 +63,10 @@ struct gl_counters_t {
     uint64_t draws = 0;
     uint64_t skipped_draws = 0; // draws it could not carry out (see above)
     uint64_t uploads = 0, upload_bytes = 0;
+    uint64_t buffer_allocations = 0; // buffers' storage made (a buffer's first, or one more for renaming)
     uint64_t links = 0;
-    uint64_t errors = 0; // GL errors and the driver's error messages
+    uint64_t errors = 0; // GL errors (read once a frame; after each call in a debug context) and the
+                         // driver's error messages
     uint64_t pictures = 0;
     uint64_t frames = 0; // presents carried out
     // With measure set: the time spent in the backend's calls from the device, and the part of it
@@ -105,6 +113,12 @@ private:
     record_t* texture(gpu_base_texture_t* texture);
     void upload_texture(gpu_base_texture_t& texture, record_t& r);
     void upload_buffer(gpu_buffer_object_t& buffer, record_t& r, GLenum target);
+    void rename_buffer(record_t& r);
+    void bind_copy_write(GLuint buffer);
+
+    // Frames in flight: a fence at each present.
+    void fence_frame();
+    bool frame_done(uint64_t frame); // every command of that frame is done
     record_t* shader(gpu_shader_t* shader, bool vertex);
     program_t* program(gpu_shader_t* vertex, gpu_shader_t* pixel);
 
@@ -130,6 +144,7 @@ private:
     bool bind_vertex_input(const program_t& p, const gpu_device_state_t& st);
     void set_scissor(bool on, GLint x, GLint y, GLsizei w, GLsizei h);
     void set_masks_for_clear();
+    void set_clear_color(uint32_t color);
     void write_picture(GLuint fbo, uint32_t width, uint32_t height, uint64_t frame);
     std::vector<uint8_t> read_rgb(GLuint fbo, uint32_t width, uint32_t height);
     // The framebuffer to read a surface's pixels from: its own, or for a multisampled surface a
@@ -138,7 +153,8 @@ private:
     GLuint resolved(GLuint fbo, const attachment_t& a, uint32_t width, uint32_t height);
 
     // Reports.
-    void check_errors();
+    void check_errors(); // in a debug context
+    void read_errors();
     void say_once(const std::string& key, const std::string& line);
 
     gl_options_t options_;
@@ -167,6 +183,9 @@ private:
     uint32_t kept_width_ = 0, kept_height_ = 0;
     uint64_t kept_frame_number_ = 0, written_frame_number_ = 0;
     std::vector<uint8_t> scratch_;
+    static constexpr size_t max_renamed_storages = 8, max_frame_fences = 8;
+    std::deque<std::pair<uint64_t, GLsync>> frame_fences_; // by frame number
+    uint64_t completed_frame_ = 0;
 
     // What GL holds, so that only changes are set. Unknown values force the first setting.
     struct shadow_t;

@@ -1,9 +1,11 @@
-// What a present shows and pictures when the back buffer is multisampled: GL reads pixels and blits
-// turned upside down only from a single-sampled framebuffer, so the samples are resolved first. The
-// window's show runs on SDL's off-screen video driver, which makes OpenGL contexts as a display does.
+// Frames through OpenGL: what a present shows and pictures when the back buffer is multisampled (GL
+// reads pixels and blits turned upside down only from a single-sampled framebuffer, so the samples are
+// resolved first; the window's show runs on SDL's off-screen video driver, which makes OpenGL contexts
+// as a display does), a dynamic buffer discarded each frame, and GL's errors read once a frame.
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "Platform/Gpu/gl_api.h"
@@ -175,4 +177,57 @@ TEST(GlWindowShow, AMultisampledBackBufferReachesTheWindowTheRightWayUp) {
     EXPECT_EQ(gl_backend_executor()->counters().errors, 0u) << "OpenGL reported errors";
     device->release();
     adapter->release();
+}
+
+// A dynamic buffer discarded every frame is drawn from storage no draw in flight reads, used in turn:
+// after the first frames no storage is made, and each frame draws its own vertices.
+TEST_F(GlTest, ADynamicBufferDiscardedEachFrameTakesNoNewStorage) {
+    gpu_surface_t* t = target(2, 1);
+    gpu_vertex_buffer_t* dynamic = nullptr;
+    ASSERT_EQ(device->create_vertex_buffer(4096, gpu_usage::dynamic | gpu_usage::write_only, 0, gpu_pool::default_pool,
+                                           &dynamic),
+              gpu_ok);
+    hold(dynamic);
+    device->set_vertex_shader(vertex_shader(pass_through));
+    device->set_pixel_shader(pixel_shader(vertex_colour));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(0, 0, 0, 0, 2, 1)); // the declaration
+    uint64_t made_after_warm_up = 0;
+    for (uint32_t frame = 0; frame < 12; ++frame) {
+        const uint32_t colour = 0xFF000000 | (frame * 0x151515 & 0xFFFFFF);
+        const std::vector<vertex_t> v = rectangle(-0.5f, -0.5f, 1.5f, 0.5f, 2, 1, colour);
+        void* to = nullptr;
+        ASSERT_EQ(dynamic->lock(0, uint32_t(v.size() * sizeof(vertex_t)), &to, gpu_lock::discard), gpu_ok);
+        std::memcpy(to, v.data(), v.size() * sizeof(vertex_t));
+        dynamic->unlock();
+        device->set_stream_source(0, dynamic, 0, sizeof(vertex_t));
+        draw_strip();
+        EXPECT_EQ(pixels(t), (std::vector<uint32_t>{colour, colour})) << "frame " << frame;
+        ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
+        if (frame == 3)
+            made_after_warm_up = executor->counters().buffer_allocations;
+    }
+    EXPECT_EQ(executor->counters().buffer_allocations, made_after_warm_up);
+}
+
+// Without a debug context GL's errors are read once a frame, at its present, and told so.
+class GlWithoutDebugContext : public GlTest {
+protected:
+    GlWithoutDebugContext() { debug_context = false; }
+};
+
+TEST_F(GlWithoutDebugContext, ErrorsAreReadOnceAFrame) {
+    gpu_surface_t *from = nullptr, *to = nullptr;
+    ASSERT_EQ(device->create_depth_stencil_surface(4, 4, gpu_fmt::d16, 0, 0, 0, &from), gpu_ok);
+    hold(from);
+    ASSERT_EQ(device->create_depth_stencil_surface(4, 4, gpu_fmt::d24s8, 0, 0, 0, &to), gpu_ok);
+    hold(to);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(device->stretch_rect(from, nullptr, to, nullptr, gpu_texf::none), gpu_ok);
+    EXPECT_EQ(executor->counters().errors, 0u);
+    ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelodrav: OpenGL error GL_INVALID_OPERATION (0x0502) in a frame (a debug context names the call)\n");
+    EXPECT_EQ(executor->counters().errors, 1u);
+    expected_errors = 1;
 }
