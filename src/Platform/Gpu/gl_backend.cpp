@@ -91,4 +91,6 @@ void stop_gl_backend() {
 
 gl_executor_t* gl_backend_executor() { return running().executor.get(); }
 
+std::string gl_backend_renderer() { return running().context ? running().context->description() : std::string(); }
+
 } // namespace platform
