@@ -118,6 +118,8 @@ void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
     KD_GL_ENTRY(counters_);
     operation_ = d.indexed ? "draw_indexed_primitive" : "draw_primitive";
     const gpu_device_state_t& st = device.state();
+    for (const gpu_surface_t* t : st.render_targets)
+        touches(device, t);
     program_t* p = program(st.vertex_shader, st.pixel_shader);
     if (!p || !bind_draw_framebuffer(framebuffer(st.render_targets, st.depth_stencil))) {
         ++counters_.skipped_draws;

@@ -188,6 +188,18 @@ gl_executor_t::record_t& gl_executor_t::record(gpu_object_t& object) {
 
 void gl_executor_t::object_gone(gpu_object_t& object) {
     KD_GL_ENTRY(counters_);
+    // What was left to the show goes with the back buffer it was for, and is carried out into it before
+    // what it copies goes.
+    if (&object == deferred_back_) {
+        deferred_.clear();
+        deferred_back_ = nullptr;
+    }
+    for (const back_buffer_op_t& op : deferred_)
+        if (op.owner == &object) {
+            write_back_buffer();
+            back_buffer_written_ = true;
+            break;
+        }
     forget_framebuffers(object);
     const auto it = records_.find(&object);
     if (it == records_.end())
@@ -762,6 +774,8 @@ void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* re
     KD_GL_ENTRY(counters_);
     operation_ = "clear";
     const gpu_device_state_t& st = device.state();
+    for (const gpu_surface_t* t : st.render_targets)
+        touches(device, t);
     if (!bind_draw_framebuffer(framebuffer(st.render_targets, st.depth_stencil)))
         return;
     const gpu_viewport_t& v = st.viewport;
@@ -800,22 +814,55 @@ void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* re
     check_errors();
 }
 
-void gl_executor_t::color_fill(gpu_device_t&, gpu_surface_t& surface, const rect_t& rect, uint32_t color) {
+void gl_executor_t::color_fill(gpu_device_t& device, gpu_surface_t& surface, const rect_t& rect, uint32_t color) {
     KD_GL_ENTRY(counters_);
     operation_ = "color_fill";
-    if (!bind_draw_framebuffer(framebuffer_of(&surface)))
+    const GLuint fbo = framebuffer_of(&surface);
+    if (fbo && deferred_to_show(device, surface)) {
+        deferred_.push_back({nullptr, 0, {}, 0, 0, {}, rect, 0, color});
+        deferred_back_ = &surface;
+        deferred_back_framebuffer_ = fbo;
         return;
+    }
+    touches(device, &surface);
+    if (!bind_draw_framebuffer(fbo))
+        return;
+    fill(rect, color);
+    check_errors();
+}
+
+// A rectangle of the bound draw framebuffer filled with a colour.
+void gl_executor_t::fill(const rect_t& rect, uint32_t color) {
     set_masks_for_clear();
     set_scissor(true, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     set_clear_color(color);
     KD_GL(counters_, glClear(GL_COLOR_BUFFER_BIT));
-    check_errors();
 }
 
-void gl_executor_t::stretch_rect(gpu_device_t&, gpu_surface_t& source, const rect_t& sr, gpu_surface_t& dest,
+void gl_executor_t::stretch_rect(gpu_device_t& device, gpu_surface_t& source, const rect_t& sr, gpu_surface_t& dest,
                                  const rect_t& dr, uint32_t filter) {
     KD_GL_ENTRY(counters_);
     operation_ = "stretch_rect";
+    touches(device, &source);
+    if (deferred_to_show(device, dest) && !(source.desc().usage & gpu_usage::depth_stencil)) {
+        const GLuint from = framebuffer_of(&source), to = framebuffer_of(&dest);
+        attachment_t sa;
+        if (!from || !to || !attachment(&source, sa))
+            return;
+        const gpu_object_t* owner = source.container_texture();
+        deferred_.push_back({owner ? owner : &source, from, sa, source.desc().width, source.desc().height, sr, dr,
+                             filter, 0});
+        deferred_back_ = &dest;
+        deferred_back_framebuffer_ = to;
+        return;
+    }
+    touches(device, &dest);
+    copy(source, sr, dest, dr, filter);
+    check_errors();
+}
+
+void gl_executor_t::copy(gpu_surface_t& source, const rect_t& sr, gpu_surface_t& dest, const rect_t& dr,
+                         uint32_t filter) {
     const GLuint from = framebuffer_of(&source), to = framebuffer_of(&dest);
     attachment_t sa, da;
     if (!from || !to || !attachment(&source, sa) || !attachment(&dest, da))
@@ -824,26 +871,112 @@ void gl_executor_t::stretch_rect(gpu_device_t&, gpu_surface_t& source, const rec
         say_once("copy into multisampled", "a copy into a multisampled surface is not carried out");
         return;
     }
-    const bool depth = source.desc().usage & gpu_usage::depth_stencil;
+    blit(from, sa, source.desc().width, source.desc().height, source.desc().usage & gpu_usage::depth_stencil, sr, to,
+         dr, filter);
+}
+
+void gl_executor_t::blit(GLuint from, const attachment_t& sa, uint32_t source_width, uint32_t source_height,
+                         bool depth, const rect_t& sr, GLuint to, const rect_t& dr, uint32_t filter) {
     const GLbitfield mask = depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT;
     // A resolve takes each pixel's samples whatever the filter; GL filters only copies of one sample.
     const GLenum gl_filter = !depth && sa.samples == 0 && filter == gpu_texf::linear ? GL_LINEAR : GL_NEAREST;
     set_scissor(false, 0, 0, 0, 0);
     GLuint read = from;
-    rect_t r = sr;
     const bool scaled = sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top;
     if (sa.samples > 0 && scaled) {
         // GL resolves only unscaled: resolve the surface first, then scale the rectangle.
-        read = resolved(from, sa, source.desc().width, source.desc().height);
+        read = resolved(from, sa, source_width, source_height);
         if (!read)
             return;
     }
     if (gl_change(counters_, gl_->read_framebuffer, read))
         KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, read));
     bind_draw_framebuffer(to);
-    KD_GL(counters_, glBlitFramebuffer(r.left, r.top, r.right, r.bottom, dr.left, dr.top, dr.right, dr.bottom, mask,
+    KD_GL(counters_, glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, mask,
                                        gl_filter));
-    check_errors();
+}
+
+// ---- the window's show
+
+bool gl_executor_t::deferred_to_show(gpu_device_t& device, const gpu_surface_t& dest) const {
+    return options_.show.begin && options_.pictures.empty() && !back_buffer_written_ && &dest == device.back_buffer();
+}
+
+// The back buffer is about to be written or read otherwise this frame: what was left to the show goes
+// into it first, and the show takes the back buffer.
+void gl_executor_t::touches(gpu_device_t& device, const gpu_surface_t* surface) {
+    if (!surface || surface != device.back_buffer() || !options_.show.begin)
+        return;
+    write_back_buffer();
+    back_buffer_written_ = true;
+}
+
+void gl_executor_t::write_back_buffer() {
+    if (deferred_.empty())
+        return;
+    std::vector<back_buffer_op_t> ops;
+    ops.swap(deferred_);
+    for (const back_buffer_op_t& op : ops) {
+        if (op.owner)
+            blit(op.source, op.source_attachment, op.source_width, op.source_height, false, op.source_rect,
+                 deferred_back_framebuffer_, op.dest_rect, op.filter);
+        else if (bind_draw_framebuffer(deferred_back_framebuffer_))
+            fill(op.dest_rect, op.color);
+    }
+    ops.clear();
+    deferred_.swap(ops); // keeps the storage for the next frame
+}
+
+// The frame onto the window, turned (GL's rows run from the bottom) and scaled to its size: what was
+// left to the show carried out there, else the back buffer copied.
+void gl_executor_t::show_frame(window_t* window, gpu_surface_t& back, GLuint readable) {
+    GLuint target = 0;
+    uint32_t width = 0, height = 0;
+    if (!options_.show.begin(window, target, width, height) || width == 0 || height == 0) {
+        gl_->draw_framebuffer = ~0u;
+        return;
+    }
+    const int64_t bw = back.desc().width, bh = back.desc().height;
+    const auto x = [&](int32_t v) { return GLint(int64_t(v) * int64_t(width) / std::max<int64_t>(bw, 1)); };
+    const auto y = [&](int32_t v) { return GLint(height) - GLint(int64_t(v) * int64_t(height) / std::max<int64_t>(bh, 1)); };
+    const auto bind_target = [&] {
+        if (gl_change(counters_, gl_->draw_framebuffer, target))
+            KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target));
+    };
+    if (!readable) {
+        for (const back_buffer_op_t& op : deferred_) {
+            const rect_t& d = op.dest_rect;
+            if (!op.owner) {
+                bind_target();
+                fill({x(d.left), y(d.bottom), x(d.right), y(d.top)}, op.color);
+                continue;
+            }
+            // A multisampled source is resolved first: GL turns only single samples.
+            const GLuint from = resolved(op.source, op.source_attachment, op.source_width, op.source_height);
+            const rect_t& r = op.source_rect;
+            const bool scaled = int64_t(r.right - r.left) != int64_t(x(d.right) - x(d.left)) ||
+                                int64_t(r.bottom - r.top) != int64_t(y(d.top) - y(d.bottom));
+            set_scissor(false, 0, 0, 0, 0);
+            if (gl_change(counters_, gl_->read_framebuffer, from))
+                KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, from));
+            bind_target();
+            KD_GL(counters_, glBlitFramebuffer(r.left, r.top, r.right, r.bottom, x(d.left), y(d.top), x(d.right),
+                                               y(d.bottom), GL_COLOR_BUFFER_BIT,
+                                               scaled && op.filter == gpu_texf::linear ? GL_LINEAR : GL_NEAREST));
+        }
+        ++counters_.shown_direct;
+    } else {
+        set_scissor(false, 0, 0, 0, 0);
+        if (gl_change(counters_, gl_->read_framebuffer, readable))
+            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, readable));
+        bind_target();
+        const bool same = int64_t(width) == bw && int64_t(height) == bh;
+        KD_GL(counters_, glBlitFramebuffer(0, 0, GLint(bw), GLint(bh), 0, GLint(height), GLint(width), 0,
+                                           GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR));
+    }
+    ++counters_.shown;
+    options_.show.end(window);
+    gl_->draw_framebuffer = ~0u; // the window's framebuffer, bound on the window's surface
 }
 
 // ---- frames and pictures
@@ -904,25 +1037,28 @@ void gl_executor_t::present(gpu_device_t& device, window_t* window) {
     operation_ = "a frame (a debug context names the call)";
     read_errors();
     operation_ = "present";
-    gpu_surface_t* back = device.back_buffer();
     const uint64_t frame = ++counters_.frames;
     fence_frame();
-    if (!back || (!options_.show && options_.pictures.empty()))
+    show_and_keep(device, window, frame);
+    deferred_.clear();
+    back_buffer_written_ = false;
+    check_errors();
+}
+
+void gl_executor_t::show_and_keep(gpu_device_t& device, window_t* window, uint64_t frame) {
+    gpu_surface_t* back = device.back_buffer();
+    if (!back || (!options_.show.begin && options_.pictures.empty()))
         return;
     const uint32_t w = back->desc().width, h = back->desc().height;
     const GLuint fbo = framebuffer_of(back);
     attachment_t a;
     if (!fbo || !attachment(back, a))
         return;
-    // The show and the pictures read single samples.
-    const GLuint readable = resolved(fbo, a, w, h);
-    if (options_.show) {
-        if (gl_change(counters_, gl_->read_framebuffer, readable))
-            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, readable));
-        set_scissor(false, 0, 0, 0, 0);
-        options_.show(window, readable, w, h);
-        gl_->draw_framebuffer = ~0u; // the window's framebuffer was bound to show it
-    }
+    // The show and the pictures read single samples; a show of what was left to it reads none.
+    const bool direct = options_.show.begin && !back_buffer_written_ && !deferred_.empty();
+    const GLuint readable = direct && options_.pictures.empty() ? 0 : resolved(fbo, a, w, h);
+    if (options_.show.begin)
+        show_frame(window, *back, readable);
     if (options_.pictures.empty())
         return;
     if (options_.picture_every > 0 && frame % options_.picture_every == 0) {
@@ -951,7 +1087,6 @@ void gl_executor_t::present(gpu_device_t& device, window_t* window) {
                                            GL_NEAREST));
         kept_frame_number_ = frame;
     }
-    check_errors();
 }
 
 void gl_executor_t::finish() {
@@ -973,6 +1108,8 @@ void gl_executor_t::finish() {
 
 std::vector<uint32_t> gl_executor_t::read_pixels(gpu_surface_t& surface) {
     operation_ = "reading pixels";
+    if (&surface == deferred_back_)
+        write_back_buffer();
     attachment_t a;
     const GLuint fbo = framebuffer_of(&surface);
     if (!fbo || !attachment(&surface, a) || (surface.desc().usage & gpu_usage::depth_stencil))

@@ -22,6 +22,13 @@
 //
 // Pictures: with a folder given, every picture_every-th presented frame is written there as
 // frame_NNNNNN.png (N counting every presented frame from 1), and finish() writes the last one.
+//
+// A window's show: the back buffer turned the right way up onto the window (GL's rows run from the
+// bottom) and scaled to it. Where nothing reads the back buffer but the show (no pictures) and a frame
+// puts into it only copies of other surfaces and colour fills (the engine's letterboxed present), those
+// are carried out onto the window itself at the present, turned and scaled there: the frame is copied
+// once, not into the back buffer and again onto the window. Anything else that writes or reads the
+// back buffer first carries them out into it.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -51,9 +58,13 @@ struct gl_options_t {
     bool measure = false;      // time the backend's calls and the driver's share of them (a benchmark's)
     std::string pictures;      // a folder for pictures; empty: none
     uint32_t picture_every = 60;
-    // Shows a presented frame on the window presented to: the back buffer is bound as the read
-    // framebuffer (its top row first), of that size.
-    std::function<void(window_t* window, GLuint framebuffer, uint32_t width, uint32_t height)> show;
+    // Shows presented frames on the window presented to. begin makes the window's own framebuffer
+    // the one to draw into and gives its name (0, a window's default framebuffer) and its size in
+    // pixels, or says the window cannot be drawn into now; end shows what was drawn (a swap).
+    struct window_show_t {
+        std::function<bool(window_t* window, GLuint& framebuffer, uint32_t& width, uint32_t& height)> begin;
+        std::function<void(window_t* window)> end;
+    } show;
 };
 
 // What the backend did, for tests and the benchmark.
@@ -69,6 +80,7 @@ struct gl_counters_t {
                          // driver's error messages
     uint64_t pictures = 0;
     uint64_t frames = 0; // presents carried out
+    uint64_t shown = 0, shown_direct = 0; // frames shown on a window; of them, without the back buffer
     // With measure set: the time spent in the backend's calls from the device, and the part of it
     // inside GL calls (the driver's work on this thread, and its waits).
     bool measuring = false;
@@ -137,6 +149,28 @@ private:
     bool bind_draw_framebuffer(GLuint fbo);
     void forget_framebuffers(const gpu_object_t& object);
 
+    // The window's show (see above). What a deferred copy reads is kept by its GL names, so that it can
+    // still be carried out while its surface's texture goes.
+    struct back_buffer_op_t {
+        const gpu_object_t* owner = nullptr; // what owns a copy's source (its texture, or itself); null: a fill
+        GLuint source = 0;                   // the source's framebuffer
+        attachment_t source_attachment;
+        uint32_t source_width = 0, source_height = 0;
+        rect_t source_rect{}, dest_rect{};
+        uint32_t filter = 0, color = 0;
+    };
+    bool deferred_to_show(gpu_device_t& device, const gpu_surface_t& dest) const;
+    void write_back_buffer(); // what was left to the show, into the back buffer
+    void touches(gpu_device_t& device, const gpu_surface_t* surface);
+    void show_and_keep(gpu_device_t& device, window_t* window, uint64_t frame);
+    // readable: the back buffer single-sampled, or 0 to carry out what was left to the show.
+    void show_frame(window_t* window, gpu_surface_t& back, GLuint readable);
+    void fill(const rect_t& rect, uint32_t color);
+    void copy(gpu_surface_t& source, const rect_t& source_rect, gpu_surface_t& dest, const rect_t& dest_rect,
+              uint32_t filter);
+    void blit(GLuint from, const attachment_t& sa, uint32_t source_width, uint32_t source_height, bool depth,
+              const rect_t& source_rect, GLuint to, const rect_t& dest_rect, uint32_t filter);
+
     // State.
     void apply_viewport(const gpu_device_state_t& st);
     void apply_render_states(const gpu_device_state_t& st, uint32_t depth_format);
@@ -174,6 +208,10 @@ private:
     std::vector<std::string> said_;
     GLuint vertex_array_ = 0;
     GLuint samplers_[20] = {};
+    std::vector<back_buffer_op_t> deferred_; // the back buffer's copies and fills left to the show
+    const gpu_object_t* deferred_back_ = nullptr; // the back buffer they are for, and its framebuffer
+    GLuint deferred_back_framebuffer_ = 0;
+    bool back_buffer_written_ = false;         // this frame wrote the back buffer otherwise
     GLuint kept_frame_ = 0, kept_framebuffer_ = 0; // the last presented frame, when pictures are kept
     struct resolve_target_t {
         GLuint renderbuffer = 0, framebuffer = 0;

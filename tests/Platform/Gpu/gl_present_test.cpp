@@ -85,40 +85,142 @@ TEST_F(GlMultisampledBackBuffer, ItsPicturesShowWhatWasDrawn) {
     }
 }
 
-// The show is given the frame single-sampled, as GL blits turned upside down only from such a
-// framebuffer (some drivers refuse the multisampled source outright, others take it).
-TEST_F(GlMultisampledBackBuffer, TheShowIsGivenItsPixelsResolved) {
+// A test's stand-in for a window's framebuffer, of its own size, that a show draws into.
+class shown_window_t {
+public:
+    shown_window_t(uint32_t width, uint32_t height) : width_(width), height_(height) {
+        glGenRenderbuffers(1, &colour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(width), GLsizei(height));
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~shown_window_t() {
+        glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteRenderbuffers(1, &colour_);
+    }
+    gl_options_t::window_show_t show() {
+        return {[this](window_t*, GLuint& framebuffer, uint32_t& width, uint32_t& height) {
+                    framebuffer = framebuffer_;
+                    width = width_;
+                    height = height_;
+                    return true;
+                },
+                [this](window_t*) { ++shows; }};
+    }
+    // The pixel at (x, y), y counted from the top as a window shows it (GL counts its rows from the
+    // bottom). The binding the backend left is put back: it knows what GL holds.
+    uint32_t at(uint32_t x, uint32_t y) const {
+        uint32_t pixel = 0;
+        GLint bound = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        glReadPixels(GLint(x), GLint(height_ - 1 - y), 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &pixel);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
+        return pixel;
+    }
     int shows = 0;
-    GLint samples = -1;
-    uint32_t shown_at_top = 0;
+
+private:
+    uint32_t width_, height_;
+    GLuint colour_ = 0, framebuffer_ = 0;
+};
+
+// The show turns the frame the right way up on the window, from a multisampled back buffer too (GL
+// blits turned only from single samples: some drivers refuse a multisampled source, others take it).
+TEST_F(GlMultisampledBackBuffer, TheShowTurnsItTheRightWayUp) {
     device->release();
     device = nullptr;
     set_gpu_backend(nullptr);
     executor.reset();
-    gl_options.show = [&](window_t*, GLuint framebuffer, uint32_t, uint32_t) {
-        ++shows;
-        GLint bound = -1, type = 0, name = 0;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
-        EXPECT_EQ(GLuint(bound), framebuffer);
-        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-        ASSERT_EQ(type, GLint(GL_RENDERBUFFER));
-        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
-        glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &shown_at_top);
-    };
+    auto shown = std::make_unique<shown_window_t>(params.back_buffer_width, params.back_buffer_height);
+    gl_options.show = shown->show();
     executor = std::make_unique<gl_executor_t>(gl_options);
     set_gpu_backend(executor.get());
     remake_device();
     ASSERT_NE(device, nullptr);
-    paint_halves(*device, params.back_buffer_width, params.back_buffer_height);
+    const uint32_t w = params.back_buffer_width, h = params.back_buffer_height;
+    paint_halves(*device, w, h);
     ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
-    EXPECT_EQ(shows, 1);
-    EXPECT_EQ(samples, 0);
-    // The back buffer's top row is GL's first (the show turns it).
-    EXPECT_EQ(shown_at_top, top_colour);
+    EXPECT_EQ(shown->shows, 1);
+    EXPECT_EQ(shown->at(0, 0), top_colour);
+    EXPECT_EQ(shown->at(w - 1, h / 2 - 1), top_colour);
+    EXPECT_EQ(shown->at(0, h / 2), bottom_colour);
+    EXPECT_EQ(shown->at(w - 1, h - 1), bottom_colour);
+    device->release();
+    device = nullptr;
+    shown.reset();
+}
+
+// A frame whose back buffer gets only copies of other surfaces and colour fills (the engine's
+// letterboxed present) is shown by carrying them out on the window, turned and scaled there: the back
+// buffer keeps what it held. A frame that writes the back buffer otherwise is shown from it.
+TEST_F(GlTest, AFrameOfCopiesAndFillsIsShownWithoutTheBackBuffer) {
+    device->release();
+    device = nullptr;
+    set_gpu_backend(nullptr);
+    executor.reset();
+    const uint32_t bw = params.back_buffer_width, bh = params.back_buffer_height; // 640 x 480
+    auto shown = std::make_unique<shown_window_t>(bw / 2, bh / 2);
+    gl_options.show = shown->show();
+    executor = std::make_unique<gl_executor_t>(gl_options);
+    set_gpu_backend(executor.get());
+    ASSERT_EQ(make_device(), gpu_ok);
+    gpu_surface_t* back = nullptr;
+    ASSERT_EQ(device->get_render_target(0, &back), gpu_ok); // the back buffer
+    hold(back);
+
+    // The picture: red on the left half, green on the right.
+    gpu_texture_t* picture = hold(target_texture(8, 4));
+    gpu_surface_t* level = nullptr;
+    ASSERT_EQ(picture->get_surface_level(0, &level), gpu_ok);
+    hold(level);
+    ASSERT_EQ(device->color_fill(level, nullptr, 0xFFFF0000), gpu_ok);
+    const rect_t right{4, 0, 8, 4};
+    ASSERT_EQ(device->color_fill(level, &right, 0xFF00FF00), gpu_ok);
+
+    // A first frame written into the back buffer: white.
+    ASSERT_EQ(device->clear(0, nullptr, gpu_clear::target, 0xFFFFFFFF, 1.0f, 0), gpu_ok);
+    ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
+    EXPECT_EQ(executor->counters().shown, 1u);
+    EXPECT_EQ(executor->counters().shown_direct, 0u);
+    EXPECT_EQ(shown->at(10, 10), 0xFFFFFFFFu);
+
+    // Then the picture in a band with bars above and below it.
+    const rect_t band{0, 60, int32_t(bw), int32_t(bh) - 60}, top{0, 0, int32_t(bw), 60},
+        bottom{0, int32_t(bh) - 60, int32_t(bw), int32_t(bh)};
+    ASSERT_EQ(device->stretch_rect(level, nullptr, back, &band, gpu_texf::linear), gpu_ok);
+    ASSERT_EQ(device->color_fill(back, &top, 0xFF000000), gpu_ok);
+    ASSERT_EQ(device->color_fill(back, &bottom, 0xFF0000FF), gpu_ok);
+    ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
+    EXPECT_EQ(executor->counters().shown, 2u);
+    EXPECT_EQ(executor->counters().shown_direct, 1u);
+    EXPECT_EQ(shown->shows, 2);
+    struct spot_t {
+        uint32_t x, y, colour; // in the window, half the back buffer's size
+    };
+    for (const spot_t& p : {spot_t{5, 5, 0xFF000000}, spot_t{315, 29, 0xFF000000}, spot_t{5, 31, 0xFFFF0000},
+                            spot_t{60, 120, 0xFFFF0000}, spot_t{260, 120, 0xFF00FF00}, spot_t{315, 208, 0xFF00FF00},
+                            spot_t{5, 211, 0xFF0000FF}, spot_t{315, 239, 0xFF0000FF}})
+        EXPECT_EQ(shown->at(p.x, p.y), p.colour) << p.x << ", " << p.y;
+    for (uint32_t pixel : pixels(back))
+        ASSERT_EQ(pixel, 0xFFFFFFFFu) << "the back buffer was written";
+
+    // A copy, then a clear into the back buffer: both reach it, in that order, and the show takes it.
+    ASSERT_EQ(device->stretch_rect(level, nullptr, back, nullptr, gpu_texf::none), gpu_ok);
+    const rect_t corner{0, 0, 32, 32};
+    ASSERT_EQ(device->clear(1, &corner, gpu_clear::target, 0xFF808080, 1.0f, 0), gpu_ok);
+    ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
+    EXPECT_EQ(executor->counters().shown, 3u);
+    EXPECT_EQ(executor->counters().shown_direct, 1u);
+    EXPECT_EQ(shown->at(2, 2), 0xFF808080u);
+    EXPECT_EQ(shown->at(100, 100), 0xFFFF0000u);
+    EXPECT_EQ(shown->at(300, 100), 0xFF00FF00u);
+    const std::vector<uint32_t> held = pixels(back);
+    EXPECT_EQ(held[0], 0xFF808080u);
+    EXPECT_EQ(held[size_t(bh - 1) * bw + bw - 1], 0xFF00FF00u);
 }
 
 // The window's show turns the back buffer the right way up on the window: from a multisampled one too.
