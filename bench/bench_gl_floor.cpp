@@ -177,6 +177,7 @@ void BM_GlFloor(benchmark::State& state) {
     state.counters["ours_redundant"] = double(recorded.redundant) / recorded_frames;
     state.counters["draws"] = draws;
 }
-BENCHMARK(BM_GlFloor)->Args({640, 360})->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Two rounds, each ours then the floor, so that a machine whose load drifts weighs on both alike.
+BENCHMARK(BM_GlFloor)->Args({640, 360})->Args({1920, 1080})->Iterations(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
