@@ -97,6 +97,7 @@ void BM_GlFloor(benchmark::State& state) {
     double floor_calls = 0, floor_state_calls = 0, draws = 0, making = 0;
     std::vector<double> floor_each, ours_each;
     gl_calls::counts_t recorded;
+    std::string redundant;
     for (auto _ : state) {
         const ours_t ours = time_ours(busiest, width, height);
         if (!ours.ok) {
@@ -123,6 +124,7 @@ void BM_GlFloor(benchmark::State& state) {
             arcade_run_t run{"kd_bench_gl_floor", width, height};
             bool ok = play_to_the_second(run, busiest);
             const gl_calls::counts_t before = gl_calls::counts();
+            const auto redundant_before = gl_calls::redundant_by_function();
             gl_calls::start_recording();
             for (int i = 0; ok && i < recorded_frames; ++i) {
                 ok = run.frame();
@@ -130,6 +132,7 @@ void BM_GlFloor(benchmark::State& state) {
             }
             gl_calls::stop_recording();
             recorded = gl_calls::counts() - before;
+            redundant = gl_calls::redundant_since(redundant_before, recorded_frames);
             gl_calls::set_mode(gl_calls::mode::pass);
             std::unique_ptr<gl_calls::gl_floor_t> floor = ok ? gl_calls::gl_floor_t::from_recording(why) : nullptr;
             if (!ok)
@@ -176,6 +179,7 @@ void BM_GlFloor(benchmark::State& state) {
     state.counters["ours_calls"] = double(recorded.calls) / recorded_frames;
     state.counters["ours_redundant"] = double(recorded.redundant) / recorded_frames;
     state.counters["draws"] = draws;
+    state.SetLabel(redundant);
 }
 // Two rounds, each ours then the floor, so that a machine whose load drifts weighs on both alike.
 BENCHMARK(BM_GlFloor)->Args({640, 360})->Args({1920, 1080})->Iterations(2)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -126,15 +126,7 @@ bool count_calls(int busiest, int width, int height, gl_calls::counts_t& counted
         for (int i = 0; ok && i < timed_frames; ++i)
             ok = run.frame();
         counted = gl_calls::counts() - before;
-        // Which calls were redundant in the frames counted, a frame.
-        for (const auto& [name, count] : gl_calls::redundant_by_function()) {
-            uint64_t earlier = 0;
-            for (const auto& [n, c] : redundant_before)
-                earlier = n == name ? c : earlier;
-            if (count > earlier)
-                redundant += (redundant.empty() ? "redundant: " : ", ") + name + " " +
-                             std::to_string(double(count - earlier) / timed_frames).substr(0, 4);
-        }
+        redundant = gl_calls::redundant_since(redundant_before, timed_frames); // which, a frame
     }
     platform::set_gpu_backend(nullptr);
     executor.reset();

@@ -606,6 +606,19 @@ std::vector<std::pair<std::string, uint64_t>> redundant_by_function() {
 
 const counts_t& counts() { return st().counts; }
 
+std::string redundant_since(const std::vector<std::pair<std::string, uint64_t>>& before, int frames) {
+    std::string said;
+    for (const auto& [name, count] : redundant_by_function()) {
+        uint64_t earlier = 0;
+        for (const auto& [n, c] : before)
+            earlier = n == name ? c : earlier;
+        if (count > earlier)
+            said += (said.empty() ? "redundant: " : ", ") + name + " " +
+                    std::to_string(double(count - earlier) / std::max(frames, 1)).substr(0, 5);
+    }
+    return said;
+}
+
 counts_t operator-(const counts_t& a, const counts_t& b) {
     counts_t d;
     d.calls = a.calls - b.calls;

@@ -47,6 +47,9 @@ struct counts_t {
 const counts_t& counts();
 // The redundant calls since tracking started, by the function called.
 std::vector<std::pair<std::string, uint64_t>> redundant_by_function();
+// "redundant: glFoo 0.5, ..." a frame, from `before` (redundant_by_function() then) to now over
+// `frames` frames; empty when there were none.
+std::string redundant_since(const std::vector<std::pair<std::string, uint64_t>>& before, int frames);
 counts_t operator-(const counts_t& a, const counts_t& b);
 
 // Recording: calls from here on are kept in frames; next_frame closes one.
