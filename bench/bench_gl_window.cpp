@@ -1,19 +1,22 @@
 // The reef's stage in a window, as a player sees it on a machine that draws in software: the default
 // content's arcade stage from a second before its busiest frame, its pilot holding fire and weaving as
-// bench_gl_frame flies it, drawn through OpenGL in a 1280 x 720 window and shown there at each present
+// bench_gl_frame flies it, drawn through OpenGL in a window and shown there at each present
 // (the window's show and its swap, which waits for the frame), with the settings the program chooses
 // for the renderer (Program/renderer_choice.h: on a software rasteriser no multisampling, a smaller
 // shadow map and internal width). It needs a display: run it under a virtual one,
-//   tests/support/virtual_display build/rel/bench/bench_gl_window
-// (Xvfb with Mesa's llvmpipe). The loop is not paced here: a window paces to 60 frames a second, so a
-// player gets the smaller of 60 and "fps".
+//   tests/support/virtual_display build/release/bench/bench_gl_window
+// (Xvfb with Mesa's llvmpipe; its screen is 1280 x 720, which a 1920 x 1080 window overhangs unseen).
+// The loop is not paced here: a window paces to 60 frames a second, so a player gets the smaller of 60
+// and "fps".
 //
-// BM_StageInAWindow: "fps" frames a second over two seconds of frames (goal: 60; at least 30),
+// BM_StageInAWindow/W/H/0, at 1280 x 720 and 1920 x 1080: "fps" frames a second over two seconds of
+// frames (goal at 1280 x 720: 60; at least 30),
 // "frame_ms" and "frame_ms_median" a frame's wall time (the update, the draw, the rasteriser's threads
 // and the show), "main_cpu_us" the main thread's processor time a frame, "cpu_ms" the processor time of
 // all the process's threads a frame (what the frame costs the machine, whatever else runs on it); the
-// label is what the program chose and said. BM_StageInAWindow/1 draws the same frames with the settings of the headless run
-// (four samples, the full internal width and its shadow map): what the choice saves.
+// label is what the program chose and said. BM_StageInAWindow/1280/720/1 draws the same frames with the
+// settings of the headless run (four samples, the full internal width and its shadow map): what the
+// choice saves.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -46,7 +49,8 @@ double process_cpu_seconds() {
 constexpr int timed_frames = 120;
 
 void BM_StageInAWindow(benchmark::State& state) {
-    const bool as_headless = state.range(0) != 0;
+    const int width = int(state.range(0)), height = int(state.range(1));
+    const bool as_headless = state.range(2) != 0;
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display: run it under tests/support/virtual_display");
         return;
@@ -106,6 +110,12 @@ void BM_StageInAWindow(benchmark::State& state) {
     state.counters["cpu_ms"] = process_cpu / n * 1e3;
     state.SetLabel(as_headless ? "the headless run's settings" : chosen.said);
 }
-BENCHMARK(BM_StageInAWindow)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageInAWindow)
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1920, 1080, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
