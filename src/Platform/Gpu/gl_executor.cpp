@@ -818,6 +818,8 @@ void gl_executor_t::color_fill(gpu_device_t& device, gpu_surface_t& surface, con
     KD_GL_ENTRY(counters_);
     operation_ = "color_fill";
     const GLuint fbo = framebuffer_of(&surface);
+    if (&surface != device.back_buffer())
+        touches(device, &surface); // it may be what a copy left to the show reads
     if (fbo && deferred_to_show(device, surface)) {
         deferred_.push_back({nullptr, 0, {}, 0, 0, {}, rect, 0, color});
         deferred_back_ = &surface;
@@ -844,11 +846,17 @@ void gl_executor_t::stretch_rect(gpu_device_t& device, gpu_surface_t& source, co
     KD_GL_ENTRY(counters_);
     operation_ = "stretch_rect";
     touches(device, &source);
+    if (&dest != device.back_buffer())
+        touches(device, &dest); // it may be what a copy left to the show reads
     if (deferred_to_show(device, dest) && !(source.desc().usage & gpu_usage::depth_stencil)) {
         const GLuint from = framebuffer_of(&source), to = framebuffer_of(&dest);
-        attachment_t sa;
-        if (!from || !to || !attachment(&source, sa))
+        attachment_t sa, da;
+        if (!from || !to || !attachment(&source, sa) || !attachment(&dest, da))
             return;
+        if (da.samples > 0) {
+            say_once("copy into multisampled", "a copy into a multisampled surface is not carried out");
+            return;
+        }
         const gpu_object_t* owner = source.container_texture();
         deferred_.push_back({owner ? owner : &source, from, sa, source.desc().width, source.desc().height, sr, dr,
                              filter, 0});
@@ -902,10 +910,21 @@ bool gl_executor_t::deferred_to_show(gpu_device_t& device, const gpu_surface_t& 
     return options_.show.begin && options_.pictures.empty() && !back_buffer_written_ && &dest == device.back_buffer();
 }
 
-// The back buffer is about to be written or read otherwise this frame: what was left to the show goes
-// into it first, and the show takes the back buffer.
+// The back buffer is about to be written or read otherwise this frame, or a surface a copy left to the
+// show reads is about to be written: what was left to the show goes into the back buffer first, and the
+// show takes the back buffer.
 void gl_executor_t::touches(gpu_device_t& device, const gpu_surface_t* surface) {
-    if (!surface || surface != device.back_buffer() || !options_.show.begin)
+    if (!surface || !options_.show.begin)
+        return;
+    bool touched = surface == device.back_buffer();
+    if (!touched && !deferred_.empty()) {
+        const gpu_object_t* owner = surface->container_texture();
+        if (!owner)
+            owner = surface;
+        for (const back_buffer_op_t& op : deferred_)
+            touched = touched || op.owner == owner;
+    }
+    if (!touched)
         return;
     write_back_buffer();
     back_buffer_written_ = true;

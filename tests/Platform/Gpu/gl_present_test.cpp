@@ -156,7 +156,8 @@ TEST_F(GlMultisampledBackBuffer, TheShowTurnsItTheRightWayUp) {
 
 // A frame whose back buffer gets only copies of other surfaces and colour fills (the engine's
 // letterboxed present) is shown by carrying them out on the window, turned and scaled there: the back
-// buffer keeps what it held. A frame that writes the back buffer otherwise is shown from it.
+// buffer keeps what it held. A frame that writes the back buffer otherwise, or the source of such a
+// copy after it, is shown from the back buffer.
 TEST_F(GlTest, AFrameOfCopiesAndFillsIsShownWithoutTheBackBuffer) {
     device->release();
     device = nullptr;
@@ -221,6 +222,14 @@ TEST_F(GlTest, AFrameOfCopiesAndFillsIsShownWithoutTheBackBuffer) {
     const std::vector<uint32_t> held = pixels(back);
     EXPECT_EQ(held[0], 0xFF808080u);
     EXPECT_EQ(held[size_t(bh - 1) * bw + bw - 1], 0xFF00FF00u);
+
+    // A copy, then its source written: the frame shows the source as it was copied.
+    ASSERT_EQ(device->stretch_rect(level, nullptr, back, nullptr, gpu_texf::none), gpu_ok);
+    ASSERT_EQ(device->color_fill(level, nullptr, 0xFF0000FF), gpu_ok);
+    ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
+    EXPECT_EQ(executor->counters().shown, 4u);
+    EXPECT_EQ(shown->at(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(shown->at(300, 100), 0xFF00FF00u);
 }
 
 // The window's show turns the back buffer the right way up on the window: from a multisampled one too.
