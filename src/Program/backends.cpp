@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "Program/command_line.h"
+#include "Program/renderer_choice.h"
+
 #include "App/application.h"
 #include "App/frame.h"
 #include "Core/startup_values.h"
@@ -12,6 +15,7 @@
 #include "Platform/System/backend_choice.h"
 #include "Platform/System/process.h"
 #include "Platform/Window/sdl_window.h"
+#include "Platform/Window/window.h"
 #include "Render/device.h"
 
 namespace {
@@ -77,6 +81,18 @@ bool start_backends(std::string& error) {
     if (!platform::start_gl_backend(choice, error)) {
         stop_backends();
         return false;
+    }
+    // A window drawn in software gets what the processors can draw at the game's pace.
+    if (choice.display == platform::display_backend::window) {
+        const startup_values_t& v = startup_values;
+        const int32_t width = v.videomode != 0 && v.window_width != 0 && v.window_height != 0
+                                  ? v.window_width
+                                  : platform::screen_width();
+        const renderer_choice_t chosen =
+            choose_for_renderer(platform::gl_backend_renderer(), width, startup_value_named);
+        apply_renderer_choice(chosen);
+        if (!chosen.said.empty())
+            std::fprintf(stderr, "%s\n", chosen.said.c_str());
     }
 
     // Without the audio device the game still plays, unheard.

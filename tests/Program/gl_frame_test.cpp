@@ -523,7 +523,7 @@ TEST_F(GlFrame, FramesDrawnFromTranslatedShadersEqualTheProgramsFrames) {
     std::filesystem::remove_all(folder_.path("appdata"));
     platform::pad_source(0).gamepad = {};
     random_seed.store(1);
-    engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height,
+    engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height, nullptr,
                                                          [&] { ASSERT_TRUE(memfile_load(package_path.c_str())); });
     app_ = engine_->app.get();
     loop_ = {};

@@ -37,6 +37,13 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr const char* caption = "Kelo Drav VN";
 
+// What a window's run says on standard error: nothing, or, drawn in software (Xvfb's Mesa), the one line
+// that tells what it chose for the renderer.
+bool only_the_renderer_choice(const std::string& said) {
+    return said.empty() || (said.rfind("kelodrav: OpenGL draws in software here (", 0) == 0 &&
+                            std::count(said.begin(), said.end(), '\n') == 1 && said.back() == '\n');
+}
+
 // The program started in the background, its output in files; killed if a test leaves it running.
 class running_program_t {
 public:
@@ -259,7 +266,7 @@ TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowE
     // Closed as a window manager closes it: the game's own way out, the profile saved.
     ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
     EXPECT_EQ(game.wait_exit(std::chrono::seconds(60)), 0) << game.err();
-    EXPECT_EQ(game.err(), "");
+    EXPECT_TRUE(only_the_renderer_choice(game.err())) << game.err();
     const std::string out = game.out();
     game_figures_t figures;
     ASSERT_TRUE(parse_figures(out, figures)) << out;
@@ -342,7 +349,7 @@ TEST_F(KelodravWindow, AGamePadFliesAndFiresInAStageAsThePadScriptDoesHeadless) 
         return number(l, "shots") > 0 && highest - lowest > 0.2f;
     }, "the ship flying and firing");
     ASSERT_EQ(game.wait_exit(std::chrono::seconds(120)), 0) << game.err();
-    EXPECT_EQ(game.err(), "");
+    EXPECT_TRUE(only_the_renderer_choice(game.err())) << game.err();
     game_figures_t windowed;
     ASSERT_TRUE(parse_figures(game.out(), windowed)) << game.out();
     EXPECT_EQ(windowed.started, 1u) << windowed.text;

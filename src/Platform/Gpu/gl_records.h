@@ -51,10 +51,17 @@ struct gl_executor_t::record_t {
     // Surfaces of their own (render targets, depth surfaces, the back buffer).
     GLuint renderbuffer = 0;
     uint32_t samples = 0;
-    // Buffers.
+    // Buffers: the storage draws read now. A dynamic buffer's discard moves it to storage no draw in
+    // flight reads, as a driver renames a buffer: its earlier storages wait here, each free again once
+    // the frame that last used it is done.
     GLuint buffer = 0;
     uint32_t size = 0;
     bool dynamic = false;
+    struct retired_t {
+        GLuint buffer = 0;
+        uint64_t frame = 0;
+    };
+    std::vector<retired_t> retired;
     // Shaders: the compiled shader object (0 when it has none), the vertex attributes, the samplers by
     // name and register.
     GLuint shader = 0;
@@ -94,6 +101,8 @@ struct gl_executor_t::framebuffer_t {
     bool complete = false;
 };
 
+enum class sampler_parameter { wrap_s, wrap_t, wrap_r, border, mag, min, anisotropy, lod_bias, min_lod };
+
 struct gl_executor_t::shadow_t {
     GLuint program = ~0u;
     GLuint draw_framebuffer = ~0u, read_framebuffer = ~0u;
@@ -102,7 +111,8 @@ struct gl_executor_t::shadow_t {
     int scissor_test = -1;
     std::array<GLint, 4> scissor{-1, -1, -1, -1};
     int blend = -1;
-    std::array<GLenum, 6> blend_function{}; // src rgb, dst rgb, src alpha, dst alpha, equation rgb, alpha
+    std::array<GLenum, 4> blend_function{}; // src rgb, dst rgb, src alpha, dst alpha
+    std::array<GLenum, 2> blend_equation{}; // rgb, alpha
     uint32_t blend_color = ~0u;
     int depth_test = -1, depth_mask = -1;
     GLenum depth_function = 0;
@@ -110,6 +120,12 @@ struct gl_executor_t::shadow_t {
     // Front then back: function, reference, mask, fail, depth fail, pass, write mask.
     std::array<std::array<uint32_t, 7>, 2> stencil{};
     bool stencil_known = false;
+    bool stencil_write_known = false; // the write masks (stencil[face][6]) alone, as clears set them
+    // Clears' values: colour (0xAARRGGBB), depth, stencil.
+    uint32_t clear_color = 0;
+    float clear_depth = -1;
+    int64_t clear_stencil = -1;
+    bool clear_color_known = false;
     int cull = -1;
     GLenum cull_face = 0;
     GLenum polygon_mode = 0;
@@ -121,9 +137,12 @@ struct gl_executor_t::shadow_t {
     bool sample_mask_known = false;
     GLuint active_unit = ~0u;
     std::array<std::array<GLuint, 3>, gl_units> unit_textures{}; // 2D, cube, 3D
-    std::array<std::array<uint32_t, 14>, gl_units> sampler_states{};
+    std::array<std::array<uint32_t, 14>, gl_units> sampler_states{}; // the device's, as last carried out
     std::array<bool, gl_units> sampler_known{};
-    GLuint array_buffer = ~0u, element_buffer = ~0u;
+    // The values each unit's sampler object holds (floats by their bits), by sampler_parameter.
+    std::array<std::array<uint32_t, 9>, gl_units> sampler_parameters{};
+    std::array<uint32_t, gl_units> sampler_parameters_known{}; // a bit per parameter
+    GLuint array_buffer = ~0u, element_buffer = ~0u, copy_write_buffer = ~0u;
     struct attribute_t {
         bool enabled = false;
         GLuint buffer = 0;
