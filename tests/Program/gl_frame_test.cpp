@@ -329,8 +329,9 @@ TEST_F(GlFrame, TheGuiLiesOverTheScene) {
         for (int c = 0; c < 3; ++c)
             change[c] = channel(before[i], 16 - 8 * c) - channel(changed[i], 16 - 8 * c);
         if (card.contains(x, y, 1)) { // its edge a filtered mix of the card and the panel
-            if (card.contains(x, y, -1))
+            if (card.contains(x, y, -1)) {
                 EXPECT_EQ(rgb(before[i]), rgb(changed[i])) << "under the main menu's card at " << x << ", " << y;
+            }
         } else if (box.contains(x, y, -1)) {
             ++inside;
             bool between = true, fifteen = true;
