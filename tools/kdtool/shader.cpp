@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Gpu/shader_program.h"
+#include "Platform/System/shown_text.h"
 #include "commands.h"
 #include "file_io.h"
 
@@ -18,6 +21,10 @@ const char* usage_name(uint32_t usage) {
                                         "color",    "fog",         "depth",        "sample"};
     return usage < 14 ? names[usage] : "unknown";
 }
+
+// Names and the program's text come from the file: shown as script errors show a word (control bytes,
+// quotes and backslashes as \xNN), whole, so that a crafted file puts no escape sequence on the terminal.
+std::string shown(std::string_view text) { return platform::shown_text(text, text.size()); }
 
 int damaged(const std::string& path, const platform::shader_read_error_t& error) {
     return kdtool_fail("shader: " + path + ": damaged at byte " + std::to_string(error.offset) + ": " + error.reason);
@@ -52,7 +59,7 @@ int cmd_shader(const kdtool_args& args) {
     } else {
         std::printf("constants %zu\n", table.constants.size());
         for (const platform::shader_constant_info_t& c : table.constants)
-            std::printf("  %s  %s  index %u  count %u  size %u  default %s\n", c.name.c_str(),
+            std::printf("  %s  %s  index %u  count %u  size %u  default %s\n", shown(c.name).c_str(),
                         register_set_name(c.register_set), c.register_index, c.register_count, c.bytes,
                         c.has_default ? "yes" : "no");
     }
@@ -66,8 +73,12 @@ int cmd_shader(const kdtool_args& args) {
     std::printf("program %zu bytes, attributes %zu\n", program.text.size(), program.attributes.size());
     for (const platform::shader_program_attribute_t& a : program.attributes)
         std::printf("  location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
-    std::printf("%s", program.text.c_str());
-    if (!program.text.empty() && program.text.back() != '\n')
-        std::printf("\n");
+    // Line by line: the line feeds stay, every other byte as shown() shows it.
+    const std::string_view text = program.text;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::printf("%s\n", shown(text.substr(at, end - at)).c_str());
+        at = end + 1;
+    }
     return 0;
 }
