@@ -255,6 +255,10 @@ void trimesh_part_t::build_occupancy() {
     // Cells about cubes, as many as the room allows (a long part gets fine cells, not 64 along its
     // length): a thin part gets one layer across its thin side.
     float size = largest / 4096.0f;
+    // Below the normal floats a sixteenth more rounds back to the same size, which would never come to
+    // few enough cells: so small a part (a damaged model's) keeps no grid.
+    if (!std::isnormal(size))
+        return;
     for (;;) {
         uint64_t total = 1;
         for (int k = 0; k < 3; ++k)

@@ -395,6 +395,24 @@ TEST(TrimeshSegment, LargeSlantedFacesLeaveTheCellsAboveThemFreeAndTheWorldViewA
     EXPECT_GT(ruled_out, 5000) << "the view rules out most segments that pass the faces by";
 }
 
+// A part too small for the grid's cells to be sized in floats (a damaged model's positions among the
+// smallest floats, as the fuzzer made them) builds without a grid, at once, and answers as the scan of
+// every triangle does (which, its products lost below the floats, finds nothing).
+TEST(TrimeshTree, APartTooSmallForCellsBuildsWithoutAGrid) {
+    for (float scale : {1e-30f, 1e-39f, 1e-42f}) {
+        std::vector<float3> positions;
+        std::vector<uint16_t> indices;
+        for (int i = 0; i < 12; ++i)
+            add_square(positions, indices, float(i) * scale, scale, {float(i) * scale, 0, 0});
+        const trimesh_part_t part = make_part(positions, indices);
+        const float3 p{scale * 0.5f, 0, -scale}, q{scale * 0.5f, 0, scale};
+        EXPECT_FALSE(part.grid_rules_out(p, q)) << scale;
+        float t;
+        float3 normal;
+        EXPECT_EQ(part.query_segment(p, q, t, normal), scan_every_triangle(part, p, q) < FLT_MAX) << scale;
+    }
+}
+
 TEST(TrimeshSphere, StrictDistanceNearestTriangleAndNoAreaNoContact) {
     std::vector<float3> positions;
     std::vector<uint16_t> indices;
