@@ -14,6 +14,15 @@
 // what the backend itself costs the main thread. "wall_us" a GL frame's wall time, the driver's
 // threads' work included (a finish per frame, as a present waits for the picture); "gl_calls" and
 // "gl_state_changes" a frame's GL calls and the pieces of GL state they set anew, "draws" its draws.
+//
+// BM_StageFrameTranslatedShaders: the same GL frames with the GUI, lit-model and bullet shaders drawn
+// from their translated token streams (tests/support/translated_shaders.h) beside the frames drawn with
+// the content's own programs, the same run each: "main_cpu_us" translated, "programs_main_cpu_us"
+// with the programs, "x_programs" the one over the other (goal: 1 within noise, the translation being
+// done once a shader before the timed frames), "skipped_draws" draws the backend could not carry out.
+//
+// BM_TranslateShader/N: translating the Nth of those shaders (assembled once) to GLSL, as the backend
+// does once a shader object: the time a translation, "glsl_bytes" the text it gives.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -21,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,6 +47,9 @@
 #include "Program/main_loop.h"
 #include "support/arcade_run.h"
 #include "support/bench_report.h"
+#include "support/translated_shaders.h"
+#include "Platform/Gpu/sm3_translate.h"
+#include "Core/memfile.h"
 
 namespace {
 
@@ -50,9 +63,10 @@ struct timed_t {
 
 // Plays to a second before the busiest frame (updates alone, then half a second drawn, so that the
 // driver has made its shader variants and storage), then times `timed_frames` frames.
-timed_t time_frames(int busiest, platform::gl_executor_t* gl, platform::gl_counters_t& counted) {
+timed_t time_frames(int busiest, platform::gl_executor_t* gl, platform::gl_counters_t& counted,
+                    const std::function<void()>& before_file_table = {}) {
     timed_t t;
-    arcade_run_t run{"kd_bench_gl_frame"};
+    arcade_run_t run{"kd_bench_gl_frame", before_file_table};
     if (!run.ok())
         return t;
     while (run.frames() < std::max(1, busiest - 90))
@@ -86,6 +100,7 @@ timed_t time_frames(int busiest, platform::gl_executor_t* gl, platform::gl_count
         counted.upload_bytes = after.upload_bytes - before.upload_bytes;
         counted.uploads = after.uploads - before.uploads;
         counted.driver_ns = after.driver_ns - before.driver_ns;
+        counted.skipped_draws = after.skipped_draws;
     }
     t.ok = true;
     return t;
@@ -149,5 +164,78 @@ void BM_StageFrameDrawn(benchmark::State& state) {
     state.counters["upload_kb"] = double(upload_bytes) / n / 1024.0;
 }
 BENCHMARK(BM_StageFrameDrawn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StageFrameTranslatedShaders(benchmark::State& state) {
+    const int busiest = arcade_busiest_frame("kd_bench_gl_frame");
+    std::string error;
+    std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
+    if (!context) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::string package =
+        (std::filesystem::temp_directory_path() / ("kd_bench_translated_" + std::to_string(getpid()) + ".bin")).string();
+    std::vector<translated_shader_t> shaders;
+    if (!write_translated_shader_package(KD_SOURCE_DIR, package, shaders, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double programs = 0, translated = 0;
+    uint64_t frames = 0, skipped = 0;
+    for (auto _ : state) {
+        double cpu[2] = {};
+        for (int variant = 0; variant < 2; ++variant) {
+            platform::gl_options_t options;
+            auto executor = std::make_unique<platform::gl_executor_t>(options);
+            platform::set_gpu_backend(executor.get());
+            platform::gl_counters_t counted;
+            const auto load = [&] { memfile_load(package.c_str()); };
+            const timed_t t = time_frames(busiest, executor.get(), counted,
+                                          variant ? std::function<void()>(load) : std::function<void()>());
+            platform::set_gpu_backend(nullptr);
+            executor.reset();
+            if (!t.ok) {
+                state.SkipWithError("the stage did not play its frames");
+                std::filesystem::remove(package);
+                return;
+            }
+            cpu[variant] = t.main_cpu;
+            skipped += counted.skipped_draws;
+        }
+        programs += cpu[0];
+        translated += cpu[1];
+        frames += timed_frames;
+        state.SetIterationTime(cpu[1]);
+    }
+    std::filesystem::remove(package);
+    const double n = double(frames);
+    state.counters["main_cpu_us"] = translated / n * 1e6;
+    state.counters["programs_main_cpu_us"] = programs / n * 1e6;
+    state.counters["x_programs"] = programs > 0 ? translated / programs : 0.0;
+    state.counters["skipped_draws"] = double(skipped);
+}
+BENCHMARK(BM_StageFrameTranslatedShaders)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TranslateShader(benchmark::State& state) {
+    std::vector<translated_shader_t> shaders;
+    std::string error;
+    if (!translated_shaders(KD_SOURCE_DIR, shaders, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const translated_shader_t& s = shaders[size_t(state.range(0))];
+    state.SetLabel(s.entry);
+    platform::sm3_translation_t translation;
+    std::string why;
+    for (auto _ : state) {
+        if (!platform::sm3_translate(s.code.data(), s.code.size(), translation, why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(translation.program.text.data());
+    }
+    state.counters["glsl_bytes"] = double(translation.program.text.size());
+}
+BENCHMARK(BM_TranslateShader)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 } // namespace

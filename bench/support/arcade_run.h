@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,13 +27,14 @@ inline void arcade_pilot(int frame) {
 
 class arcade_run_t {
 public:
-    // `name` names the run's folder in the temporary folder (with the process's id).
-    explicit arcade_run_t(const std::string& name) {
+    // `name` names the run's folder in the temporary folder (with the process's id);
+    // `before_file_table` loads packages whose entries win over the content's (default_content_engine_t).
+    explicit arcade_run_t(const std::string& name, const std::function<void()>& before_file_table = {}) {
         folder_ = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_);
-        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR);
+        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, 1920, 1080, before_file_table);
         engine_->window->quit_after_frames = 0;
         active_user_pad = 0;
         platform::pad_source(0).connected = true;

@@ -80,6 +80,21 @@ attribute_format_t attribute_format(uint8_t type) {
     return type < std::size(formats) ? formats[type] : attribute_format_t{0, 0, GL_FALSE};
 }
 
+// The attribute locations of a vertex shader's inputs that the declaration feeds from UDEC3 or DEC3N
+// elements (gl_conventions.h).
+GLint packed_inputs(const std::vector<shader_program_attribute_t>& attributes, const gpu_vertex_declaration_t* decl) {
+    GLint mask = 0;
+    if (decl)
+        for (const shader_program_attribute_t& a : attributes)
+            for (const gpu_vertex_element_t& e : decl->elements())
+                if (e.usage == a.usage && e.usage_index == a.usage_index) {
+                    if (e.type == gpu_decltype::udec3 || e.type == gpu_decltype::dec3n)
+                        mask |= GLint(1) << a.location;
+                    break;
+                }
+    return mask;
+}
+
 GLenum primitive_mode(uint32_t type) {
     switch (type) {
     case gpu_pt::point_list:
@@ -160,6 +175,11 @@ void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
             ++counters_.state_changes;
         }
     }
+    if (p->w_one >= 0) {
+        const GLint packed = packed_inputs(p->vertex->attributes, st.declaration);
+        if (gl_change(counters_, p->w_one_shadow, packed))
+            KD_GL(counters_, glUniform1i(p->w_one, packed));
+    }
     bind_textures(*p, st);
     if (!bind_vertex_input(*p, st)) {
         ++counters_.skipped_draws;
@@ -205,12 +225,22 @@ void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t d
     const bool blend = rs[gpu_rs::alphablendenable] != 0;
     toggle(s.blend, blend, GL_BLEND);
     if (blend) {
-        const auto factors = [](uint32_t src, uint32_t dst) {
+        // A target without alpha has a destination alpha of 1, whatever GL keeps in the byte it may store
+        // for it (target 0's format decides for every target, as the factors are one for all).
+        const bool alpha_one = st.render_targets[0] && gl_format_alpha_unkept(st.render_targets[0]->desc().format);
+        const auto factors = [alpha_one](uint32_t src, uint32_t dst) {
             GLenum f[2] = {blend_factor(src), blend_factor(dst)};
             if (src == 12) // both source alpha
                 f[1] = GL_ONE_MINUS_SRC_ALPHA;
             if (src == 13)
                 f[1] = GL_SRC_ALPHA;
+            if (alpha_one)
+                for (GLenum& g : f) {
+                    if (g == GL_DST_ALPHA)
+                        g = GL_ONE;
+                    else if (g == GL_ONE_MINUS_DST_ALPHA || g == GL_SRC_ALPHA_SATURATE) // min(As, 1 - 1)
+                        g = GL_ZERO;
+                }
             return std::array<GLenum, 2>{f[0], f[1]};
         };
         const bool separate = rs[gpu_rs::separatealphablendenable] != 0;

@@ -9,6 +9,7 @@
 
 #include "Platform/Gpu/gl_conventions.h"
 #include "Platform/Gpu/gl_records.h"
+#include "Platform/Gpu/gl_shader_source.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/png_file.h"
@@ -236,10 +237,9 @@ gl_executor_t::record_t* gl_executor_t::texture(gpu_base_texture_t* t) {
             return &r;
         }
         KD_GL(counters_, glGenTextures(1, &r.texture));
-        KD_GL(counters_, glActiveTexture(GL_TEXTURE0));
-        gl_->active_unit = 0;
+        if (gl_change(counters_, gl_->active_unit, gl_upload_unit))
+            KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + gl_upload_unit));
         KD_GL(counters_, glBindTexture(r.target, r.texture));
-        gl_->unit_textures[0][gl_target_index(r.target)] = r.texture;
         KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_BASE_LEVEL, 0));
         KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_MAX_LEVEL, GLint(t->get_level_count()) - 1));
         KD_GL(counters_, glTexParameteriv(r.target, GL_TEXTURE_SWIZZLE_RGBA, r.format->swizzle));
@@ -261,10 +261,9 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
     const bool drawn = t.usage() & (gpu_usage::render_target | gpu_usage::depth_stencil);
     const gpu_format_info_t* info = gpu_format_info(t.format());
     const uint32_t faces = r.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
-    KD_GL(counters_, glActiveTexture(GL_TEXTURE0));
-    gl_->active_unit = 0;
+    if (gl_change(counters_, gl_->active_unit, gl_upload_unit))
+        KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + gl_upload_unit));
     KD_GL(counters_, glBindTexture(r.target, r.texture));
-    gl_->unit_textures[0][gl_target_index(r.target)] = r.texture;
     for (uint32_t face = 0; face < faces; ++face)
         for (uint32_t level = 0; level < t.get_level_count(); ++level) {
             level_memory_t m;
@@ -383,32 +382,21 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
         r.label.append(1, '#').append(std::to_string(s->id()));
     else
         r.label += s->debug_name();
-    const std::vector<uint32_t>& code = s->code();
-    shader_program_t program;
-    bool found = false;
-    shader_read_error_t error;
-    if (!shader_program_read(code.data(), code.size() * 4, program, found, &error)) {
-        say_once(r.label, r.label + ": its OpenGL program is damaged at byte " + std::to_string(error.offset) + " (" +
-                              error.reason + "): its draws draw nothing");
+    gl_shader_source_t program; // the code's own program, else its token stream translated
+    std::string why;
+    if (!gl_shader_source(s->code(), vertex, program, why)) {
+        say_once(r.label, r.label + why + ": its draws draw nothing");
         return nullptr;
     }
-    if (!found) {
-        say_once(r.label, r.label + " has no OpenGL program (content made without the shader compiler): its draws "
-                                    "draw nothing");
-        return nullptr;
-    }
-    const std::string text = vertex ? gl_adapt_vertex_shader(program.text) : gl_adapt_pixel_shader(program.text);
+    const std::string text =
+        vertex ? gl_adapt_vertex_shader(program.program.text) : gl_adapt_pixel_shader(program.program.text);
     if (text.empty()) {
         say_once(r.label, r.label + ": its OpenGL program has no main function: its draws draw nothing");
         return nullptr;
     }
-    shader_constant_table_data_t table;
-    bool has_table = false;
-    if (shader_constant_table_read(code.data(), code.size() * 4, table, has_table))
-        for (const shader_constant_info_t& c : table.constants)
-            if (c.register_set == register_set::sampler)
-                r.samplers.push_back({c.name, c.register_index, std::max<uint32_t>(c.register_count, 1)});
-    r.attributes = program.attributes;
+    for (const gl_shader_source_t::sampler_t& sampler : program.samplers)
+        r.samplers.push_back({sampler.name, sampler.reg, sampler.count});
+    r.attributes = program.program.attributes;
     const GLuint name = KD_GL(counters_, glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER));
     const char* source = text.c_str();
     KD_GL(counters_, glShaderSource(name, 1, &source, nullptr));
@@ -485,7 +473,8 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
     p.ps_constants = glGetUniformLocation(name, "kd_ps_c");
     p.half_pixel = glGetUniformLocation(name, gl_half_pixel_uniform);
     p.alpha_test = glGetUniformLocation(name, gl_alpha_test_uniform);
-    counters_.calls += 5 + 2 * uint64_t(uniforms);
+    p.w_one = glGetUniformLocation(name, gl_w_one_uniform);
+    counters_.calls += 6 + 2 * uint64_t(uniforms);
     // Samplers by the constant table's registers: the pixel shader's s on unit s, the vertex shader's
     // on unit 16 + s, each reading the device's sampler stage of that register.
     const auto bind_units = [&](const record_t& r, bool vs) {

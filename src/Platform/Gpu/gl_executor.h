@@ -5,13 +5,14 @@
 // the device makes (S3TC blocks as GL takes them, or decoded where it cannot), cube and volume
 // textures, whose pixels are taken again after a write; vertex and index buffers, whose written bytes
 // are taken at the next draw that reads them; declarations as vertex attribute formats; shaders from
-// the program their code carries (Platform/Gpu/shader_program.h), linked in the pairs the draws use;
+// the program their code carries (Platform/Gpu/shader_program.h), else from their token stream
+// translated (gl_shader_source.h), linked in the pairs the draws use;
 // render targets and depth surfaces as framebuffer attachments; the back buffer as a renderbuffer, so
 // that pictures, tests and a window read one image. The platform's conventions are converted in
 // gl_conventions.h.
 //
-// What it cannot carry out it says once on standard error, naming what: a shader without a program
-// (its draws draw nothing), a program that does not compile or link, a texture format GL lacks, a
+// What it cannot carry out it says once on standard error, naming what: a shader with neither a program
+// nor a token stream it translates (its draws draw nothing), a program that does not compile or link, a texture format GL lacks, a
 // framebuffer GL refuses. A GL error is reported with the device call that caused it (the driver's
 // own message too when the context is a debug context).
 //

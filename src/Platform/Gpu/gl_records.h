@@ -36,6 +36,9 @@ struct gl_clock_t {
 
 constexpr uint32_t gl_units = 20;        // 16 for pixel-shader samplers, 4 for vertex-shader ones
 constexpr uint32_t gl_vertex_unit0 = 16; // the vertex shader's sampler s is unit 16 + s
+// Uploads bind their texture on a unit no sampler reads, so that an upload in the middle of a draw's
+// bindings (a stage's texture written again, or used for the first time) leaves every stage's as bound.
+constexpr uint32_t gl_upload_unit = gl_units;
 constexpr uint32_t gl_attributes = 16;
 
 struct gl_executor_t::record_t {
@@ -70,10 +73,11 @@ struct gl_executor_t::program_t {
     const record_t* pixel = nullptr;
     GLint vs_constants = -1, ps_constants = -1; // kd_vs_c, kd_ps_c
     GLint vs_registers = 0, ps_registers = 0;
-    GLint half_pixel = -1, alpha_test = -1;
+    GLint half_pixel = -1, alpha_test = -1, w_one = -1;
     std::vector<float> vs_shadow, ps_shadow; // the registers GL holds
     float half_pixel_shadow[2] = {-1, -1};
     float alpha_shadow[2] = {-1, -1};
+    GLint w_one_shadow = 0; // as GL starts it
     struct unit_t {
         uint32_t unit = 0;  // GL texture unit
         uint32_t slot = 0;  // the device's sampler slot (gpu_sampler_slot)
