@@ -169,8 +169,7 @@ TEST(KdtoolShader, ACraftedFilePutsNoEscapeOnTheTerminal) {
     layout.program_tag = shader_program_fourcc;
     layout.program = shader_program_write(program);
     const std::string path = dir.write("e.psc", shader_code_write(layout));
-    const std::string tail = "  location 0  position 0\n"
-                             "#version 330\n"
+    const std::string tail = "\n#version 330\n"
                              "\\x1b]0;owned\\x07void main()\\x0d\n"
                              "{ \\x22q\\x5c }\\x1b[2J\n";
     // The listing, and the GLSL the backend would compile (the program the code carries).
