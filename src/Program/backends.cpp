@@ -10,6 +10,7 @@
 #include "Core/startup_values.h"
 #include "Gui/input.h"
 #include "Platform/Audio/audio_output.h"
+#include "Platform/Gpu/display_modes.h"
 #include "Platform/Gpu/gl_backend.h"
 #include "Platform/Input/sdl_input.h"
 #include "Platform/System/backend_choice.h"
@@ -62,6 +63,8 @@ bool start_backends(std::string& error) {
         // A window on a real display runs at 60 frames a second whatever the display's rate; the
         // simulation's step stays 1/60 s.
         startup_values.software_sync = 1;
+        // The display modes the game picks from and offers are that display's.
+        platform::offer_display_modes();
         // A script plays the run alone: the real devices are not read, so a scripted run plays in a
         // window as it plays headless. The test aid's virtual pad is a real pad.
         const bool virtual_pad = platform::environment_variable("KELODRAV_TEST_VIRTUAL_PAD").value_or("") == "1";

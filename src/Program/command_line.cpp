@@ -159,7 +159,11 @@ void apply_settings_overrides(const settings_file_t& settings, std::vector<std::
         if (!note.empty() && !entry->text.empty())
             tell(std::string(k.key) + "=" + platform::shown_text(entry->text) + ": " + note);
     }
-    for (const auto& [key, entry] : settings.entries()) {
+    for (const auto& item : settings.entries()) {
+        // Named references, not a structured binding: clang 14 (the fuzz build's) refuses a binding that
+        // a lambda captures.
+        const std::string& key = item.first;
+        const settings_entry_t& entry = item.second;
         // A blank line makes an entry too (the empty key); it says nothing.
         if (key.find_first_not_of(" \t") == std::string::npos && entry.text.empty())
             continue;

@@ -156,6 +156,37 @@ TEST(KdtoolShader, PrintsTheOpenGlProgram) {
         << r.err;
 }
 
+// A crafted file's names and program text reach the terminal without its control bytes: the escapes
+// that would recolour it, set its title or clear it show as \xNN, as a script error shows a word; the
+// program's lines stay lines.
+TEST(KdtoolShader, ACraftedFilePutsNoEscapeOnTheTerminal) {
+    scratch_folder_t dir("kdtool_shader_escapes");
+    shader_code_layout_t layout = code_layout();
+    layout.constants[0].name = "world\x1b[31mMtx";
+    shader_program_t program;
+    program.attributes = {{0, gpu_declusage::position, 0}};
+    program.text = "#version 330\n\x1b]0;owned\x07void main()\r\n{ \"q\\ }\x1b[2J";
+    layout.program_tag = shader_program_fourcc;
+    layout.program = shader_program_write(program);
+    const std::string path = dir.write("e.psc", shader_code_write(layout));
+    const std::string tail = "\n#version 330\n"
+                             "\\x1b]0;owned\\x07void main()\\x0d\n"
+                             "{ \\x22q\\x5c }\\x1b[2J\n";
+    // The listing, and the GLSL the backend would compile (the program the code carries).
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"shader", path},
+                                                 std::vector<std::string>{"shader", "glsl", path}}) {
+        const tool_result r = run_tool(KDTOOL_PATH, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (char c : r.out)
+            ASSERT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F))
+                << "byte " << int(static_cast<unsigned char>(c)) << " in " << r.out;
+        ASSERT_GE(r.out.size(), tail.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << args[1];
+    }
+    const tool_result r = run_tool(KDTOOL_PATH, {"shader", path});
+    EXPECT_NE(r.out.find("  world\\x1b[31mMtx  float4  index 0"), std::string::npos) << r.out;
+}
+
 TEST(KdtoolShader, DamageIsItsByteOffsetAndStatusOne) {
     scratch_folder_t dir("kdtool_shader_bad");
     const std::vector<uint8_t> good = shader_code_write(code_layout());

@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "Platform/Gpu/gl_shader_source.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Gpu/shader_program.h"
 #include "Platform/Gpu/sm3_assemble.h"
 #include "Platform/Gpu/sm3_translate.h"
+#include "Platform/System/shown_text.h"
 #include "commands.h"
 #include "file_io.h"
 
@@ -21,6 +24,19 @@ const char* usage_name(uint32_t usage) {
                                         "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
                                         "color",    "fog",         "depth",        "sample"};
     return usage < 14 ? names[usage] : "unknown";
+}
+
+// Names and program texts come from the file: shown as script errors show a word (control bytes, quotes
+// and backslashes as \xNN), whole, so that a crafted file puts no escape sequence on the terminal.
+std::string shown(std::string_view text) { return platform::shown_text(text, text.size()); }
+
+// A program's text line by line: its line feeds stay, every other byte as shown() shows it.
+void print_program_text(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::printf("%s\n", shown(text.substr(at, end - at)).c_str());
+        at = end + 1;
+    }
 }
 
 int damaged(const std::string& path, const platform::shader_read_error_t& error) {
@@ -67,10 +83,8 @@ int shader_glsl(const kdtool_args& args) {
     for (const platform::shader_program_attribute_t& a : source.program.attributes)
         std::printf("  location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
     for (const platform::gl_shader_source_t::sampler_t& s : source.samplers)
-        std::printf("  sampler %s  register %u\n", s.name.c_str(), s.reg);
-    std::printf("%s", source.program.text.c_str());
-    if (!source.program.text.empty() && source.program.text.back() != '\n')
-        std::printf("\n");
+        std::printf("  sampler %s  register %u\n", shown(s.name).c_str(), s.reg);
+    print_program_text(source.program.text);
     return 0;
 }
 
@@ -107,7 +121,7 @@ int cmd_shader(const kdtool_args& args) {
     } else {
         std::printf("constants %zu\n", table.constants.size());
         for (const platform::shader_constant_info_t& c : table.constants)
-            std::printf("  %s  %s  index %u  count %u  size %u  default %s\n", c.name.c_str(),
+            std::printf("  %s  %s  index %u  count %u  size %u  default %s\n", shown(c.name).c_str(),
                         register_set_name(c.register_set), c.register_index, c.register_count, c.bytes,
                         c.has_default ? "yes" : "no");
     }
@@ -121,8 +135,6 @@ int cmd_shader(const kdtool_args& args) {
     std::printf("program %zu bytes, attributes %zu\n", program.text.size(), program.attributes.size());
     for (const platform::shader_program_attribute_t& a : program.attributes)
         std::printf("  location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
-    std::printf("%s", program.text.c_str());
-    if (!program.text.empty() && program.text.back() != '\n')
-        std::printf("\n");
+    print_program_text(program.text);
     return 0;
 }
