@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Audio/audio_mix.h"
 #include "Platform/Audio/audio_system.h"
 #include "Platform/Audio/mp3_reader.h"
 #include "Platform/System/clock.h"
@@ -242,6 +243,33 @@ TEST_F(AudioMix, LoopPointsAndTheEndOfASoundAreHeardForSoundsInMemoryAndStreamed
         EXPECT_NEAR(wav_frequency(wav, 0, at(p.once_from + h + 2), at(h - 4)), 1000.0, 5.0);
         EXPECT_EQ(wav_rms(wav, 0, at(p.once_from + 2 * h) + 1, at(9)), 0.0);
     }
+}
+
+// A streamed sound's window moving on a frame at a time (a sound played very slowly) refills with one
+// frame each time; the frames it holds are the whole decode's, to the sound's end, also in a stream
+// that changes format and holds a stretch of zeros (where a one-frame read came back empty and the
+// window took it for the end, leaving the rest of the sound silent).
+TEST(AudioStream, AWindowRefilledAFrameAtATimeHoldsTheWholeDecode) {
+    const std::vector<uint8_t> bytes = mp3_with_a_gap();
+    mp3_info_t info;
+    ASSERT_TRUE(mp3_read_info(bytes.data(), bytes.size(), info));
+    std::vector<int16_t> whole(size_t(info.length) * info.channels);
+    ASSERT_TRUE(mp3_decode_all(bytes.data(), bytes.size(), info.rate, info.channels, info.length, whole.data()));
+
+    constexpr uint32_t window = 64, span = window; // each step asks for the whole window
+    audio_stream_t stream(window);
+    stream.start(bytes.data(), bytes.size(), info.rate, info.channels, info.length);
+    size_t differing = 0, first_differing = SIZE_MAX;
+    for (uint64_t first = 0; first < info.length; ++first) {
+        const uint32_t count = uint32_t(std::min<uint64_t>(span, info.length - first));
+        const int16_t* frames = stream.frames(first, count);
+        for (size_t i = 0; i < size_t(count) * info.channels; ++i)
+            if (frames[i] != whole[first * info.channels + i]) {
+                first_differing = std::min<size_t>(first_differing, first);
+                ++differing;
+            }
+    }
+    EXPECT_EQ(differing, 0u) << "from frame " << first_differing << " of " << info.length;
 }
 
 } // namespace
