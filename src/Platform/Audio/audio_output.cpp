@@ -42,6 +42,8 @@ audio_output_t* audio_current_output() { return output.get(); }
 
 uint64_t audio_output_underruns() { return output ? output->underruns() : 0; }
 
+uint64_t audio_output_frames_dropped() { return output ? output->frames_dropped() : 0; }
+
 audio_output_t* audio_take_output(uint32_t system) {
     if (!output || system == 0 || (owner != 0 && owner != system))
         return nullptr;

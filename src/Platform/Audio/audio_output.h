@@ -22,6 +22,8 @@ public:
     virtual bool live() const = 0;
     // The times it ran out of sound to play.
     virtual uint64_t underruns() const { return 0; }
+    // Frames written that it could not play (no room, or no device); any thread.
+    virtual uint64_t frames_dropped() const { return 0; }
     // Whether an audio system mixes into it now: running dry counts as an underrun only then.
     virtual void set_fed(bool) {}
     // Ends the output: the file's header written, the device closed. Called once before it goes.
@@ -40,6 +42,8 @@ void audio_close_output();
 audio_output_t* audio_current_output();
 // The output's underruns so far (0 without one).
 uint64_t audio_output_underruns();
+// The frames it could not play so far (0 without one).
+uint64_t audio_output_frames_dropped();
 
 // The open output for the audio system of that id when it is free or already that system's; the
 // first to ask takes it. Null otherwise.

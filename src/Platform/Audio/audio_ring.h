@@ -25,6 +25,8 @@ public:
     uint32_t pull(int16_t* out, uint32_t count);
     // Frames queued, as either side sees it.
     uint32_t queued() const;
+    // Forgets what is queued; the pusher's side, while nothing pulls.
+    void clear();
     uint32_t capacity() const { return capacity_; }
 
 private:
@@ -47,6 +49,12 @@ public:
     // Any thread.
     uint64_t underruns() const { return underruns_.load(std::memory_order_acquire); }
     uint32_t queued() const { return ring_.queued(); }
+    // Empty and waiting to be primed, as new; the main thread, while no device pulls (its thread has
+    // ended).
+    void reset() {
+        ring_.clear();
+        primed_ = false;
+    }
 
 private:
     audio_ring_t ring_;
