@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
+#include "Platform/Audio/audio_mixer.h"
 #include "Platform/Audio/audio_output.h"
 #include "Platform/Audio/mp3_reader.h"
 #include "Platform/System/clock.h"
@@ -39,6 +42,9 @@ constexpr size_t max_streams = 32;
 constexpr uint32_t stream_window_frames = 8192;
 // Output frames mixed at a time.
 constexpr uint32_t mix_block_frames = 1024;
+// The mixer's ring of records: a record a playing channel a block, and one a block to write it; a
+// hundred updates of a busy stage.
+constexpr uint32_t mixer_records = 4096;
 // A live output after a stall (a load): what is older than this (three updates) is not mixed, only
 // moved past, so the device goes on with what is now rather than with what it missed.
 constexpr uint64_t live_backlog_frames = 3 * audio_frames_per_update;
@@ -189,13 +195,19 @@ audio_result audio_system_t::init(int32_t max_channels, uint32_t flags, void*) {
     last_update_ = clock_ ? clock_() : query_performance_counter();
     // The run's output, when it has one and no other system mixes into it. Its buffers are made now,
     // so that an update allocates nothing.
-    mixing_ = output_ != audio_output::no_sound && audio_take_output(id_);
+    audio_output_t* out = output_ != audio_output::no_sound ? audio_take_output(id_) : nullptr;
     mix_ticks_ = 0;
     mix_frames_ = 0;
-    if (mixing_) {
-        mix_.assign(size_t(mix_block_frames) * 2, 0.0f);
-        out_.assign(size_t(mix_block_frames) * 2, 0);
+    mixing_ = false;
+    if (out) {
         streams_.reserve(max_streams);
+        try {
+            mixer_ = std::make_unique<audio_mixer_t>(*out, mixer_records, mix_block_frames);
+            mixing_ = true;
+        } catch (const std::system_error& e) {
+            std::fprintf(stderr, "audio: the mixer's thread cannot start (%s); the run goes on unheard\n", e.what());
+            audio_give_back_output(id_);
+        }
     }
     initialised_ = true;
     return audio_result::ok;
@@ -315,6 +327,9 @@ void audio_system_t::free_sound(uint32_t slot) {
     for (uint32_t i = 1; i < channels_.size(); ++i)
         if (channels_[i].live && channels_[i].sound == slot)
             free_channel(i);
+    // The mixer may still read its samples for what was handed to it.
+    if (mixer_)
+        mixer_->drain();
     sound_slot_t& s = sounds_[slot];
     s.live = false;
     ++s.generation;
@@ -414,8 +429,12 @@ audio_system_t::channel_slot_t* audio_system_t::channel_at(const audio_handle_t&
 
 void audio_system_t::free_channel(uint32_t slot) {
     channel_slot_t& c = channels_[slot];
-    if (c.mix.stream >= 0)
-        streams_[size_t(c.mix.stream)]->stop();
+    // Its decoder stays as it is until the mixer has gone past what was handed over.
+    if (c.mix.stream >= 0) {
+        stream_slot_t& st = streams_[size_t(c.mix.stream)];
+        st.held = false;
+        st.free_at = mixer_ ? mixer_->position() : 0;
+    }
     c.mix = channel_mix_t();
     c.live = false;
     ++c.generation;
@@ -579,35 +598,41 @@ audio_result audio_system_t::update() {
     const uint64_t due = (mix_ticks_ * audio_output_rate + uint64_t(ticks_per_second) / 2) / uint64_t(ticks_per_second);
     const uint64_t frames = due - mix_frames_;
     mix_frames_ = due;
-    const int64_t started = query_performance_counter();
     mix_update(*out, seconds, frames);
-    counters_.mix_time += query_performance_counter() - started;
     return audio_result::ok;
 }
 
-audio_stream_t* audio_system_t::stream_of(channel_slot_t& c) {
+audio_system_t::stream_slot_t* audio_system_t::stream_of(channel_slot_t& c) {
     if (c.mix.stream >= 0)
-        return streams_[size_t(c.mix.stream)].get();
-    size_t free = 0;
-    while (free < streams_.size() && streams_[free]->in_use())
-        ++free;
-    if (free == streams_.size()) {
+        return &streams_[size_t(c.mix.stream)];
+    // The lowest slot no channel holds; a new one only when every slot made is held, so what is made
+    // does not depend on how far the mixer has got.
+    size_t k = 0;
+    while (k < streams_.size() && streams_[k].held)
+        ++k;
+    if (k == streams_.size()) {
         if (streams_.size() >= max_streams) {
             ++counters_.streams_refused;
             return nullptr;
         }
-        streams_.push_back(std::make_unique<audio_stream_t>(stream_window_frames));
+        streams_.emplace_back();
+        streams_.back().stream = std::make_unique<audio_stream_t>(stream_window_frames);
     }
+    stream_slot_t& st = streams_[k];
+    // The mixer may still read it for the channel that held it last.
+    if (st.free_at > mixer_->passed())
+        mixer_->drain();
     const sound_slot_t& s = sounds_[c.sound];
-    streams_[free]->start(s.bytes.get(), s.info.bytes, s.info.rate, s.info.channels, s.info.length);
-    c.mix.stream = int32_t(free);
-    c.mix.head = audio_loop_head_t();
-    return streams_[free].get();
+    st.stream->start(s.bytes.get(), s.info.bytes, s.info.rate, s.info.channels, s.info.length);
+    st.head = audio_loop_head_t();
+    st.held = true;
+    c.mix.stream = int32_t(k);
+    return &st;
 }
 
-// Renders `frames` output frames over `seconds` of the channels' time and moves them on by it, in
-// blocks: each channel's stretch of a block is what its state moves over in the block's share of the
-// time, so a channel is heard exactly where its state is.
+// Works out `frames` output frames over `seconds` of the channels' time and moves the channels on by
+// it, in blocks: each channel's stretch of a block is what its state moves over in the block's share
+// of the time, so a channel is heard exactly where its state is. The mixer renders and writes them.
 void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t frames) {
     if (frames == 0) {
         for (channel_slot_t& c : channels_)
@@ -640,7 +665,6 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
     while (done < frames) {
         const uint32_t n = uint32_t(std::min<uint64_t>(mix_block_frames, frames - done));
         const double block_seconds = seconds * double(n) / double(frames);
-        std::fill(mix_.begin(), mix_.begin() + size_t(n) * 2, 0.0f);
         for (channel_slot_t& c : channels_) {
             if (!c.live || !playing(c.state))
                 continue;
@@ -657,26 +681,58 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
                 audio_source_t source;
                 source.channels = s.info.channels;
                 source.length = s.info.length;
-                if (!s.pcm.empty())
+                audio_loop_head_t* head = nullptr;
+                if (!s.pcm.empty()) {
                     source.pcm = s.pcm.data();
-                else if (s.streamed)
-                    source.stream = stream_of(c);
-                audio_mix_segment(segment, source, c.mix.head, mix_.data(), n);
+                } else if (s.streamed) {
+                    if (stream_slot_t* st = stream_of(c)) {
+                        source.stream = st->stream.get();
+                        head = &st->head;
+                    }
+                }
+                if (source.pcm || source.stream) {
+                    audio_mix_record_t& r = mixer_->next();
+                    r.what = audio_mix_record_t::kind::segment;
+                    r.frames = n;
+                    r.source = source;
+                    r.head = head;
+                    r.segment = segment;
+                    mixer_->push();
+                }
             }
             move(c, delta);
         }
-        for (size_t i = 0; i < size_t(n) * 2; ++i) {
-            const float v = mix_[i];
-            // A volume that is not a number is heard as nothing.
-            out_[i] = std::isnan(v) ? int16_t(0) : int16_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
-        }
-        out.write(out_.data(), n);
+        audio_mix_record_t& w = mixer_->next();
+        w.what = audio_mix_record_t::kind::write;
+        w.frames = n;
+        mixer_->push();
         counters_.frames_mixed += n;
         done += n;
     }
     for (channel_slot_t& c : channels_)
         if (c.live && playing(c.state))
             c.mix.heard = c.mix.target;
+    mixer_->submit(out.live());
+}
+
+void audio_system_t::wait_for_mix() {
+    if (mixer_)
+        mixer_->drain();
+}
+
+void audio_system_t::stop_mixing() {
+    if (mixer_) {
+        mixer_->drain();
+        mix_ticks_before_ += mixer_->mix_ticks();
+        mixer_.reset();
+    }
+    mixing_ = false;
+}
+
+audio_counters_t audio_system_t::counters() const {
+    audio_counters_t c = counters_;
+    c.mix_time = mix_ticks_before_ + (mixer_ ? mixer_->mix_ticks() : 0);
+    return c;
 }
 
 void audio_system_t::set_clock(int64_t (*now)()) {
@@ -695,8 +751,10 @@ audio_result audio_system_t::close() {
         if (sounds_[i].live)
             free_sound(i);
     groups_.clear();
-    if (mixing_)
+    if (mixing_) {
+        stop_mixing();
         audio_give_back_output(id_);
+    }
     mixing_ = false;
     streams_.clear();
     initialised_ = false;

@@ -245,6 +245,66 @@ TEST_F(AudioMix, LoopPointsAndTheEndOfASoundAreHeardForSoundsInMemoryAndStreamed
     }
 }
 
+// The mix is rendered and written on the mixer's thread, a few updates behind: what the updates hand
+// it stays alive until it is done. A streamed sound's decoder taken over by another sound in the update
+// its channel stopped, and sounds released right after they were heard (one decoded whole in the middle
+// of its play), are heard where the state has them and not after.
+TEST_F(AudioMix, SoundsReleasedAndDecodersTakenOverWhileTheMixerIsBehindAreHeardWhereTheStateSays) {
+    started();
+    audio_sound_t first = sound(tone_mp3(500, 6.0, 0.5f));  // streamed
+    audio_sound_t second = sound(tone_mp3(1000, 6.0, 0.5f)); // streamed
+    audio_sound_t short_one = sound(tone_mp3(1500, 2.0, 0.5f));
+    audio_channel_t c = play(first);
+    run(30);
+    c.stop();
+    c = play(second); // the decoder the first left
+    run(30);
+    c.stop();
+    second.release();
+    first.release();
+    c = play(short_one);
+    run(30);
+    short_one.release(); // while it plays
+    EXPECT_FALSE(alive(c));
+    run(10);
+    EXPECT_EQ(system_->counters().streams_refused, 0u);
+    system_->close();
+
+    const std::vector<int16_t> wav = capture_.frames();
+    ASSERT_EQ(wav.size(), at(100) * 2);
+    const double heard[3] = {500, 1000, 1500};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(wav_frequency(wav, 0, at(30 * i + 2), at(26)), heard[i], heard[i] * 0.005) << i;
+        EXPECT_NEAR(wav_rms(wav, 0, at(30 * i + 2), at(26)), 0.5 / std::sqrt(2.0), 0.01) << i;
+    }
+    EXPECT_EQ(wav_rms(wav, 0, at(90) + 1, at(10) - 1), 0.0);
+}
+
+// An update longer than the mixer's ring holds (sixty channels over two seconds in blocks of 1024
+// frames): the update waits for room and every frame is written, at the level of the sixty together.
+TEST_F(AudioMix, AnUpdateLongerThanTheMixersRingWaitsForRoomAndLosesNothing) {
+    audio_system_t& s = started();
+    const audio_sound_t tone = sound(tone_mp3(1000, 1.0, 0.5f));
+    for (int i = 0; i < 60; ++i) {
+        audio_channel_t c = play(tone, nullptr, true);
+        c.set_mode(audio_mode_loop_normal | audio_mode_2d);
+        c.set_volume(0.01f);
+        c.set_paused(false);
+    }
+    updates_ += 120;
+    clock_.set(updates_ * ticks_per_second / 60);
+    ASSERT_EQ(s.update(), audio_result::ok);
+    EXPECT_EQ(s.counters().frames_mixed, at(120));
+    run(1);
+    system_->close();
+
+    const std::vector<int16_t> wav = capture_.frames();
+    ASSERT_EQ(wav.size(), at(121) * 2);
+    const double expected = 0.5 * 0.01 * 60 / std::sqrt(2.0);
+    for (int second = 0; second < 2; ++second)
+        EXPECT_NEAR(wav_rms(wav, 1, at(60 * second + 5), at(50)), expected, expected * 0.01) << second;
+}
+
 // A streamed sound's window moving on a frame at a time (a sound played very slowly) refills with one
 // frame each time; the frames it holds are the whole decode's, to the sound's end, also in a stream
 // that changes format and holds a stretch of zeros (where a one-frame read came back empty and the
