@@ -45,9 +45,31 @@ constexpr uint32_t mix_block_frames = 1024;
 // The mixer's ring of records: a record a playing channel a block, and one a block to write it; a
 // hundred updates of a busy stage.
 constexpr uint32_t mixer_records = 4096;
+// A stopped channel's sound falls to nothing over 5 ms of output: no step a stop makes is larger than
+// what was heard over 240 frames; the stop itself is where the state has it.
+constexpr uint32_t stop_ramp_frames = audio_output_rate / 200;
+// Stopped channels ramping at once; a stop beyond them cuts.
+constexpr size_t max_tails = 64;
 // A live output after a stall (a load): what is older than this (three updates) is not mixed, only
 // moved past, so the device goes on with what is now rather than with what it missed.
 constexpr uint64_t live_backlog_frames = 3 * audio_frames_per_update;
+
+} // namespace
+
+namespace {
+
+// The loop a channel's state describes: a looping mode with wraps left, from its loop start to its
+// loop end (inclusive).
+audio_loop_t loop_of(const audio_channel_info_t& st) {
+    audio_loop_t loop;
+    loop.looping = (st.mode & (audio_mode_loop_normal | audio_mode_loop_bidi)) && st.loop_count != 0;
+    loop.start = st.loop_start;
+    loop.after_end = double(st.loop_end) + 1.0;
+    loop.count = st.loop_count;
+    return loop;
+}
+
+bool playing(const audio_channel_info_t& st) { return !st.paused && !st.group->paused_in_tree(); }
 
 } // namespace
 
@@ -201,6 +223,7 @@ audio_result audio_system_t::init(int32_t max_channels, uint32_t flags, void*) {
     mixing_ = false;
     if (out) {
         streams_.reserve(max_streams);
+        tails_.reserve(max_tails);
         try {
             mixer_ = std::make_unique<audio_mixer_t>(*out, mixer_records, mix_block_frames);
             mixing_ = true;
@@ -260,7 +283,7 @@ audio_channel_group_t* audio_system_t::find_group(const char* name) const {
 void audio_system_t::stop_group(const audio_channel_group_t* group) {
     for (uint32_t i = 1; i < channels_.size(); ++i)
         if (channels_[i].live && channels_[i].state.group->is_within(group))
-            free_channel(i);
+            free_channel(i, true);
 }
 
 // ---- sounds
@@ -326,11 +349,24 @@ audio_system_t::sound_slot_t* audio_system_t::sound_at(const audio_handle_t& h) 
 void audio_system_t::free_sound(uint32_t slot) {
     for (uint32_t i = 1; i < channels_.size(); ++i)
         if (channels_[i].live && channels_[i].sound == slot)
-            free_channel(i);
+            free_channel(i, true);
+    sound_slot_t& s = sounds_[slot];
+    // The tails of its channels keep its samples (moved, so what points at them stays valid).
+    std::shared_ptr<kept_sound_t> kept;
+    for (tail_t& t : tails_) {
+        if (t.sound != slot)
+            continue;
+        if (!kept) {
+            kept = std::make_shared<kept_sound_t>();
+            kept->bytes = std::move(s.bytes);
+            kept->pcm = std::move(s.pcm);
+        }
+        t.kept = kept;
+        t.sound = 0;
+    }
     // The mixer may still read its samples for what was handed to it.
     if (mixer_)
         mixer_->drain();
-    sound_slot_t& s = sounds_[slot];
     s.live = false;
     ++s.generation;
     s.bytes.reset();
@@ -427,13 +463,40 @@ audio_system_t::channel_slot_t* audio_system_t::channel_at(const audio_handle_t&
     return c.live && c.generation == h.generation ? &c : nullptr;
 }
 
-void audio_system_t::free_channel(uint32_t slot) {
-    channel_slot_t& c = channels_[slot];
+void audio_system_t::release_stream(int32_t stream) {
+    if (stream < 0)
+        return;
     // Its decoder stays as it is until the mixer has gone past what was handed over.
-    if (c.mix.stream >= 0) {
-        stream_slot_t& st = streams_[size_t(c.mix.stream)];
-        st.held = false;
-        st.free_at = mixer_ ? mixer_->position() : 0;
+    stream_slot_t& st = streams_[size_t(stream)];
+    st.held = false;
+    st.free_at = mixer_ ? mixer_->position() : 0;
+}
+
+void audio_system_t::free_channel(uint32_t slot, bool ramp) {
+    channel_slot_t& c = channels_[slot];
+    const sound_slot_t& s = sounds_[c.sound];
+    // A stop of what is heard leaves its sound going on for the ramp (what was never mixed, or is
+    // paused or silent, has nothing to ramp).
+    const bool tail = ramp && mixer_ && !c.mix.fresh && playing(c.state) && !c.mix.heard.silent() &&
+                      tails_.size() < max_tails && (!s.pcm.empty() || c.mix.stream >= 0);
+    if (tail) {
+        tail_t t;
+        t.sound = c.sound;
+        t.source.channels = s.info.channels;
+        t.source.length = s.info.length;
+        if (!s.pcm.empty()) {
+            t.source.pcm = s.pcm.data();
+        } else {
+            t.stream = c.mix.stream;
+            t.source.stream = streams_[size_t(t.stream)].stream.get();
+        }
+        t.position = c.state.position_samples;
+        t.rate = movement(c, 1.0);
+        t.loop = loop_of(c.state);
+        t.gains = c.mix.heard;
+        tails_.push_back(std::move(t));
+    } else {
+        release_stream(c.mix.stream);
     }
     c.mix = channel_mix_t();
     c.live = false;
@@ -540,22 +603,6 @@ audio_result audio_system_t::get_3d_listener_attributes(int32_t listener, audio_
     return audio_result::ok;
 }
 
-namespace {
-
-// The loop a channel's state describes: a looping mode with wraps left, from its loop start to its
-// loop end (inclusive).
-audio_loop_t loop_of(const audio_channel_info_t& st) {
-    audio_loop_t loop;
-    loop.looping = (st.mode & (audio_mode_loop_normal | audio_mode_loop_bidi)) && st.loop_count != 0;
-    loop.start = st.loop_start;
-    loop.after_end = double(st.loop_end) + 1.0;
-    loop.count = st.loop_count;
-    return loop;
-}
-
-bool playing(const audio_channel_info_t& st) { return !st.paused && !st.group->paused_in_tree(); }
-
-} // namespace
 
 // Source samples a channel moves on by in that time: its sound's rate times its pitch and every pitch
 // up the tree.
@@ -648,6 +695,8 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
                 advance(c, skipped);
         seconds -= skipped;
         frames = live_backlog_frames;
+        // The stops' ramps were passed over with it.
+        end_tails(true);
     }
     for (channel_slot_t& c : channels_) {
         if (!c.live)
@@ -702,6 +751,7 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
             }
             move(c, delta);
         }
+        mix_tails(n);
         audio_mix_record_t& w = mixer_->next();
         w.what = audio_mix_record_t::kind::write;
         w.frames = n;
@@ -712,7 +762,64 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
     for (channel_slot_t& c : channels_)
         if (c.live && playing(c.state))
             c.mix.heard = c.mix.target;
+    end_tails(false);
     mixer_->submit(out.live());
+}
+
+// The stopped channels' sound for the next `frames` output frames of their ramps, from where each
+// stopped (or has got to), at its rate, its level falling in a straight line from what was heard to
+// nothing at the ramp's end.
+void audio_system_t::mix_tails(uint32_t frames) {
+    for (tail_t& t : tails_) {
+        if (t.done >= stop_ramp_frames)
+            continue;
+        const uint32_t m = std::min(frames, stop_ramp_frames - t.done);
+        const float from = 1.0f - float(t.done) / float(stop_ramp_frames);
+        const float to = 1.0f - float(t.done + m) / float(stop_ramp_frames);
+        audio_segment_t segment;
+        segment.position = t.position;
+        segment.delta = t.rate * double(m) / double(audio_output_rate);
+        segment.loop = t.loop;
+        for (int o = 0; o < 2; ++o)
+            for (int i = 0; i < 2; ++i) {
+                segment.from.g[o][i] = t.gains.g[o][i] * from;
+                segment.to.g[o][i] = t.gains.g[o][i] * to;
+            }
+        audio_mix_record_t& r = mixer_->next();
+        r.what = audio_mix_record_t::kind::segment;
+        r.frames = m;
+        r.source = t.source;
+        r.head = t.stream >= 0 ? &streams_[size_t(t.stream)].head : nullptr;
+        r.segment = segment;
+        mixer_->push();
+        int32_t wraps = 0;
+        t.position = audio_wrap_position(t.loop, t.position + segment.delta, &wraps);
+        if (t.loop.count > 0)
+            t.loop.count -= wraps;
+        // A sound that ends within its ramp ends there.
+        t.done = t.position >= double(t.source.length) ? stop_ramp_frames : t.done + m;
+    }
+}
+
+// Lets go of the tails whose ramps are done (all of them when asked): their decoders, and the samples
+// of sounds released meanwhile once the mixer is past them.
+void audio_system_t::end_tails(bool all) {
+    bool kept = false;
+    for (const tail_t& t : tails_)
+        kept = kept || ((all || t.done >= stop_ramp_frames) && t.kept);
+    if (kept && mixer_)
+        mixer_->drain();
+    size_t to = 0;
+    for (size_t i = 0; i < tails_.size(); ++i) {
+        if (all || tails_[i].done >= stop_ramp_frames) {
+            release_stream(tails_[i].stream);
+            continue;
+        }
+        if (to != i)
+            tails_[to] = std::move(tails_[i]);
+        ++to;
+    }
+    tails_.erase(tails_.begin() + std::ptrdiff_t(to), tails_.end());
 }
 
 void audio_system_t::wait_for_mix() {
@@ -726,6 +833,7 @@ void audio_system_t::stop_mixing() {
         mix_ticks_before_ += mixer_->mix_ticks();
         mixer_.reset();
     }
+    end_tails(true);
     mixing_ = false;
 }
 

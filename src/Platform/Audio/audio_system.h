@@ -15,7 +15,10 @@
 // the listener instead), silent when it or a group above is muted. Sounds of up to five seconds are
 // decoded whole when made; longer ones (music) are decoded as they play, from their compressed bytes.
 // The update works out what each channel is heard as and moves it on; the rendering and the writing
-// run beside it on the mixer's thread (audio_mixer.h), in the same order, to the same bytes.
+// run beside it on the mixer's thread (audio_mixer.h), in the same order, to the same bytes. A channel
+// stopped while it is heard (its own stop, its group's, its sound's release) is gone at once, as the
+// state says, but its sound goes on from where it stopped for a few milliseconds more, its level
+// falling to nothing, so that the stop does not click.
 //
 // Process-wide: the output the stand-in pretends to have (drivers, software format; no driver by
 // default) and injected faults, both set by tests before a system is made.
@@ -210,6 +213,23 @@ private:
         bool fresh = true;           // not heard yet: starts at its gains, without a ramp
         int32_t stream = -1;         // its decoder in streams_ for a streamed sound
     };
+    // The sound of a channel stopped while it was heard, going on from where it stopped for the stop's
+    // ramp, its level falling from what was heard to nothing.
+    struct kept_sound_t {
+        std::unique_ptr<uint8_t[]> bytes;
+        std::vector<int16_t> pcm;
+    };
+    struct tail_t {
+        uint32_t sound = 0; // its sound's slot, 0 once the sound was released (its samples kept below)
+        audio_source_t source;
+        int32_t stream = -1; // the decoder it keeps, for a streamed sound
+        double position = 0;
+        double rate = 0; // source frames a second
+        audio_loop_t loop;
+        audio_stereo_gains_t gains;
+        uint32_t done = 0; // output frames of the ramp mixed
+        std::shared_ptr<kept_sound_t> kept;
+    };
     // A decoder for streamed sounds; the mixer reads it while the records that name it wait.
     struct stream_slot_t {
         std::unique_ptr<audio_stream_t> stream;
@@ -230,7 +250,11 @@ private:
 
     sound_slot_t* sound_at(const audio_handle_t& h);
     channel_slot_t* channel_at(const audio_handle_t& h);
-    void free_channel(uint32_t slot);
+    // `ramp`: a stop (not the sound's end, nor the system's close): a heard channel leaves a tail.
+    void free_channel(uint32_t slot, bool ramp = false);
+    void release_stream(int32_t stream);
+    void mix_tails(uint32_t frames);
+    void end_tails(bool all);
     void free_sound(uint32_t slot);
     void stop_group(const audio_channel_group_t* group);
     void default_matrix(channel_slot_t& c) const;
@@ -260,6 +284,7 @@ private:
     std::unique_ptr<audio_mixer_t> mixer_;
     int64_t mix_ticks_before_ = 0; // the processor time of mixers that have stopped
     std::vector<stream_slot_t> streams_; // made up to max_streams, never moved (the records point in)
+    std::vector<tail_t> tails_;          // reserved once: a stop beyond it cuts as it is
     audio_listener_t listener_;
     audio_counters_t counters_;
 

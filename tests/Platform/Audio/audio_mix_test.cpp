@@ -277,7 +277,58 @@ TEST_F(AudioMix, SoundsReleasedAndDecodersTakenOverWhileTheMixerIsBehindAreHeard
         EXPECT_NEAR(wav_frequency(wav, 0, at(30 * i + 2), at(26)), heard[i], heard[i] * 0.005) << i;
         EXPECT_NEAR(wav_rms(wav, 0, at(30 * i + 2), at(26)), 0.5 / std::sqrt(2.0), 0.01) << i;
     }
-    EXPECT_EQ(wav_rms(wav, 0, at(90) + 1, at(10) - 1), 0.0);
+    // The release ends the last one as a stop does: within 5 ms.
+    EXPECT_EQ(wav_rms(wav, 0, at(90) + 240, at(10) - 240), 0.0);
+}
+
+// A sound stopped while it is heard (its channel's stop, its group's, its sound's release) is gone at
+// once as the state says, and is heard falling to nothing over the next 5 ms: no sample steps by more
+// than 0.05 of full scale where it stops, for sounds decoded whole and streamed alike. A 100 Hz tone at
+// 0.8 stopped near its trough would step by about 0.7.
+TEST_F(AudioMix, AStoppedSoundEndsWithoutAClickWhereTheStateStopsIt) {
+    started();
+    audio_channel_group_t* music = nullptr;
+    system_->create_channel_group("music", &music);
+    enum class how { channel, group, release };
+    struct case_t {
+        const char* what;
+        double seconds; // two are decoded whole, seven streamed
+        how stop;
+    };
+    const case_t cases[] = {{"whole, its channel stopped", 2, how::channel}, {"whole, its group stopped", 2, how::group},
+                            {"whole, its sound released", 2, how::release}, {"streamed, its channel stopped", 7, how::channel},
+                            {"streamed, its group stopped", 7, how::group}, {"streamed, its sound released", 7, how::release}};
+    std::vector<int> stops;
+    for (const case_t& k : cases) {
+        audio_sound_t tone = sound(tone_mp3(100, k.seconds, 0.8f));
+        audio_channel_t c = play(tone, music);
+        run(10); // 8000 frames: 240 degrees into the tone's period, near its trough
+        stops.push_back(int(updates_));
+        if (k.stop == how::channel)
+            c.stop();
+        else if (k.stop == how::group)
+            music->stop();
+        else
+            tone.release();
+        EXPECT_FALSE(alive(c)) << k.what;
+        run(10);
+        tone.release();
+    }
+    system_->close();
+
+    const std::vector<int16_t> wav = capture_.frames();
+    ASSERT_EQ(wav.size(), at(int(updates_)) * 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const size_t stop = at(stops[i]);
+        EXPECT_GT(std::abs(wav[(stop - 1) * 2]), 0.6 * 32768); // heard up to the stop
+        int step = 0;
+        for (size_t f = stop - 100; f < stop + 600; ++f)
+            for (size_t side = 0; side < 2; ++side)
+                step = std::max(step, std::abs(wav[f * 2 + side] - wav[(f - 1) * 2 + side]));
+        EXPECT_LE(step, int(0.05 * 32768));
+        EXPECT_EQ(wav_rms(wav, 0, stop + 240, at(10) - 240), 0.0); // gone 5 ms after its stop
+    }
 }
 
 // An update longer than the mixer's ring holds (sixty channels over two seconds in blocks of 1024
