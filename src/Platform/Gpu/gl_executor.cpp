@@ -198,7 +198,6 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
     for (const back_buffer_op_t& op : deferred_)
         if (op.owner == &object) {
             write_back_buffer();
-            back_buffer_written_ = true;
             break;
         }
     forget_framebuffers(object);
@@ -919,9 +918,12 @@ void gl_executor_t::touches(gpu_device_t& device, const gpu_surface_t* surface) 
     back_buffer_written_ = true;
 }
 
+// Once carried out, the back buffer holds part of the frame: the rest of it goes there too, and the
+// show takes the back buffer.
 void gl_executor_t::write_back_buffer() {
     if (deferred_.empty())
         return;
+    back_buffer_written_ = true;
     std::vector<back_buffer_op_t> ops;
     ops.swap(deferred_);
     for (const back_buffer_op_t& op : ops) {

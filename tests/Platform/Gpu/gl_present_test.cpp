@@ -230,6 +230,18 @@ TEST_F(GlTest, AFrameOfCopiesAndFillsIsShownWithoutTheBackBuffer) {
     EXPECT_EQ(executor->counters().shown, 4u);
     EXPECT_EQ(shown->at(2, 2), 0xFFFF0000u);
     EXPECT_EQ(shown->at(300, 100), 0xFF00FF00u);
+
+    // A copy of the source (now all blue), the back buffer read (which carries the copy out into it),
+    // then a fill: the show takes the back buffer, which holds both.
+    ASSERT_EQ(device->stretch_rect(level, nullptr, back, nullptr, gpu_texf::none), gpu_ok);
+    EXPECT_EQ(pixels(back)[0], 0xFF0000FFu);
+    ASSERT_EQ(device->color_fill(back, &corner, 0xFFFFFF00), gpu_ok);
+    ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
+    EXPECT_EQ(executor->counters().shown, 5u);
+    EXPECT_EQ(executor->counters().shown_direct, 1u);
+    EXPECT_EQ(shown->at(2, 2), 0xFFFFFF00u);
+    EXPECT_EQ(shown->at(100, 100), 0xFF0000FFu);
+    EXPECT_EQ(shown->at(300, 100), 0xFF0000FFu);
 }
 
 // The window's show turns the back buffer the right way up on the window: from a multisampled one too.
