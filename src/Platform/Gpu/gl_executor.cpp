@@ -836,29 +836,6 @@ void gl_executor_t::stretch_rect(gpu_device_t& device, gpu_surface_t& source, co
     touches(device, &source);
     if (&dest != device.back_buffer())
         touches(device, &dest); // it may be what a copy left to the show reads
-    if (deferred_to_show(device, dest) && !(source.desc().usage & gpu_usage::depth_stencil)) {
-        const GLuint from = framebuffer_of(&source), to = framebuffer_of(&dest);
-        attachment_t sa, da;
-        if (!from || !to || !attachment(&source, sa) || !attachment(&dest, da))
-            return;
-        if (da.samples > 0) {
-            say_once("copy into multisampled", "a copy into a multisampled surface is not carried out");
-            return;
-        }
-        const gpu_object_t* owner = source.container_texture();
-        deferred_.push_back({owner ? owner : &source, from, sa, source.desc().width, source.desc().height, sr, dr,
-                             filter, 0});
-        deferred_back_ = &dest;
-        deferred_back_framebuffer_ = to;
-        return;
-    }
-    touches(device, &dest);
-    copy(source, sr, dest, dr, filter);
-    check_errors();
-}
-
-void gl_executor_t::copy(gpu_surface_t& source, const rect_t& sr, gpu_surface_t& dest, const rect_t& dr,
-                         uint32_t filter) {
     const GLuint from = framebuffer_of(&source), to = framebuffer_of(&dest);
     attachment_t sa, da;
     if (!from || !to || !attachment(&source, sa) || !attachment(&dest, da))
@@ -867,8 +844,18 @@ void gl_executor_t::copy(gpu_surface_t& source, const rect_t& sr, gpu_surface_t&
         say_once("copy into multisampled", "a copy into a multisampled surface is not carried out");
         return;
     }
-    blit(from, sa, source.desc().width, source.desc().height, source.desc().usage & gpu_usage::depth_stencil, sr, to,
-         dr, filter);
+    const bool depth = source.desc().usage & gpu_usage::depth_stencil;
+    if (!depth && deferred_to_show(device, dest)) {
+        const gpu_object_t* owner = source.container_texture();
+        deferred_.push_back({owner ? owner : &source, from, sa, source.desc().width, source.desc().height, sr, dr,
+                             filter, 0});
+        deferred_back_ = &dest;
+        deferred_back_framebuffer_ = to;
+        return;
+    }
+    touches(device, &dest);
+    blit(from, sa, source.desc().width, source.desc().height, depth, sr, to, dr, filter);
+    check_errors();
 }
 
 void gl_executor_t::blit(GLuint from, const attachment_t& sa, uint32_t source_width, uint32_t source_height,

@@ -167,8 +167,6 @@ private:
     // readable: the back buffer single-sampled, or 0 to carry out what was left to the show.
     void show_frame(window_t* window, gpu_surface_t& back, GLuint readable);
     void fill(const rect_t& rect, uint32_t color);
-    void copy(gpu_surface_t& source, const rect_t& source_rect, gpu_surface_t& dest, const rect_t& dest_rect,
-              uint32_t filter);
     void blit(GLuint from, const attachment_t& sa, uint32_t source_width, uint32_t source_height, bool depth,
               const rect_t& source_rect, GLuint to, const rect_t& dest_rect, uint32_t filter);
 
