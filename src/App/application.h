@@ -166,6 +166,11 @@ private:
     void destroy_overlay_trees();
 };
 
+// The shadow map's size the render targets take for an internal width (with no size forced): the
+// smallest power of two at or above one and a half widths, at most `largest` (the device's largest
+// texture).
+int32_t shadow_size_for_width(int32_t width, int32_t largest);
+
 // Set right after construction, cleared by the destructor. The application also points the records
 // that the lower layers read of it (render_state, gui_state) at itself while it exists.
 extern application_t* application;

@@ -22,17 +22,6 @@ int32_t largest_texture_width() {
     return w > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(w);
 }
 
-// The smallest power of two >= 3 width / 2, taken in 64 bits: a width near the top of the range
-// (or a negative one) must not reach the power search with a value it cannot double past.
-int32_t shadow_size_for(int32_t width, int32_t largest) {
-    const int64_t wanted = int64_t(width) * 3 / 2;
-    if (wanted <= 1)
-        return 1;
-    if (wanted >= int64_t(largest) || wanted > int64_t(1) << 30)
-        return largest;
-    return int32_t(next_power_of_two(uint32_t(wanted)));
-}
-
 // The first format the device makes the target in; when none works the target stays empty (and
 // keeps no settings, so a device reset does not try again).
 void create_first(qorrender::render_target_t& target, int32_t width, int32_t height,
@@ -51,6 +40,17 @@ void release_texture(platform::gpu_texture_t*& texture) {
 }
 
 } // namespace
+
+// Taken in 64 bits: a width near the top of the range (or a negative one) must not reach the power
+// search with a value it cannot double past.
+int32_t shadow_size_for_width(int32_t width, int32_t largest) {
+    const int64_t wanted = int64_t(width) * 3 / 2;
+    if (wanted <= 1)
+        return 1;
+    if (wanted >= int64_t(largest) || wanted > int64_t(1) << 30)
+        return largest;
+    return int32_t(next_power_of_two(uint32_t(wanted)));
+}
 
 void application_t::release_render_targets() {
     for (uint32_t r : {role::final_image, role::depth_dummy, role::depth_texture, role::shadow_map, role::shadow_dummy})
@@ -98,7 +98,7 @@ void application_t::set_resolution(int32_t width, bool cinematic_shape) {
     // -1 is resolved before the shadow size: the size follows the width the targets get.
     if (width == -1)
         width = render_width;
-    shadow_map_size = clamp_int(v.force_shadow != 0 ? v.force_shadow : shadow_size_for(width, largest), 1, largest);
+    shadow_map_size = clamp_int(v.force_shadow != 0 ? v.force_shadow : shadow_size_for_width(width, largest), 1, largest);
 
     if (width == render_width && cinematic_shape == cinematic)
         return;

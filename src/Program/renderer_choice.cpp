@@ -2,22 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
+#include "App/application.h"
 #include "Core/startup_values.h"
 #include "Platform/Gpu/gpu_system.h"
-
-namespace {
-
-// The shadow map's size the render targets would take for an internal width: the smallest power of
-// two at or above one and a half widths.
-int32_t shadow_size_for(int32_t width) {
-    int32_t size = 1;
-    while (size < width * 3 / 2 && size < (1 << 14))
-        size *= 2;
-    return size;
-}
-
-} // namespace
 
 bool software_renderer(const std::string& renderer) {
     std::string lower = renderer;
@@ -46,7 +35,8 @@ renderer_choice_t choose_for_renderer(const std::string& renderer, int32_t windo
     }
     if (!named("force_shadow")) {
         const int32_t internal = named("force_width") ? window_width : width;
-        c.shadow = std::max(shadow_size_for(internal) / 2, 1);
+        const uint32_t largest = platform::gpu_adapter_config().caps.max_texture_width;
+        c.shadow = std::max(shadow_size_for_width(internal, int32_t(std::min<uint32_t>(largest, INT32_MAX))) / 2, 1);
         add("a shadow map of " + std::to_string(c.shadow) + " x " + std::to_string(c.shadow));
     }
     if (chose.empty())
