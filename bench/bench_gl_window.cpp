@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr int width = 1280, height = 720;
-
 // The processor time of every thread of the process (the rasteriser's included), in seconds.
 double process_cpu_seconds() {
     rusage usage{};
