@@ -183,6 +183,9 @@ register_t parse_register(std::string_view s, bool vertex) {
         } else if (parse_uint(inside, offset)) {
             address = {};
         }
+        // Added in 64 bits: a number and an offset that wrap past 32 bits name no register.
+        if (uint64_t(r.number) + offset > 0x7FF)
+            fail("register number too large: " + std::string(s));
         r.number += offset;
         if (!address.empty()) {
             r.relative = true;

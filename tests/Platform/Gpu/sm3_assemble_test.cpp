@@ -116,6 +116,8 @@ TEST(Sm3Assemble, MistakesAreNamedWithTheirLine) {
         {"ps_3_0\nmov r0.yx, c0\n", 2, "write mask out of order: .yx"},
         {"ps_3_0\nmov o0, c0\n", 2, "register o belongs to the other stage"},
         {"vs_3_0\nmov r0, c[a1.x]\n", 2, "relative address is a0.x (or .y, .z, .w) or aL: c[a1.x]"},
+        {"vs_3_0\nmov r0, c2047[a0.x + 1]\n", 2, "register number too large: c2047[a0.x + 1]"},
+        {"vs_3_0\nmov r0, c4294967295[a0.x + 1]\n", 2, "register number too large: c4294967295[a0.x + 1]"},
         {"ps_3_0\n(r0) mov r0, c0\n", 2, "an instruction's predicate is p0"},
         {"ps_3_0\ndcl_texcoord99 v0\n", 2, "bad usage index: texcoord99"},
         {"ps_3_0\ndef c0, 1, 2, x, 4\n", 2, "bad float: x"},
