@@ -8,10 +8,6 @@
 // other saves, the first saves after it) lose neither's progress.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Frontend/data_buffer.h"
@@ -30,12 +25,9 @@
 #include "support/scoped_env.h"
 #include "tool_runner.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using steady = std::chrono::steady_clock;
 
 // From the start screen up to the main menu's "Exit" and "Yes" (a notice at the start screen takes the
 // first of these presses instead, and the run then ends in the main menu); each way, it saves.
@@ -47,73 +39,6 @@ constexpr const char* offline_exit_script = "10 start\n11 -\n40 a\n41 -\n70 up\n
 // the main menu, which saves, and leaves by "Exit" and "Yes", which saves again.
 constexpr const char* late_exit_script = "0 -\n600 start\n601 -\n630 up\n631 -\n650 a\n651 -\n680 a\n681 -\n";
 constexpr int late_exit_first_press = 600;
-
-// scripts/launch started in the background with the environment as it is, its output in files; held
-// with SIGSTOP and let go with SIGCONT. Killed if a test leaves it running.
-class background_launch_t {
-public:
-    background_launch_t(const fs::path& build, const fs::path& caller, const fs::path& out, const fs::path& err)
-        : out_(out), err_(err) {
-        const std::string launch = std::string(KD_SOURCE_DIR) + "/scripts/launch";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, caller.c_str());
-        char* argv[] = {const_cast<char*>(launch.c_str()), const_cast<char*>(build.c_str()), nullptr};
-        if (posix_spawn(&pid_, launch.c_str(), &actions, nullptr, argv, environ) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~background_launch_t() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            kill(pid_, SIGCONT);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0; }
-    // Polls until `seen` holds or the run ended, within the bound; whether it held.
-    template <typename Seen> bool wait_until(Seen seen, std::chrono::seconds bound) {
-        const auto end = steady::now() + bound;
-        while (steady::now() < end) {
-            if (seen())
-                return true;
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return seen();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    // Held where it is (launch execs the program, so the id is the program's); true once it stopped.
-    bool hold() {
-        int status = 0;
-        return kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
-    }
-    void let_go() { kill(pid_, SIGCONT); }
-    // Its exit status once it ended within the bound; -1 (and it is killed) when it did not.
-    int wait_exit(std::chrono::seconds bound) {
-        const auto end = steady::now() + bound;
-        while (pid_ > 0 && steady::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    std::string out() const { return read_file_bytes(out_.string()); }
-    std::string err() const { return read_file_bytes(err_.string()); }
-
-private:
-    pid_t pid_ = 0;
-    fs::path out_, err_;
-};
 
 // The updates a live report says the run has made; 0 before its first.
 int live_updates(const fs::path& report) {
@@ -350,8 +275,10 @@ TEST_F(KelodravProfileCopies, RunsThatOverlapOnTwoComputersLoseNeithersProgress)
     env_.set("KELODRAV_ONLINE_FAULTS", "");
     const fs::path live = root_ / "second.live";
     env_.set("KELODRAV_LIVE_REPORT", live.string());
-    background_launch_t second(root_ / "build", root_ / "caller", root_ / "second.out", root_ / "second.err");
-    ASSERT_TRUE(second.running());
+    // scripts/launch execs the program, so the process held below is the program's.
+    background_program_t second(std::string(KD_SOURCE_DIR) + "/scripts/launch", {(root_ / "build").string()},
+                                root_ / "caller", root_ / "second.out", root_ / "second.err");
+    ASSERT_TRUE(second.started());
     env_.unset("KELODRAV_LIVE_REPORT");
     env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
     // Its load is done once it has written what it loaded beside its (still missing) save.

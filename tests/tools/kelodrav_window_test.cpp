@@ -3,11 +3,7 @@
 // through the display server (xdotool), the window is closed as a window manager closes it, and the
 // test waits on what the program reports while it plays (KELODRAV_LIVE_REPORT), each wait bounded.
 // KelodravNoDisplay asks for a window where there is no display.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +25,6 @@
 #include "tool_runner.h"
 #include "x_display.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,50 +38,6 @@ bool only_the_renderer_choice(const std::string& said) {
     return said.empty() || (said.rfind("kelodrav: OpenGL draws in software here (", 0) == 0 &&
                             std::count(said.begin(), said.end(), '\n') == 1 && said.back() == '\n');
 }
-
-// The program started in the background, its output in files; killed if a test leaves it running.
-class running_program_t {
-public:
-    running_program_t(const fs::path& run_dir, const fs::path& out, const fs::path& err) : out_(out), err_(err) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, run_dir.c_str());
-        char* argv[] = {const_cast<char*>(KELODRAV_PATH), nullptr};
-        if (posix_spawn(&pid_, KELODRAV_PATH, &actions, nullptr, argv, environ) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~running_program_t() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool started() const { return pid_ > 0; }
-    // The exit status once it ended within the time given; -1 (and it is killed) when it did not.
-    int wait_exit(std::chrono::seconds bound) {
-        const auto end = clock_type::now() + bound;
-        while (pid_ > 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (clock_type::now() > end)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    std::string out() const { return read_file_bytes(out_.string()); }
-    std::string err() const { return read_file_bytes(err_.string()); }
-
-private:
-    pid_t pid_ = 0;
-    fs::path out_, err_;
-};
 
 // The live report's names and values.
 using live_t = std::map<std::string, std::string>;
@@ -185,7 +135,7 @@ protected:
 };
 
 TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowEndsTheRun) {
-    running_program_t game(root_ / "run", root_ / "out.txt", root_ / "err.txt");
+    background_program_t game(KELODRAV_PATH, {}, root_ / "run", root_ / "out.txt", root_ / "err.txt");
     ASSERT_TRUE(game.started());
     const std::string window = wait_for_window();
     ASSERT_FALSE(window.empty());
@@ -290,7 +240,7 @@ TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowE
 TEST_F(KelodravWindow, TheWindowShowsTheFramesThePicturesKeep) {
     env_.set("KELODRAV_PICTURES", (root_ / "pictures").string());
     env_.set("KELODRAV_PICTURE_EVERY", "1000000"); // the last alone
-    running_program_t game(root_ / "run", root_ / "out.txt", root_ / "err.txt");
+    background_program_t game(KELODRAV_PATH, {}, root_ / "run", root_ / "out.txt", root_ / "err.txt");
     ASSERT_TRUE(game.started());
     const std::string window = wait_for_window();
     ASSERT_FALSE(window.empty());
@@ -337,7 +287,7 @@ TEST_F(KelodravWindow, AGamePadFliesAndFiresInAStageAsThePadScriptDoesHeadless) 
     env_.set("KELODRAV_PAD_SCRIPT", script);
     env_.set("KELODRAV_TEST_VIRTUAL_PAD", "1");
     env_.set("KELODRAV_QUIT_AFTER_STAGE_FRAMES", "300");
-    running_program_t game(root_ / "run", root_ / "out.txt", root_ / "err.txt");
+    background_program_t game(KELODRAV_PATH, {}, root_ / "run", root_ / "out.txt", root_ / "err.txt");
     ASSERT_TRUE(game.started());
     // The ship's height while the stage plays: the pad's stick weaves it.
     float lowest = 1e9f, highest = -1e9f;
@@ -433,7 +383,7 @@ TEST_F(KelodravWindow, ACaptionedWindowLargerThanTheDesktopOpensInsideIt) {
     for (const auto& row : rows) {
         std::ofstream(root_ / "run" / "kelodravvn.settings")
             << "videomode=1\nwindow_width=" << row.width << "\nwindow_height=" << row.height << "\n";
-        running_program_t game(root_ / "run", root_ / "out.txt", root_ / "err.txt");
+        background_program_t game(KELODRAV_PATH, {}, root_ / "run", root_ / "out.txt", root_ / "err.txt");
         ASSERT_TRUE(game.started());
         const std::string window = wait_for_window();
         ASSERT_FALSE(window.empty());

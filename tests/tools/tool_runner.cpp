@@ -1,6 +1,7 @@
 #include "tool_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,73 @@ tool_result run_tool(const std::string& program, const std::vector<std::string>&
     r.err = read_file_bytes(err_name);
     std::remove(err_name);
     return r;
+}
+
+background_program_t::background_program_t(const std::string& program, const std::vector<std::string>& args,
+                                           const std::filesystem::path& working_dir,
+                                           const std::filesystem::path& out, const std::filesystem::path& err)
+    : out_(out), err_(err) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+background_program_t::~background_program_t() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        kill(pid_, SIGCONT);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool background_program_t::wait_until(const std::function<bool()>& seen, std::chrono::seconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+        if (seen())
+            return true;
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = 0;
+            return seen();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+bool background_program_t::hold() {
+    int status = 0;
+    return pid_ > 0 && kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+}
+
+void background_program_t::let_go() {
+    if (pid_ > 0)
+        kill(pid_, SIGCONT);
+}
+
+int background_program_t::wait_exit(std::chrono::seconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = 0;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() > end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
 }
 
 void prepare_run_folders(const std::filesystem::path& root, scoped_env_t& env) {
