@@ -140,8 +140,8 @@ gl_executor_t::~gl_executor_t() {
         glDeleteRenderbuffers(1, &resolve_.renderbuffer);
         glDeleteFramebuffers(1, &resolve_.framebuffer);
     }
-    for (const auto& [frame, fence] : frame_fences_)
-        glDeleteSync(fence);
+    for (size_t i = 0; i < fences_waiting_; ++i)
+        glDeleteSync(frame_fences_[(oldest_fence_ + i) % max_frame_fences].sync);
     glDeleteSamplers(gl_units, samplers_);
     glDeleteVertexArrays(1, &vertex_array_);
 }
@@ -435,28 +435,34 @@ void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
 
 // ---- frames in flight
 
-// A fence at each present: frames whose fence has signalled are done, their storages free.
+// A fence at each present: frames whose fence has signalled are done, their storages free. The fences
+// wait in a ring of their own, so that a frame makes nothing.
 void gl_executor_t::fence_frame() {
-    while (frame_fences_.size() >= max_frame_fences) {
+    while (fences_waiting_ >= max_frame_fences) {
         // The driver is that far behind: wait for the oldest.
-        KD_GL(counters_, glClientWaitSync(frame_fences_.front().second, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0)));
-        completed_frame_ = frame_fences_.front().first;
-        KD_GL(counters_, glDeleteSync(frame_fences_.front().second));
-        frame_fences_.pop_front();
+        KD_GL(counters_, glClientWaitSync(frame_fences_[oldest_fence_].sync, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0)));
+        let_go_oldest_fence();
     }
     const GLsync fence = KD_GL(counters_, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
     if (fence)
-        frame_fences_.emplace_back(counters_.frames, fence);
+        frame_fences_[(oldest_fence_ + fences_waiting_++) % max_frame_fences] = {counters_.frames, fence};
+}
+
+// The oldest fence has signalled: its frame is done.
+void gl_executor_t::let_go_oldest_fence() {
+    const frame_fence_t& oldest = frame_fences_[oldest_fence_];
+    completed_frame_ = oldest.frame;
+    KD_GL(counters_, glDeleteSync(oldest.sync));
+    oldest_fence_ = (oldest_fence_ + 1) % max_frame_fences;
+    --fences_waiting_;
 }
 
 bool gl_executor_t::frame_done(uint64_t frame) {
-    while (completed_frame_ < frame && !frame_fences_.empty()) {
-        const GLenum state = KD_GL(counters_, glClientWaitSync(frame_fences_.front().second, 0, 0));
+    while (completed_frame_ < frame && fences_waiting_ > 0) {
+        const GLenum state = KD_GL(counters_, glClientWaitSync(frame_fences_[oldest_fence_].sync, 0, 0));
         if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED)
             break;
-        completed_frame_ = frame_fences_.front().first;
-        KD_GL(counters_, glDeleteSync(frame_fences_.front().second));
-        frame_fences_.pop_front();
+        let_go_oldest_fence();
     }
     return completed_frame_ >= frame;
 }

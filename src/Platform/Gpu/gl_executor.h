@@ -32,7 +32,6 @@
 // back buffer first carries them out into it.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -132,6 +131,7 @@ private:
     // Frames in flight: a fence at each present.
     void fence_frame();
     bool frame_done(uint64_t frame); // every command of that frame is done
+    void let_go_oldest_fence();
     record_t* shader(gpu_shader_t* shader, bool vertex);
     program_t* program(gpu_shader_t* vertex, gpu_shader_t* pixel);
 
@@ -221,7 +221,12 @@ private:
     uint64_t kept_frame_number_ = 0, written_frame_number_ = 0;
     std::vector<uint8_t> scratch_;
     static constexpr size_t max_renamed_storages = 8, max_frame_fences = 8;
-    std::deque<std::pair<uint64_t, GLsync>> frame_fences_; // by frame number
+    struct frame_fence_t {
+        uint64_t frame = 0;
+        GLsync sync = nullptr;
+    };
+    std::array<frame_fence_t, max_frame_fences> frame_fences_{}; // a ring, from the oldest
+    size_t oldest_fence_ = 0, fences_waiting_ = 0;
     uint64_t completed_frame_ = 0;
 
     // What GL holds, so that only changes are set. Unknown values force the first setting.

@@ -12,6 +12,7 @@
 #include "Platform/Gpu/gl_backend.h"
 #include "Platform/Window/sdl_window.h"
 #include "gl_test_fixture.h"
+#include "support/allocation_counter.h"
 #include "support/png_read.h"
 #include "support/scoped_env.h"
 
@@ -331,6 +332,37 @@ TEST_F(GlTest, ADynamicBufferDiscardedEachFrameTakesNoNewStorage) {
             made_after_warm_up = executor->counters().buffer_allocations;
     }
     EXPECT_EQ(executor->counters().buffer_allocations, made_after_warm_up);
+}
+
+// A steady frame allocates nothing in the backend: its dynamic buffer discarded and drawn, then
+// presented (a fence a frame, the oldest let go), frame after frame.
+TEST_F(GlTest, ASteadyFrameAllocatesNothing) {
+    target(2, 1);
+    gpu_vertex_buffer_t* dynamic = nullptr;
+    ASSERT_EQ(device->create_vertex_buffer(4096, gpu_usage::dynamic | gpu_usage::write_only, 0, gpu_pool::default_pool,
+                                           &dynamic),
+              gpu_ok);
+    hold(dynamic);
+    device->set_vertex_shader(vertex_shader(pass_through));
+    device->set_pixel_shader(pixel_shader(vertex_colour));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    const std::vector<vertex_t> v = rectangle(-0.5f, -0.5f, 1.5f, 0.5f, 2, 1, 0xFF204060);
+    bind_vertices(v); // the declaration
+    const auto frame = [&] {
+        void* to = nullptr;
+        ASSERT_EQ(dynamic->lock(0, uint32_t(v.size() * sizeof(vertex_t)), &to, gpu_lock::discard), gpu_ok);
+        std::memcpy(to, v.data(), v.size() * sizeof(vertex_t));
+        dynamic->unlock();
+        device->set_stream_source(0, dynamic, 0, sizeof(vertex_t));
+        draw_strip();
+        ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
+    };
+    for (int i = 0; i < 20; ++i)
+        frame();
+    const allocation_counter_t counter;
+    for (int i = 0; i < 200; ++i)
+        frame();
+    EXPECT_EQ(counter.allocations(), 0u);
 }
 
 // Without a debug context GL's errors are read once a frame, at its present, and told so.
