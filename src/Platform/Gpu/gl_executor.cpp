@@ -335,8 +335,10 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
                     image_height = m.depth > 1 ? GLint(m.slice_pitch / m.pitch) : 0;
                 }
             }
-            KD_GL(counters_, glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length));
-            KD_GL(counters_, glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, image_height));
+            if (gl_change(counters_, gl_->unpack_row_length, row_length))
+                KD_GL(counters_, glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length));
+            if (gl_change(counters_, gl_->unpack_image_height, image_height))
+                KD_GL(counters_, glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, image_height));
             const GLsizei w = GLsizei(m.width), h = GLsizei(m.height), d = GLsizei(m.depth);
             if (f.kind == gl_format_kind::compressed && data) {
                 const GLsizei bytes = GLsizei(gpu_row_bytes(*info, m.width) * rows);
@@ -353,8 +355,6 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
             if (data && f.kind != gl_format_kind::compressed)
                 counters_.upload_bytes += uint64_t(m.pitch) * rows * m.depth;
         }
-    KD_GL(counters_, glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
-    KD_GL(counters_, glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0));
     ++counters_.uploads;
     r.generation = t.write_generation();
 }

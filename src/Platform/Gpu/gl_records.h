@@ -136,6 +136,7 @@ struct gl_executor_t::shadow_t {
     uint32_t sample_mask = 0;
     bool sample_mask_known = false;
     GLuint active_unit = ~0u;
+    GLint unpack_row_length = -1, unpack_image_height = -1; // how uploads read rows and slices
     std::array<std::array<GLuint, 3>, gl_units> unit_textures{}; // 2D, cube, 3D
     std::array<std::array<uint32_t, 14>, gl_units> sampler_states{}; // the device's, as last carried out
     std::array<bool, gl_units> sampler_known{};
