@@ -222,9 +222,12 @@ void set16(std::vector<uint8_t>& out, size_t at, uint16_t v) { std::memcpy(out.d
 
 } // namespace
 
-std::vector<uint8_t> shader_constant_table_block(const shader_code_layout_t& code_layout) {
-    const uint32_t version =
-        (code_layout.vertex ? 0xFFFE0000u : 0xFFFF0000u) | uint32_t(code_layout.major) << 8 | code_layout.minor;
+uint32_t shader_version_token(const shader_code_layout_t& code_layout) {
+    return (code_layout.vertex ? 0xFFFE0000u : 0xFFFF0000u) | uint32_t(code_layout.major) << 8 | code_layout.minor;
+}
+
+std::vector<uint8_t> shader_constant_table_comment(const shader_code_layout_t& code_layout) {
+    const uint32_t version = shader_version_token(code_layout);
     const size_t n = code_layout.constants.size();
     std::vector<uint8_t> b(28 + 20 * n + 16 * n, 0);
     set32(b, 0, 28);
@@ -267,19 +270,23 @@ std::vector<uint8_t> shader_constant_table_block(const shader_code_layout_t& cod
     set32(b, 24, add_string(target));
     while (b.size() % 4)
         b.push_back(0);
-    return b;
+    if (1 + b.size() / 4 > 0x7FFF)
+        return {}; // longer than a comment can say
+    std::vector<uint8_t> comment;
+    put32(comment, shader_comment_opcode | uint32_t(1 + b.size() / 4) << 16);
+    put32(comment, shader_ctab_fourcc);
+    comment.insert(comment.end(), b.begin(), b.end());
+    return comment;
 }
 
 std::vector<uint8_t> shader_code_write(const shader_code_layout_t& code_layout) {
     std::vector<uint8_t> out;
-    const uint32_t version =
-        (code_layout.vertex ? 0xFFFE0000u : 0xFFFF0000u) | uint32_t(code_layout.major) << 8 | code_layout.minor;
-    put32(out, version);
+    put32(out, shader_version_token(code_layout));
     if (code_layout.constant_table) {
-        const std::vector<uint8_t> block = shader_constant_table_block(code_layout);
-        put32(out, shader_comment_opcode | uint32_t(1 + block.size() / 4) << 16);
-        put32(out, shader_ctab_fourcc);
-        out.insert(out.end(), block.begin(), block.end());
+        const std::vector<uint8_t> comment = shader_constant_table_comment(code_layout);
+        if (comment.empty())
+            return {};
+        out.insert(out.end(), comment.begin(), comment.end());
     }
     if (!code_layout.program.empty()) {
         std::vector<uint8_t> block = code_layout.program;

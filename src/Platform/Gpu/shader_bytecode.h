@@ -132,11 +132,16 @@ struct shader_code_layout_t {
     std::vector<uint8_t> program;
 };
 
+// Empty when a comment (the constant table, the program) is longer than a comment holds.
 std::vector<uint8_t> shader_code_write(const shader_code_layout_t& code_layout);
 
-// The constant table of a layout as its comment block stores it after the 'CTAB' tag (a whole number
-// of words): the layout's constants, creator and target.
-std::vector<uint8_t> shader_constant_table_block(const shader_code_layout_t& code_layout);
+// The version token of code of that layout.
+uint32_t shader_version_token(const shader_code_layout_t& code_layout);
+
+// The constant table of a layout as the code carries it: a comment's token, the 'CTAB' tag, then the
+// layout's constants, creator and target (a whole number of words). Empty when it is longer than a
+// comment holds.
+std::vector<uint8_t> shader_constant_table_comment(const shader_code_layout_t& code_layout);
 
 // Values a constant's default holds, as bytes.
 std::vector<uint8_t> shader_default_floats(std::initializer_list<float> values);

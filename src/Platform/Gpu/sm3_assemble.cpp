@@ -627,20 +627,18 @@ bool sm3_assemble(std::string_view source, std::vector<uint8_t>& out, sm3_assemb
     layout.vertex = a.vertex;
     layout.creator = "kelodrav shader assembler";
     layout.constants = std::move(table.constants);
-    const std::vector<uint8_t> block = shader_constant_table_block(layout);
+    const std::vector<uint8_t> comment = shader_constant_table_comment(layout);
     const auto put = [&](uint32_t v) {
         const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
         out.insert(out.end(), b, b + 4);
     };
-    if (1 + block.size() / 4 > 0x7FFF) {
+    if (comment.empty()) {
         if (error)
             *error = {number, "constant table longer than a comment holds"};
         return false;
     }
     put(a.tokens[0]);
-    put(op::comment | uint32_t(1 + block.size() / 4) << 16);
-    put(shader_ctab_fourcc);
-    out.insert(out.end(), block.begin(), block.end());
+    out.insert(out.end(), comment.begin(), comment.end());
     for (size_t i = 1; i < a.tokens.size(); ++i)
         put(a.tokens[i]);
     put(shader_end_token);

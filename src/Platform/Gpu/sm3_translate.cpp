@@ -753,14 +753,12 @@ bool sm3_translate(const void* code, size_t size, sm3_translation_t& out, std::s
             k.elements = c.elements;
             layout.constants.push_back(std::move(k));
         }
-        const std::vector<uint8_t> block = shader_constant_table_block(layout);
-        if (1 + block.size() / 4 > 0x7FFF)
+        const std::vector<uint8_t> comment = shader_constant_table_comment(layout);
+        if (comment.empty())
             return fail(reason, "its constant table is longer than a comment holds");
-        stream.push_back(op::comment | uint32_t(1 + block.size() / 4) << 16);
-        stream.push_back(shader_ctab_fourcc);
         const size_t at = stream.size();
-        stream.resize(at + block.size() / 4);
-        std::memcpy(stream.data() + at, block.data(), block.size());
+        stream.resize(at + comment.size() / 4);
+        std::memcpy(stream.data() + at, comment.data(), comment.size());
     }
     if (!lower(in, walked, stream, reason))
         return false;
