@@ -46,6 +46,7 @@
 #include "Render/device.h"
 #include "Render/render_state.h"
 #include "support/default_content_engine.h"
+#include "support/gui_label_box.h"
 #include "support/png_read.h"
 #include "support/scoped_env.h"
 #include "support/translated_shaders.h"
@@ -88,32 +89,15 @@ box_t texture_box(gui_texture_t& e) {
 // from its pen over its measured width (left of the pen as it is aligned) and down from the pen over
 // its glyphs' rows as the font's table places them (from the line's top), the quads' padding included.
 box_t box_of(gui_elem_t& e) {
-    float2 at;
-    float angle;
-    e.get_absolute_position(at, angle);
     if (e.is_kind_of(gui_textformatter_t::static_class_index())) {
         float min_x, max_x, min_y, max_y;
         e.measure_bounds(min_x, max_x, min_y, max_y, true, false);
         return frame_box(min_x, min_y, max_x, max_y);
     }
-    auto& t = static_cast<gui_text_t&>(e);
-    const font_t* f = t.get_font();
-    if (!f)
+    gui_label_box_t b;
+    if (!gui_label_box(static_cast<gui_text_t&>(e), b))
         return {};
-    const float unit = f->glyph_scale * t.get_size() * 0.5f; // virtual pixels a font unit
-    const float pad = f->padding * unit;
-    float top = 1e9f, bottom = -1e9f;
-    for (unsigned char c : t.get_display_text())
-        if (const glyph_t* g = f->find_glyph(c)) {
-            top = std::min(top, g->y_offset * unit);
-            bottom = std::max(bottom, (g->y_offset + g->h) * unit);
-        }
-    float left = at.x;
-    if (t.alignment == gui_text_t::ALIGN_RIGHT)
-        left -= t.width();
-    else if (t.alignment == gui_text_t::ALIGN_CENTER)
-        left -= t.width() * 0.5f;
-    return frame_box(left - pad, at.y + top - pad, left + t.width() + pad, at.y + bottom + pad);
+    return frame_box(b.left, b.top, b.right, b.bottom);
 }
 
 // The pixels an element adds: different between the frame with it and without it, the same in the two

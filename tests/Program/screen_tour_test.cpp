@@ -58,6 +58,7 @@
 #include "Program/scripted_clocks.h"
 #include "Render/device.h"
 #include "support/default_content_engine.h"
+#include "support/gui_label_box.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -157,24 +158,10 @@ box_t text_box(gui_elem_t& e) {
         }
         return b;
     }
-    auto& t = static_cast<gui_text_t&>(e);
-    const font_t* font = t.get_font();
-    if (!font)
+    gui_label_box_t b;
+    if (!gui_label_box(static_cast<gui_text_t&>(e), b))
         return {};
-    const float unit = font->glyph_scale * t.get_size() * 0.5f; // virtual pixels a font unit
-    const float pad = font->padding * unit;
-    float top = 1e9f, bottom = -1e9f;
-    for (unsigned char c : t.get_display_text())
-        if (const glyph_t* g = font->find_glyph(c)) {
-            top = std::min(top, g->y_offset * unit);
-            bottom = std::max(bottom, (g->y_offset + g->h) * unit);
-        }
-    float left = at.x;
-    if (t.alignment == gui_text_t::ALIGN_RIGHT)
-        left -= t.width();
-    else if (t.alignment == gui_text_t::ALIGN_CENTER)
-        left -= t.width() * 0.5f;
-    return {left - pad, at.y + top - pad, left + t.width() + pad, at.y + bottom + pad};
+    return {b.left, b.top, b.right, b.bottom};
 }
 
 std::string text_of(gui_elem_t& e) {
