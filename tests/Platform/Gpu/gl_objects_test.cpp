@@ -345,14 +345,9 @@ TEST_F(GlTest, PresentedFramesBecomePictures) {
     } remove{folder};
     const std::string dir = folder.string();
     // A backend of its own, with pictures, for a device of its own.
-    device->release();
-    device = nullptr;
-    set_gpu_backend(nullptr);
-    executor.reset();
     gl_options.pictures = dir;
     gl_options.picture_every = 2;
-    executor = std::make_unique<gl_executor_t>(gl_options);
-    set_gpu_backend(executor.get());
+    restart_backend();
     ASSERT_EQ(make_device(), gpu_ok);
     const uint32_t colours[5] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0};
     for (uint32_t colour : colours) {

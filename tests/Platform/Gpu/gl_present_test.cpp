@@ -58,14 +58,9 @@ TEST_F(GlMultisampledBackBuffer, ItsPicturesShowWhatWasDrawn) {
         std::filesystem::path path;
         ~remove_t() { std::filesystem::remove_all(path); }
     } remove{folder};
-    device->release();
-    device = nullptr;
-    set_gpu_backend(nullptr);
-    executor.reset();
     gl_options.pictures = folder.string();
     gl_options.picture_every = 2;
-    executor = std::make_unique<gl_executor_t>(gl_options);
-    set_gpu_backend(executor.get());
+    restart_backend();
     remake_device();
     ASSERT_NE(device, nullptr);
     const uint32_t w = params.back_buffer_width, h = params.back_buffer_height;
@@ -132,14 +127,9 @@ private:
 // The show turns the frame the right way up on the window, from a multisampled back buffer too (GL
 // blits turned only from single samples: some drivers refuse a multisampled source, others take it).
 TEST_F(GlMultisampledBackBuffer, TheShowTurnsItTheRightWayUp) {
-    device->release();
-    device = nullptr;
-    set_gpu_backend(nullptr);
-    executor.reset();
     auto shown = std::make_unique<shown_window_t>(params.back_buffer_width, params.back_buffer_height);
     gl_options.show = shown->show();
-    executor = std::make_unique<gl_executor_t>(gl_options);
-    set_gpu_backend(executor.get());
+    restart_backend();
     remake_device();
     ASSERT_NE(device, nullptr);
     const uint32_t w = params.back_buffer_width, h = params.back_buffer_height;
@@ -160,15 +150,10 @@ TEST_F(GlMultisampledBackBuffer, TheShowTurnsItTheRightWayUp) {
 // buffer keeps what it held. A frame that writes the back buffer otherwise, or the source of such a
 // copy after it, is shown from the back buffer.
 TEST_F(GlTest, AFrameOfCopiesAndFillsIsShownWithoutTheBackBuffer) {
-    device->release();
-    device = nullptr;
-    set_gpu_backend(nullptr);
-    executor.reset();
     const uint32_t bw = params.back_buffer_width, bh = params.back_buffer_height; // 640 x 480
     auto shown = std::make_unique<shown_window_t>(bw / 2, bh / 2);
     gl_options.show = shown->show();
-    executor = std::make_unique<gl_executor_t>(gl_options);
-    set_gpu_backend(executor.get());
+    restart_backend();
     ASSERT_EQ(make_device(), gpu_ok);
     gpu_surface_t* back = nullptr;
     ASSERT_EQ(device->get_render_target(0, &back), gpu_ok); // the back buffer

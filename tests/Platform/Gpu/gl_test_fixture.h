@@ -42,6 +42,18 @@ protected:
         context_.reset();
     }
 
+    // The device released and the backend made again from gl_options as the test has set them (a show,
+    // pictures); the test makes its device next.
+    void restart_backend() {
+        if (device)
+            device->release();
+        device = nullptr;
+        platform::set_gpu_backend(nullptr);
+        executor.reset();
+        executor = std::make_unique<platform::gl_executor_t>(gl_options);
+        platform::set_gpu_backend(executor.get());
+    }
+
     // Released at the end of the test.
     template <class T>
     T* hold(T* object) {
