@@ -361,7 +361,7 @@ TEST_F(AudioMix, AnUpdateLongerThanTheMixersRingWaitsForRoomAndLosesNothing) {
 // that changes format and holds a stretch of zeros (where a one-frame read came back empty and the
 // window took it for the end, leaving the rest of the sound silent).
 TEST(AudioStream, AWindowRefilledAFrameAtATimeHoldsTheWholeDecode) {
-    const std::vector<uint8_t> bytes = mp3_with_a_gap();
+    const std::vector<uint8_t> bytes = encode_mp3_with_a_gap();
     mp3_info_t info;
     ASSERT_TRUE(mp3_read_info(bytes.data(), bytes.size(), info));
     std::vector<int16_t> whole(size_t(info.length) * info.channels);

@@ -115,15 +115,15 @@ std::vector<int16_t> read_in_pieces(const std::vector<uint8_t>& bytes, const mp3
 // time the decoder met that stretch with nothing decoded in hand and gave up there, with frames of
 // the sound still to come.
 TEST(Mp3Decoder, ReadsInPiecesOfAnySizeGiveWhatOneWholeReadGives) {
-    std::vector<uint8_t> junk = tone_mp3_at(0.2, 48000, 1, 64);
-    const std::vector<uint8_t> after = tone_mp3_at(0.2, 48000, 1, 64);
+    std::vector<uint8_t> junk = encode_tone_mp3(0.2, 48000, 1, 64);
+    const std::vector<uint8_t> after = encode_tone_mp3(0.2, 48000, 1, 64);
     junk.insert(junk.end(), 3000, 0x55);
     junk.insert(junk.end(), after.begin(), after.end());
     struct case_t {
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    const case_t cases[] = {{"a tone", tone_mp3_at(0.3, 32000, 2, 96)}, {"a change of format, then zeros", mp3_with_a_gap()},
+    const case_t cases[] = {{"a tone", encode_tone_mp3(0.3, 32000, 2, 96)}, {"a change of format, then zeros", encode_mp3_with_a_gap()},
                             {"junk between two tones", junk}};
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
