@@ -246,6 +246,12 @@ mul oC0, r0, c2
     r = run_tool(KDTOOL_PATH, {"shader", "asm", wrong, dir.path("wrong.psc")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kdtool: shader asm: " + wrong + ":2: bad swizzle: .q\n");
+    // A mistake names the file's words as a script error shows a word: no control byte reaches the
+    // terminal.
+    const std::string crafted = dir.write("crafted.asm", std::string("ps_3_0\nmov oC0, r\x1b]0;owned\x07\n"));
+    r = run_tool(KDTOOL_PATH, {"shader", "asm", crafted, dir.path("crafted.psc")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kdtool: shader asm: " + crafted + ":2: bad register: r\\x1b]0;owned\\x07\n");
     // dst has no pixel-shader form the translator takes.
     const std::string refused = dir.write("refused.asm", std::string("ps_3_0\ndef c0, 1, 1, 1, 1\ndst r0, c0, c0\nmov oC0, r0\n"));
     r = run_tool(KDTOOL_PATH, {"shader", "asm", refused, dir.path("refused.psc")});

@@ -26,8 +26,9 @@ const char* usage_name(uint32_t usage) {
     return usage < 14 ? names[usage] : "unknown";
 }
 
-// Names and program texts come from the file: shown as script errors show a word (control bytes, quotes
-// and backslashes as \xNN), whole, so that a crafted file puts no escape sequence on the terminal.
+// Names, program texts and the words a mistake quotes come from the file: shown as script errors show
+// a word (control bytes, quotes and backslashes as \xNN), whole, so that a crafted file puts no escape
+// sequence on the terminal.
 std::string shown(std::string_view text) { return platform::shown_text(text, text.size()); }
 
 // A program's text line by line: its line feeds stay, every other byte as shown() shows it.
@@ -54,10 +55,10 @@ int shader_asm(const kdtool_args& args) {
     std::vector<uint8_t> code;
     platform::sm3_assembly_error_t error;
     if (!platform::sm3_assemble(text, code, &error))
-        return kdtool_fail("shader asm: " + args[1] + ":" + std::to_string(error.line) + ": " + error.reason);
+        return kdtool_fail("shader asm: " + args[1] + ":" + std::to_string(error.line) + ": " + shown(error.reason));
     platform::sm3_translation_t translation;
     if (!platform::sm3_translate(code.data(), code.size(), translation, why))
-        return kdtool_fail("shader asm: " + args[1] + ": assembled, but OpenGL would not draw it: " + why);
+        return kdtool_fail("shader asm: " + args[1] + ": assembled, but OpenGL would not draw it: " + shown(why));
     if (!kdtool_write_file(args[2], std::string(code.begin(), code.end()), &why))
         return kdtool_fail("shader asm: " + args[2] + ": " + why);
     return 0;
@@ -78,7 +79,7 @@ int shader_glsl(const kdtool_args& args) {
     std::memcpy(words.data(), bytes.data(), words.size() * 4);
     platform::gl_shader_source_t source;
     if (!platform::gl_shader_source(words, code.vertex(), source, why))
-        return kdtool_fail("shader glsl: " + args[1] + why);
+        return kdtool_fail("shader glsl: " + args[1] + shown(why));
     std::printf("%s\n", source.translated ? "translated from the token stream" : "carried by the code");
     for (const platform::shader_program_attribute_t& a : source.program.attributes)
         std::printf("  location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
