@@ -1,7 +1,7 @@
 // A stage frame drawn through OpenGL beside the same frame drawn into the headless device: the default
 // content's arcade stage, from a second before its busiest moment (found by flying it once, headless),
-// its pilot holding fire and weaving as the stage test flies it, one pass of the main loop a frame at
-// the program's size (1920 x 1080 from the desktop's mode), two seconds of frames.
+// its pilot holding fire and weaving as the stage test flies it, one pass of the main loop a frame,
+// two seconds of frames, at 640 x 360 (a window of that size) and at the desktop's 1920 x 1080.
 //
 // BM_StageFrameDrawn: "main_cpu_us" the main thread's processor time a frame drawing through GL (Mesa's
 // llvmpipe on the benchmark's machine: its rasteriser threads are the driver's own and not counted;
@@ -13,7 +13,24 @@
 // "x_headless_translated" is the headless frame with the translation added, over the headless frame:
 // what the backend itself costs the main thread. "wall_us" a GL frame's wall time, the driver's
 // threads' work included (a finish per frame, as a present waits for the picture); "gl_calls" and
-// "gl_state_changes" a frame's GL calls and the pieces of GL state they set anew, "draws" its draws.
+// "gl_state_changes" a frame's GL calls and the pieces of GL state they set anew, "draws" its draws,
+// "uploads" and "upload_kb" the writes into buffers and textures and their bytes, as the backend
+// counts them.
+//
+// The same frames played again on a context of their own, every GL call seen as the driver sees it
+// (support/gl_calls.h) and checked against a model of the context's state: "gl_redundant_state_changes"
+// the calls a frame that set a piece of state to what GL held already (goal: 0), "buffer_allocations"
+// the buffers' storage made anew a frame (goal: 0), "storage_allocations" the textures' and
+// renderbuffers' likewise, "gl_error_reads" the errors read a frame, "gl_calls_seen" the calls.
+//
+// BM_StageFrameTranslatedShaders: the same GL frames with the GUI, lit-model and bullet shaders drawn
+// from their translated token streams (tests/support/translated_shaders.h) beside the frames drawn with
+// the content's own programs, the same run each: "main_cpu_us" translated, "programs_main_cpu_us"
+// with the programs, "x_programs" the one over the other (goal: 1 within noise, the translation being
+// done once a shader before the timed frames), "skipped_draws" draws the backend could not carry out.
+//
+// BM_TranslateShader/N: translating the Nth of those shaders (assembled once) to GLSL, as the backend
+// does once a shader object: the time a translation, "glsl_bytes" the text it gives.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -21,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,7 +54,11 @@
 #include "Platform/Input/pads.h"
 #include "Program/main_loop.h"
 #include "support/arcade_run.h"
+#include "support/gl_calls.h"
 #include "support/bench_report.h"
+#include "support/translated_shaders.h"
+#include "Platform/Gpu/sm3_translate.h"
+#include "Core/memfile.h"
 
 namespace {
 
@@ -50,9 +72,10 @@ struct timed_t {
 
 // Plays to a second before the busiest frame (updates alone, then half a second drawn, so that the
 // driver has made its shader variants and storage), then times `timed_frames` frames.
-timed_t time_frames(int busiest, platform::gl_executor_t* gl, platform::gl_counters_t& counted) {
+timed_t time_frames(int busiest, int width, int height, platform::gl_executor_t* gl,
+                    platform::gl_counters_t& counted, const std::function<void()>& before_file_table = {}) {
     timed_t t;
-    arcade_run_t run{"kd_bench_gl_frame"};
+    arcade_run_t run{"kd_bench_gl_frame", width, height, nullptr, before_file_table};
     if (!run.ok())
         return t;
     while (run.frames() < std::max(1, busiest - 90))
@@ -86,12 +109,47 @@ timed_t time_frames(int busiest, platform::gl_executor_t* gl, platform::gl_count
         counted.upload_bytes = after.upload_bytes - before.upload_bytes;
         counted.uploads = after.uploads - before.uploads;
         counted.driver_ns = after.driver_ns - before.driver_ns;
+        counted.skipped_draws = after.skipped_draws;
     }
     t.ok = true;
     return t;
 }
 
+// The frames played on a context of their own with every GL call checked (not timed): what they
+// call, per frame.
+bool count_calls(int busiest, int width, int height, gl_calls::counts_t& counted, std::string& redundant) {
+    std::string error;
+    std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
+    if (!context)
+        return false;
+    gl_calls::track_new_context();
+    gl_calls::set_mode(gl_calls::mode::track);
+    platform::gl_options_t options;
+    auto executor = std::make_unique<platform::gl_executor_t>(options);
+    platform::set_gpu_backend(executor.get());
+    bool ok = false;
+    {
+        arcade_run_t run{"kd_bench_gl_frame", width, height};
+        ok = run.ok();
+        while (ok && run.frames() < std::max(1, busiest - 90))
+            ok = run.update();
+        for (int i = 0; ok && i < 30; ++i)
+            ok = run.frame();
+        const gl_calls::counts_t before = gl_calls::counts();
+        const auto redundant_before = gl_calls::redundant_by_function();
+        for (int i = 0; ok && i < timed_frames; ++i)
+            ok = run.frame();
+        counted = gl_calls::counts() - before;
+        redundant = gl_calls::redundant_since(redundant_before, timed_frames); // which, a frame
+    }
+    platform::set_gpu_backend(nullptr);
+    executor.reset();
+    gl_calls::set_mode(gl_calls::mode::pass);
+    return ok;
+}
+
 void BM_StageFrameDrawn(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1));
     const int busiest = arcade_busiest_frame("kd_bench_gl_frame");
     std::string error;
     std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
@@ -99,17 +157,19 @@ void BM_StageFrameDrawn(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    gl_calls::counts_t seen;
+    std::string redundant;
     double headless = 0, drawn = 0, wall = 0;
     std::vector<double> translate_frames;
     uint64_t calls = 0, changes = 0, draws = 0, frames = 0, backend_ns = 0, driver_ns = 0, upload_bytes = 0, uploads = 0;
     for (auto _ : state) {
         platform::gl_counters_t unused, counted;
-        const timed_t plain = time_frames(busiest, nullptr, unused);
+        const timed_t plain = time_frames(busiest, width, height, nullptr, unused);
         platform::gl_options_t options;
         options.measure = true;
         auto executor = std::make_unique<platform::gl_executor_t>(options);
         platform::set_gpu_backend(executor.get());
-        const timed_t gl = time_frames(busiest, executor.get(), counted);
+        const timed_t gl = time_frames(busiest, width, height, executor.get(), counted);
         platform::set_gpu_backend(nullptr);
         executor.reset();
         if (!plain.ok || !gl.ok) {
@@ -130,6 +190,11 @@ void BM_StageFrameDrawn(benchmark::State& state) {
         frames += timed_frames;
         state.SetIterationTime(gl.main_cpu);
     }
+    context.reset();
+    if (!count_calls(busiest, width, height, seen, redundant)) {
+        state.SkipWithError("the stage did not play its frames with its calls counted");
+        return;
+    }
     const double n = double(frames);
     state.counters["main_cpu_us"] = drawn / n * 1e6;
     state.counters["headless_us"] = headless / n * 1e6;
@@ -147,7 +212,92 @@ void BM_StageFrameDrawn(benchmark::State& state) {
     state.counters["draws"] = double(draws) / n;
     state.counters["uploads"] = double(uploads) / n;
     state.counters["upload_kb"] = double(upload_bytes) / n / 1024.0;
+    const double counted_frames = double(timed_frames);
+    state.counters["gl_redundant_state_changes"] = double(seen.redundant) / counted_frames;
+    state.counters["buffer_allocations"] = double(seen.buffer_allocations) / counted_frames;
+    state.counters["storage_allocations"] = double(seen.storage_allocations) / counted_frames;
+    state.counters["gl_error_reads"] = double(seen.error_reads) / counted_frames;
+    state.counters["gl_calls_seen"] = double(seen.calls) / counted_frames;
+    state.SetLabel(redundant);
 }
-BENCHMARK(BM_StageFrameDrawn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFrameDrawn)
+    ->Args({640, 360})
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_StageFrameTranslatedShaders(benchmark::State& state) {
+    const int busiest = arcade_busiest_frame("kd_bench_gl_frame");
+    std::string error;
+    std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
+    if (!context) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::string package =
+        (std::filesystem::temp_directory_path() / ("kd_bench_translated_" + std::to_string(getpid()) + ".bin")).string();
+    std::vector<translated_shader_t> shaders;
+    if (!write_translated_shader_package(KD_SOURCE_DIR, package, shaders, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double programs = 0, translated = 0;
+    uint64_t frames = 0, skipped = 0;
+    for (auto _ : state) {
+        double cpu[2] = {};
+        for (int variant = 0; variant < 2; ++variant) {
+            platform::gl_options_t options;
+            auto executor = std::make_unique<platform::gl_executor_t>(options);
+            platform::set_gpu_backend(executor.get());
+            platform::gl_counters_t counted;
+            const auto load = [&] { memfile_load(package.c_str()); };
+            const timed_t t = time_frames(busiest, 1920, 1080, executor.get(), counted,
+                                          variant ? std::function<void()>(load) : std::function<void()>());
+            platform::set_gpu_backend(nullptr);
+            executor.reset();
+            if (!t.ok) {
+                state.SkipWithError("the stage did not play its frames");
+                std::filesystem::remove(package);
+                return;
+            }
+            cpu[variant] = t.main_cpu;
+            skipped += counted.skipped_draws;
+        }
+        programs += cpu[0];
+        translated += cpu[1];
+        frames += timed_frames;
+        state.SetIterationTime(cpu[1]);
+    }
+    std::filesystem::remove(package);
+    const double n = double(frames);
+    state.counters["main_cpu_us"] = translated / n * 1e6;
+    state.counters["programs_main_cpu_us"] = programs / n * 1e6;
+    state.counters["x_programs"] = programs > 0 ? translated / programs : 0.0;
+    state.counters["skipped_draws"] = double(skipped);
+}
+BENCHMARK(BM_StageFrameTranslatedShaders)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TranslateShader(benchmark::State& state) {
+    std::vector<translated_shader_t> shaders;
+    std::string error;
+    if (!translated_shaders(KD_SOURCE_DIR, shaders, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const translated_shader_t& s = shaders[size_t(state.range(0))];
+    state.SetLabel(s.entry);
+    platform::sm3_translation_t translation;
+    std::string why;
+    for (auto _ : state) {
+        if (!platform::sm3_translate(s.code.data(), s.code.size(), translation, why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(translation.program.text.data());
+    }
+    state.counters["glsl_bytes"] = double(translation.program.text.size());
+}
+BENCHMARK(BM_TranslateShader)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,10 @@
 // The audio mix behind the audio stand-in, written to a WAV output (/dev/null), on the game's update
 // clock: 800 frames of 48 kHz stereo an update.
 //
+// The mix runs on the mixer's thread beside the updates: its cost is that thread's processor time
+// (the audio counters' mix_time, read once everything handed over is mixed); "update_us" is what an
+// update costs the main thread (working out the stretches and moving the channels on).
+//
 // BM_MixChannels/N: N channels playing sounds decoded whole (one-second tones, mono and stereo, at
 // pitches 0.5 to 2, every fourth positional), one second of output (60 updates) an iteration.
 // "per_channel_second" is the mix's cost per playing channel per second of sound (the time reported
@@ -12,13 +16,21 @@
 //
 // BM_ArcadeStageMix: the arcade's stage of the default content (the reef) flown from its start through
 // its boss as the game-frame bench flies it (fire held, weaving), with its music, explosions and
-// alarms mixed: "mix_ms" the time the mix took over the whole flight, "audio_s" the sound it wrote,
-// "mix_pct_of_length" the one over the other, "mix_pct_of_frames" the mix's share of the frames' time,
-// "channels_max" the most channels playing at once. Budget: the mix under 2 % of the sound's length.
+// alarms mixed: "mix_ms" the time the mix took over the whole flight (on its thread), "audio_s" the
+// sound it wrote, "mix_pct_of_length" the one over the other, "mix_pct_of_frames" the mix's time over
+// the frames' (main thread) time, "channels_max" the most channels playing at once. Budget: the mix
+// under 2 % of the sound's length.
+//
+// BM_ArcadeStageMainThread: the same flight without sound and with it mixed, in turns (three of each),
+// side by side: "main_cpu_us_silent" and "main_cpu_us_mixed" the main thread's processor time per stage
+// frame (the median frame of a flight; the lowest flight's of each), "x_silent" the one over the other
+// (budget: 1.05, the mix costs the main thread no more than noise); "mix_ms_per_audio_s" the mix's own
+// processor time per second of sound, on the mixer's thread.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -37,6 +49,8 @@
 #include "Program/scripted_clocks.h"
 #include "Sound/sound.h"
 #include "mp3_encoder/mp3_encoder.h"
+#include "support/arcade_run.h"
+#include "support/bench_report.h"
 #include "support/default_content_engine.h"
 
 namespace {
@@ -101,6 +115,11 @@ public:
             c.set_paused(false);
         }
     }
+    // The mixer thread's processor time so far, once it has mixed what it was handed.
+    int64_t mixed_ticks() {
+        system_->wait_for_mix();
+        return system_->counters().mix_time;
+    }
     // A second of sound: 60 updates.
     void second() {
         for (int i = 0; i < 60; ++i) {
@@ -126,20 +145,25 @@ void BM_MixChannels(benchmark::State& state) {
     }
     mixer.play({mixer.sound(tone(1.0, 1)), mixer.sound(tone(1.0, 2))}, n);
     mixer.second(); // warmed
-    double mixing = 0;
+    double updating = 0, mixing = 0;
     for (auto _ : state) {
+        const int64_t before = mixer.mixed_ticks();
         const auto start = std::chrono::steady_clock::now();
         mixer.second();
-        mixing += seconds_since(start);
+        updating += seconds_since(start);
+        const double mixed = double(mixer.mixed_ticks() - before) / platform::ticks_per_second;
+        state.SetIterationTime(mixed);
+        mixing += mixed;
     }
     if (mixer.system().channels_playing() != uint32_t(n))
         state.SkipWithError("a channel stopped");
     const double per_channel_second = mixing / (double(n) * double(state.iterations()));
+    state.counters["update_us"] = updating / (60.0 * double(state.iterations())) * 1e6;
     state.counters["channels"] = n;
     state.counters["per_channel_second"] = per_channel_second;
     state.counters["pct_of_realtime"] = 100 * per_channel_second;
 }
-BENCHMARK(BM_MixChannels)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixChannels)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MixStreamed(benchmark::State& state) {
     const int n = int(state.range(0));
@@ -153,9 +177,11 @@ void BM_MixStreamed(benchmark::State& state) {
     mixer.second();
     double mixing = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t before = mixer.mixed_ticks();
         mixer.second();
-        mixing += seconds_since(start);
+        const double mixed = double(mixer.mixed_ticks() - before) / platform::ticks_per_second;
+        state.SetIterationTime(mixed);
+        mixing += mixed;
     }
     if (mixer.system().counters().streams_refused != 0)
         state.SkipWithError("a stream had no decoder");
@@ -178,7 +204,7 @@ void BM_MixStreamed(benchmark::State& state) {
     state.counters["decode_per_channel_second"] = decoding / (double(n) * seconds);
     state.counters["x_decode"] = mixing / decoding;
 }
-BENCHMARK(BM_MixStreamed)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixStreamed)->Arg(1)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The pilot of the stage test: fire held, the stick up and down two seconds each way.
 void pilot(int frame) {
@@ -224,7 +250,8 @@ void BM_ArcadeStageMix(benchmark::State& state) {
             most = std::max(most, sound_audio_system()->channels_playing());
         }
         const double frames_time = seconds_since(start);
-        const platform::audio_counters_t& c = sound_audio_system()->counters();
+        sound_audio_system()->wait_for_mix();
+        const platform::audio_counters_t c = sound_audio_system()->counters();
         const double mix = double(c.mix_time) / platform::ticks_per_second;
         const double audio = double(c.frames_mixed) / platform::audio_output_rate;
         state.SetIterationTime(mix);
@@ -240,5 +267,71 @@ void BM_ArcadeStageMix(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_ArcadeStageMix)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The main thread's processor time per stage frame over one flight of the arcade's stage (its first
+// 80 seconds, through its boss), with its sound mixed into a WAV output (/dev/null) on the game's
+// update clock or without an output. The median frame's, and the mixed flight's audio counters.
+struct flight_t {
+    double main_cpu_us = 0;
+    double mix_s = 0;   // the mix's own time over the flight, where it runs
+    double audio_s = 0; // the sound it made
+};
+
+flight_t fly_arcade(bool mixed) {
+    flight_t f;
+    platform::reset_audio_config();
+    std::string error;
+    if (mixed && !platform::audio_open_wav_output("/dev/null", error))
+        return f;
+    {
+        arcade_run_t run{"kd_bench_mix_main"};
+        if (mixed)
+            use_update_clock_for_sound();
+        std::vector<double> frames;
+        frames.reserve(80 * 60);
+        bool running = run.ok();
+        while (running && run.frames() < 80 * 60 && current_stage) {
+            const uint64_t cpu = thread_cpu_ns();
+            running = run.frame();
+            frames.push_back(double(thread_cpu_ns() - cpu) / 1e3);
+        }
+        if (!frames.empty()) {
+            std::nth_element(frames.begin(), frames.begin() + std::ptrdiff_t(frames.size() / 2), frames.end());
+            f.main_cpu_us = frames[frames.size() / 2];
+        }
+        if (mixed && sound_audio_system()) {
+            sound_audio_system()->wait_for_mix();
+            const platform::audio_counters_t c = sound_audio_system()->counters();
+            f.mix_s = double(c.mix_time) / platform::ticks_per_second;
+            f.audio_s = double(c.frames_mixed) / platform::audio_output_rate;
+        }
+        sound_set_clock(nullptr);
+    }
+    platform::audio_close_output();
+    return f;
+}
+
+void BM_ArcadeStageMainThread(benchmark::State& state) {
+    for (auto _ : state) {
+        double silent = 0, mixed = 0, mix_s = 0, audio_s = 0;
+        for (int turn = 0; turn < 3; ++turn) {
+            const flight_t off = fly_arcade(false), on = fly_arcade(true);
+            if (off.main_cpu_us <= 0 || on.main_cpu_us <= 0 || on.audio_s <= 0) {
+                state.SkipWithError("a flight did not play, or played unheard");
+                return;
+            }
+            silent = turn == 0 ? off.main_cpu_us : std::min(silent, off.main_cpu_us);
+            mixed = turn == 0 ? on.main_cpu_us : std::min(mixed, on.main_cpu_us);
+            mix_s += on.mix_s;
+            audio_s += on.audio_s;
+        }
+        state.SetIterationTime(mixed * 1e-6);
+        state.counters["main_cpu_us_silent"] = silent;
+        state.counters["main_cpu_us_mixed"] = mixed;
+        state.counters["x_silent"] = mixed / silent;
+        state.counters["mix_ms_per_audio_s"] = 1e3 * mix_s / audio_s;
+    }
+}
+BENCHMARK(BM_ArcadeStageMainThread)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,12 +1,17 @@
 // MP3 bytes decoded for the mix: the bytes made into a sound on an audio system that mixes into the
 // run's output (a WAV written to /dev/null). A sound must come exactly when the plain reader reads the
-// bytes; it is played once, and looping with loop points, a pitch and a place taken from the bytes,
+// bytes. Its samples must not depend on how they are read: the decoder read in pieces of sizes taken
+// from the bytes (one frame at a time among them), and a streamed sound's window moved on by such
+// steps, must give exactly the whole decode to the sound's length. It is played once, and looping with loop points, a pitch and a place taken from the bytes,
 // through its whole length in a few uneven steps (decoded whole when short, streamed when long); the
 // output must get every frame the clock makes due, the one-shot must have ended, and releasing the
 // sound must leave no channel.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "Platform/Audio/audio_mix.h"
 #include "Platform/Audio/audio_output.h"
 #include "Platform/Audio/audio_system.h"
 #include "Platform/Audio/mp3_reader.h"
@@ -39,6 +44,58 @@ uint32_t word_at(const uint8_t* data, size_t size, size_t at) {
     return w;
 }
 
+// Piece sizes taken from the bytes in turn: mostly a few frames, often one, now and then many.
+struct pieces_t {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    uint32_t next(uint32_t most) {
+        const uint8_t b = data[at++ % size];
+        const uint32_t n = b < 64 ? 1u : b < 224 ? 1u + b % 13u : 1u + uint32_t(b) * 37u;
+        return std::min(n, most);
+    }
+};
+
+// The decode in pieces and through a stream's window must be the whole decode, sample for sample.
+void check_pieces(const uint8_t* data, size_t size, const platform::mp3_info_t& info) {
+    const uint32_t channels = info.channels == 2 ? 2 : 1;
+    // A damaged header may claim a length far beyond what the bytes can hold; the sound's is bounded
+    // the same way.
+    const uint64_t length = std::min<uint64_t>(info.length, 1u << 22);
+    std::vector<int16_t> whole(size_t(length) * channels);
+    platform::mp3_decode_all(data, size, info.rate, channels, length, whole.data());
+
+    std::vector<int16_t> read(whole.size(), 0);
+    platform::mp3_decoder_t decoder;
+    if (decoder.open(data, size, info.rate, channels)) {
+        pieces_t pieces{data, size};
+        uint64_t done = 0;
+        while (done < length) {
+            const uint32_t want = pieces.next(uint32_t(std::min<uint64_t>(length - done, 1u << 16)));
+            const uint32_t n = decoder.read(read.data() + done * channels, want);
+            done += n;
+            if (n < want) {
+                if (!decoder.ended())
+                    __builtin_trap(); // short only at the end
+                break;
+            }
+        }
+    }
+    if (read != whole)
+        __builtin_trap();
+
+    constexpr uint32_t window = 64;
+    platform::audio_stream_t stream(window);
+    stream.start(data, size, info.rate, channels, length);
+    pieces_t steps{data, size, 5};
+    for (uint64_t first = 0; first < length; first += steps.next(window)) {
+        const uint32_t count = uint32_t(std::min<uint64_t>(window, length - first));
+        const int16_t* frames = stream.frames(first, count);
+        if (std::memcmp(frames, whole.data() + first * channels, size_t(count) * channels * sizeof(int16_t)) != 0)
+            __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     if (!sound)
         return 0;
+    check_pieces(data, size, expected);
 
     platform::audio_channel_t once, looped;
     if (audio.play_sound(sound, nullptr, false, &once) != platform::audio_result::ok ||

@@ -7,7 +7,8 @@
 // and chosen between as the loader does: only a usable copy is chosen, and the chosen one parses;
 // every copy there but not whole is reported and kept; a whole copy not loaded is kept aside unless
 // nothing of it is lost, and only then may the choice differ from the one by save time. The record
-// after the load and a save reads back from its text.
+// after the load and a save reads back from its text. A save writes over the cloud part it finds only
+// when the record names it or it is the head (else it is kept first), and never over one not read.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +108,14 @@ void split_copies(const uint8_t* data, size_t size) {
         __builtin_trap();
     const profile_lineage_t loaded = lineage_after_load(known, local, cloud, choice, data[0] & 4, data[0] & 8);
     if (chosen->whole() != loaded.head.has_value() || (chosen->whole() && *loaded.head != chosen->print))
+        __builtin_trap();
+    // A copy not read is never written over; one written over without being kept is one the record
+    // names, or the image the run holds.
+    const cloud_before_save before = check_cloud_before_save(cloud, loaded);
+    if ((cloud.present && !cloud.read) != (before == cloud_before_save::leave))
+        __builtin_trap();
+    if (before == cloud_before_save::write && cloud.present &&
+        !((loaded.cloud && loaded.cloud->print == cloud.print) || loaded.head == cloud.print))
         __builtin_trap();
     const profile_lineage_t saved = lineage_after_save(loaded, 0x5a5a, data[0] & 16, data[0] & 32);
     const profile_lineage_t before_save = lineage_before_save(loaded, 0x5a5a);

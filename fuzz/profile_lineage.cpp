@@ -1,6 +1,6 @@
 // The record of the profile's copies kept beside the local save: whatever the bytes, the reader gives a
-// record only for a whole text (a damaged one gives nothing, with the line at fault), and the text of
-// what it read reads back to the same record.
+// record only for a whole text (a damaged one gives nothing, with the line at fault; a whole one ends in
+// its newline), and the text of what it read reads back to the same record.
 #include <string_view>
 
 #include "Frontend/profile_lineage.h"
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         return 0;
     }
-    if (size > profile_lineage_max_bytes)
+    if (size > profile_lineage_max_bytes || size == 0 || data[size - 1] != '\n')
         __builtin_trap();
     const profile_lineage_read_t again = parse_profile_lineage(profile_lineage_text(read.lineage));
     if (!again.error.empty() || !(again.lineage == read.lineage))

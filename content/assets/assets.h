@@ -37,5 +37,7 @@ void make_stage_media(const stage_t& stage);
 void make_frontend_tiles(const stage_t& stage);
 // The story's portraits, music and voice-overs.
 void make_story_media(const stage_t& stage);
+// The pictures of the keys and buttons the prologue's instructions show.
+void make_control_pictures(const stage_t& stage);
 
 } // namespace content

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
         content::make_stage_media(stage);
         content::make_frontend_tiles(stage);
         content::make_story_media(stage);
+        content::make_control_pictures(stage);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "content_assets: %s\n", e.what());
         return 1;

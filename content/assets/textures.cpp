@@ -84,6 +84,13 @@ void scene_textures(const stage_t& stage) {
                         const float f = 1.0f - float(y) / 63.0f;
                         return argb(0.05f + 0.1f * f, 0.08f + 0.12f * f, 0.2f + 0.2f * f, inside_alpha);
                     }));
+    // The bar behind a menu's chosen entry: a lighter blue than the cards, with an amber edge at its left.
+    stage.write(render_package, "textures/gui/bar.dds", image(64, 16, [](uint32_t x, uint32_t y) {
+                    if (x < 2)
+                        return argb(1, 0.8f, 0.3f, 1);
+                    const float f = 1.0f - float(y) / 15.0f;
+                    return argb(0.14f + 0.04f * f, 0.22f + 0.06f * f, 0.48f + 0.1f * f, 1);
+                }));
     // Black: the start screen fades in by fading a cover of it out.
     stage.write(render_package, "textures/gui/black.dds", image(4, 4, [](uint32_t, uint32_t) { return argb(0, 0, 0, 1); }));
     // The model's checker.

@@ -21,7 +21,8 @@ std::vector<uint8_t> tone(double seconds, uint32_t rate, uint32_t channels, uint
 // Streams the decoder turns into samples for the mix: tones as the content build encodes them (mono
 // and stereo, each MPEG-1 rate), one long enough to be streamed rather than decoded whole, the same
 // cut short inside a frame and with a frame's bits damaged, silent frames as the plain writer makes
-// them, and bytes that are not MP3.
+// them, a stream that changes format and holds a stretch of zeros longer than the decoder looks ahead
+// for a frame (read one frame at a time, the decoder once stopped there), and bytes that are not MP3.
 KD_FUZZ_SEEDS(mp3_mix) {
     sink.add("mono_48000.mp3", tone(0.3, 48000, 1, 64));
     sink.add("stereo_44100.mp3", tone(0.3, 44100, 2, 128));
@@ -34,5 +35,11 @@ KD_FUZZ_SEEDS(mp3_mix) {
         damaged[i] ^= 0x5A;
     sink.add("damaged_data.mp3", damaged);
     sink.add("silence.mp3", platform::mp3_write_silence(12, 44100, 2));
+    std::vector<uint8_t> gap = tone(0.1, 22050, 1, 32);
+    const std::vector<uint8_t> stereo = tone(0.1, 44100, 2, 128);
+    gap.insert(gap.end(), stereo.begin(), stereo.end());
+    gap.insert(gap.end(), 1500, 0);
+    gap.insert(gap.end(), stereo.begin(), stereo.end());
+    sink.add("gap.mp3", gap);
     sink.add("text.mp3", std::string_view("not an MP3 stream at all"));
 }

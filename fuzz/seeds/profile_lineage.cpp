@@ -12,5 +12,6 @@ KD_FUZZ_SEEDS(profile_lineage) {
              "kelodrav profile lineage 1\r\n# note\r\n\r\nhead 00000000000000FF\r\ncloud 00000000000000ff carried\r\n");
     sink.add("damaged.txt", "kelodrav profile lineage 1\nhead 0123\nlocal 0123456789abcdef lost\n"
                             "cloud 0123456789abcdef kept extra\nhead 0123456789abcdef\nhead 0123456789abcdef\n");
+    sink.add("cut.txt", profile_lineage_text(whole).substr(0, 150));
     sink.add("header.txt", "kelodrav profile lineage 2\nhead 0123456789abcdef\n");
 }

@@ -128,7 +128,11 @@ void application_t::set_resolution(int32_t width, bool cinematic_shape) {
     }
 
     const int32_t w = width, h = render_height, hw = half_width, hh = half_height, s = shadow_map_size;
-    const uint32_t samples = uint32_t(multisample_type);
+    // The main targets take the multisample type where the device offers it; a device that offers
+    // none (a software rasteriser) gets them single-sampled, not empty.
+    const bool offered = multisample_type >= 2 && multisample_type <= 16 &&
+                         (qorrender::multisample_support_mask() >> multisample_type & 1) != 0;
+    const uint32_t samples = offered ? uint32_t(multisample_type) : 0;
     qorrender::render_target_t* t = render_targets;
     create_first(t[role::main_colour], w, h, {fmt::a8r8g8b8}, colour, samples);
     create_first(t[role::main_depth], w, h, {fmt::d24x8}, depth, samples);

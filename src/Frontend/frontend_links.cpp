@@ -6,6 +6,7 @@
 #include "Frontend/Screens/ingame_menu_screen.h"
 #include "Frontend/leaderboard.h"
 #include "Frontend/profile_system.h"
+#include "Game/World/GlobalData/control_names.h"
 #include "Game/frontend_link.h"
 #include "Gui/gui_hooks.h"
 
@@ -23,6 +24,7 @@ void link_frontend() {
     gui_hooks.scene_loaded = [](gui_scene_t* scene) { frontend_manager.OnSceneLoaded(scene); };
     gui_hooks.scene_unloaded = [](gui_scene_t* scene) { frontend_manager.OnSceneUnloaded(scene); };
     gui_hooks.play_menu_sound = [](int32_t sound) { frontend_manager.PlayMenuSound(sound); };
+    gui_hooks.fill_controls = fill_control_words;
     gui_hooks.dialog_result = [](stringhash result, const std::string& id, int32_t value) {
         frontend_manager.OnDialogResult(result, id, value);
     };

@@ -271,6 +271,36 @@ void cPlayerProfile_Win32::keep_lineage(const profile_lineage_t& record) {
     }
 }
 
+bool cPlayerProfile_Win32::make_way_in_cloud(uint64_t print) {
+    // Read just before the write, so that another computer's save made while this run ran is found. The
+    // platform has no write that fails when the copy changed: a save landing between the two calls is
+    // the one this cannot see.
+    const profile_copy_t found = read_cloud_copy();
+    const cloud_before_save action = check_cloud_before_save(found, lineage_);
+    if (action == cloud_before_save::write)
+        return true;
+    report(describe_profile_copy(found));
+    std::string kept;
+    if (action == cloud_before_save::keep_first)
+        kept = keep_copy_aside(found, found.whole());
+    if (kept.empty()) {
+        cloud_writes_blocked = true;
+        report(action == cloud_before_save::leave
+                   ? std::string("profile: the cloud copy could not be read before this run's save; it is not written "
+                                 "again")
+                   : "profile: the cloud copy was replaced while this run ran, and that copy could not be kept aside; "
+                     "it is not written again");
+        return false;
+    }
+    report(std::string("profile: the cloud copy was replaced while this run ran, by ") +
+           (found.whole() ? "a save this run has not loaded" : "a damaged copy") + ": that copy is kept as " + kept +
+           " before this run's save replaces it");
+    // Named as kept before it is replaced, so a run cut short here does not keep it a second time.
+    lineage_.cloud = profile_lineage_t::side_t{found.print, profile_lineage_t::standing::kept};
+    keep_lineage(lineage_before_save(lineage_, print));
+    return true;
+}
+
 uint64_t profile_saves_begun() { return saves_begun; }
 
 bool cPlayerProfile_Win32::save_profile() {
@@ -297,7 +327,8 @@ bool cPlayerProfile_Win32::save_profile() {
     }
     bool cloud_written = false, local_written = false;
     if (platform_signed_in && serialised && !cloud_writes_blocked) {
-        if (online::instance_t* platform = online::get_instance()) {
+        online::instance_t* platform = online::get_instance();
+        if (platform && make_way_in_cloud(print)) {
             try {
                 platform->storage().file_write(cloud_profile_file, buffer.bytes(), uint32_t(buffer.length()));
                 cloud_written = true;

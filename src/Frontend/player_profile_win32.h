@@ -2,8 +2,9 @@
 // The profile over the online platform and the local file. Its state comes from the platform (sign-in,
 // achievements, friends) and its data from the local file or the cloud copy, the one that comes from
 // the other, else the later saved (profile_copies.h). A save writes the cloud copy and the local file,
-// the local one whole or not at all; a copy that was damaged, or saved apart from the one loaded, is
-// kept aside first and never overwritten. What the runs loaded and saved is recorded beside the file.
+// the local one whole or not at all; a copy that was damaged, or saved apart from the one loaded, or
+// written to the cloud by another computer while this run ran, is kept aside first and never
+// overwritten. What the runs loaded and saved is recorded beside the file.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ private:
     // Carries out a keep the choice asked for, and says so; a copy that could not be kept blocks its
     // side. True when it was kept.
     bool protect_copy(const profile_copy_t& copy, copy_action action, const profile_copy_t* chosen);
+    // Before a save of the image with this print replaces the cloud copy: a copy there that this
+    // computer's runs have not seen is kept aside first, and the run says so. False when the cloud copy
+    // must not be written (it could not be read, or not be kept): the cloud side is then blocked.
+    bool make_way_in_cloud(uint64_t print);
     // The name the copy is kept under, empty when it could not be kept.
     std::string keep_copy_aside(const profile_copy_t& copy, bool apart);
     // Writes the record when it differs from the one on disk; a failure is told once a run.

@@ -30,9 +30,11 @@ copy_action settle(const profile_copy_t& y, const profile_copy_t& x, const profi
     // x is what the last run here held, and that run had loaded y, or what came from it.
     if (known.head == x.print && y_carried)
         return copy_action::replace;
-    // The cloud copy a run here left (carried) has since been replaced elsewhere by x. Whatever replaced
-    // it kept to the same rule: it loaded that copy, or kept it aside. So the local y, when it is that
-    // copy or came before it, is not lost with x loaded.
+    // The cloud copy a run here left (carried) has since been replaced elsewhere by x. The run that
+    // replaced it had loaded it, or kept it aside first: a load keeps a copy it does not load, and a
+    // save looks at the cloud copy just before it writes and keeps one its computer's runs never saw
+    // (check_cloud_before_save), also when that run loaded before the save it replaces. So the local
+    // y, when it is that copy or came before it, is in x or in a copy kept on that computer.
     const std::optional<profile_lineage_t::side_t>& left = known.cloud;
     if (is_local(y) && !is_local(x) && left && left->how == standing::carried && left->print != x.print &&
         (y.print == left->print || (y_carried && known.head == left->print)))
@@ -202,6 +204,18 @@ profile_lineage_t lineage_after_save(const profile_lineage_t& before, uint64_t p
     if (cloud_written)
         after.cloud = profile_lineage_t::side_t{print, standing::carried};
     return after;
+}
+
+cloud_before_save check_cloud_before_save(const profile_copy_t& found, const profile_lineage_t& known) {
+    if (!found.present)
+        return cloud_before_save::write; // nothing there to lose
+    if (!found.read)
+        return cloud_before_save::leave;
+    // What the record names there, or the image this run holds (the save comes from it), as a
+    // write that failed to report may have left it.
+    if ((known.cloud && known.cloud->print == found.print) || known.head == found.print)
+        return cloud_before_save::write;
+    return cloud_before_save::keep_first;
 }
 
 std::string describe_profile_copy(const profile_copy_t& copy) {

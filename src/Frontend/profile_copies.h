@@ -93,6 +93,18 @@ profile_lineage_t lineage_before_save(const profile_lineage_t& before, uint64_t 
 profile_lineage_t lineage_after_save(const profile_lineage_t& before, uint64_t print, bool local_written,
                                      bool cloud_written);
 
+// What a save does with the cloud copy it finds just before it writes its own there. Another computer
+// may have saved there while this run ran (it loaded before that save and saves after it): a copy that
+// is not what this computer's runs last saw or wrote there is kept aside first, as the load keeps a
+// copy it has not loaded, so that a run never replaces a cloud copy it neither loaded nor kept.
+enum class cloud_before_save : uint8_t {
+    write,      // the copy the record names there or the head (or none there): replaced
+    keep_first, // another copy, read (whole or not): kept aside byte for byte, then replaced
+    leave,      // a copy that could not be read: it cannot be kept, so it is not written over
+};
+// known: what this run knows of the copies (its record as of its load or its last save).
+cloud_before_save check_cloud_before_save(const profile_copy_t& found, const profile_lineage_t& known);
+
 // "profile: <source> copy: cut at byte N: ...", "... damaged at byte N: ..." or "... not read: why";
 // empty for a whole or absent copy.
 std::string describe_profile_copy(const profile_copy_t& copy);

@@ -101,7 +101,11 @@ profile_lineage_read_t parse_profile_lineage(std::string_view text) {
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         const char* problem = nullptr;
-        if (!headed) {
+        // The game ends every line it writes: a last line without its newline is what is left of a
+        // record cut short, whatever the line holds so far.
+        if (end == std::string_view::npos) {
+            problem = "cut short: the line has no newline at its end";
+        } else if (!headed) {
             headed = true;
             if (line != header)
                 problem = "not the line \"kelodrav profile lineage 1\"";

@@ -16,7 +16,8 @@
 //   saving PRINT
 //   local PRINT carried|kept
 //   cloud PRINT carried|kept
-// PRINT being 16 hex digits; blank lines and lines starting with '#' are skipped.
+// PRINT being 16 hex digits; blank lines and lines starting with '#' are skipped. Every line ends in a
+// newline: a text whose last line has none was cut short, and is damaged.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -20,5 +20,9 @@ struct gui_hooks_t {
     // The dialog's answer (the hash of "UIDialog/OK" ...) with the id and value its owner opened it
     // with (the frontend manager closes it and hands the answer on).
     void (*dialog_result)(stringhash result, const std::string& id, int32_t value) = nullptr;
+    // Writes the words of each control a text names as {{action}} for a kind of device (0 pad, 1 mouse,
+    // 2 keyboard) and a binding preset (0 to 2, -1 the profile's); true when the text named any
+    // (the control bindings).
+    bool (*fill_controls)(std::string& text, int32_t device, int32_t preset) = nullptr;
 };
 extern gui_hooks_t gui_hooks;

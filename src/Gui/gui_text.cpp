@@ -7,6 +7,7 @@
 
 #include "Core/property_types.h"
 #include "Core/text_database.h"
+#include "Gui/gui_controls.h"
 #include "Gui/gui_quad.h"
 #include "Json/utf8.h"
 #include "Render/material.h"
@@ -51,6 +52,12 @@ void gui_text_t::on_activated() {
     measure();
 }
 
+void gui_text_t::update() {
+    gui_elem_t::update();
+    if (controls_device >= 0 && controls_device != gui_device_in_use())
+        measure();
+}
+
 void gui_text_t::set_text(const char* new_text, int32_t length) {
     current_text = new_text ? new_text : "";
     if (length > 0)
@@ -81,6 +88,12 @@ void gui_text_t::measure() {
         display_text = text_database.lookup(current_text.c_str());
     else
         display_text.assign(current_text.c_str());
+    controls_device = -1;
+    if (display_text.find("{{") != std::string::npos) {
+        const gui_control_context_t context = gui_control_context(*this);
+        if (gui_fill_controls(display_text, context) && context.in_use)
+            controls_device = context.device;
+    }
     measured_width = 0.0f;
     glyph_count = 0;
     // Without a font nothing is drawn, so the text takes no room either.

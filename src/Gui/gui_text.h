@@ -29,6 +29,9 @@ public:
     // language, the material its texture needs, and the width.
     void on_activated() override;
     void on_deactivated() override {}
+    // The base update; a text naming controls for the device in use is written again when another
+    // device comes into use.
+    void update() override;
 
     // A copy of the zero-terminated text, made exactly `length` bytes long (cut, or padded with zero
     // bytes) when `length` is above 0; then cut to 192 bytes and measured. The cuts count bytes and
@@ -78,6 +81,9 @@ public:
     std::string display_text;
     float measured_width = 0.0f;
     uint32_t glyph_count = 0;
+    // The device in use the display text's controls were written for; -1 when it names none that
+    // follow it.
+    int32_t controls_device = -1;
 
 private:
     void measure();

@@ -48,6 +48,8 @@ void gui_text_layout_t::clear() {
     store_.clear();
     advances_.clear();
     has_run_ = false;
+    named_controls = false;
+    filled_.clear();
     box_width = total_height = widest_line = 0.0f;
 }
 
@@ -76,7 +78,16 @@ void gui_text_layout_t::build(const char* markup, const gui_text_layout_input_t&
     box_ = box_pixels_ * 2.0f / virtual_width_;
     total_ = widest_ = 0.0f;
 
-    parse(markup ? markup : "");
+    fill_controls_ = input.fill_controls;
+    control_device_ = input.control_device;
+    control_preset_ = input.control_preset;
+    const char* text = markup ? markup : "";
+    if (fill_controls_ && std::strstr(text, "{{")) {
+        filled_.emplace_back(text);
+        named_controls = fill_controls_(filled_.back(), control_device_, control_preset_) || named_controls;
+        text = filled_.back().c_str();
+    }
+    parse(text);
     finish_run();
     if (runs_in_line_ > 0)
         finish_line(false);
@@ -193,6 +204,11 @@ void gui_text_layout_t::tag(source_t& source, source_stack_t& stack) {
         if (!key_end || key_end == key || stack.size() > size_t(gui_text_max_insert_depth))
             return;
         const char* text = text_database.lookup_bytes(key, size_t(key_end - key));
+        if (fill_controls_ && std::strstr(text, "{{")) {
+            filled_.emplace_back(text);
+            named_controls = fill_controls_(filled_.back(), control_device_, control_preset_) || named_controls;
+            text = filled_.back().c_str();
+        }
         const size_t length = std::strlen(text);
         if (length == 0 || length > gui_text_max_inserted_bytes - inserted_bytes_)
             return;

@@ -10,6 +10,7 @@
 // unknown tags vanish. Full-width forms (U+FF01 and above) match as their ASCII letters.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,10 @@ struct gui_text_layout_input_t {
     bool remap = true;          // decode through the code-point remap table
     bool vertical = false;      // columns: the two results are swapped
     float virtual_width = 1280.0f, virtual_height = 720.0f;
+    // Writes the controls a text names as {{action}} (the markup and each inserted text) for the
+    // device and preset; null leaves them as written.
+    bool (*fill_controls)(std::string& text, int32_t device, int32_t preset) = nullptr;
+    int32_t control_device = 2, control_preset = -1;
 };
 
 class gui_text_layout_t {
@@ -78,6 +83,7 @@ public:
     float box_width = 0.0f;
     float total_height = 0.0f;
     float widest_line = 0.0f;
+    bool named_controls = false; // some text of it named controls
     std::vector<gui_text_run_t> runs; // reading order
     std::vector<gui_font_batch_t> batches;
 
@@ -127,6 +133,10 @@ private:
     int32_t bold_count_ = 0;
     size_t inserted_bytes_ = 0;
     float virtual_width_ = 1280.0f, virtual_height_ = 720.0f;
+    bool (*fill_controls_)(std::string&, int32_t, int32_t) = nullptr;
+    int32_t control_device_ = 2, control_preset_ = -1;
+    // The texts with their controls written in, which the sources point into while parsing.
+    std::deque<std::string> filled_;
 
     float pen_x_ = 0.0f, pen_y_ = 0.0f;
     float line_width_ = 0.0f, line_height_ = 0.0f;

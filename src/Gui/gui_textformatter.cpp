@@ -5,6 +5,8 @@
 
 #include "Core/locale.h"
 #include "Core/property_types.h"
+#include "Gui/gui_controls.h"
+#include "Gui/gui_hooks.h"
 #include "Gui/gui_quad.h"
 
 namespace {
@@ -157,10 +159,21 @@ void gui_textformatter_t::lay_out() {
     input.vertical = vertical;
     input.virtual_width = gui_virtual_width();
     input.virtual_height = gui_virtual_height();
+    const gui_control_context_t controls = gui_control_context(*this);
+    input.fill_controls = gui_hooks.fill_controls;
+    input.control_device = controls.device;
+    input.control_preset = controls.preset;
     layout.build(markup.c_str(), input);
+    controls_device_ = layout.named_controls && controls.in_use ? controls.device : -1;
     layout_releases_ = font_release_count();
     dirty = false;
     sweep.reset();
+}
+
+void gui_textformatter_t::update() {
+    gui_elem_t::update();
+    if (controls_device_ >= 0 && controls_device_ != gui_device_in_use())
+        dirty = true;
 }
 
 void gui_textformatter_t::update_layout() {

@@ -30,6 +30,9 @@ public:
     void on_activated() override;
     // Frees the layout.
     void on_deactivated() override;
+    // The base update; a text naming controls for the device in use is laid out again when another
+    // device comes into use.
+    void update() override;
 
     // A copy of the zero-terminated text (null: empty), made exactly `length` bytes long (cut, or padded
     // with zero bytes) when `length` is above 0. Any length: the box holds paragraphs.
@@ -117,6 +120,7 @@ private:
     void widen_y(float y_offset, float& min_y, float& max_y) const;
 
     uint32_t layout_releases_ = 0;
+    int32_t controls_device_ = -1; // the device in use the layout's controls were written for, -1 none
 };
 
 // While it lives, a text box named "text_ctypehack" shows the pad's button pictures: the global data's

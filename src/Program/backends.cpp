@@ -2,16 +2,21 @@
 
 #include <cstdio>
 
+#include "Program/command_line.h"
+#include "Program/renderer_choice.h"
+
 #include "App/application.h"
 #include "App/frame.h"
 #include "Core/startup_values.h"
 #include "Gui/input.h"
 #include "Platform/Audio/audio_output.h"
+#include "Platform/Gpu/display_modes.h"
 #include "Platform/Gpu/gl_backend.h"
 #include "Platform/Input/sdl_input.h"
 #include "Platform/System/backend_choice.h"
 #include "Platform/System/process.h"
 #include "Platform/Window/sdl_window.h"
+#include "Platform/Window/window.h"
 #include "Render/device.h"
 
 namespace {
@@ -58,6 +63,8 @@ bool start_backends(std::string& error) {
         // A window on a real display runs at 60 frames a second whatever the display's rate; the
         // simulation's step stays 1/60 s.
         startup_values.software_sync = 1;
+        // The display modes the game picks from and offers are that display's.
+        platform::offer_display_modes();
         // A script plays the run alone: the real devices are not read, so a scripted run plays in a
         // window as it plays headless. The test aid's virtual pad is a real pad.
         const bool virtual_pad = platform::environment_variable("KELODRAV_TEST_VIRTUAL_PAD").value_or("") == "1";
@@ -77,6 +84,18 @@ bool start_backends(std::string& error) {
     if (!platform::start_gl_backend(choice, error)) {
         stop_backends();
         return false;
+    }
+    // A window drawn in software gets what the processors can draw at the game's pace.
+    if (choice.display == platform::display_backend::window) {
+        const startup_values_t& v = startup_values;
+        const int32_t width = v.videomode != 0 && v.window_width != 0 && v.window_height != 0
+                                  ? v.window_width
+                                  : platform::screen_width();
+        const renderer_choice_t chosen =
+            choose_for_renderer(platform::gl_backend_renderer(), width, startup_value_named);
+        apply_renderer_choice(chosen);
+        if (!chosen.said.empty())
+            std::fprintf(stderr, "%s\n", chosen.said.c_str());
     }
 
     // Without the audio device the game still plays, unheard.

@@ -10,6 +10,16 @@
 
 namespace {
 
+std::vector<std::string>& named_keys() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+
+void name_key(const std::string& key) {
+    if (!startup_value_named(key))
+        named_keys().push_back(key);
+}
+
 struct force_switch_t {
     const char* text;
     const char* key;
@@ -107,6 +117,7 @@ bool apply_command_line(const std::vector<std::string>& tokens, std::vector<std:
         }
         std::string note;
         startup_values.*found->value = read_value(at + std::strlen(found->text), found->size, note);
+        name_key(found->key);
         if (!note.empty())
             tell(token, ": " + note);
     }
@@ -143,11 +154,16 @@ void apply_settings_overrides(const settings_file_t& settings, std::vector<std::
             continue;
         std::string note;
         startup_values.*k.value = read_value(entry->text, k.size, note);
+        name_key(k.key);
         // An empty value is a way to set 0 over a switch.
         if (!note.empty() && !entry->text.empty())
             tell(std::string(k.key) + "=" + platform::shown_text(entry->text) + ": " + note);
     }
-    for (const auto& [key, entry] : settings.entries()) {
+    for (const auto& item : settings.entries()) {
+        // Named references, not a structured binding: clang 14 (the fuzz build's) refuses a binding that
+        // a lambda captures.
+        const std::string& key = item.first;
+        const settings_entry_t& entry = item.second;
         // A blank line makes an entry too (the empty key); it says nothing.
         if (key.find_first_not_of(" \t") == std::string::npos && entry.text.empty())
             continue;
@@ -159,3 +175,10 @@ void apply_settings_overrides(const settings_file_t& settings, std::vector<std::
              (key.find_first_of(" \t") != std::string::npos ? " (spaces are part of a key)" : ""));
     }
 }
+
+bool startup_value_named(const std::string& key) {
+    const std::vector<std::string>& keys = named_keys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void forget_named_startup_values() { named_keys().clear(); }

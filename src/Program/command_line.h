@@ -29,3 +29,9 @@ bool apply_command_line(const std::vector<std::string>& tokens, std::vector<std:
 // program does not read is ignored, and told in `told` as the command line's faults are; so are a
 // value that is not just a number and a negative size. The credentials' values are never shown.
 void apply_settings_overrides(const settings_file_t& settings, std::vector<std::string>* told = nullptr);
+
+// Whether the command line or the settings file named the start-up value of this settings key
+// ("force_shadow"), since the program started (or the last forget_named_startup_values): what the
+// user named wins over what the program would choose for the machine.
+bool startup_value_named(const std::string& key);
+void forget_named_startup_values();

@@ -136,10 +136,10 @@ void write_frame_report() {
     std::fprintf(file,
                  "{\"stage_frames\": %" PRIu64 ", \"frames_without_clones\": %" PRIu64 ", \"allocating_frames\": %" PRIu64
                  ", \"allocations\": %" PRIu64 ", \"peak_memory_kb\": %ld, \"peak_heap_kb\": %" PRIu64
-                 ", \"audio_underruns\": %" PRIu64 ", ",
+                 ", \"audio_underruns\": %" PRIu64 ", \"audio_frames_dropped\": %" PRIu64 ", ",
                  census.stage_frames, census.frames_without_clones, census.allocating_frames, census.allocations,
                  long(usage.ru_maxrss), heap_peak_bytes ? heap_peak_bytes() / 1024 : 0,
-                 platform::audio_output_underruns());
+                 platform::audio_output_underruns(), platform::audio_output_frames_dropped());
     write_frame_timing(file);
     std::fprintf(file, "}\n");
     if (std::fclose(file) != 0)

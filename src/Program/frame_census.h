@@ -10,7 +10,8 @@
 // `stage_frames`, `frames_without_clones`, `allocating_frames`, `allocations`, `peak_memory_kb` (the
 // process's peak resident size) and `peak_heap_kb` (the most the program's heap held at once, without
 // what a sanitizer keeps beside it), `audio_underruns` (the times the audio device ran out of sound
-// to play; 0 without one), then `timing`, the measures of the machine (frame_timing.h).
+// to play; 0 without one), `audio_frames_dropped` (the frames of the mix no device played: the game
+// ran ahead of it, or it had gone away; 0 without one), then `timing`, the measures of the machine (frame_timing.h).
 #include <cstdint>
 
 class application_t;

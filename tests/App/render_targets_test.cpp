@@ -309,6 +309,23 @@ TEST_F(RenderTargets, ComeBackAfterADeviceLossWithTheirSettings) {
     EXPECT_EQ(target(role::half_depth).surface->desc().height, 102u);
 }
 
+// A device that offers no multisampling (a software rasteriser's) gets the main targets single-sampled:
+// they exist, and the frame draws into them and samples the colour target itself.
+TEST_F(RenderTargets, WithoutMultisamplingTheMainTargetsAreSingleSampled) {
+    offer_multisampling(0);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app->multisample_type, 4);
+    app->set_resolution(640, false);
+    for (uint32_t r : {role::main_colour, role::main_depth}) {
+        const qorrender::render_target_t& t = target(r);
+        ASSERT_NE(t.surface, nullptr) << r;
+        EXPECT_EQ(t.surface->desc().multisample_type, 0u) << r;
+        EXPECT_EQ(t.multisample_type, 0u) << r;
+    }
+    ASSERT_NE(target(role::main_colour).texture, nullptr);
+    EXPECT_EQ(target(role::main_colour).surface->container_texture(), target(role::main_colour).texture);
+}
+
 TEST_F(RenderTargets, ASecondCallWithTheSameSetMakesNothingYetTakesTheForcedValues) {
     ASSERT_TRUE(start());
     app->set_resolution(640, false);

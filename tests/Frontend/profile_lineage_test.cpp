@@ -2,6 +2,7 @@
 // this computer knows, and the record's text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,76 @@ TEST(ProfileLineage, TheTextReadsBackAndADamagedOneGivesNothing) {
         {h + "cloud 0123456789abcdef kept\ncloud 0123456789abcdef kept\n", "line 3: a second line of the same copy"},
         {h + "other 0123456789abcdef\n", "line 2: not a line of head, saving, local or cloud"},
         {h + "head 0123456789abcdef\n" + std::string(4096, '#'), "over 4096 bytes"},
+        // Cut short: the game ends every line it writes, so a last line without its newline is a cut,
+        // however whole it looks.
+        {"kelodrav profile lineage 1", "line 1: cut short: the line has no newline at its end"},
+        {h + "head 0123456789abcdef", "line 2: cut short: the line has no newline at its end"},
+        {h + "head 0123456789abcdef\r", "line 2: cut short: the line has no newline at its end"},
+        {h + "# a note", "line 2: cut short: the line has no newline at its end"},
     };
     for (const auto& [text, error] : damaged) {
         SCOPED_TRACE(text.substr(0, 80));
         const profile_lineage_read_t read = parse_profile_lineage(text);
         EXPECT_EQ(read.error, error);
         EXPECT_TRUE(read.lineage == profile_lineage_t{}) << "nothing of a damaged record is used";
+    }
+    // A record the game wrote, cut at every byte: each cut is told, at the line it falls in.
+    const std::string whole = profile_lineage_text(l);
+    for (size_t size = 1; size < whole.size(); ++size) {
+        const profile_lineage_read_t read = parse_profile_lineage(std::string_view(whole).substr(0, size));
+        if (whole[size - 1] == '\n') {
+            // Cut between lines: what is there reads whole; only the lines after it are missing.
+            EXPECT_EQ(read.error, "") << size;
+            continue;
+        }
+        const size_t line = size_t(std::count(whole.begin(), whole.begin() + ptrdiff_t(size), '\n')) + 1;
+        EXPECT_EQ(read.error, "line " + std::to_string(line) + ": cut short: the line has no newline at its end")
+            << size;
+        EXPECT_TRUE(read.lineage == profile_lineage_t{}) << size;
+    }
+}
+
+// Just before a save writes the cloud copy: what it finds there is what the record names (or the image
+// the run holds), or it is kept aside first; a copy that cannot be read is not written over.
+TEST(ProfileLineage, ASaveKeepsACloudCopyItsComputerNeverSawBeforeReplacingIt) {
+    const image_bytes_t loaded = saved_image(50, 1), elsewhere = saved_image(60, 2), held = saved_image(70, 3);
+    image_bytes_t cut = elsewhere;
+    cut.resize(300);
+    profile_lineage_t record;
+    record.head = print(held);
+    record.local = carried(held);
+    record.cloud = carried(loaded);
+    profile_lineage_t kept_there = record;
+    kept_there.cloud = kept(elsewhere);
+    profile_lineage_t nothing_there = record;
+    nothing_there.cloud.reset();
+    struct row {
+        const char* what;
+        profile_copy_t found;
+        profile_lineage_t known;
+        cloud_before_save action;
+    };
+    const row rows[] = {
+        {"what this computer last saw there", examine_profile_copy("cloud", loaded), record, cloud_before_save::write},
+        {"what a run here kept aside", examine_profile_copy("cloud", elsewhere), kept_there, cloud_before_save::write},
+        {"the image the run holds (a write that failed to say so)", examine_profile_copy("cloud", held), record,
+         cloud_before_save::write},
+        {"still nothing", missing_profile_copy("cloud"), nothing_there, cloud_before_save::write},
+        {"nothing any more", missing_profile_copy("cloud"), record, cloud_before_save::write},
+        {"another computer's save since", examine_profile_copy("cloud", elsewhere), record,
+         cloud_before_save::keep_first},
+        {"a save where there was nothing", examine_profile_copy("cloud", elsewhere), nothing_there,
+         cloud_before_save::keep_first},
+        {"nothing known of the cloud", examine_profile_copy("cloud", loaded), profile_lineage_t{},
+         cloud_before_save::keep_first},
+        {"a cut copy since", examine_profile_copy("cloud", cut), record, cloud_before_save::keep_first},
+        {"a copy that cannot be read", unread_profile_copy("cloud", "the platform's read failed"), record,
+         cloud_before_save::leave},
+        {"a copy over 64 KiB", oversized_profile_copy("cloud", 70000), record, cloud_before_save::leave},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(check_cloud_before_save(r.found, r.known), r.action);
     }
 }
 

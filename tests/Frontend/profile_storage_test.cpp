@@ -14,6 +14,7 @@
 #include "Core/file_fixture.h"
 #include "Frontend/online_session.h"
 #include "Frontend/player_profile_win32.h"
+#include "Frontend/profile_copies.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_image.h"
 #include "Frontend/profile_lineage.h"
@@ -1075,20 +1076,159 @@ TEST_F(ProfileStorage, MovingBetweenComputersKeepsAsideOnlyProgressSavedApart) {
     EXPECT_EQ(image_load_u16(fifth.data() + profile_image::unlocks_offset + 8), 5);
 }
 
-// A record that cannot be read is told and counts as empty: the copies it would have placed are kept.
-TEST_F(ProfileStorage, ARecordThatCannotBeReadIsToldAndCountsAsEmpty) {
-    put(local_path(), image(10, 1));
-    put(cloud_path(), image(20, 2));
-    const std::string damaged = "kelodrav profile lineage 1\nhead 12345\n";
-    put(local_path() + ".lineage", bytes_t(damaged.begin(), damaged.end()));
+// Two computers whose runs overlap on one cloud copy: the second computer's run loaded it, then a run on
+// the first saved there while the second ran on. The second's save finds a cloud copy its computer never
+// saw, keeps it aside byte for byte and says so before it replaces it; the first computer's next run
+// loads that save, which the rule may, for the progress it replaced is in the copy kept.
+TEST_F(ProfileStorage, TwoComputersWhoseRunsOverlapLoseNothing) {
+    const std::string first = folder_.path("appdata"), second = folder_.path("second");
+    const bytes_t shared = image(10, 1);
+    put(cloud_path(), shared);
+    put(local_path(), shared);
+    const run_t a = play(true, 2, 20);
+    EXPECT_EQ(a.loaded, 1);
+    const bytes_t a_progress = contents(cloud_path());
+    ASSERT_EQ(a_progress, contents(local_path()));
+
+    // The second computer's run had loaded the cloud copy before the first's save landed.
+    put(cloud_path(), shared);
+    env_.set("APPDATA", second);
+    reconnect();
     testing::internal::CaptureStderr();
     start(true);
+    EXPECT_EQ(loaded_mark(), 1);
+    put(cloud_path(), a_progress);
+    data().unlock_state.credits = 3;
+    {
+        platform::scoped_wall_clock clock(30);
+        user().RequestSave(true);
+        update();
+    }
+    const std::string kept = second + "/KeloDravVN.dat.cloud-unread";
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "profile: " + local_path() + ".lineage: line 2: not a 16-digit fingerprint; it is not used, and a copy "
-              "it would have placed is kept aside\n" + apart("cloud", "local"));
-    EXPECT_EQ(loaded_mark(), 2);
-    const bytes_t written = contents(local_path() + ".lineage");
-    EXPECT_EQ(parse_profile_lineage(std::string(written.begin(), written.end())).error, "") << "written afresh";
+              "profile: the cloud copy was replaced while this run ran, by a save this run has not loaded: that copy "
+              "is kept as " + kept + " before this run's save replaces it\n");
+    EXPECT_EQ(contents(kept), a_progress) << "the first computer's progress, byte for byte";
+    EXPECT_EQ(contents(cloud_path()), contents(second + "/KeloDravVN.dat"));
+    // Once: its next save finds its own.
+    testing::internal::CaptureStderr();
+    user().RequestSave(true);
+    update();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(exists(kept + "-2"));
+    EXPECT_EQ(contents(cloud_path()), contents(second + "/KeloDravVN.dat"));
+
+    env_.set("APPDATA", first);
+    reconnect();
+    const run_t back = play(true, 4, 40);
+    EXPECT_EQ(back.loaded, 3) << "the second computer's save";
+    EXPECT_EQ(back.err, "");
+    EXPECT_EQ(contents(kept), a_progress);
+}
+
+// What a save finds in the cloud in place of the copy its run loaded: a copy read whole or cut is kept
+// aside before it is replaced; one that cannot be read, or cannot be kept, is not written over for the
+// rest of the run, and the local copy is saved all the same.
+TEST_F(ProfileStorage, ACloudCopyReplacedWhileARunRanIsKeptOrLeftAlone) {
+    const bytes_t loaded = image(10, 1), elsewhere = image(20, 2);
+    bytes_t cut = elsewhere;
+    cut.resize(300);
+    const std::string replaced = "profile: the cloud copy was replaced while this run ran, ";
+    struct row {
+        std::string what;
+        bytes_t found;
+        std::function<void()> fault;
+        std::string told;
+        std::string kept_as; // empty: not written over
+    };
+    const std::vector<row> rows = {
+        {"another computer's save", elsewhere, [] {},
+         replaced + "by a save this run has not loaded: that copy is kept as " + local_path() +
+             ".cloud-unread before this run's save replaces it\n",
+         local_path() + ".cloud-unread"},
+        {"a cut copy", cut, [] {},
+         describe_profile_copy(examine_profile_copy("cloud", cut)) + "\n" + replaced +
+             "by a damaged copy: that copy is kept as " + local_path() +
+             ".cloud-damaged before this run's save replaces it\n",
+         local_path() + ".cloud-damaged"},
+        {"a copy that cannot be read", elsewhere,
+         [] { online::set_call_fault(online::call::file_read, {online::call_outcome::throw_error}); },
+         "profile: cloud copy: not read: the platform's read of its 509 bytes failed\n"
+         "profile: the cloud copy could not be read before this run's save; it is not written again\n",
+         ""},
+        {"a copy that cannot be kept", elsewhere,
+         [&] {
+             platform::file_write_fault_t refused;
+             refused.fail_create = true;
+             platform::set_file_write_fault(local_path() + ".cloud-unread", refused);
+         },
+         "profile: " + local_path() + ".cloud-unread could not be written: " + local_path() +
+             ".cloud-unread.tmp could not be created: the write was made to fail\n" + replaced +
+             "and that copy could not be kept aside; it is not written again\n",
+         ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        clear_files();
+        reconnect();
+        platform::clear_file_write_faults();
+        put(cloud_path(), loaded);
+        start(true);
+        update();
+        EXPECT_EQ(loaded_mark(), 1);
+        put(cloud_path(), r.found);
+        r.fault();
+        data().unlock_state.credits = 3;
+        callback.events.clear();
+        testing::internal::CaptureStderr();
+        user().RequestSave(true);
+        update();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.told);
+        EXPECT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14}));
+        EXPECT_EQ(contents(local_path()).size(), profile_image::size) << "the local copy is saved all the same";
+        EXPECT_EQ(user().cloud_writes_blocked, r.kept_as.empty());
+        if (r.kept_as.empty()) {
+            EXPECT_EQ(contents(cloud_path()), r.found) << "not written over";
+        } else {
+            EXPECT_EQ(contents(r.kept_as), r.found);
+            EXPECT_EQ(contents(cloud_path()), contents(local_path()));
+        }
+        // Nothing new is told at the next save.
+        testing::internal::CaptureStderr();
+        user().RequestSave(true);
+        update();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+// A record that cannot be read is told and counts as empty: the copies it would have placed are kept.
+// A record cut short (a disk that filled, a copy broken off) is damage too: the game ends every line it
+// writes, so a record whose last line has no newline is told, even cut inside its comment lines.
+TEST_F(ProfileStorage, ARecordThatCannotBeReadIsToldAndCountsAsEmpty) {
+    profile_lineage_t record;
+    record.head = profile_copy_print(image(20, 2));
+    record.local = profile_lineage_t::side_t{profile_copy_print(image(10, 1)), profile_lineage_t::standing::carried};
+    const std::string cut = profile_lineage_text(record).substr(0, 150);
+    const std::pair<std::string, std::string> rows[] = {
+        {"kelodrav profile lineage 1\nhead 12345\n", "line 2: not a 16-digit fingerprint"},
+        {cut, "line 3: cut short: the line has no newline at its end"},
+    };
+    for (const auto& [damaged, problem] : rows) {
+        SCOPED_TRACE(problem);
+        clear_files();
+        reconnect();
+        put(local_path(), image(10, 1));
+        put(cloud_path(), image(20, 2));
+        put(local_path() + ".lineage", bytes_t(damaged.begin(), damaged.end()));
+        testing::internal::CaptureStderr();
+        start(true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "profile: " + local_path() + ".lineage: " + problem +
+                      "; it is not used, and a copy it would have placed is kept aside\n" + apart("cloud", "local"));
+        EXPECT_EQ(loaded_mark(), 2);
+        const bytes_t written = contents(local_path() + ".lineage");
+        EXPECT_EQ(parse_profile_lineage(std::string(written.begin(), written.end())).error, "") << "written afresh";
+    }
 }
 
 TEST_F(ProfileStorage, AchievementsReachThePlatformOnce) {

@@ -9,6 +9,8 @@
 #include "Core/text_database.h"
 #include "Gui/font.h"
 #include "Gui/font_file.h"
+#include "Gui/frontend_state.h"
+#include "Gui/gui_hooks.h"
 #include "Gui/gui_text.h"
 #include "gui_fixture.h"
 
@@ -383,6 +385,62 @@ TEST_F(GuiText, ACloneCopiesTheDocumentsValuesOnly) {
     EXPECT_EQ(defaults->alignment, gui_text_t::ALIGN_LEFT);
     EXPECT_EQ(defaults->use_utf8_remap, 1);
     EXPECT_TRUE(gui_elem_t::is_gui(defaults));
+}
+
+} // namespace
+
+namespace {
+
+// Writes each {{...}} of the text as "<device>/<preset>".
+bool fake_fill(std::string& text, int32_t device, int32_t preset) {
+    bool named = false;
+    for (size_t at; (at = text.find("{{")) != std::string::npos;) {
+        const size_t end = text.find("}}", at);
+        text.replace(at, end + 2 - at, std::to_string(device) + "/" + std::to_string(preset));
+        named = true;
+    }
+    return named;
+}
+
+// A text naming controls speaks to the device of the group it lies in (a help line's glyph set, a
+// preset's group), elsewhere to the device in use, and is written again when another comes into use.
+TEST_F(GuiText, ControlsAreNamedForTheGroupsDeviceOrTheOneInUse) {
+    const auto saved = gui_hooks.fill_controls;
+    gui_hooks.fill_controls = fake_fill;
+    frontend_state_t frontend;
+    frontend.last_input_device = 2;
+    frontend_state = &frontend;
+    entity_t* tree = create_from_text(R"({"gui_elem_t": {"child": {
+        "gui_elem_t": {"name": "xb1", "child": {"gui_text_t": {"name": "pad", "text": "{{confirm}}: yes"}}},
+        "gui_elem_t": {"name": "win32", "child": {"gui_text_t": {"name": "keys", "text": "{{confirm}}: yes"}}},
+        "gui_elem_t": {"name": "mouse_b", "child": {"gui_elem_t": {"child": {"gui_text_t": {"name": "preset", "text": "{{fire}}"}}}}},
+        "gui_text_t": {"name": "in_use", "text": "help:go_on", "localize": true},
+        "gui_text_t": {"name": "plain", "text": "no controls"}}}})");
+    ASSERT_NE(tree, nullptr);
+    text_database.tables[0][stringhash("help:go_on").value] = "Press {{confirm}}";
+    own(tree)->activate(false);
+    const auto shown = [&](const char* name) {
+        return static_cast<gui_text_t*>(tree->find_by_name(name))->get_display_text();
+    };
+    EXPECT_EQ(shown("pad"), "0/-1: yes");
+    EXPECT_EQ(shown("keys"), "2/-1: yes");
+    EXPECT_EQ(shown("preset"), "1/1");
+    EXPECT_EQ(shown("in_use"), "Press 2/-1");
+    EXPECT_EQ(shown("plain"), "no controls");
+
+    // The pad comes into use: only the text that follows the device in use changes.
+    frontend.last_input_device = 0;
+    tree->update_tree();
+    EXPECT_EQ(shown("in_use"), "Press 0/-1");
+    EXPECT_EQ(shown("keys"), "2/-1: yes");
+    EXPECT_EQ(shown("pad"), "0/-1: yes");
+
+    // Without the hook the words stay as written.
+    gui_hooks.fill_controls = nullptr;
+    static_cast<gui_text_t*>(tree->find_by_name("keys"))->set_text("{{back}}: no");
+    EXPECT_EQ(shown("keys"), "{{back}}: no");
+    gui_hooks.fill_controls = saved;
+    frontend_state = nullptr;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // SDL_VIDEODRIVER, stands for a display here: it shows nothing (and is taken only when named), and makes
 // OpenGL contexts as a display does.
 #include <SDL.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Core/startup_values.h"
@@ -10,6 +11,10 @@
 #include "Platform/System/backend_choice.h"
 #include "Platform/System/power.h"
 #include "Program/backends.h"
+#include "Program/command_line.h"
+#include "Core/settings_file.h"
+#include "Platform/Gpu/gpu_system.h"
+#include "Platform/Window/window.h"
 #include "Program/power_guard.h"
 #include "support/scoped_env.h"
 
@@ -25,12 +30,15 @@ protected:
         // A window is heard: SDL's dummy audio driver plays it nowhere.
         env_.set("SDL_AUDIODRIVER", "dummy");
         startup_values = {};
+        forget_named_startup_values();
     }
     void TearDown() override {
         stop_backends();
         platform::backend_choice() = {};
         startup_values = {};
+        forget_named_startup_values();
         platform::reset_power_settings();
+        platform::reset_gpu_system();
     }
     scoped_env_t env_;
 };
@@ -50,14 +58,20 @@ TEST_F(Backends, HeadlessStartsNothingOfSdl) {
     }
 }
 
-// Off screen, the drawing backend is in place for the device to come, and nothing of SDL starts.
+// Off screen, the drawing backend is in place for the device to come, and nothing of SDL starts; the
+// adapter and the sizes stay the headless run's, whatever the renderer.
 TEST_F(Backends, OffscreenDrawsThroughOpenGlWithoutSdl) {
     env_.set("KELODRAV_DISPLAY", "offscreen");
     std::string error;
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(start_backends(error)) << error;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(platform::gpu_backend(), nullptr);
     EXPECT_EQ(SDL_WasInit(0), 0u);
     EXPECT_EQ(startup_values.software_sync, 0);
+    EXPECT_EQ(startup_values.force_width, 0);
+    EXPECT_EQ(startup_values.force_shadow, 0);
+    EXPECT_NE(platform::gpu_adapter_config().default_multisample_mask, 0u);
     stop_backends();
     EXPECT_EQ(platform::gpu_backend(), nullptr);
 }
@@ -96,6 +110,40 @@ TEST_F(Backends, AWindowPacesTheLoopAndReadsTheRealDevicesUnlessAScriptPlays) {
     env_.set("KELODRAV_INPUT_SCRIPT", "input.txt");
     ASSERT_TRUE(start_backends(error)) << error;
     EXPECT_FALSE(platform::sdl_input_running());
+}
+
+// A window drawn by Mesa's software rasteriser (as here) gets no multisampling, two thirds of its width
+// inside and a smaller shadow map, told in one line; what the settings file names stays.
+TEST_F(Backends, AWindowDrawnInSoftwareIsOfferedWhatTheProcessorsCanDraw) {
+    env_.set("KELODRAV_DISPLAY", "window");
+    env_.set("LIBGL_ALWAYS_SOFTWARE", "1");
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(start_backends(error)) << error;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("kelodrav: OpenGL draws in software here ("), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(platform::gpu_adapter_config().default_multisample_mask, 0u);
+    EXPECT_TRUE(platform::gpu_adapter_config().multisample_masks.empty());
+    EXPECT_EQ(startup_values.force_width, platform::screen_width() * 2 / 3);
+    EXPECT_GT(startup_values.force_shadow, 0);
+    stop_backends();
+
+    platform::reset_gpu_system();
+    startup_values = {};
+    settings_file_t settings;
+    settings.parse("force_shadow=512\nforce_aa=8\n");
+    apply_settings_overrides(settings);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(start_backends(error)) << error;
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("the game draws with " + std::to_string(platform::screen_width() * 2 / 3) +
+                        " pixels wide inside the window to keep its pace"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(startup_values.force_shadow, 512);
+    EXPECT_EQ(startup_values.force_aa, 8);
+    EXPECT_NE(platform::gpu_adapter_config().default_multisample_mask, 0u);
 }
 
 TEST_F(Backends, AWindowWithoutADisplayNamesSdlsReason) {

@@ -23,6 +23,7 @@
 #include "Core/file_fixture.h"
 #include "Core/Math/vector.h"
 #include "Core/job_system.h"
+#include "Core/memfile.h"
 #include "Frontend/online_session.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -50,6 +51,7 @@
 #include "support/default_content_engine.h"
 #include "support/png_read.h"
 #include "support/scoped_env.h"
+#include "support/translated_shaders.h"
 
 namespace {
 
@@ -330,8 +332,9 @@ TEST_F(GlFrame, TheGuiLiesOverTheScene) {
         for (int c = 0; c < 3; ++c)
             change[c] = channel(before[i], 16 - 8 * c) - channel(changed[i], 16 - 8 * c);
         if (card.contains(x, y, 1)) { // its edge a filtered mix of the card and the panel
-            if (card.contains(x, y, -1))
+            if (card.contains(x, y, -1)) {
                 EXPECT_EQ(rgb(before[i]), rgb(changed[i])) << "under the main menu's card at " << x << ", " << y;
+            }
         } else if (box.contains(x, y, -1)) {
             ++inside;
             bool between = true, fifteen = true;
@@ -583,6 +586,63 @@ TEST_F(GlFrame, KnownFramesMatchTheirReferencePictures) {
     check("main_menu", draw());
     to_stage_with_bullets();
     check("stage", draw());
+}
+
+// The GUI quad, the lit model and the bullet sprite shaders written again as the platform's assembly
+// (tests/Program/sm3_shaders), put in the shader cache in place of the default content's code for them,
+// so OpenGL draws those from their translated token streams: the main menu and a stage frame equal the
+// frames the content's own programs draw, every channel within 2 for all but 0.1% of the pixels (the
+// translation's arithmetic rounds its own way).
+TEST_F(GlFrame, FramesDrawnFromTranslatedShadersEqualTheProgramsFrames) {
+    to_main_menu();
+    const frame_t menu = draw();
+    to_stage_with_bullets();
+    const frame_t stage = draw();
+
+    // A package of the cache files, loaded before the content's file table so its entries win.
+    const std::string package_path = folder_.path("translated_shaders.bin");
+    std::vector<translated_shader_t> replaced;
+    std::string error;
+    ASSERT_TRUE(write_translated_shader_package(KD_SOURCE_DIR, package_path, replaced, error)) << error;
+
+    // The same run again on an engine whose cache holds the assembled code.
+    shutdown_profile_services(true);
+    shutdown_online_platform();
+    profiles_ = false;
+    engine_.reset();
+    std::filesystem::remove_all(folder_.path("appdata"));
+    platform::pad_source(0).gamepad = {};
+    random_seed.store(1);
+    engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height, nullptr,
+                                                         [&] { ASSERT_TRUE(memfile_load(package_path.c_str())); });
+    app_ = engine_->app.get();
+    loop_ = {};
+    use_update_clocks();
+    for (const translated_shader_t& r : replaced) {
+        uint32_t found = 0;
+        EXPECT_TRUE(memfile_find_path(r.cache_name.c_str(), nullptr, &found));
+        EXPECT_EQ(found, r.code.size()) << r.cache_name << ": the assembled code is the one the engine finds";
+    }
+    to_main_menu();
+    const frame_t translated_menu = draw();
+    to_stage_with_bullets();
+    const frame_t translated_stage = draw();
+
+    const auto compare = [](const char* name, const frame_t& want, const frame_t& got) {
+        ASSERT_EQ(want.size(), got.size());
+        size_t off = 0;
+        int worst = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            int most = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                most = std::max(most, std::abs(channel(want[i], shift) - channel(got[i], shift)));
+            worst = std::max(worst, most);
+            off += most > 2;
+        }
+        EXPECT_LE(off * 1000, want.size()) << name << ": " << off << " pixels differ by more than 2 (worst " << worst << ")";
+    };
+    compare("main menu", menu, translated_menu);
+    compare("stage", stage, translated_stage);
 }
 
 } // namespace

@@ -74,6 +74,28 @@ inline std::vector<uint8_t> tone_mp3(double frequency, double seconds, float pea
     return known_mp3(samples, rate, channels);
 }
 
+// A tone (and on a second channel its octave) at half scale, at a bit rate of its own.
+inline std::vector<uint8_t> tone_mp3_at(double seconds, uint32_t rate, uint32_t channels, uint32_t kbps) {
+    const size_t frames = size_t(seconds * rate);
+    std::vector<float> samples(frames * channels);
+    for (size_t i = 0; i < frames; ++i)
+        for (uint32_t c = 0; c < channels; ++c)
+            samples[i * channels + c] = 0.5f * float(std::sin(6.283185307179586 * 440.0 * (c + 1) * double(i) / rate));
+    return encode_mp3(samples, rate, channels, kbps);
+}
+
+// A stream the decoder has to work through: a 22.05 kHz mono tone, a 44.1 kHz stereo one, 1500 zero
+// bytes (more than the decoder looks ahead for a frame's start) and the stereo tone again. Its scanned
+// length reaches into the last tone.
+inline std::vector<uint8_t> mp3_with_a_gap() {
+    std::vector<uint8_t> bytes = tone_mp3_at(0.1, 22050, 1, 32);
+    const std::vector<uint8_t> stereo = tone_mp3_at(0.1, 44100, 2, 128);
+    bytes.insert(bytes.end(), stereo.begin(), stereo.end());
+    bytes.insert(bytes.end(), 1500, 0);
+    bytes.insert(bytes.end(), stereo.begin(), stereo.end());
+    return bytes;
+}
+
 // The run's output opened on a WAV file of the test's own, closed and read back by frames().
 class wav_capture_t {
 public:

@@ -156,6 +156,37 @@ TEST(KdtoolShader, PrintsTheOpenGlProgram) {
         << r.err;
 }
 
+// A crafted file's names and program text reach the terminal without its control bytes: the escapes
+// that would recolour it, set its title or clear it show as \xNN, as a script error shows a word; the
+// program's lines stay lines.
+TEST(KdtoolShader, ACraftedFilePutsNoEscapeOnTheTerminal) {
+    scratch_folder_t dir("kdtool_shader_escapes");
+    shader_code_layout_t layout = code_layout();
+    layout.constants[0].name = "world\x1b[31mMtx";
+    shader_program_t program;
+    program.attributes = {{0, gpu_declusage::position, 0}};
+    program.text = "#version 330\n\x1b]0;owned\x07void main()\r\n{ \"q\\ }\x1b[2J";
+    layout.program_tag = shader_program_fourcc;
+    layout.program = shader_program_write(program);
+    const std::string path = dir.write("e.psc", shader_code_write(layout));
+    const std::string tail = "\n#version 330\n"
+                             "\\x1b]0;owned\\x07void main()\\x0d\n"
+                             "{ \\x22q\\x5c }\\x1b[2J\n";
+    // The listing, and the GLSL the backend would compile (the program the code carries).
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"shader", path},
+                                                 std::vector<std::string>{"shader", "glsl", path}}) {
+        const tool_result r = run_tool(KDTOOL_PATH, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (char c : r.out)
+            ASSERT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F))
+                << "byte " << int(static_cast<unsigned char>(c)) << " in " << r.out;
+        ASSERT_GE(r.out.size(), tail.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << args[1];
+    }
+    const tool_result r = run_tool(KDTOOL_PATH, {"shader", path});
+    EXPECT_NE(r.out.find("  world\\x1b[31mMtx  float4  index 0"), std::string::npos) << r.out;
+}
+
 TEST(KdtoolShader, DamageIsItsByteOffsetAndStatusOne) {
     scratch_folder_t dir("kdtool_shader_bad");
     const std::vector<uint8_t> good = shader_code_write(code_layout());
@@ -178,3 +209,47 @@ TEST(KdtoolShader, DamageIsItsByteOffsetAndStatusOne) {
 }
 
 } // namespace
+
+// Assembly to code as the cache holds it: the constant table from the listing's block, the program the
+// OpenGL backend would draw; mistakes and code OpenGL would not draw are refused with a clear line.
+TEST(KdtoolShader, AssemblesShaderModel3Assembly) {
+    scratch_folder_t dir("kdtool_shader_asm");
+    const std::string source = dir.write("tint.asm", std::string(R"(// Registers:
+//   Name  Reg Size
+//   tint  c2     1
+//   QOR_TEXTURE_DIFFUSE s0 1
+ps_3_0
+dcl_texcoord0 v0.xy
+dcl_2d s0
+texld r0, v0, s0
+mul oC0, r0, c2
+)"));
+    const std::string out = dir.path("tint.psc");
+    tool_result r = run_tool(KDTOOL_PATH, {"shader", "asm", source, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run_tool(KDTOOL_PATH, {"shader", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "version ps_3_0\n"
+                     "constants 2\n"
+                     "  tint  float4  index 2  count 1  size 16  default no\n"
+                     "  QOR_TEXTURE_DIFFUSE  sampler  index 0  count 1  size 4  default no\n"
+                     "inputs 1\n"
+                     "  texcoord 0\n"
+                     "program: none (made without the shader compiler)\n");
+    r = run_tool(KDTOOL_PATH, {"shader", "glsl", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("translated from the token stream\n  sampler ps_s0  register 0\n#version 330\n", 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("#define ps_c2 kd_ps_c[2]"), std::string::npos) << r.out;
+
+    const std::string wrong = dir.write("wrong.asm", std::string("ps_3_0\nmov oC0, r0.q\n"));
+    r = run_tool(KDTOOL_PATH, {"shader", "asm", wrong, dir.path("wrong.psc")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kdtool: shader asm: " + wrong + ":2: bad swizzle: .q\n");
+    // dst has no pixel-shader form the translator takes.
+    const std::string refused = dir.write("refused.asm", std::string("ps_3_0\ndef c0, 1, 1, 1, 1\ndst r0, c0, c0\nmov oC0, r0\n"));
+    r = run_tool(KDTOOL_PATH, {"shader", "asm", refused, dir.path("refused.psc")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("assembled, but OpenGL would not draw it: "), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("refused.psc")));
+}

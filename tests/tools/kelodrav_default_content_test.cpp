@@ -116,9 +116,10 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     // The data package's 31 sounds (the menu's music and its nine menu sounds, the results' music, the
     // evaluation's tick and grade and the unlock notices' chime, the stage's six: its music, the boss's,
     // the fanfare, the surf, the explosion and the alarm, the story's music and the voice-overs of its
-    // eight monologues and two attract texts) were made as it loaded; the music was started by the frontend as the start screen came; all were released with
-    // everything before the system closed. The groups hold
-    // the profile's default volumes (music, voice and effects at 0.60, the menu sounds at 0.20).
+    // eight monologues and two attract texts) were made as it loaded; the music was started by the
+    // frontend as the start screen came; all were released with everything before the system closed.
+    // The groups hold the profile's default volumes (music, voice and effects at 0.60, the menu sounds
+    // at 0.20).
     EXPECT_EQ(read_file_bytes((root_ / "audio.json").string()),
               "{\"sounds_created\": 31, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0, "
               "\"groups\": [{\"name\": \"master\", \"volume\": 1.00}, {\"name\": \"music\", \"volume\": 0.60}, "
@@ -129,7 +130,7 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
 
     // The main menu, whole and started.
     char menu[96];
-    std::snprintf(menu, sizeof menu, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 868, \"active\": true}]}\n",
+    std::snprintf(menu, sizeof menu, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 1240, \"active\": true}]}\n",
                   stringhash("main_menu_scene").value);
     EXPECT_EQ(read_file_bytes((root_ / "scenes.json").string()), menu);
 

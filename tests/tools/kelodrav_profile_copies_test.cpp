@@ -4,14 +4,22 @@
 // a run played signed out or one that cannot write its record beside the save; the next run keeps the
 // cloud copy aside byte for byte before it saves, and says where. A save made with its clock behind
 // the other copy's, which reaches one copy only, is the one the next run loads. A kept copy written
-// back with kdtool restore brings its progress back.
+// back with kdtool restore brings its progress back. Two computers whose runs overlap (one loads, the
+// other saves, the first saves after it) lose neither's progress.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Frontend/data_buffer.h"
@@ -22,15 +30,99 @@
 #include "support/scoped_env.h"
 #include "tool_runner.h"
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
+using steady = std::chrono::steady_clock;
 
 // From the start screen up to the main menu's "Exit" and "Yes" (a notice at the start screen takes the
 // first of these presses instead, and the run then ends in the main menu); each way, it saves.
 constexpr const char* exit_script = "10 start\n11 -\n40 up\n41 -\n60 a\n61 -\n90 a\n91 -\n";
 // The same signed out, past the notice that the progress is kept on this computer only.
 constexpr const char* offline_exit_script = "10 start\n11 -\n40 a\n41 -\n70 up\n71 -\n100 a\n101 -\n130 a\n131 -\n";
+
+// Waits at the start screen for ten seconds of updates (a run held meanwhile stays there), then goes to
+// the main menu, which saves, and leaves by "Exit" and "Yes", which saves again.
+constexpr const char* late_exit_script = "0 -\n600 start\n601 -\n630 up\n631 -\n650 a\n651 -\n680 a\n681 -\n";
+constexpr int late_exit_first_press = 600;
+
+// scripts/launch started in the background with the environment as it is, its output in files; held
+// with SIGSTOP and let go with SIGCONT. Killed if a test leaves it running.
+class background_launch_t {
+public:
+    background_launch_t(const fs::path& build, const fs::path& caller, const fs::path& out, const fs::path& err)
+        : out_(out), err_(err) {
+        const std::string launch = std::string(KD_SOURCE_DIR) + "/scripts/launch";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, caller.c_str());
+        char* argv[] = {const_cast<char*>(launch.c_str()), const_cast<char*>(build.c_str()), nullptr};
+        if (posix_spawn(&pid_, launch.c_str(), &actions, nullptr, argv, environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~background_launch_t() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            kill(pid_, SIGCONT);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0; }
+    // Polls until `seen` holds or the run ended, within the bound; whether it held.
+    template <typename Seen> bool wait_until(Seen seen, std::chrono::seconds bound) {
+        const auto end = steady::now() + bound;
+        while (steady::now() < end) {
+            if (seen())
+                return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return seen();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // Held where it is (launch execs the program, so the id is the program's); true once it stopped.
+    bool hold() {
+        int status = 0;
+        return kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+    }
+    void let_go() { kill(pid_, SIGCONT); }
+    // Its exit status once it ended within the bound; -1 (and it is killed) when it did not.
+    int wait_exit(std::chrono::seconds bound) {
+        const auto end = steady::now() + bound;
+        while (pid_ > 0 && steady::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    std::string out() const { return read_file_bytes(out_.string()); }
+    std::string err() const { return read_file_bytes(err_.string()); }
+
+private:
+    pid_t pid_ = 0;
+    fs::path out_, err_;
+};
+
+// The updates a live report says the run has made; 0 before its first.
+int live_updates(const fs::path& report) {
+    std::istringstream words(read_file_bytes(report.string()));
+    for (std::string name, value; words >> name >> value;)
+        if (name == "updates")
+            return std::stoi(value);
+    return 0;
+}
 
 // A profile image with these credits and option word, saved at this time.
 std::string profile(uint16_t credits, uint64_t saved_at, uint32_t options = 0x1BA00) {
@@ -67,12 +159,14 @@ protected:
         fs::copy(KELODRAV_CONTENT_DIR, root_ / "build" / "default_content", fs::copy_options::recursive);
         std::ofstream(root_ / "caller" / "exit.pad") << exit_script;
         std::ofstream(root_ / "caller" / "offline_exit.pad") << offline_exit_script;
+        std::ofstream(root_ / "caller" / "late_exit.pad") << late_exit_script;
         env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
         env_.set("KELODRAV_CLOUD_DIR", (root_ / "cloud").string());
         env_.set("KELODRAV_PAD_SCRIPT", "exit.pad");
         env_.unset("KELODRAV_QUIT_AFTER_FRAMES");
         env_.unset("KELODRAV_INPUT_SCRIPT");
         env_.unset("KELODRAV_ONLINE_FAULTS");
+        env_.unset("KELODRAV_LIVE_REPORT");
         launch_line_ = "run: no memfile.bin in " + (root_ / "caller").string() + ": running the default content in " +
                        (root_ / "build" / "default_content").string() + "\n";
     }
@@ -234,6 +328,65 @@ TEST_F(KelodravProfileCopies, AKeptCopyRestoredBringsItsProgressBack) {
     EXPECT_EQ(bytes(cloud_copy()), bytes(save("first")));
     EXPECT_EQ(bytes(root_ / "first" / "KeloDravVN.dat.cloud-unread"), cloud_before);
     EXPECT_EQ(launch("first").err, launch_line_) << "settled";
+}
+
+// Two computers on one cloud copy whose runs overlap: the game left at the start screen on the second
+// while the player plays on the first. The second's run has loaded the cloud copy when it is held
+// (SIGSTOP), the first's run then saves there, and the second's run, let go, saves on its way out. Its
+// save finds a cloud copy its computer never saw: it keeps it aside byte for byte and says so before it
+// replaces it. The first computer's next run loads that save, keeping nothing, for the progress it
+// replaces is in the copy kept. Held and let go by signals, the runs overlap however fast they go: the
+// hold comes while the second run waits at its start screen (the test checks it did).
+TEST_F(KelodravProfileCopies, RunsThatOverlapOnTwoComputersLoseNeithersProgress) {
+    const std::string shared = profile(2, 1000);
+    put(save("first"), shared);
+    put(cloud_copy(), shared);
+
+    // The second computer's run, with a guard against a second copy of its own (another machine's).
+    fs::create_directories(root_ / "runtime-second");
+    env_.set("APPDATA", (root_ / "second").string());
+    env_.set("XDG_RUNTIME_DIR", (root_ / "runtime-second").string());
+    env_.set("KELODRAV_PAD_SCRIPT", "late_exit.pad");
+    env_.set("KELODRAV_ONLINE_FAULTS", "");
+    const fs::path live = root_ / "second.live";
+    env_.set("KELODRAV_LIVE_REPORT", live.string());
+    background_launch_t second(root_ / "build", root_ / "caller", root_ / "second.out", root_ / "second.err");
+    ASSERT_TRUE(second.running());
+    env_.unset("KELODRAV_LIVE_REPORT");
+    env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+    // Its load is done once it has written what it loaded beside its (still missing) save.
+    const fs::path record = root_ / "second" / "KeloDravVN.dat.lineage";
+    ASSERT_TRUE(second.wait_until([&] { return fs::exists(record); }, std::chrono::seconds(300))) << second.err();
+    ASSERT_TRUE(second.hold());
+    ASSERT_LT(live_updates(live), late_exit_first_press) << "held at the start screen, before anything it saves";
+    ASSERT_FALSE(fs::exists(save("second")));
+
+    const tool_result first = launch("first");
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, launch_line_);
+    const std::string progress = bytes(save("first"));
+    ASSERT_EQ(bytes(cloud_copy()), progress) << "the first computer's save reached the cloud";
+    ASSERT_NE(progress, shared);
+
+    second.let_go();
+    EXPECT_EQ(second.wait_exit(std::chrono::seconds(300)), 0) << second.err();
+    const fs::path kept = root_ / "second" / "KeloDravVN.dat.cloud-unread";
+    EXPECT_EQ(second.err(), launch_line_ + "profile: the cloud copy was replaced while this run ran, by a save this "
+                                           "run has not loaded: that copy is kept as " +
+                                kept.string() + " before this run's save replaces it\n");
+    EXPECT_EQ(bytes(kept), progress) << "the first computer's progress, byte for byte";
+    EXPECT_EQ(bytes(cloud_copy()), bytes(save("second")));
+    EXPECT_NE(second.out().find("; profile saved to " + save("second").string() + " and " + cloud_copy().string() +
+                                "\n"),
+              std::string::npos)
+        << second.out();
+
+    const tool_result back = launch("first");
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.err, launch_line_);
+    EXPECT_EQ(bytes(cloud_copy()), bytes(save("first")));
+    EXPECT_EQ(bytes(kept), progress);
+    EXPECT_EQ(run_tool(KDTOOL_PATH, {"profile", kept.string()}).status, 0);
 }
 
 } // namespace

@@ -369,11 +369,15 @@ TEST_F(Kelodrav, TheSoundGoesToAFileOrTheDeviceAsAskedAndAnOutputThatCannotOpenI
     env_.set("KELODRAV_AUDIO", "device");
     env_.set("SDL_AUDIODRIVER", "no_such_driver");
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "3");
+    env_.set("KELODRAV_FRAME_REPORT", (root_ / "frames.json").string());
     r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.rfind("kelodrav: no sound: SDL's audio cannot start: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("; the run goes on without it\n" + no_content_warning), std::string::npos) << r.err;
     EXPECT_EQ(r.out.rfind("kelodrav: 3 frames presented, ", 0), 0u) << r.out;
+    // Without a device nothing is dropped or runs dry.
+    EXPECT_NE(output("frames.json").find("\"audio_underruns\": 0, \"audio_frames_dropped\": 0, "), std::string::npos)
+        << output("frames.json");
 }
 
 TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "mode_run.h"
@@ -36,6 +37,13 @@ namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
 constexpr const char* caption = "Kelo Drav VN";
+
+// What a window's run says on standard error: nothing, or, drawn in software (Xvfb's Mesa), the one line
+// that tells what it chose for the renderer.
+bool only_the_renderer_choice(const std::string& said) {
+    return said.empty() || (said.rfind("kelodrav: OpenGL draws in software here (", 0) == 0 &&
+                            std::count(said.begin(), said.end(), '\n') == 1 && said.back() == '\n');
+}
 
 // The program started in the background, its output in files; killed if a test leaves it running.
 class running_program_t {
@@ -259,7 +267,7 @@ TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowE
     // Closed as a window manager closes it: the game's own way out, the profile saved.
     ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
     EXPECT_EQ(game.wait_exit(std::chrono::seconds(60)), 0) << game.err();
-    EXPECT_EQ(game.err(), "");
+    EXPECT_TRUE(only_the_renderer_choice(game.err())) << game.err();
     const std::string out = game.out();
     game_figures_t figures;
     ASSERT_TRUE(parse_figures(out, figures)) << out;
@@ -342,7 +350,7 @@ TEST_F(KelodravWindow, AGamePadFliesAndFiresInAStageAsThePadScriptDoesHeadless) 
         return number(l, "shots") > 0 && highest - lowest > 0.2f;
     }, "the ship flying and firing");
     ASSERT_EQ(game.wait_exit(std::chrono::seconds(120)), 0) << game.err();
-    EXPECT_EQ(game.err(), "");
+    EXPECT_TRUE(only_the_renderer_choice(game.err())) << game.err();
     game_figures_t windowed;
     ASSERT_TRUE(parse_figures(game.out(), windowed)) << game.out();
     EXPECT_EQ(windowed.started, 1u) << windowed.text;
@@ -359,6 +367,86 @@ TEST_F(KelodravWindow, AGamePadFliesAndFiresInAStageAsThePadScriptDoesHeadless) 
     game_figures_t played;
     ASSERT_TRUE(parse_figures(headless.out, played)) << headless.out;
     EXPECT_EQ(windowed.text, played.text);
+}
+
+// The modes the device presented, from the graphics report: width, height, windowed.
+std::vector<std::tuple<int64_t, int64_t, int64_t>> presented_modes(const fs::path& report) {
+    std::vector<std::tuple<int64_t, int64_t, int64_t>> modes;
+    std::unique_ptr<json_object_t> gpu = read_json_report(report.string());
+    if (const json_value_t* v = gpu ? gpu->find(stringhash("display_modes")) : nullptr; v && v->array())
+        for (const json_value_t& m : v->array()->elements)
+            if (const json_object_t* o = m.object())
+                modes.emplace_back(report_member(*o, "width"), report_member(*o, "height"), report_member(*o, "windowed"));
+    return modes;
+}
+
+// The sizes of the "Found resolution" lines of the display log: the adapter's 60 Hz modes.
+std::vector<std::string> found_resolutions(const std::string& log) {
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Found resolution: ", 0) == 0)
+            found.push_back(line.substr(18));
+    return found;
+}
+
+// In a window the device picks from the display's own modes (the virtual display has 1280 x 720 alone):
+// a "resolution.settings" of 1920 x 1080 that a headless run wrote is not found, and the desktop's mode
+// is taken and written back. Headless, the same folder keeps the fixed list and its 1920 x 1080.
+TEST_F(KelodravWindow, TheDisplayModesAreTheDisplaysOwnAndHeadlessRunsKeepTheFixedList) {
+    std::ofstream(root_ / "run" / "kelodravvn.settings") << "diag=1\n";
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "10");
+    const struct {
+        const char* display;
+        std::vector<std::string> found;
+        const char* chosen;
+        std::string written;
+        int64_t width, height;
+    } rows[] = {
+        {"window", {"1280x720"}, "Desktop resolution exists as fullscreen: 1280x720\n", "width=1280\nheight=720\n", 1280, 720},
+        {"none", {"1280x720", "1600x900", "1920x1080"}, "Desired resolution match!\n", "width=1920\nheight=1080\n", 1920, 1080},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(root_ / "run" / "resolution.settings") << "width=1920\nheight=1080\n";
+        fs::remove(root_ / "run" / "kddiag.txt");
+        env_.set("KELODRAV_DISPLAY", row.display);
+        const tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
+        ASSERT_EQ(r.status, 0) << row.display << ": " << r.err;
+        const std::string log = read_file_bytes((root_ / "run" / "kddiag.txt").string());
+        EXPECT_EQ(found_resolutions(log), row.found) << row.display << ":\n" << log;
+        EXPECT_NE(log.find(row.chosen), std::string::npos) << row.display << ":\n" << log;
+        EXPECT_EQ(read_file_bytes((root_ / "run" / "resolution.settings").string()), row.written) << row.display;
+        EXPECT_EQ(presented_modes(root_ / "gpu.json"),
+                  (std::vector<std::tuple<int64_t, int64_t, int64_t>>{{row.width, row.height, 0}}))
+            << row.display;
+    }
+}
+
+// A captioned window asked larger than the desktop (1920 x 1080 or 1600 x 1200 on the 1280 x 720 virtual
+// display) opens inside it, its shape kept, and the device draws at the size it has.
+TEST_F(KelodravWindow, ACaptionedWindowLargerThanTheDesktopOpensInsideIt) {
+    const struct {
+        int width, height;
+        const char* geometry;
+        int64_t inside_width, inside_height;
+    } rows[] = {{1920, 1080, "Geometry: 1280x720", 1280, 720}, {1600, 1200, "Geometry: 960x720", 960, 720}};
+    for (const auto& row : rows) {
+        std::ofstream(root_ / "run" / "kelodravvn.settings")
+            << "videomode=1\nwindow_width=" << row.width << "\nwindow_height=" << row.height << "\n";
+        running_program_t game(root_ / "run", root_ / "out.txt", root_ / "err.txt");
+        ASSERT_TRUE(game.started());
+        const std::string window = wait_for_window();
+        ASSERT_FALSE(window.empty());
+        const std::string geometry = xdotool({"getwindowgeometry", window}).out;
+        EXPECT_NE(geometry.find("Position: 0,0"), std::string::npos) << geometry;
+        EXPECT_NE(geometry.find(row.geometry), std::string::npos) << geometry;
+        ASSERT_TRUE(wait_for_screen("start_screen"));
+        ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
+        ASSERT_EQ(game.wait_exit(std::chrono::seconds(60)), 0) << game.err();
+        EXPECT_EQ(presented_modes(root_ / "gpu.json"),
+                  (std::vector<std::tuple<int64_t, int64_t, int64_t>>{{row.inside_width, row.inside_height, 1}}))
+            << row.width << "x" << row.height;
+    }
 }
 
 TEST(KelodravNoDisplay, AWindowWithoutADisplayEndsWithSdlsReasonBeforeAnythingLoads) {

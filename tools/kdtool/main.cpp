@@ -25,7 +25,9 @@ const command_t commands[] = {
     {"unpack", "unpack IN.bin DIR         write each entry of a package as DIR/NAMEHASH.EXT", cmd_unpack},
     {"scene", "scene IN.bson             build the entity tree of a scene document and print it", cmd_scene},
     {"dds", "dds IN.dds                print an image's type, width, height, depth, levels and format", cmd_dds},
-    {"shader", "shader IN.psc             print a compiled shader's version, constants and input semantics",
+    {"shader", "shader IN.psc             print a compiled shader's version, constants and input semantics\n"
+               "  kdtool shader asm FILE.asm OUT.psc  assemble vs_3_0 / ps_3_0 assembly into compiled code\n"
+               "  kdtool shader glsl IN.psc  print the GLSL OpenGL draws a compiled shader with",
      cmd_shader},
     {"model", "model IN.sph              print a model's nodes, meshes and their parts, and its animations",
      cmd_model},

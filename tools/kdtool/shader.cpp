@@ -1,7 +1,14 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
+#include "Platform/Gpu/gl_shader_source.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Gpu/shader_program.h"
+#include "Platform/Gpu/sm3_assemble.h"
+#include "Platform/Gpu/sm3_translate.h"
+#include "Platform/System/shown_text.h"
 #include "commands.h"
 #include "file_io.h"
 
@@ -19,15 +26,77 @@ const char* usage_name(uint32_t usage) {
     return usage < 14 ? names[usage] : "unknown";
 }
 
+// Names and program texts come from the file: shown as script errors show a word (control bytes, quotes
+// and backslashes as \xNN), whole, so that a crafted file puts no escape sequence on the terminal.
+std::string shown(std::string_view text) { return platform::shown_text(text, text.size()); }
+
+// A program's text line by line: its line feeds stay, every other byte as shown() shows it.
+void print_program_text(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::printf("%s\n", shown(text.substr(at, end - at)).c_str());
+        at = end + 1;
+    }
+}
+
 int damaged(const std::string& path, const platform::shader_read_error_t& error) {
     return kdtool_fail("shader: " + path + ": damaged at byte " + std::to_string(error.offset) + ": " + error.reason);
+}
+
+// Shader-model-3 assembly to code as the cache holds it; code the OpenGL backend would not translate
+// is refused, so an author learns it here rather than from a blank screen.
+int shader_asm(const kdtool_args& args) {
+    if (args.size() != 3)
+        return kdtool_fail("shader asm: give FILE.asm OUT.psc");
+    std::string text, why;
+    if (!kdtool_read_file(args[1], text, &why))
+        return kdtool_fail("shader asm: " + args[1] + ": " + why);
+    std::vector<uint8_t> code;
+    platform::sm3_assembly_error_t error;
+    if (!platform::sm3_assemble(text, code, &error))
+        return kdtool_fail("shader asm: " + args[1] + ":" + std::to_string(error.line) + ": " + error.reason);
+    platform::sm3_translation_t translation;
+    if (!platform::sm3_translate(code.data(), code.size(), translation, why))
+        return kdtool_fail("shader asm: " + args[1] + ": assembled, but OpenGL would not draw it: " + why);
+    if (!kdtool_write_file(args[2], std::string(code.begin(), code.end()), &why))
+        return kdtool_fail("shader asm: " + args[2] + ": " + why);
+    return 0;
+}
+
+// The GLSL the OpenGL backend compiles for the code: the program it carries, else its translation.
+int shader_glsl(const kdtool_args& args) {
+    if (args.size() != 2)
+        return kdtool_fail("shader glsl: give IN.psc");
+    std::string bytes, why;
+    if (!kdtool_read_file(args[1], bytes, &why))
+        return kdtool_fail("shader glsl: " + args[1] + ": " + why);
+    platform::shader_code_t code;
+    platform::shader_read_error_t error;
+    if (!platform::shader_code_read(bytes.data(), bytes.size(), code, &error))
+        return damaged(args[1], error);
+    std::vector<uint32_t> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    platform::gl_shader_source_t source;
+    if (!platform::gl_shader_source(words, code.vertex(), source, why))
+        return kdtool_fail("shader glsl: " + args[1] + why);
+    std::printf("%s\n", source.translated ? "translated from the token stream" : "carried by the code");
+    for (const platform::shader_program_attribute_t& a : source.program.attributes)
+        std::printf("  location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
+    for (const platform::gl_shader_source_t::sampler_t& s : source.samplers)
+        std::printf("  sampler %s  register %u\n", shown(s.name).c_str(), s.reg);
+    print_program_text(source.program.text);
+    return 0;
 }
 
 } // namespace
 
 int cmd_shader(const kdtool_args& args) {
+    if (!args.empty() && args[0] == "asm")
+        return shader_asm(args);
+    if (!args.empty() && args[0] == "glsl")
+        return shader_glsl(args);
     if (args.size() != 1)
-        return kdtool_fail("shader: give IN.psc");
+        return kdtool_fail("shader: give IN.psc, asm FILE.asm OUT.psc, or glsl IN.psc");
     std::string bytes, why;
     if (!kdtool_read_file(args[0], bytes, &why))
         return kdtool_fail("shader: " + args[0] + ": " + why);
@@ -52,7 +121,7 @@ int cmd_shader(const kdtool_args& args) {
     } else {
         std::printf("constants %zu\n", table.constants.size());
         for (const platform::shader_constant_info_t& c : table.constants)
-            std::printf("  %s  %s  index %u  count %u  size %u  default %s\n", c.name.c_str(),
+            std::printf("  %s  %s  index %u  count %u  size %u  default %s\n", shown(c.name).c_str(),
                         register_set_name(c.register_set), c.register_index, c.register_count, c.bytes,
                         c.has_default ? "yes" : "no");
     }
@@ -66,8 +135,6 @@ int cmd_shader(const kdtool_args& args) {
     std::printf("program %zu bytes, attributes %zu\n", program.text.size(), program.attributes.size());
     for (const platform::shader_program_attribute_t& a : program.attributes)
         std::printf("  location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
-    std::printf("%s", program.text.c_str());
-    if (!program.text.empty() && program.text.back() != '\n')
-        std::printf("\n");
+    print_program_text(program.text);
     return 0;
 }

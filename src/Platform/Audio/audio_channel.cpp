@@ -67,7 +67,7 @@ audio_result audio_sound_t::get_mode(uint32_t* mode) const {
 audio_result audio_channel_t::stop() {
     KD_AUDIO_SLOT(channel, c, handle_);
     (void)c;
-    system_of_c->free_channel(handle_.slot);
+    system_of_c->free_channel(handle_.slot, true);
     return audio_result::ok;
 }
 

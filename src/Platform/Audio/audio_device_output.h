@@ -1,8 +1,15 @@
 #pragma once
 // The mix played on the machine's default audio device through SDL2's audio subsystem alone (no
-// window needed): 48 kHz, stereo, 16 bits. The main thread pushes each update's mix into a ring a
-// little ahead of the device; SDL's audio thread takes it from there (audio_feed_t). The first
-// underrun is told once on standard error; the run goes on.
+// window needed): 48 kHz, stereo, 16 bits. Each update's mix is pushed into a ring a little ahead of
+// the device; SDL's audio thread takes it from there (audio_feed_t). The first underrun is told once
+// on standard error; the run goes on.
+//
+// A device can go away while it plays (a headset pulled, a sound server gone): SDL then stops it and
+// posts its removal. The next write finds it stopped, says so once on standard error, closes it and
+// from then on tries the default device again once a second of sound, so the sound comes back when a
+// device does. What the mix makes while no device plays, or while the ring has no room (the game ran
+// ahead of the device), is dropped and counted; the close tells how much.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +24,8 @@ public:
     // buffers' worth are there.
     static constexpr uint32_t ring_frames = 8192;
     static constexpr uint32_t device_frames = 1024;
+    // Frames written between two tries of the default device while none plays: a second of sound.
+    static constexpr uint32_t reopen_frames = audio_output_rate;
 
     audio_device_output_t();
     ~audio_device_output_t() override;
@@ -26,19 +35,30 @@ public:
     void write(const int16_t* frames, uint32_t count) override;
     bool live() const override { return true; }
     uint64_t underruns() const override { return feed_.underruns(); }
+    uint64_t frames_dropped() const override { return dropped_.load(std::memory_order_acquire); }
     void set_fed(bool fed) override { feed_.set_fed(fed); }
     void finish() override;
 
-    // Frames that found no room in the ring (the main thread ran ahead of the device).
-    uint64_t frames_dropped() const { return dropped_; }
+    // A device plays the mix now (none after a loss, until one opens again); on the writer's thread.
+    bool playing() const { return device_ != 0; }
+    // The times a device went away.
+    uint64_t losses() const { return losses_; }
 
 private:
     static void callback(void* self, uint8_t* stream, int bytes);
+    // Opens the default device and starts it; false with the reason.
+    bool open_device(std::string& error);
+    void close_device();
 
     audio_feed_t feed_;
     uint32_t device_ = 0;
-    uint64_t dropped_ = 0;
-    bool told_ = false;
+    bool started_ = false; // SDL's audio subsystem is ours to quit
+    std::atomic<uint64_t> dropped_{0};
+    uint64_t losses_ = 0;
+    uint64_t since_try_ = 0; // frames written since the last try of the default device
+    bool told_underrun_ = false;
+    bool told_loss_ = false;
+    bool told_back_ = false;
 };
 
 } // namespace platform

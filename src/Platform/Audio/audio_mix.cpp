@@ -55,10 +55,11 @@ const int16_t* audio_stream_t::frames(uint64_t first, uint32_t count) {
         count_ = 0;
         exhausted_ = !decoder_.is_open() || first >= length_ || !decoder_.seek(first);
     }
+    // A read gives fewer than asked only once the decoder has ended, however few are asked for (the
+    // window may have room for one frame); how many came is not what says so.
     while (count_ < window_ && !exhausted_) {
-        const uint32_t n = decoder_.read(buffer_.get() + size_t(count_) * channels_, window_ - count_);
-        exhausted_ = n == 0;
-        count_ += n;
+        count_ += decoder_.read(buffer_.get() + size_t(count_) * channels_, window_ - count_);
+        exhausted_ = decoder_.ended();
     }
     if (count_ < count) {
         std::fill(buffer_.get() + size_t(count_) * channels_, buffer_.get() + size_t(count) * channels_, int16_t(0));

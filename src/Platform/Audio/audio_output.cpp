@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Platform/Audio/audio_device_output.h"
+#include "Platform/Audio/audio_system.h"
 #include "Platform/Audio/audio_wav_output.h"
 
 namespace platform {
@@ -32,6 +33,10 @@ bool audio_open_device_output(std::string& error) {
 }
 
 void audio_close_output() {
+    // The system that mixes into it finishes what it handed to its mixer and stops first.
+    if (owner != 0)
+        if (audio_system_t* system = audio_system_by_id(owner))
+            system->stop_mixing();
     if (output)
         output->finish();
     output.reset();
@@ -41,6 +46,8 @@ void audio_close_output() {
 audio_output_t* audio_current_output() { return output.get(); }
 
 uint64_t audio_output_underruns() { return output ? output->underruns() : 0; }
+
+uint64_t audio_output_frames_dropped() { return output ? output->frames_dropped() : 0; }
 
 audio_output_t* audio_take_output(uint32_t system) {
     if (!output || system == 0 || (owner != 0 && owner != system))

@@ -16,12 +16,15 @@ constexpr uint32_t audio_frames_per_update = audio_output_rate / 60;
 class audio_output_t {
 public:
     virtual ~audio_output_t() = default;
-    // 16-bit stereo frames, left and right interleaved; on the main thread.
+    // 16-bit stereo frames, left and right interleaved; on the mixer's thread (audio_mixer.h), one
+    // writer at a time.
     virtual void write(const int16_t* frames, uint32_t count) = 0;
     // Plays as time passes (a device): what it falls behind by is not made up later.
     virtual bool live() const = 0;
     // The times it ran out of sound to play.
     virtual uint64_t underruns() const { return 0; }
+    // Frames written that it could not play (no room, or no device); any thread.
+    virtual uint64_t frames_dropped() const { return 0; }
     // Whether an audio system mixes into it now: running dry counts as an underrun only then.
     virtual void set_fed(bool) {}
     // Ends the output: the file's header written, the device closed. Called once before it goes.
@@ -34,12 +37,15 @@ bool audio_open_wav_output(const std::string& path, std::string& error);
 // Opens the machine's default audio device; false with the reason when it cannot (a run then goes on
 // without sound).
 bool audio_open_device_output(std::string& error);
-// Finishes and closes the output, if any; an audio system that had it mixes nothing from then on.
+// Finishes and closes the output, if any; an audio system that had it mixes what it handed over to its
+// mixer, then nothing from then on.
 void audio_close_output();
 // The open output, null when none is.
 audio_output_t* audio_current_output();
 // The output's underruns so far (0 without one).
 uint64_t audio_output_underruns();
+// The frames it could not play so far (0 without one).
+uint64_t audio_output_frames_dropped();
 
 // The open output for the audio system of that id when it is free or already that system's; the
 // first to ask takes it. Null otherwise.

@@ -17,6 +17,8 @@ uint32_t audio_ring_t::queued() const {
     return uint32_t(written - read);
 }
 
+void audio_ring_t::clear() { read_.store(written_.load(std::memory_order_relaxed), std::memory_order_release); }
+
 uint32_t audio_ring_t::push(const int16_t* frames, uint32_t count) {
     const uint64_t written = written_.load(std::memory_order_relaxed);
     const uint64_t read = read_.load(std::memory_order_acquire);

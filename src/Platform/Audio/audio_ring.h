@@ -1,5 +1,5 @@
 #pragma once
-// The hand-over of the mix from the main thread to the audio device's thread: a ring of 16-bit stereo
+// The hand-over of the mix from the mixer's thread to the audio device's thread: a ring of 16-bit stereo
 // frames with one pusher and one puller. Each side owns its position; the pusher publishes frames
 // with a release store of its position that the puller reads with acquire, and the puller gives room
 // back the same way, so neither ever reads a frame the other is writing.
@@ -7,7 +7,7 @@
 // The feed is the device's side: each time the device asks for frames it takes them from the ring.
 // It starts playing once `prime` frames are queued, gives silence until then, and when the ring runs
 // dry while it is fed (an underrun) it counts it, gives silence for the rest and waits to be primed
-// again, so a late main thread costs one gap, not a crackle.
+// again, so a late mixer costs one gap, not a crackle.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -25,6 +25,8 @@ public:
     uint32_t pull(int16_t* out, uint32_t count);
     // Frames queued, as either side sees it.
     uint32_t queued() const;
+    // Forgets what is queued; the pusher's side, while nothing pulls.
+    void clear();
     uint32_t capacity() const { return capacity_; }
 
 private:
@@ -38,7 +40,7 @@ class audio_feed_t {
 public:
     audio_feed_t(uint32_t capacity, uint32_t prime);
 
-    // The main thread: frames into the ring; returns how many fitted.
+    // The mixer's thread: frames into the ring; returns how many fitted.
     uint32_t push(const int16_t* frames, uint32_t count) { return ring_.push(frames, count); }
     // Whether running dry counts (an audio system mixes into it); any thread.
     void set_fed(bool fed) { fed_.store(fed, std::memory_order_release); }
@@ -47,6 +49,12 @@ public:
     // Any thread.
     uint64_t underruns() const { return underruns_.load(std::memory_order_acquire); }
     uint32_t queued() const { return ring_.queued(); }
+    // Empty and waiting to be primed, as new; the pusher, while no device pulls (its thread has
+    // ended).
+    void reset() {
+        ring_.clear();
+        primed_ = false;
+    }
 
 private:
     audio_ring_t ring_;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
+#include "Platform/Audio/audio_mixer.h"
 #include "Platform/Audio/audio_output.h"
 #include "Platform/Audio/mp3_reader.h"
 #include "Platform/System/clock.h"
@@ -39,9 +42,34 @@ constexpr size_t max_streams = 32;
 constexpr uint32_t stream_window_frames = 8192;
 // Output frames mixed at a time.
 constexpr uint32_t mix_block_frames = 1024;
+// The mixer's ring of records: a record a playing channel a block, and one a block to write it; a
+// hundred updates of a busy stage.
+constexpr uint32_t mixer_records = 4096;
+// A stopped channel's sound falls to nothing over 5 ms of output: no step a stop makes is larger than
+// what was heard over 240 frames; the stop itself is where the state has it.
+constexpr uint32_t stop_ramp_frames = audio_output_rate / 200;
+// Stopped channels ramping at once; a stop beyond them cuts.
+constexpr size_t max_tails = 64;
 // A live output after a stall (a load): what is older than this (three updates) is not mixed, only
 // moved past, so the device goes on with what is now rather than with what it missed.
 constexpr uint64_t live_backlog_frames = 3 * audio_frames_per_update;
+
+} // namespace
+
+namespace {
+
+// The loop a channel's state describes: a looping mode with wraps left, from its loop start to its
+// loop end (inclusive).
+audio_loop_t loop_of(const audio_channel_info_t& st) {
+    audio_loop_t loop;
+    loop.looping = (st.mode & (audio_mode_loop_normal | audio_mode_loop_bidi)) && st.loop_count != 0;
+    loop.start = st.loop_start;
+    loop.after_end = double(st.loop_end) + 1.0;
+    loop.count = st.loop_count;
+    return loop;
+}
+
+bool playing(const audio_channel_info_t& st) { return !st.paused && !st.group->paused_in_tree(); }
 
 } // namespace
 
@@ -189,13 +217,20 @@ audio_result audio_system_t::init(int32_t max_channels, uint32_t flags, void*) {
     last_update_ = clock_ ? clock_() : query_performance_counter();
     // The run's output, when it has one and no other system mixes into it. Its buffers are made now,
     // so that an update allocates nothing.
-    mixing_ = output_ != audio_output::no_sound && audio_take_output(id_);
+    audio_output_t* out = output_ != audio_output::no_sound ? audio_take_output(id_) : nullptr;
     mix_ticks_ = 0;
     mix_frames_ = 0;
-    if (mixing_) {
-        mix_.assign(size_t(mix_block_frames) * 2, 0.0f);
-        out_.assign(size_t(mix_block_frames) * 2, 0);
+    mixing_ = false;
+    if (out) {
         streams_.reserve(max_streams);
+        tails_.reserve(max_tails);
+        try {
+            mixer_ = std::make_unique<audio_mixer_t>(*out, mixer_records, mix_block_frames);
+            mixing_ = true;
+        } catch (const std::system_error& e) {
+            std::fprintf(stderr, "audio: the mixer's thread cannot start (%s); the run goes on unheard\n", e.what());
+            audio_give_back_output(id_);
+        }
     }
     initialised_ = true;
     return audio_result::ok;
@@ -248,7 +283,7 @@ audio_channel_group_t* audio_system_t::find_group(const char* name) const {
 void audio_system_t::stop_group(const audio_channel_group_t* group) {
     for (uint32_t i = 1; i < channels_.size(); ++i)
         if (channels_[i].live && channels_[i].state.group->is_within(group))
-            free_channel(i);
+            free_channel(i, true);
 }
 
 // ---- sounds
@@ -314,8 +349,24 @@ audio_system_t::sound_slot_t* audio_system_t::sound_at(const audio_handle_t& h) 
 void audio_system_t::free_sound(uint32_t slot) {
     for (uint32_t i = 1; i < channels_.size(); ++i)
         if (channels_[i].live && channels_[i].sound == slot)
-            free_channel(i);
+            free_channel(i, true);
     sound_slot_t& s = sounds_[slot];
+    // The tails of its channels keep its samples (moved, so what points at them stays valid).
+    std::shared_ptr<kept_sound_t> kept;
+    for (tail_t& t : tails_) {
+        if (t.sound != slot)
+            continue;
+        if (!kept) {
+            kept = std::make_shared<kept_sound_t>();
+            kept->bytes = std::move(s.bytes);
+            kept->pcm = std::move(s.pcm);
+        }
+        t.kept = kept;
+        t.sound = 0;
+    }
+    // The mixer may still read its samples for what was handed to it.
+    if (mixer_)
+        mixer_->drain();
     s.live = false;
     ++s.generation;
     s.bytes.reset();
@@ -412,10 +463,41 @@ audio_system_t::channel_slot_t* audio_system_t::channel_at(const audio_handle_t&
     return c.live && c.generation == h.generation ? &c : nullptr;
 }
 
-void audio_system_t::free_channel(uint32_t slot) {
+void audio_system_t::release_stream(int32_t stream) {
+    if (stream < 0)
+        return;
+    // Its decoder stays as it is until the mixer has gone past what was handed over.
+    stream_slot_t& st = streams_[size_t(stream)];
+    st.held = false;
+    st.free_at = mixer_ ? mixer_->position() : 0;
+}
+
+void audio_system_t::free_channel(uint32_t slot, bool ramp) {
     channel_slot_t& c = channels_[slot];
-    if (c.mix.stream >= 0)
-        streams_[size_t(c.mix.stream)]->stop();
+    const sound_slot_t& s = sounds_[c.sound];
+    // A stop of what is heard leaves its sound going on for the ramp (what was never mixed, or is
+    // paused or silent, has nothing to ramp).
+    const bool tail = ramp && mixer_ && !c.mix.fresh && playing(c.state) && !c.mix.heard.silent() &&
+                      tails_.size() < max_tails && (!s.pcm.empty() || c.mix.stream >= 0);
+    if (tail) {
+        tail_t t;
+        t.sound = c.sound;
+        t.source.channels = s.info.channels;
+        t.source.length = s.info.length;
+        if (!s.pcm.empty()) {
+            t.source.pcm = s.pcm.data();
+        } else {
+            t.stream = c.mix.stream;
+            t.source.stream = streams_[size_t(t.stream)].stream.get();
+        }
+        t.position = c.state.position_samples;
+        t.rate = movement(c, 1.0);
+        t.loop = loop_of(c.state);
+        t.gains = c.mix.heard;
+        tails_.push_back(std::move(t));
+    } else {
+        release_stream(c.mix.stream);
+    }
     c.mix = channel_mix_t();
     c.live = false;
     ++c.generation;
@@ -521,22 +603,6 @@ audio_result audio_system_t::get_3d_listener_attributes(int32_t listener, audio_
     return audio_result::ok;
 }
 
-namespace {
-
-// The loop a channel's state describes: a looping mode with wraps left, from its loop start to its
-// loop end (inclusive).
-audio_loop_t loop_of(const audio_channel_info_t& st) {
-    audio_loop_t loop;
-    loop.looping = (st.mode & (audio_mode_loop_normal | audio_mode_loop_bidi)) && st.loop_count != 0;
-    loop.start = st.loop_start;
-    loop.after_end = double(st.loop_end) + 1.0;
-    loop.count = st.loop_count;
-    return loop;
-}
-
-bool playing(const audio_channel_info_t& st) { return !st.paused && !st.group->paused_in_tree(); }
-
-} // namespace
 
 // Source samples a channel moves on by in that time: its sound's rate times its pitch and every pitch
 // up the tree.
@@ -579,35 +645,41 @@ audio_result audio_system_t::update() {
     const uint64_t due = (mix_ticks_ * audio_output_rate + uint64_t(ticks_per_second) / 2) / uint64_t(ticks_per_second);
     const uint64_t frames = due - mix_frames_;
     mix_frames_ = due;
-    const int64_t started = query_performance_counter();
     mix_update(*out, seconds, frames);
-    counters_.mix_time += query_performance_counter() - started;
     return audio_result::ok;
 }
 
-audio_stream_t* audio_system_t::stream_of(channel_slot_t& c) {
+audio_system_t::stream_slot_t* audio_system_t::stream_of(channel_slot_t& c) {
     if (c.mix.stream >= 0)
-        return streams_[size_t(c.mix.stream)].get();
-    size_t free = 0;
-    while (free < streams_.size() && streams_[free]->in_use())
-        ++free;
-    if (free == streams_.size()) {
+        return &streams_[size_t(c.mix.stream)];
+    // The lowest slot no channel holds; a new one only when every slot made is held, so what is made
+    // does not depend on how far the mixer has got.
+    size_t k = 0;
+    while (k < streams_.size() && streams_[k].held)
+        ++k;
+    if (k == streams_.size()) {
         if (streams_.size() >= max_streams) {
             ++counters_.streams_refused;
             return nullptr;
         }
-        streams_.push_back(std::make_unique<audio_stream_t>(stream_window_frames));
+        streams_.emplace_back();
+        streams_.back().stream = std::make_unique<audio_stream_t>(stream_window_frames);
     }
+    stream_slot_t& st = streams_[k];
+    // The mixer may still read it for the channel that held it last.
+    if (st.free_at > mixer_->passed())
+        mixer_->drain();
     const sound_slot_t& s = sounds_[c.sound];
-    streams_[free]->start(s.bytes.get(), s.info.bytes, s.info.rate, s.info.channels, s.info.length);
-    c.mix.stream = int32_t(free);
-    c.mix.head = audio_loop_head_t();
-    return streams_[free].get();
+    st.stream->start(s.bytes.get(), s.info.bytes, s.info.rate, s.info.channels, s.info.length);
+    st.head = audio_loop_head_t();
+    st.held = true;
+    c.mix.stream = int32_t(k);
+    return &st;
 }
 
-// Renders `frames` output frames over `seconds` of the channels' time and moves them on by it, in
-// blocks: each channel's stretch of a block is what its state moves over in the block's share of the
-// time, so a channel is heard exactly where its state is.
+// Works out `frames` output frames over `seconds` of the channels' time and moves the channels on by
+// it, in blocks: each channel's stretch of a block is what its state moves over in the block's share
+// of the time, so a channel is heard exactly where its state is. The mixer renders and writes them.
 void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t frames) {
     if (frames == 0) {
         for (channel_slot_t& c : channels_)
@@ -623,6 +695,8 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
                 advance(c, skipped);
         seconds -= skipped;
         frames = live_backlog_frames;
+        // The stops' ramps were passed over with it.
+        end_tails(true);
     }
     for (channel_slot_t& c : channels_) {
         if (!c.live)
@@ -640,7 +714,6 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
     while (done < frames) {
         const uint32_t n = uint32_t(std::min<uint64_t>(mix_block_frames, frames - done));
         const double block_seconds = seconds * double(n) / double(frames);
-        std::fill(mix_.begin(), mix_.begin() + size_t(n) * 2, 0.0f);
         for (channel_slot_t& c : channels_) {
             if (!c.live || !playing(c.state))
                 continue;
@@ -657,26 +730,117 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
                 audio_source_t source;
                 source.channels = s.info.channels;
                 source.length = s.info.length;
-                if (!s.pcm.empty())
+                audio_loop_head_t* head = nullptr;
+                if (!s.pcm.empty()) {
                     source.pcm = s.pcm.data();
-                else if (s.streamed)
-                    source.stream = stream_of(c);
-                audio_mix_segment(segment, source, c.mix.head, mix_.data(), n);
+                } else if (s.streamed) {
+                    if (stream_slot_t* st = stream_of(c)) {
+                        source.stream = st->stream.get();
+                        head = &st->head;
+                    }
+                }
+                if (source.pcm || source.stream) {
+                    audio_mix_record_t& r = mixer_->next();
+                    r.what = audio_mix_record_t::kind::segment;
+                    r.frames = n;
+                    r.source = source;
+                    r.head = head;
+                    r.segment = segment;
+                    mixer_->push();
+                }
             }
             move(c, delta);
         }
-        for (size_t i = 0; i < size_t(n) * 2; ++i) {
-            const float v = mix_[i];
-            // A volume that is not a number is heard as nothing.
-            out_[i] = std::isnan(v) ? int16_t(0) : int16_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
-        }
-        out.write(out_.data(), n);
+        mix_tails(n);
+        audio_mix_record_t& w = mixer_->next();
+        w.what = audio_mix_record_t::kind::write;
+        w.frames = n;
+        mixer_->push();
         counters_.frames_mixed += n;
         done += n;
     }
     for (channel_slot_t& c : channels_)
         if (c.live && playing(c.state))
             c.mix.heard = c.mix.target;
+    end_tails(false);
+    mixer_->submit(out.live());
+}
+
+// The stopped channels' sound for the next `frames` output frames of their ramps, from where each
+// stopped (or has got to), at its rate, its level falling in a straight line from what was heard to
+// nothing at the ramp's end.
+void audio_system_t::mix_tails(uint32_t frames) {
+    for (tail_t& t : tails_) {
+        if (t.done >= stop_ramp_frames)
+            continue;
+        const uint32_t m = std::min(frames, stop_ramp_frames - t.done);
+        const float from = 1.0f - float(t.done) / float(stop_ramp_frames);
+        const float to = 1.0f - float(t.done + m) / float(stop_ramp_frames);
+        audio_segment_t segment;
+        segment.position = t.position;
+        segment.delta = t.rate * double(m) / double(audio_output_rate);
+        segment.loop = t.loop;
+        for (int o = 0; o < 2; ++o)
+            for (int i = 0; i < 2; ++i) {
+                segment.from.g[o][i] = t.gains.g[o][i] * from;
+                segment.to.g[o][i] = t.gains.g[o][i] * to;
+            }
+        audio_mix_record_t& r = mixer_->next();
+        r.what = audio_mix_record_t::kind::segment;
+        r.frames = m;
+        r.source = t.source;
+        r.head = t.stream >= 0 ? &streams_[size_t(t.stream)].head : nullptr;
+        r.segment = segment;
+        mixer_->push();
+        int32_t wraps = 0;
+        t.position = audio_wrap_position(t.loop, t.position + segment.delta, &wraps);
+        if (t.loop.count > 0)
+            t.loop.count -= wraps;
+        // A sound that ends within its ramp ends there.
+        t.done = t.position >= double(t.source.length) ? stop_ramp_frames : t.done + m;
+    }
+}
+
+// Lets go of the tails whose ramps are done (all of them when asked): their decoders, and the samples
+// of sounds released meanwhile once the mixer is past them.
+void audio_system_t::end_tails(bool all) {
+    bool kept = false;
+    for (const tail_t& t : tails_)
+        kept = kept || ((all || t.done >= stop_ramp_frames) && t.kept);
+    if (kept && mixer_)
+        mixer_->drain();
+    size_t to = 0;
+    for (size_t i = 0; i < tails_.size(); ++i) {
+        if (all || tails_[i].done >= stop_ramp_frames) {
+            release_stream(tails_[i].stream);
+            continue;
+        }
+        if (to != i)
+            tails_[to] = std::move(tails_[i]);
+        ++to;
+    }
+    tails_.erase(tails_.begin() + std::ptrdiff_t(to), tails_.end());
+}
+
+void audio_system_t::wait_for_mix() {
+    if (mixer_)
+        mixer_->drain();
+}
+
+void audio_system_t::stop_mixing() {
+    if (mixer_) {
+        mixer_->drain();
+        mix_ticks_before_ += mixer_->mix_ticks();
+        mixer_.reset();
+    }
+    end_tails(true);
+    mixing_ = false;
+}
+
+audio_counters_t audio_system_t::counters() const {
+    audio_counters_t c = counters_;
+    c.mix_time = mix_ticks_before_ + (mixer_ ? mixer_->mix_ticks() : 0);
+    return c;
 }
 
 void audio_system_t::set_clock(int64_t (*now)()) {
@@ -695,8 +859,10 @@ audio_result audio_system_t::close() {
         if (sounds_[i].live)
             free_sound(i);
     groups_.clear();
-    if (mixing_)
+    if (mixing_) {
+        stop_mixing();
         audio_give_back_output(id_);
+    }
     mixing_ = false;
     streams_.clear();
     initialised_ = false;

@@ -1,5 +1,5 @@
 #pragma once
-// The audio stand-in: a deterministic mixer that runs on the main thread. A system is set up
+// The audio stand-in: a deterministic mixer whose state lives on the main thread. A system is set up
 // (software format, output, advanced settings) and initialised with a count of channels; it owns the
 // channel-group tree, sounds made from MP3 bytes in memory (length, rate and channels read by the
 // decoder) and channels that play them. update() moves every channel that neither it nor any of its
@@ -14,6 +14,11 @@
 // at its volume times every group's up the tree through its mix matrix (positional ones placed from
 // the listener instead), silent when it or a group above is muted. Sounds of up to five seconds are
 // decoded whole when made; longer ones (music) are decoded as they play, from their compressed bytes.
+// The update works out what each channel is heard as and moves it on; the rendering and the writing
+// run beside it on the mixer's thread (audio_mixer.h), in the same order, to the same bytes. A channel
+// stopped while it is heard (its own stop, its group's, its sound's release) is gone at once, as the
+// state says, but its sound goes on from where it stopped for a few milliseconds more, its level
+// falling to nothing, so that the stop does not click.
 //
 // Process-wide: the output the stand-in pretends to have (drivers, software format; no driver by
 // default) and injected faults, both set by tests before a system is made.
@@ -29,6 +34,7 @@
 namespace platform {
 
 class audio_output_t;
+class audio_mixer_t;
 
 struct audio_driver_t {
     int32_t rate = 48000;
@@ -108,9 +114,10 @@ struct audio_counters_t {
     uint64_t channels_started = 0;
     uint64_t plays_refused = 0;
     uint64_t updates = 0;
-    uint64_t frames_mixed = 0;    // output frames written to the run's output
+    uint64_t frames_mixed = 0;    // output frames handed to the mixer for the run's output
     uint64_t streams_refused = 0; // mixes of a streamed sound without a free decoder (heard as silence)
-    int64_t mix_time = 0;         // the platform counter's ticks spent mixing (a measure of the machine)
+    int64_t mix_time = 0;         // the mixer thread's processor time, in the platform counter's ticks (a
+                                  // measure of the machine; what is handed over but not yet mixed is not in it)
 };
 
 class audio_system_t {
@@ -145,6 +152,11 @@ public:
     audio_result get_3d_listener_attributes(int32_t listener, audio_vector_t* position, audio_vector_t* velocity,
                                             audio_vector_t* forward, audio_vector_t* up) const;
     audio_result update();
+    // Waits until everything the updates handed to the mixer is mixed and written.
+    void wait_for_mix();
+    // The run's output is about to close: what was handed over is mixed, the mixer stops, and the
+    // system mixes nothing more (its channels move on as a headless system's do).
+    void stop_mixing();
     // The clock update() reads, in the platform counter's ticks; null (the default) is the platform
     // counter. A headless run that replays a script sets one that counts its updates, so its channels
     // end at the same update however fast the machine runs. The next update counts from now.
@@ -165,7 +177,7 @@ public:
     int32_t speaker_count() const;
     const audio_advanced_settings_t& advanced_settings() const { return advanced_; }
     const audio_listener_t& listener() const { return listener_; }
-    const audio_counters_t& counters() const { return counters_; }
+    audio_counters_t counters() const;
     uint32_t channels_playing() const { return live_channels_; }
     uint32_t sounds_alive() const { return live_sounds_; }
     // Groups the system made, in creation order (the master group first).
@@ -200,7 +212,30 @@ private:
         audio_stereo_gains_t target; // this update's
         bool fresh = true;           // not heard yet: starts at its gains, without a ramp
         int32_t stream = -1;         // its decoder in streams_ for a streamed sound
+    };
+    // The sound of a channel stopped while it was heard, going on from where it stopped for the stop's
+    // ramp, its level falling from what was heard to nothing.
+    struct kept_sound_t {
+        std::unique_ptr<uint8_t[]> bytes;
+        std::vector<int16_t> pcm;
+    };
+    struct tail_t {
+        uint32_t sound = 0; // its sound's slot, 0 once the sound was released (its samples kept below)
+        audio_source_t source;
+        int32_t stream = -1; // the decoder it keeps, for a streamed sound
+        double position = 0;
+        double rate = 0; // source frames a second
+        audio_loop_t loop;
+        audio_stereo_gains_t gains;
+        uint32_t done = 0; // output frames of the ramp mixed
+        std::shared_ptr<kept_sound_t> kept;
+    };
+    // A decoder for streamed sounds; the mixer reads it while the records that name it wait.
+    struct stream_slot_t {
+        std::unique_ptr<audio_stream_t> stream;
         audio_loop_head_t head;
+        bool held = false;    // a channel plays from it
+        uint64_t free_at = 0; // the mixer's position past which it no longer reads it
     };
     struct channel_slot_t {
         uint32_t generation = 1;
@@ -215,7 +250,11 @@ private:
 
     sound_slot_t* sound_at(const audio_handle_t& h);
     channel_slot_t* channel_at(const audio_handle_t& h);
-    void free_channel(uint32_t slot);
+    // `ramp`: a stop (not the sound's end, nor the system's close): a heard channel leaves a tail.
+    void free_channel(uint32_t slot, bool ramp = false);
+    void release_stream(int32_t stream);
+    void mix_tails(uint32_t frames);
+    void end_tails(bool all);
     void free_sound(uint32_t slot);
     void stop_group(const audio_channel_group_t* group);
     void default_matrix(channel_slot_t& c) const;
@@ -224,7 +263,7 @@ private:
     void advance(channel_slot_t& c, double seconds);
     void move(channel_slot_t& c, double delta);
     void mix_update(audio_output_t& out, double seconds, uint64_t frames);
-    audio_stream_t* stream_of(channel_slot_t& c);
+    stream_slot_t* stream_of(channel_slot_t& c);
     void write_report() const;
 
     uint32_t id_ = 0;
@@ -242,9 +281,10 @@ private:
     bool mixing_ = false;
     uint64_t mix_ticks_ = 0;
     uint64_t mix_frames_ = 0;
-    std::vector<float> mix_;
-    std::vector<int16_t> out_;
-    std::vector<std::unique_ptr<audio_stream_t>> streams_;
+    std::unique_ptr<audio_mixer_t> mixer_;
+    int64_t mix_ticks_before_ = 0; // the processor time of mixers that have stopped
+    std::vector<stream_slot_t> streams_; // made up to max_streams, never moved (the records point in)
+    std::vector<tail_t> tails_;          // reserved once: a stop beyond it cuts as it is
     audio_listener_t listener_;
     audio_counters_t counters_;
 

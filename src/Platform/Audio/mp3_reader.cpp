@@ -103,6 +103,9 @@ bool mp3_read_info(const void* data, size_t size, mp3_info_t& info, mp3_error_t*
 struct mp3_decoder_t::handle_t {
     std::unique_ptr<mpg123_handle, decoder_deleter_t> decoder;
     memory_input_t input{nullptr, 0, 0};
+    // The decoded frame not yet given out: it stays in the decoder's own buffer until the next call.
+    const unsigned char* pending = nullptr;
+    size_t pending_bytes = 0;
 };
 
 mp3_decoder_t::mp3_decoder_t() = default;
@@ -130,10 +133,13 @@ bool mp3_decoder_t::open(const void* data, size_t size, uint32_t rate, uint32_t 
         mpg123_format(h, long(rate), channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
         return false;
     handle_->input = memory_input_t{static_cast<const uint8_t*>(data), size, 0};
+    handle_->pending = nullptr;
+    handle_->pending_bytes = 0;
     if (mpg123_open_handle(h, &handle_->input) != MPG123_OK)
         return false;
     open_ = true;
-    failed_ = false;
+    ended_ = false;
+    stalls_ = 0;
     channels_ = channels;
     return true;
 }
@@ -142,32 +148,58 @@ void mp3_decoder_t::close() {
     if (open_)
         mpg123_close(handle_->decoder.get());
     open_ = false;
+    ended_ = true;
 }
 
 bool mp3_decoder_t::seek(uint64_t frame) {
     if (!open_)
         return false;
-    failed_ = frame > uint64_t(INT64_MAX) || mpg123_seek(handle_->decoder.get(), off_t(frame), SEEK_SET) < 0;
-    return !failed_;
+    handle_->pending = nullptr;
+    handle_->pending_bytes = 0;
+    stalls_ = 0;
+    ended_ = frame > uint64_t(INT64_MAX) || mpg123_seek(handle_->decoder.get(), off_t(frame), SEEK_SET) < 0;
+    return !ended_;
 }
 
+// The stream is decoded a frame at a time, whatever the caller asks for, and given out from the
+// decoded frame: the decoder sees the same calls however the reads are cut, so reads in pieces of any
+// size give what one whole read gives.
 uint32_t mp3_decoder_t::read(int16_t* out, uint32_t frames) {
-    if (!open_ || failed_ || !out)
+    if (!open_ || ended_ || !out)
         return 0;
     const size_t frame_bytes = size_t(channels_) * sizeof(int16_t);
     const size_t wanted = size_t(frames) * frame_bytes;
     unsigned char* at = reinterpret_cast<unsigned char*>(out);
     size_t got = 0;
-    // A damaged stream can answer without progress (a format change, a frame it skips); a few such
-    // answers in a row mean it has nothing more.
-    int idle = 0;
-    while (got < wanted && idle < 16) {
-        size_t done = 0;
-        const int code = mpg123_read(handle_->decoder.get(), at + got, wanted - got, &done);
-        got += done;
-        idle = done ? 0 : idle + 1;
-        if (code == MPG123_DONE || (code != MPG123_OK && code != MPG123_NEW_FORMAT && done == 0))
+    mpg123_handle* h = handle_->decoder.get();
+    while (got < wanted) {
+        if (handle_->pending_bytes >= frame_bytes) {
+            const size_t n = std::min(wanted - got, handle_->pending_bytes / frame_bytes * frame_bytes);
+            std::memcpy(at + got, handle_->pending, n);
+            handle_->pending += n;
+            handle_->pending_bytes -= n;
+            got += n;
+            continue;
+        }
+        const size_t before = handle_->input.position;
+        unsigned char* audio = nullptr;
+        size_t bytes = 0;
+        const int code = mpg123_decode_frame(h, nullptr, &audio, &bytes);
+        if (code == MPG123_DONE) {
+            ended_ = true;
             break;
+        }
+        handle_->pending = audio;
+        handle_->pending_bytes = audio ? bytes : 0;
+        // Damage is passed over as long as the decoder moves on in the input (it looks for the next
+        // frame a stretch at a time) or gives a frame; a few answers in a row that do neither (a
+        // format it cannot convert, a frame it cannot place) mean it has nothing more.
+        if (code == MPG123_OK || handle_->input.position != before)
+            stalls_ = 0;
+        else if (++stalls_ >= 16) {
+            ended_ = true;
+            break;
+        }
     }
     return uint32_t(got / frame_bytes);
 }

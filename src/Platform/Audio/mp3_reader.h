@@ -41,15 +41,20 @@ public:
     bool is_open() const { return open_; }
     // Moves to a frame; false when the stream cannot be placed there (reads then give nothing).
     bool seek(uint64_t frame);
-    // Up to `frames` frames into out, from where the decoder stands; fewer only at the stream's end or
-    // where its data gives out.
+    // Up to `frames` frames into out, from where the decoder stands; fewer only once it has ended. The
+    // frames do not depend on how the reads are cut: reads of one frame at a time give what one read
+    // of the whole gives.
     uint32_t read(int16_t* out, uint32_t frames);
+    // Nothing more comes until a seek: the stream's end, or where its data gives out for good (and
+    // when closed or placed nowhere).
+    bool ended() const { return ended_; }
 
 private:
     struct handle_t;
     handle_t* handle_ = nullptr; // the decoder, made once and reused by every open
     bool open_ = false;
-    bool failed_ = false;
+    bool ended_ = true;
+    int stalls_ = 0; // answers in a row that neither gave a frame nor read on in the input
     uint32_t channels_ = 0;
 };
 

@@ -58,21 +58,20 @@ bool start_gl_backend(const backend_choice_t& choice, std::string& error) {
     options.pictures = choice.pictures;
     options.picture_every = choice.picture_every;
     if (window) {
-        // The back buffer scaled onto the window's drawable, turned so its top row is at the top, then
-        // swapped in.
+        // The context drawn into the window's own framebuffer, then swapped in.
         gl_context_t* context = r.context.get();
-        options.show = [context](window_t* shown, GLuint, uint32_t width, uint32_t height) {
+        options.show.begin = [context](window_t* shown, GLuint& framebuffer, uint32_t& width, uint32_t& height) {
             SDL_Window* sdl = sdl_window_of(shown);
             int w = 0, h = 0;
             if (!sdl || !sdl_drawable_size(shown, w, h) || w <= 0 || h <= 0)
-                return;
+                return false;
             context->make_current(sdl);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            const bool same = uint32_t(w) == width && uint32_t(h) == height;
-            glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                              same ? GL_NEAREST : GL_LINEAR);
-            context->show(sdl);
+            framebuffer = 0;
+            width = uint32_t(w);
+            height = uint32_t(h);
+            return true;
         };
+        options.show.end = [context](window_t* shown) { context->show(sdl_window_of(shown)); };
     }
     r.executor = std::make_unique<gl_executor_t>(options);
     set_gpu_backend(r.executor.get());
@@ -90,5 +89,7 @@ void stop_gl_backend() {
 }
 
 gl_executor_t* gl_backend_executor() { return running().executor.get(); }
+
+std::string gl_backend_renderer() { return running().context ? running().context->description() : std::string(); }
 
 } // namespace platform

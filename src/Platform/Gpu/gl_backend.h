@@ -19,5 +19,8 @@ bool start_gl_backend(const backend_choice_t& choice, std::string& error);
 void stop_gl_backend();
 // The running executor, or null.
 gl_executor_t* gl_backend_executor();
+// The renderer and version of the running context ("llvmpipe (LLVM 15.0.6, 256 bits), OpenGL 4.5 (Core
+// Profile) Mesa 22.3.6"); empty when nothing started.
+std::string gl_backend_renderer();
 
 } // namespace platform

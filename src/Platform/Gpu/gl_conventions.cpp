@@ -1,5 +1,9 @@
 #include "Platform/Gpu/gl_conventions.h"
 
+#include <cctype>
+#include <cstring>
+#include <sstream>
+
 namespace platform {
 namespace {
 
@@ -13,15 +17,76 @@ bool rename_main(std::string& text) {
     return true;
 }
 
+// `layout(location = N) in vec4 NAME;`, spaced as it may be: its location and name.
+bool vec4_input(const std::string& line, std::string& location, std::string& name) {
+    size_t i = 0;
+    const auto skip_space = [&] {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+    };
+    const auto take = [&](const char* word) {
+        skip_space();
+        const size_t n = std::strlen(word);
+        if (line.compare(i, n, word) != 0)
+            return false;
+        i += n;
+        return true;
+    };
+    const auto run = [&](bool word) {
+        skip_space();
+        const size_t from = i;
+        while (i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) ||
+                                   (word && (std::isalpha(static_cast<unsigned char>(line[i])) || line[i] == '_'))))
+            ++i;
+        return line.substr(from, i - from);
+    };
+    if (!take("layout") || !take("(") || !take("location") || !take("="))
+        return false;
+    location = run(false);
+    if (location.empty() || !take(")") || !take("in ") || !take("vec4 "))
+        return false;
+    name = run(true);
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || !take(";"))
+        return false;
+    skip_space();
+    return i == line.size();
+}
+
+// The four-component inputs become globals of their names, which main fills from the attributes
+// before the compiled main runs: GL reads the packed 10-bit kinds with four components, w from their
+// two top bits, where the platform reads w as 1. Returns main's lines that fill them.
+std::string take_vec4_inputs(std::string& text) {
+    std::istringstream lines(text);
+    std::string out, line, fill, location, name;
+    while (std::getline(lines, line)) {
+        if (line.find("layout") != std::string::npos && vec4_input(line, location, name)) {
+            const std::string attribute = "kd_attribute_" + location;
+            out += "layout(location = " + location + ") in vec4 " + attribute + ";\nvec4 " + name + " = vec4(0.0);\n";
+            fill += "    " + name + " = (" + std::string(gl_w_one_uniform) + " >> " + location + " & 1) != 0 ? vec4(" +
+                    attribute + ".xyz, 1.0) : " + attribute + ";\n";
+        } else {
+            out += line + '\n';
+        }
+    }
+    if (fill.empty())
+        return {};
+    text = std::move(out);
+    return fill;
+}
+
 } // namespace
 
 std::string gl_adapt_vertex_shader(const std::string& text) {
     std::string out = text;
     if (!rename_main(out))
         return {};
+    const std::string fill = take_vec4_inputs(out);
+    if (!fill.empty())
+        out += "\nuniform int " + std::string(gl_w_one_uniform) + ";";
     out += "\nuniform vec4 kd_half_pixel;\n"
            "void main()\n"
-           "{\n"
+           "{\n" +
+           fill +
            "    kd_main();\n"
            "    vec4 p = gl_Position;\n"
            "    gl_Position = vec4(p.x + p.w * kd_half_pixel.x, p.w * kd_half_pixel.y - p.y, 2.0 * p.z - p.w, p.w);\n"

@@ -13,6 +13,12 @@
 //   multiply row vectors; the content build compiles them so (#pragma pack_matrix(row_major), see
 //   content/assets/shader_compiler.h) and the backend uploads registers as they are.
 // - Alpha test: GL has none; the pixel shader discards as the platform's test would.
+// - A pixel shader's position and face registers (compiled code translated to GLSL reads them): vPos
+//   is the pixel's column and row with centres on whole numbers, and GL's rows are the platform's
+//   (above), so it is gl_FragCoord less half a pixel; vFace is positive on the platform's front faces,
+//   which are GL's (gl_front_face).
+// - Packed vertex elements: GL reads UDEC3 and DEC3N with four components, w from their top two bits;
+//   the platform's w is 1. The vertex shader sets w to 1 in the four-component inputs a uniform names.
 #include <cstdint>
 #include <string>
 
@@ -24,6 +30,12 @@ namespace platform {
 // alpha test (function 1..8, 0 off; reference 0..255).
 constexpr const char* gl_half_pixel_uniform = "kd_half_pixel";
 constexpr const char* gl_alpha_test_uniform = "kd_alpha_test";
+// Bit N set: the input at attribute location N is read from a UDEC3 or DEC3N element.
+constexpr const char* gl_w_one_uniform = "kd_w_one";
+
+// GLSL expressions of the pixel shader's vPos (a vec4: x, y, then 0, 0) and vFace (a float).
+constexpr const char* gl_vpos_glsl = "vec4(gl_FragCoord.xy - vec2(0.5), 0.0, 0.0)";
+constexpr const char* gl_vface_glsl = "(gl_FrontFacing ? 1.0 : -1.0)";
 
 // The program text the compiler made, with the conversions above around its main function. Empty when
 // the text has no main function to wrap.

@@ -80,6 +80,21 @@ attribute_format_t attribute_format(uint8_t type) {
     return type < std::size(formats) ? formats[type] : attribute_format_t{0, 0, GL_FALSE};
 }
 
+// The attribute locations of a vertex shader's inputs that the declaration feeds from UDEC3 or DEC3N
+// elements (gl_conventions.h).
+GLint packed_inputs(const std::vector<shader_program_attribute_t>& attributes, const gpu_vertex_declaration_t* decl) {
+    GLint mask = 0;
+    if (decl)
+        for (const shader_program_attribute_t& a : attributes)
+            for (const gpu_vertex_element_t& e : decl->elements())
+                if (e.usage == a.usage && e.usage_index == a.usage_index) {
+                    if (e.type == gpu_decltype::udec3 || e.type == gpu_decltype::dec3n)
+                        mask |= GLint(1) << a.location;
+                    break;
+                }
+    return mask;
+}
+
 GLenum primitive_mode(uint32_t type) {
     switch (type) {
     case gpu_pt::point_list:
@@ -118,6 +133,8 @@ void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
     KD_GL_ENTRY(counters_);
     operation_ = d.indexed ? "draw_indexed_primitive" : "draw_primitive";
     const gpu_device_state_t& st = device.state();
+    for (const gpu_surface_t* t : st.render_targets)
+        touches(device, t);
     program_t* p = program(st.vertex_shader, st.pixel_shader);
     if (!p || !bind_draw_framebuffer(framebuffer(st.render_targets, st.depth_stencil))) {
         ++counters_.skipped_draws;
@@ -159,6 +176,11 @@ void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
             KD_GL(counters_, glUniform4f(p->alpha_test, alpha[0], alpha[1], 0.0f, 0.0f));
             ++counters_.state_changes;
         }
+    }
+    if (p->w_one >= 0) {
+        const GLint packed = packed_inputs(p->vertex->attributes, st.declaration);
+        if (gl_change(counters_, p->w_one_shadow, packed))
+            KD_GL(counters_, glUniform1i(p->w_one, packed));
     }
     bind_textures(*p, st);
     if (!bind_vertex_input(*p, st)) {
@@ -205,24 +227,34 @@ void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t d
     const bool blend = rs[gpu_rs::alphablendenable] != 0;
     toggle(s.blend, blend, GL_BLEND);
     if (blend) {
-        const auto factors = [](uint32_t src, uint32_t dst) {
+        // A target without alpha has a destination alpha of 1, whatever GL keeps in the byte it may store
+        // for it (target 0's format decides for every target, as the factors are one for all).
+        const bool alpha_one = st.render_targets[0] && gl_format_alpha_unkept(st.render_targets[0]->desc().format);
+        const auto factors = [alpha_one](uint32_t src, uint32_t dst) {
             GLenum f[2] = {blend_factor(src), blend_factor(dst)};
             if (src == 12) // both source alpha
                 f[1] = GL_ONE_MINUS_SRC_ALPHA;
             if (src == 13)
                 f[1] = GL_SRC_ALPHA;
+            if (alpha_one)
+                for (GLenum& g : f) {
+                    if (g == GL_DST_ALPHA)
+                        g = GL_ONE;
+                    else if (g == GL_ONE_MINUS_DST_ALPHA || g == GL_SRC_ALPHA_SATURATE) // min(As, 1 - 1)
+                        g = GL_ZERO;
+                }
             return std::array<GLenum, 2>{f[0], f[1]};
         };
         const bool separate = rs[gpu_rs::separatealphablendenable] != 0;
         const auto colour = factors(rs[gpu_rs::srcblend], rs[gpu_rs::destblend]);
         const auto alpha = separate ? factors(rs[gpu_rs::srcblendalpha], rs[gpu_rs::destblendalpha]) : colour;
-        const std::array<GLenum, 6> function{colour[0], colour[1], alpha[0], alpha[1],
-                                             blend_equation(rs[gpu_rs::blendop]),
-                                             blend_equation(separate ? rs[gpu_rs::blendopalpha] : rs[gpu_rs::blendop])};
-        if (gl_change(counters_, s.blend_function, function)) {
+        const std::array<GLenum, 4> function{colour[0], colour[1], alpha[0], alpha[1]};
+        if (gl_change(counters_, s.blend_function, function))
             KD_GL(counters_, glBlendFuncSeparate(function[0], function[1], function[2], function[3]));
-            KD_GL(counters_, glBlendEquationSeparate(function[4], function[5]));
-        }
+        const std::array<GLenum, 2> equation{blend_equation(rs[gpu_rs::blendop]),
+                                             blend_equation(separate ? rs[gpu_rs::blendopalpha] : rs[gpu_rs::blendop])};
+        if (gl_change(counters_, s.blend_equation, equation))
+            KD_GL(counters_, glBlendEquationSeparate(equation[0], equation[1]));
         const uint32_t c = rs[gpu_rs::blendfactor];
         if (gl_change(counters_, s.blend_color, c))
             KD_GL(counters_, glBlendColor(float(c >> 16 & 0xFF) / 255.0f, float(c >> 8 & 0xFF) / 255.0f,
@@ -254,19 +286,41 @@ void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t d
                                           rs[gpu_rs::ccw_stencilzfail], rs[gpu_rs::ccw_stencilpass], write}
                 : front;
         const std::array<std::array<uint32_t, 7>, 2> both{front, back};
-        if (!s.stencil_known || both != s.stencil) {
-            s.stencil = both;
-            s.stencil_known = true;
-            ++counters_.state_changes;
-            for (int face = 0; face < 2; ++face) {
-                const GLenum side = face == 0 ? GL_FRONT : GL_BACK;
-                const auto& v = both[face];
-                KD_GL(counters_, glStencilFuncSeparate(side, compare_function(v[0]), GLint(v[1]), v[2]));
-                KD_GL(counters_, glStencilOpSeparate(side, stencil_operation(v[3]), stencil_operation(v[4]),
-                                                     stencil_operation(v[5])));
-                KD_GL(counters_, glStencilMaskSeparate(side, v[6]));
+        // Each of the function, the operations and the write mask set where it changed, for both
+        // faces in one call when they agree.
+        struct group_t {
+            int from, to;
+        };
+        for (const group_t g : {group_t{0, 3}, group_t{3, 6}, group_t{6, 7}}) {
+            const bool known = g.from == 6 ? s.stencil_write_known : s.stencil_known;
+            bool changed[2] = {false, false};
+            bool same = true;
+            for (int face = 0; face < 2; ++face)
+                for (int i = g.from; i < g.to; ++i) {
+                    changed[face] = changed[face] || !known || s.stencil[face][size_t(i)] != both[face][size_t(i)];
+                    same = same && both[0][size_t(i)] == both[1][size_t(i)];
+                }
+            const auto set = [&](GLenum side, const std::array<uint32_t, 7>& v) {
+                ++counters_.state_changes;
+                if (g.from == 0)
+                    KD_GL(counters_, glStencilFuncSeparate(side, compare_function(v[0]), GLint(v[1]), v[2]));
+                else if (g.from == 3)
+                    KD_GL(counters_, glStencilOpSeparate(side, stencil_operation(v[3]), stencil_operation(v[4]),
+                                                         stencil_operation(v[5])));
+                else
+                    KD_GL(counters_, glStencilMaskSeparate(side, v[6]));
+            };
+            if (changed[0] && changed[1] && same) {
+                set(GL_FRONT_AND_BACK, both[0]);
+            } else {
+                if (changed[0])
+                    set(GL_FRONT, both[0]);
+                if (changed[1])
+                    set(GL_BACK, both[1]);
             }
         }
+        s.stencil = both;
+        s.stencil_known = s.stencil_write_known = true;
     }
 
     // Faces, fill and depth bias.
@@ -347,42 +401,64 @@ void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& 
         s.sampler_known[u.unit] = true;
         const GLuint sampler = samplers_[u.unit];
         const auto changed = [&](uint32_t state) { return all || old[state] != values[state]; };
-        const auto parameter = [&](GLenum name, GLint value) {
-            KD_GL(counters_, glSamplerParameteri(sampler, name, value));
+        // A parameter is set where GL's value differs: device states of one GL value (filters GL
+        // has one form of) set nothing.
+        auto& in_sampler = s.sampler_parameters[u.unit];
+        const auto differs = [&](sampler_parameter slot, uint32_t value) {
+            const uint32_t bit = 1u << uint32_t(slot);
+            if ((s.sampler_parameters_known[u.unit] & bit) && in_sampler[size_t(slot)] == value)
+                return false;
+            s.sampler_parameters_known[u.unit] |= bit;
+            in_sampler[size_t(slot)] = value;
             ++counters_.state_changes;
+            return true;
+        };
+        const auto parameter = [&](sampler_parameter slot, GLenum name, GLint value) {
+            if (differs(slot, uint32_t(value)))
+                KD_GL(counters_, glSamplerParameteri(sampler, name, value));
+        };
+        const auto parameter_f = [&](sampler_parameter slot, GLenum name, float value) {
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            if (differs(slot, bits))
+                KD_GL(counters_, glSamplerParameterf(sampler, name, value));
         };
         if (changed(gpu_samp::address_u))
-            parameter(GL_TEXTURE_WRAP_S, GLint(address_mode(values[gpu_samp::address_u], mirror_once_)));
+            parameter(sampler_parameter::wrap_s, GL_TEXTURE_WRAP_S,
+                      GLint(address_mode(values[gpu_samp::address_u], mirror_once_)));
         if (changed(gpu_samp::address_v))
-            parameter(GL_TEXTURE_WRAP_T, GLint(address_mode(values[gpu_samp::address_v], mirror_once_)));
+            parameter(sampler_parameter::wrap_t, GL_TEXTURE_WRAP_T,
+                      GLint(address_mode(values[gpu_samp::address_v], mirror_once_)));
         if (changed(gpu_samp::address_w))
-            parameter(GL_TEXTURE_WRAP_R, GLint(address_mode(values[gpu_samp::address_w], mirror_once_)));
-        if (changed(gpu_samp::border_color)) {
+            parameter(sampler_parameter::wrap_r, GL_TEXTURE_WRAP_R,
+                      GLint(address_mode(values[gpu_samp::address_w], mirror_once_)));
+        if (changed(gpu_samp::border_color) && differs(sampler_parameter::border, values[gpu_samp::border_color])) {
             const uint32_t c = values[gpu_samp::border_color];
             const float border[4] = {float(c >> 16 & 0xFF) / 255.0f, float(c >> 8 & 0xFF) / 255.0f,
                                      float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f};
             KD_GL(counters_, glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border));
         }
         if (changed(gpu_samp::mag_filter))
-            parameter(GL_TEXTURE_MAG_FILTER, values[gpu_samp::mag_filter] >= 2 ? GL_LINEAR : GL_NEAREST);
+            parameter(sampler_parameter::mag, GL_TEXTURE_MAG_FILTER,
+                      values[gpu_samp::mag_filter] >= 2 ? GL_LINEAR : GL_NEAREST);
         if (changed(gpu_samp::min_filter) || changed(gpu_samp::mip_filter)) {
             const bool linear = values[gpu_samp::min_filter] >= 2;
             const uint32_t mip = values[gpu_samp::mip_filter];
             const GLenum filter = mip == 0   ? (linear ? GL_LINEAR : GL_NEAREST)
                                   : mip == 1 ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
                                              : (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
-            parameter(GL_TEXTURE_MIN_FILTER, GLint(filter));
+            parameter(sampler_parameter::min, GL_TEXTURE_MIN_FILTER, GLint(filter));
         }
         if (anisotropy_ && (changed(gpu_samp::max_anisotropy) || changed(gpu_samp::min_filter))) {
             const float amount = values[gpu_samp::min_filter] == gpu_texf::anisotropic
                                      ? float(std::max<uint32_t>(values[gpu_samp::max_anisotropy], 1))
                                      : 1.0f;
-            KD_GL(counters_, glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, amount));
+            parameter_f(sampler_parameter::anisotropy, GL_TEXTURE_MAX_ANISOTROPY, amount);
         }
         if (changed(gpu_samp::mipmap_lod_bias))
-            KD_GL(counters_, glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, as_float(values[gpu_samp::mipmap_lod_bias])));
+            parameter_f(sampler_parameter::lod_bias, GL_TEXTURE_LOD_BIAS, as_float(values[gpu_samp::mipmap_lod_bias]));
         if (changed(gpu_samp::max_mip_level))
-            KD_GL(counters_, glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(values[gpu_samp::max_mip_level])));
+            parameter_f(sampler_parameter::min_lod, GL_TEXTURE_MIN_LOD, float(values[gpu_samp::max_mip_level]));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "Platform/Gpu/gl_conventions.h"
 #include "Platform/Gpu/gl_records.h"
+#include "Platform/Gpu/gl_shader_source.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/png_file.h"
@@ -121,6 +122,8 @@ gl_executor_t::~gl_executor_t() {
             glDeleteRenderbuffers(1, &r->renderbuffer);
         if (r->buffer)
             glDeleteBuffers(1, &r->buffer);
+        for (const record_t::retired_t& retired : r->retired)
+            glDeleteBuffers(1, &retired.buffer);
         if (r->shader)
             glDeleteShader(r->shader);
     }
@@ -133,6 +136,12 @@ gl_executor_t::~gl_executor_t() {
         glDeleteRenderbuffers(1, &kept_frame_);
         glDeleteFramebuffers(1, &kept_framebuffer_);
     }
+    if (resolve_.renderbuffer) {
+        glDeleteRenderbuffers(1, &resolve_.renderbuffer);
+        glDeleteFramebuffers(1, &resolve_.framebuffer);
+    }
+    for (const auto& [frame, fence] : frame_fences_)
+        glDeleteSync(fence);
     glDeleteSamplers(gl_units, samplers_);
     glDeleteVertexArrays(1, &vertex_array_);
 }
@@ -148,7 +157,14 @@ void gl_executor_t::driver_says(const char* message) {
     say_once(std::string(operation_) + message, std::string("OpenGL driver in ") + operation_ + ": " + message);
 }
 
+// Errors are read once a frame (at its present), and after each call only in a debug context, where
+// they are worth the driver's time: a read waits for nothing, but is a call into the driver.
 void gl_executor_t::check_errors() {
+    if (options_.debug_output)
+        read_errors();
+}
+
+void gl_executor_t::read_errors() {
     for (GLenum e; (e = KD_GL(counters_, glGetError())) != GL_NO_ERROR;) {
         ++counters_.errors;
         char code[16];
@@ -173,6 +189,18 @@ gl_executor_t::record_t& gl_executor_t::record(gpu_object_t& object) {
 
 void gl_executor_t::object_gone(gpu_object_t& object) {
     KD_GL_ENTRY(counters_);
+    // What was left to the show goes with the back buffer it was for, and is carried out into it before
+    // what it copies goes.
+    if (&object == deferred_back_) {
+        deferred_.clear();
+        deferred_back_ = nullptr;
+    }
+    for (const back_buffer_op_t& op : deferred_)
+        if (op.owner == &object) {
+            write_back_buffer();
+            back_buffer_written_ = true;
+            break;
+        }
     forget_framebuffers(object);
     const auto it = records_.find(&object);
     if (it == records_.end())
@@ -187,16 +215,19 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
     }
     if (r.renderbuffer)
         glDeleteRenderbuffers(1, &r.renderbuffer);
-    if (r.buffer) {
-        glDeleteBuffers(1, &r.buffer);
-        if (s.array_buffer == r.buffer)
-            s.array_buffer = ~0u;
-        if (s.element_buffer == r.buffer)
-            s.element_buffer = ~0u;
+    const auto forget_buffer = [&](GLuint buffer) {
+        glDeleteBuffers(1, &buffer);
+        for (GLuint* bound : {&s.array_buffer, &s.element_buffer, &s.copy_write_buffer})
+            if (*bound == buffer)
+                *bound = ~0u;
         for (shadow_t::attribute_t& a : s.attributes)
-            if (a.buffer == r.buffer)
+            if (a.buffer == buffer)
                 a.known = false;
-    }
+    };
+    if (r.buffer)
+        forget_buffer(r.buffer);
+    for (const record_t::retired_t& retired : r.retired)
+        forget_buffer(retired.buffer);
     if (r.shader) {
         last_program_ = {};
         for (auto p = programs_.begin(); p != programs_.end();) {
@@ -236,10 +267,9 @@ gl_executor_t::record_t* gl_executor_t::texture(gpu_base_texture_t* t) {
             return &r;
         }
         KD_GL(counters_, glGenTextures(1, &r.texture));
-        KD_GL(counters_, glActiveTexture(GL_TEXTURE0));
-        gl_->active_unit = 0;
+        if (gl_change(counters_, gl_->active_unit, gl_upload_unit))
+            KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + gl_upload_unit));
         KD_GL(counters_, glBindTexture(r.target, r.texture));
-        gl_->unit_textures[0][gl_target_index(r.target)] = r.texture;
         KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_BASE_LEVEL, 0));
         KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_MAX_LEVEL, GLint(t->get_level_count()) - 1));
         KD_GL(counters_, glTexParameteriv(r.target, GL_TEXTURE_SWIZZLE_RGBA, r.format->swizzle));
@@ -261,10 +291,9 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
     const bool drawn = t.usage() & (gpu_usage::render_target | gpu_usage::depth_stencil);
     const gpu_format_info_t* info = gpu_format_info(t.format());
     const uint32_t faces = r.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
-    KD_GL(counters_, glActiveTexture(GL_TEXTURE0));
-    gl_->active_unit = 0;
+    if (gl_change(counters_, gl_->active_unit, gl_upload_unit))
+        KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + gl_upload_unit));
     KD_GL(counters_, glBindTexture(r.target, r.texture));
-    gl_->unit_textures[0][gl_target_index(r.target)] = r.texture;
     for (uint32_t face = 0; face < faces; ++face)
         for (uint32_t level = 0; level < t.get_level_count(); ++level) {
             level_memory_t m;
@@ -331,17 +360,51 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
     r.generation = t.write_generation();
 }
 
+void gl_executor_t::bind_copy_write(GLuint buffer) {
+    if (gl_change(counters_, gl_->copy_write_buffer, buffer))
+        KD_GL(counters_, glBindBuffer(GL_COPY_WRITE_BUFFER, buffer));
+}
+
+// Fresh storage of a dynamic buffer's size, no draw in flight reading it: an earlier storage of the
+// buffer whose frame is done, else one made (only while frames in flight still hold every one).
+void gl_executor_t::rename_buffer(record_t& r) {
+    const uint64_t frame = counters_.frames + 1; // the frame being drawn
+    r.retired.push_back({r.buffer, frame});
+    for (auto it = r.retired.begin(); it != r.retired.end(); ++it)
+        if (frame_done(it->frame)) {
+            r.buffer = it->buffer;
+            r.retired.erase(it);
+            bind_copy_write(r.buffer);
+            return;
+        }
+    if (r.retired.size() > max_renamed_storages) {
+        // Too many frames in flight (or none presented): the oldest storage is given fresh storage by
+        // the driver.
+        r.buffer = r.retired.front().buffer;
+        r.retired.erase(r.retired.begin());
+        bind_copy_write(r.buffer);
+        KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), nullptr, GL_STREAM_DRAW));
+        ++counters_.buffer_allocations;
+        return;
+    }
+    KD_GL(counters_, glGenBuffers(1, &r.buffer));
+    bind_copy_write(r.buffer);
+    KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), nullptr, GL_STREAM_DRAW));
+    ++counters_.buffer_allocations;
+}
+
 // Written bytes into GL: the whole buffer at first, then what was written since. A dynamic buffer's
-// discard gives it fresh storage; its other writes are of bytes no pending draw reads (the platform's
-// no-overwrite rule), so they go in without waiting.
+// discard moves it to storage no pending draw reads (rename_buffer); its other writes are of bytes
+// no pending draw reads (the platform's no-overwrite rule), so they go in without waiting.
 void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
     if (!r.buffer) {
         KD_GL(counters_, glGenBuffers(1, &r.buffer));
         r.size = b.size();
         r.dynamic = b.usage() & gpu_usage::dynamic;
-        KD_GL(counters_, glBindBuffer(GL_COPY_WRITE_BUFFER, r.buffer));
+        bind_copy_write(r.buffer);
         KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), b.bytes(),
                                       r.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW));
+        ++counters_.buffer_allocations;
         b.take_written();
         ++counters_.uploads;
         counters_.upload_bytes += r.size;
@@ -351,11 +414,11 @@ void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
     if (w.begin >= w.end)
         return;
     const GLsizeiptr length = GLsizeiptr(w.end - w.begin);
-    KD_GL(counters_, glBindBuffer(GL_COPY_WRITE_BUFFER, r.buffer));
     if (r.dynamic && w.discarded) {
-        KD_GL(counters_, glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(r.size), nullptr, GL_STREAM_DRAW));
+        rename_buffer(r);
         KD_GL(counters_, glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length, b.bytes() + w.begin));
     } else if (r.dynamic) {
+        bind_copy_write(r.buffer);
         void* to = KD_GL(counters_, glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length,
                                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
                                                          GL_MAP_UNSYNCHRONIZED_BIT));
@@ -364,10 +427,39 @@ void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
             KD_GL(counters_, glUnmapBuffer(GL_COPY_WRITE_BUFFER));
         }
     } else {
+        bind_copy_write(r.buffer);
         KD_GL(counters_, glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length, b.bytes() + w.begin));
     }
     ++counters_.uploads;
     counters_.upload_bytes += uint64_t(length);
+}
+
+// ---- frames in flight
+
+// A fence at each present: frames whose fence has signalled are done, their storages free.
+void gl_executor_t::fence_frame() {
+    while (frame_fences_.size() >= max_frame_fences) {
+        // The driver is that far behind: wait for the oldest.
+        KD_GL(counters_, glClientWaitSync(frame_fences_.front().second, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0)));
+        completed_frame_ = frame_fences_.front().first;
+        KD_GL(counters_, glDeleteSync(frame_fences_.front().second));
+        frame_fences_.pop_front();
+    }
+    const GLsync fence = KD_GL(counters_, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    if (fence)
+        frame_fences_.emplace_back(counters_.frames, fence);
+}
+
+bool gl_executor_t::frame_done(uint64_t frame) {
+    while (completed_frame_ < frame && !frame_fences_.empty()) {
+        const GLenum state = KD_GL(counters_, glClientWaitSync(frame_fences_.front().second, 0, 0));
+        if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED)
+            break;
+        completed_frame_ = frame_fences_.front().first;
+        KD_GL(counters_, glDeleteSync(frame_fences_.front().second));
+        frame_fences_.pop_front();
+    }
+    return completed_frame_ >= frame;
 }
 
 // ---- shaders and programs
@@ -383,32 +475,21 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
         r.label.append(1, '#').append(std::to_string(s->id()));
     else
         r.label += s->debug_name();
-    const std::vector<uint32_t>& code = s->code();
-    shader_program_t program;
-    bool found = false;
-    shader_read_error_t error;
-    if (!shader_program_read(code.data(), code.size() * 4, program, found, &error)) {
-        say_once(r.label, r.label + ": its OpenGL program is damaged at byte " + std::to_string(error.offset) + " (" +
-                              error.reason + "): its draws draw nothing");
+    gl_shader_source_t program; // the code's own program, else its token stream translated
+    std::string why;
+    if (!gl_shader_source(s->code(), vertex, program, why)) {
+        say_once(r.label, r.label + why + ": its draws draw nothing");
         return nullptr;
     }
-    if (!found) {
-        say_once(r.label, r.label + " has no OpenGL program (content made without the shader compiler): its draws "
-                                    "draw nothing");
-        return nullptr;
-    }
-    const std::string text = vertex ? gl_adapt_vertex_shader(program.text) : gl_adapt_pixel_shader(program.text);
+    const std::string text =
+        vertex ? gl_adapt_vertex_shader(program.program.text) : gl_adapt_pixel_shader(program.program.text);
     if (text.empty()) {
         say_once(r.label, r.label + ": its OpenGL program has no main function: its draws draw nothing");
         return nullptr;
     }
-    shader_constant_table_data_t table;
-    bool has_table = false;
-    if (shader_constant_table_read(code.data(), code.size() * 4, table, has_table))
-        for (const shader_constant_info_t& c : table.constants)
-            if (c.register_set == register_set::sampler)
-                r.samplers.push_back({c.name, c.register_index, std::max<uint32_t>(c.register_count, 1)});
-    r.attributes = program.attributes;
+    for (const gl_shader_source_t::sampler_t& sampler : program.samplers)
+        r.samplers.push_back({sampler.name, sampler.reg, sampler.count});
+    r.attributes = program.program.attributes;
     const GLuint name = KD_GL(counters_, glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER));
     const char* source = text.c_str();
     KD_GL(counters_, glShaderSource(name, 1, &source, nullptr));
@@ -485,7 +566,8 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
     p.ps_constants = glGetUniformLocation(name, "kd_ps_c");
     p.half_pixel = glGetUniformLocation(name, gl_half_pixel_uniform);
     p.alpha_test = glGetUniformLocation(name, gl_alpha_test_uniform);
-    counters_.calls += 5 + 2 * uint64_t(uniforms);
+    p.w_one = glGetUniformLocation(name, gl_w_one_uniform);
+    counters_.calls += 6 + 2 * uint64_t(uniforms);
     // Samplers by the constant table's registers: the pixel shader's s on unit s, the vertex shader's
     // on unit 16 + s, each reading the device's sampler stage of that register.
     const auto bind_units = [&](const record_t& r, bool vs) {
@@ -656,13 +738,22 @@ void gl_executor_t::set_masks_for_clear() {
             KD_GL(counters_, glColorMaski(i, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
     if (gl_change(counters_, gl_->depth_mask, 1))
         KD_GL(counters_, glDepthMask(GL_TRUE));
-    if (gl_->stencil_known && (gl_->stencil[0][6] != 0xFF || gl_->stencil[1][6] != 0xFF)) {
+    if (!gl_->stencil_write_known || gl_->stencil[0][6] != 0xFF || gl_->stencil[1][6] != 0xFF) {
         KD_GL(counters_, glStencilMask(0xFF));
         gl_->stencil[0][6] = gl_->stencil[1][6] = 0xFF;
+        gl_->stencil_write_known = true;
         ++counters_.state_changes;
-    } else if (!gl_->stencil_known) {
-        KD_GL(counters_, glStencilMask(0xFF));
     }
+}
+
+void gl_executor_t::set_clear_color(uint32_t color) {
+    if (gl_->clear_color_known && gl_->clear_color == color)
+        return;
+    gl_->clear_color_known = true;
+    gl_->clear_color = color;
+    ++counters_.state_changes;
+    KD_GL(counters_, glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
+                                  float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f));
 }
 
 // ---- clears and copies
@@ -672,6 +763,8 @@ void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* re
     KD_GL_ENTRY(counters_);
     operation_ = "clear";
     const gpu_device_state_t& st = device.state();
+    for (const gpu_surface_t* t : st.render_targets)
+        touches(device, t);
     if (!bind_draw_framebuffer(framebuffer(st.render_targets, st.depth_stencil)))
         return;
     const gpu_viewport_t& v = st.viewport;
@@ -684,16 +777,17 @@ void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* re
     set_masks_for_clear();
     GLbitfield bits = 0;
     if (flags & gpu_clear::target) {
-        KD_GL(counters_, glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
-                                      float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f));
+        set_clear_color(color);
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & gpu_clear::zbuffer) {
-        KD_GL(counters_, glClearDepth(z));
+        if (gl_change(counters_, gl_->clear_depth, z))
+            KD_GL(counters_, glClearDepth(z));
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & gpu_clear::stencil) {
-        KD_GL(counters_, glClearStencil(GLint(stencil)));
+        if (gl_change(counters_, gl_->clear_stencil, int64_t(stencil & 0xFF)))
+            KD_GL(counters_, glClearStencil(GLint(stencil & 0xFF)));
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     for (uint32_t i = 0; i < std::max(count, 1u); ++i) {
@@ -709,23 +803,63 @@ void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* re
     check_errors();
 }
 
-void gl_executor_t::color_fill(gpu_device_t&, gpu_surface_t& surface, const rect_t& rect, uint32_t color) {
+void gl_executor_t::color_fill(gpu_device_t& device, gpu_surface_t& surface, const rect_t& rect, uint32_t color) {
     KD_GL_ENTRY(counters_);
     operation_ = "color_fill";
-    if (!bind_draw_framebuffer(framebuffer_of(&surface)))
+    const GLuint fbo = framebuffer_of(&surface);
+    if (&surface != device.back_buffer())
+        touches(device, &surface); // it may be what a copy left to the show reads
+    if (fbo && deferred_to_show(device, surface)) {
+        deferred_.push_back({nullptr, 0, {}, 0, 0, {}, rect, 0, color});
+        deferred_back_ = &surface;
+        deferred_back_framebuffer_ = fbo;
         return;
-    set_masks_for_clear();
-    set_scissor(true, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    KD_GL(counters_, glClearColor(float(color >> 16 & 0xFF) / 255.0f, float(color >> 8 & 0xFF) / 255.0f,
-                                  float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f));
-    KD_GL(counters_, glClear(GL_COLOR_BUFFER_BIT));
+    }
+    touches(device, &surface);
+    if (!bind_draw_framebuffer(fbo))
+        return;
+    fill(rect, color);
     check_errors();
 }
 
-void gl_executor_t::stretch_rect(gpu_device_t&, gpu_surface_t& source, const rect_t& sr, gpu_surface_t& dest,
+// A rectangle of the bound draw framebuffer filled with a colour.
+void gl_executor_t::fill(const rect_t& rect, uint32_t color) {
+    set_masks_for_clear();
+    set_scissor(true, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    set_clear_color(color);
+    KD_GL(counters_, glClear(GL_COLOR_BUFFER_BIT));
+}
+
+void gl_executor_t::stretch_rect(gpu_device_t& device, gpu_surface_t& source, const rect_t& sr, gpu_surface_t& dest,
                                  const rect_t& dr, uint32_t filter) {
     KD_GL_ENTRY(counters_);
     operation_ = "stretch_rect";
+    touches(device, &source);
+    if (&dest != device.back_buffer())
+        touches(device, &dest); // it may be what a copy left to the show reads
+    if (deferred_to_show(device, dest) && !(source.desc().usage & gpu_usage::depth_stencil)) {
+        const GLuint from = framebuffer_of(&source), to = framebuffer_of(&dest);
+        attachment_t sa, da;
+        if (!from || !to || !attachment(&source, sa) || !attachment(&dest, da))
+            return;
+        if (da.samples > 0) {
+            say_once("copy into multisampled", "a copy into a multisampled surface is not carried out");
+            return;
+        }
+        const gpu_object_t* owner = source.container_texture();
+        deferred_.push_back({owner ? owner : &source, from, sa, source.desc().width, source.desc().height, sr, dr,
+                             filter, 0});
+        deferred_back_ = &dest;
+        deferred_back_framebuffer_ = to;
+        return;
+    }
+    touches(device, &dest);
+    copy(source, sr, dest, dr, filter);
+    check_errors();
+}
+
+void gl_executor_t::copy(gpu_surface_t& source, const rect_t& sr, gpu_surface_t& dest, const rect_t& dr,
+                         uint32_t filter) {
     const GLuint from = framebuffer_of(&source), to = framebuffer_of(&dest);
     attachment_t sa, da;
     if (!from || !to || !attachment(&source, sa) || !attachment(&dest, da))
@@ -734,45 +868,156 @@ void gl_executor_t::stretch_rect(gpu_device_t&, gpu_surface_t& source, const rec
         say_once("copy into multisampled", "a copy into a multisampled surface is not carried out");
         return;
     }
-    const bool depth = source.desc().usage & gpu_usage::depth_stencil;
+    blit(from, sa, source.desc().width, source.desc().height, source.desc().usage & gpu_usage::depth_stencil, sr, to,
+         dr, filter);
+}
+
+void gl_executor_t::blit(GLuint from, const attachment_t& sa, uint32_t source_width, uint32_t source_height,
+                         bool depth, const rect_t& sr, GLuint to, const rect_t& dr, uint32_t filter) {
     const GLbitfield mask = depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT;
     // A resolve takes each pixel's samples whatever the filter; GL filters only copies of one sample.
     const GLenum gl_filter = !depth && sa.samples == 0 && filter == gpu_texf::linear ? GL_LINEAR : GL_NEAREST;
     set_scissor(false, 0, 0, 0, 0);
     GLuint read = from;
-    rect_t r = sr;
-    GLuint resolved = 0, resolved_fbo = 0;
     const bool scaled = sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top;
     if (sa.samples > 0 && scaled) {
-        // GL resolves only unscaled: resolve the rectangle first, then scale it.
-        const GLsizei w = sr.right - sr.left, h = sr.bottom - sr.top;
-        KD_GL(counters_, glGenRenderbuffers(1, &resolved));
-        KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, resolved));
-        KD_GL(counters_, glRenderbufferStorage(GL_RENDERBUFFER, gl_format(sa.format, false).internal, w, h));
-        KD_GL(counters_, glGenFramebuffers(1, &resolved_fbo));
-        KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_fbo));
-        KD_GL(counters_, glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolved));
-        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, from));
-        KD_GL(counters_, glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                                           GL_NEAREST));
-        read = resolved_fbo;
-        r = {0, 0, w, h};
-        gl_->draw_framebuffer = ~0u;
+        // GL resolves only unscaled: resolve the surface first, then scale the rectangle.
+        read = resolved(from, sa, source_width, source_height);
+        if (!read)
+            return;
     }
     if (gl_change(counters_, gl_->read_framebuffer, read))
         KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, read));
     bind_draw_framebuffer(to);
-    KD_GL(counters_, glBlitFramebuffer(r.left, r.top, r.right, r.bottom, dr.left, dr.top, dr.right, dr.bottom, mask,
+    KD_GL(counters_, glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, mask,
                                        gl_filter));
-    if (resolved) {
-        glDeleteFramebuffers(1, &resolved_fbo);
-        glDeleteRenderbuffers(1, &resolved);
-        gl_->read_framebuffer = ~0u;
+}
+
+// ---- the window's show
+
+bool gl_executor_t::deferred_to_show(gpu_device_t& device, const gpu_surface_t& dest) const {
+    return options_.show.begin && options_.pictures.empty() && !back_buffer_written_ && &dest == device.back_buffer();
+}
+
+// The back buffer is about to be written or read otherwise this frame, or a surface a copy left to the
+// show reads is about to be written: what was left to the show goes into the back buffer first, and the
+// show takes the back buffer.
+void gl_executor_t::touches(gpu_device_t& device, const gpu_surface_t* surface) {
+    if (!surface || !options_.show.begin)
+        return;
+    bool touched = surface == device.back_buffer();
+    if (!touched && !deferred_.empty()) {
+        const gpu_object_t* owner = surface->container_texture();
+        if (!owner)
+            owner = surface;
+        for (const back_buffer_op_t& op : deferred_)
+            touched = touched || op.owner == owner;
     }
-    check_errors();
+    if (!touched)
+        return;
+    write_back_buffer();
+    back_buffer_written_ = true;
+}
+
+void gl_executor_t::write_back_buffer() {
+    if (deferred_.empty())
+        return;
+    std::vector<back_buffer_op_t> ops;
+    ops.swap(deferred_);
+    for (const back_buffer_op_t& op : ops) {
+        if (op.owner)
+            blit(op.source, op.source_attachment, op.source_width, op.source_height, false, op.source_rect,
+                 deferred_back_framebuffer_, op.dest_rect, op.filter);
+        else if (bind_draw_framebuffer(deferred_back_framebuffer_))
+            fill(op.dest_rect, op.color);
+    }
+    ops.clear();
+    deferred_.swap(ops); // keeps the storage for the next frame
+}
+
+// The frame onto the window, turned (GL's rows run from the bottom) and scaled to its size: what was
+// left to the show carried out there, else the back buffer copied.
+void gl_executor_t::show_frame(window_t* window, gpu_surface_t& back, GLuint readable) {
+    GLuint target = 0;
+    uint32_t width = 0, height = 0;
+    if (!options_.show.begin(window, target, width, height) || width == 0 || height == 0) {
+        gl_->draw_framebuffer = ~0u;
+        return;
+    }
+    const int64_t bw = back.desc().width, bh = back.desc().height;
+    const auto x = [&](int32_t v) { return GLint(int64_t(v) * int64_t(width) / std::max<int64_t>(bw, 1)); };
+    const auto y = [&](int32_t v) { return GLint(height) - GLint(int64_t(v) * int64_t(height) / std::max<int64_t>(bh, 1)); };
+    const auto bind_target = [&] {
+        if (gl_change(counters_, gl_->draw_framebuffer, target))
+            KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target));
+    };
+    if (!readable) {
+        for (const back_buffer_op_t& op : deferred_) {
+            const rect_t& d = op.dest_rect;
+            if (!op.owner) {
+                bind_target();
+                fill({x(d.left), y(d.bottom), x(d.right), y(d.top)}, op.color);
+                continue;
+            }
+            // A multisampled source is resolved first: GL turns only single samples.
+            const GLuint from = resolved(op.source, op.source_attachment, op.source_width, op.source_height);
+            const rect_t& r = op.source_rect;
+            const bool scaled = int64_t(r.right - r.left) != int64_t(x(d.right) - x(d.left)) ||
+                                int64_t(r.bottom - r.top) != int64_t(y(d.top) - y(d.bottom));
+            set_scissor(false, 0, 0, 0, 0);
+            if (gl_change(counters_, gl_->read_framebuffer, from))
+                KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, from));
+            bind_target();
+            KD_GL(counters_, glBlitFramebuffer(r.left, r.top, r.right, r.bottom, x(d.left), y(d.top), x(d.right),
+                                               y(d.bottom), GL_COLOR_BUFFER_BIT,
+                                               scaled && op.filter == gpu_texf::linear ? GL_LINEAR : GL_NEAREST));
+        }
+        ++counters_.shown_direct;
+    } else {
+        set_scissor(false, 0, 0, 0, 0);
+        if (gl_change(counters_, gl_->read_framebuffer, readable))
+            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, readable));
+        bind_target();
+        const bool same = int64_t(width) == bw && int64_t(height) == bh;
+        KD_GL(counters_, glBlitFramebuffer(0, 0, GLint(bw), GLint(bh), 0, GLint(height), GLint(width), 0,
+                                           GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR));
+    }
+    ++counters_.shown;
+    options_.show.end(window);
+    gl_->draw_framebuffer = ~0u; // the window's framebuffer, bound on the window's surface
 }
 
 // ---- frames and pictures
+
+GLuint gl_executor_t::resolved(GLuint fbo, const attachment_t& a, uint32_t width, uint32_t height) {
+    if (a.samples == 0)
+        return fbo;
+    const GLenum format = gl_format(a.format, false).internal;
+    resolve_target_t& t = resolve_;
+    if (!t.renderbuffer || t.format != format || t.width != width || t.height != height) {
+        if (!t.renderbuffer) {
+            KD_GL(counters_, glGenRenderbuffers(1, &t.renderbuffer));
+            KD_GL(counters_, glGenFramebuffers(1, &t.framebuffer));
+        }
+        KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, t.renderbuffer));
+        KD_GL(counters_, glRenderbufferStorage(GL_RENDERBUFFER, format, GLsizei(width), GLsizei(height)));
+        if (gl_change(counters_, gl_->draw_framebuffer, t.framebuffer))
+            KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.framebuffer));
+        KD_GL(counters_,
+              glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.renderbuffer));
+        t.format = format;
+        t.width = width;
+        t.height = height;
+    }
+    if (gl_change(counters_, gl_->read_framebuffer, fbo))
+        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
+    if (gl_change(counters_, gl_->draw_framebuffer, t.framebuffer))
+        KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.framebuffer));
+    set_scissor(false, 0, 0, 0, 0);
+    KD_GL(counters_, glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, 0, GLint(width), GLint(height),
+                                       GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    return t.framebuffer;
+}
 
 std::vector<uint8_t> gl_executor_t::read_rgb(GLuint fbo, uint32_t width, uint32_t height) {
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
@@ -782,11 +1027,7 @@ std::vector<uint8_t> gl_executor_t::read_rgb(GLuint fbo, uint32_t width, uint32_
     return rgb;
 }
 
-void gl_executor_t::write_picture(gpu_surface_t& back_buffer, uint64_t frame) {
-    const uint32_t w = back_buffer.desc().width, h = back_buffer.desc().height;
-    const GLuint fbo = framebuffer_of(&back_buffer);
-    if (!fbo)
-        return;
+void gl_executor_t::write_picture(GLuint fbo, uint32_t w, uint32_t h, uint64_t frame) {
     const std::vector<uint8_t> rgb = read_rgb(fbo, w, h);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06" PRIu64 ".png", frame);
@@ -801,26 +1042,35 @@ void gl_executor_t::write_picture(gpu_surface_t& back_buffer, uint64_t frame) {
 
 void gl_executor_t::present(gpu_device_t& device, window_t* window) {
     KD_GL_ENTRY(counters_);
+    operation_ = "a frame (a debug context names the call)";
+    read_errors();
     operation_ = "present";
-    gpu_surface_t* back = device.back_buffer();
     const uint64_t frame = ++counters_.frames;
-    if (!back)
+    fence_frame();
+    show_and_keep(device, window, frame);
+    deferred_.clear();
+    back_buffer_written_ = false;
+    check_errors();
+}
+
+void gl_executor_t::show_and_keep(gpu_device_t& device, window_t* window, uint64_t frame) {
+    gpu_surface_t* back = device.back_buffer();
+    if (!back || (!options_.show.begin && options_.pictures.empty()))
         return;
     const uint32_t w = back->desc().width, h = back->desc().height;
     const GLuint fbo = framebuffer_of(back);
-    if (!fbo)
+    attachment_t a;
+    if (!fbo || !attachment(back, a))
         return;
-    if (options_.show) {
-        if (gl_change(counters_, gl_->read_framebuffer, fbo))
-            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
-        set_scissor(false, 0, 0, 0, 0);
-        options_.show(window, fbo, w, h);
-        gl_->draw_framebuffer = ~0u; // the window's framebuffer was bound to show it
-    }
+    // The show and the pictures read single samples; a show of what was left to it reads none.
+    const bool direct = options_.show.begin && !back_buffer_written_ && !deferred_.empty();
+    const GLuint readable = direct && options_.pictures.empty() ? 0 : resolved(fbo, a, w, h);
+    if (options_.show.begin)
+        show_frame(window, *back, readable);
     if (options_.pictures.empty())
         return;
     if (options_.picture_every > 0 && frame % options_.picture_every == 0) {
-        write_picture(*back, frame);
+        write_picture(readable, w, h, frame);
     } else {
         // Kept for the last picture: the back buffer's pixels are the next frame's to draw.
         if (!kept_frame_ || kept_width_ != w || kept_height_ != h) {
@@ -838,14 +1088,13 @@ void gl_executor_t::present(gpu_device_t& device, window_t* window) {
         }
         if (gl_change(counters_, gl_->draw_framebuffer, kept_framebuffer_))
             KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_framebuffer_));
-        if (gl_change(counters_, gl_->read_framebuffer, fbo))
-            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo));
+        if (gl_change(counters_, gl_->read_framebuffer, readable))
+            KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, readable));
         set_scissor(false, 0, 0, 0, 0);
         KD_GL(counters_, glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT,
                                            GL_NEAREST));
         kept_frame_number_ = frame;
     }
-    check_errors();
 }
 
 void gl_executor_t::finish() {
@@ -867,35 +1116,18 @@ void gl_executor_t::finish() {
 
 std::vector<uint32_t> gl_executor_t::read_pixels(gpu_surface_t& surface) {
     operation_ = "reading pixels";
+    if (&surface == deferred_back_)
+        write_back_buffer();
     attachment_t a;
     const GLuint fbo = framebuffer_of(&surface);
     if (!fbo || !attachment(&surface, a) || (surface.desc().usage & gpu_usage::depth_stencil))
         return {};
     const GLsizei w = GLsizei(surface.desc().width), h = GLsizei(surface.desc().height);
-    GLuint read = fbo, resolved = 0, resolved_fbo = 0;
-    if (a.samples > 0) {
-        glGenRenderbuffers(1, &resolved);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolved);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glGenFramebuffers(1, &resolved_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_fbo);
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolved);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        set_scissor(false, 0, 0, 0, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        read = resolved_fbo;
-        gl_->draw_framebuffer = ~0u;
-    }
+    const GLuint read = resolved(fbo, a, uint32_t(w), uint32_t(h));
     std::vector<uint32_t> words(size_t(w) * h);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, words.data());
-    gl_->read_framebuffer = read;
-    if (resolved) {
-        glDeleteFramebuffers(1, &resolved_fbo);
-        glDeleteRenderbuffers(1, &resolved);
-        gl_->read_framebuffer = ~0u;
-    }
+    if (gl_change(counters_, gl_->read_framebuffer, read))
+        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, read));
+    KD_GL(counters_, glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, words.data()));
     check_errors();
     return words;
 }

@@ -5,20 +5,34 @@
 // the device makes (S3TC blocks as GL takes them, or decoded where it cannot), cube and volume
 // textures, whose pixels are taken again after a write; vertex and index buffers, whose written bytes
 // are taken at the next draw that reads them; declarations as vertex attribute formats; shaders from
-// the program their code carries (Platform/Gpu/shader_program.h), linked in the pairs the draws use;
+// the program their code carries (Platform/Gpu/shader_program.h), else from their token stream
+// translated (gl_shader_source.h), linked in the pairs the draws use;
 // render targets and depth surfaces as framebuffer attachments; the back buffer as a renderbuffer, so
 // that pictures, tests and a window read one image. The platform's conventions are converted in
 // gl_conventions.h.
 //
-// What it cannot carry out it says once on standard error, naming what: a shader without a program
-// (its draws draw nothing), a program that does not compile or link, a texture format GL lacks, a
+// What it cannot carry out it says once on standard error, naming what: a shader with neither a program
+// nor a token stream it translates (its draws draw nothing), a program that does not compile or link, a texture format GL lacks, a
 // framebuffer GL refuses. A GL error is reported with the device call that caused it (the driver's
-// own message too when the context is a debug context).
+// own message too when the context is a debug context). Errors are read once a frame, at its
+// present, and after every call only in a debug context.
+//
+// A dynamic buffer's discard gives it storage no draw in flight reads, as a driver renames a buffer:
+// the buffer's earlier storages are used in turn, each free again once a fence set at the present of
+// the frame that last used it has signalled; none is made anew while frames keep up.
 //
 // Pictures: with a folder given, every picture_every-th presented frame is written there as
 // frame_NNNNNN.png (N counting every presented frame from 1), and finish() writes the last one.
+//
+// A window's show: the back buffer turned the right way up onto the window (GL's rows run from the
+// bottom) and scaled to it. Where nothing reads the back buffer but the show (no pictures) and a frame
+// puts into it only copies of other surfaces and colour fills (the engine's letterboxed present), those
+// are carried out onto the window itself at the present, turned and scaled there: the frame is copied
+// once, not into the back buffer and again onto the window. Anything else that writes or reads the
+// back buffer first carries them out into it.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,9 +59,13 @@ struct gl_options_t {
     bool measure = false;      // time the backend's calls and the driver's share of them (a benchmark's)
     std::string pictures;      // a folder for pictures; empty: none
     uint32_t picture_every = 60;
-    // Shows a presented frame on the window presented to: the back buffer is bound as the read
-    // framebuffer (its top row first), of that size.
-    std::function<void(window_t* window, GLuint framebuffer, uint32_t width, uint32_t height)> show;
+    // Shows presented frames on the window presented to. begin makes the window's own framebuffer
+    // the one to draw into and gives its name (0, a window's default framebuffer) and its size in
+    // pixels, or says the window cannot be drawn into now; end shows what was drawn (a swap).
+    struct window_show_t {
+        std::function<bool(window_t* window, GLuint& framebuffer, uint32_t& width, uint32_t& height)> begin;
+        std::function<void(window_t* window)> end;
+    } show;
 };
 
 // What the backend did, for tests and the benchmark.
@@ -57,10 +75,13 @@ struct gl_counters_t {
     uint64_t draws = 0;
     uint64_t skipped_draws = 0; // draws it could not carry out (see above)
     uint64_t uploads = 0, upload_bytes = 0;
+    uint64_t buffer_allocations = 0; // buffers' storage made (a buffer's first, or one more for renaming)
     uint64_t links = 0;
-    uint64_t errors = 0; // GL errors and the driver's error messages
+    uint64_t errors = 0; // GL errors (read once a frame; after each call in a debug context) and the
+                         // driver's error messages
     uint64_t pictures = 0;
     uint64_t frames = 0; // presents carried out
+    uint64_t shown = 0, shown_direct = 0; // frames shown on a window; of them, without the back buffer
     // With measure set: the time spent in the backend's calls from the device, and the part of it
     // inside GL calls (the driver's work on this thread, and its waits).
     bool measuring = false;
@@ -105,6 +126,12 @@ private:
     record_t* texture(gpu_base_texture_t* texture);
     void upload_texture(gpu_base_texture_t& texture, record_t& r);
     void upload_buffer(gpu_buffer_object_t& buffer, record_t& r, GLenum target);
+    void rename_buffer(record_t& r);
+    void bind_copy_write(GLuint buffer);
+
+    // Frames in flight: a fence at each present.
+    void fence_frame();
+    bool frame_done(uint64_t frame); // every command of that frame is done
     record_t* shader(gpu_shader_t* shader, bool vertex);
     program_t* program(gpu_shader_t* vertex, gpu_shader_t* pixel);
 
@@ -123,6 +150,28 @@ private:
     bool bind_draw_framebuffer(GLuint fbo);
     void forget_framebuffers(const gpu_object_t& object);
 
+    // The window's show (see above). What a deferred copy reads is kept by its GL names, so that it can
+    // still be carried out while its surface's texture goes.
+    struct back_buffer_op_t {
+        const gpu_object_t* owner = nullptr; // what owns a copy's source (its texture, or itself); null: a fill
+        GLuint source = 0;                   // the source's framebuffer
+        attachment_t source_attachment;
+        uint32_t source_width = 0, source_height = 0;
+        rect_t source_rect{}, dest_rect{};
+        uint32_t filter = 0, color = 0;
+    };
+    bool deferred_to_show(gpu_device_t& device, const gpu_surface_t& dest) const;
+    void write_back_buffer(); // what was left to the show, into the back buffer
+    void touches(gpu_device_t& device, const gpu_surface_t* surface);
+    void show_and_keep(gpu_device_t& device, window_t* window, uint64_t frame);
+    // readable: the back buffer single-sampled, or 0 to carry out what was left to the show.
+    void show_frame(window_t* window, gpu_surface_t& back, GLuint readable);
+    void fill(const rect_t& rect, uint32_t color);
+    void copy(gpu_surface_t& source, const rect_t& source_rect, gpu_surface_t& dest, const rect_t& dest_rect,
+              uint32_t filter);
+    void blit(GLuint from, const attachment_t& sa, uint32_t source_width, uint32_t source_height, bool depth,
+              const rect_t& source_rect, GLuint to, const rect_t& dest_rect, uint32_t filter);
+
     // State.
     void apply_viewport(const gpu_device_state_t& st);
     void apply_render_states(const gpu_device_state_t& st, uint32_t depth_format);
@@ -130,11 +179,17 @@ private:
     bool bind_vertex_input(const program_t& p, const gpu_device_state_t& st);
     void set_scissor(bool on, GLint x, GLint y, GLsizei w, GLsizei h);
     void set_masks_for_clear();
-    void write_picture(gpu_surface_t& back_buffer, uint64_t frame);
+    void set_clear_color(uint32_t color);
+    void write_picture(GLuint fbo, uint32_t width, uint32_t height, uint64_t frame);
     std::vector<uint8_t> read_rgb(GLuint fbo, uint32_t width, uint32_t height);
+    // The framebuffer to read a surface's pixels from: its own, or for a multisampled surface a
+    // single-sampled copy with its samples resolved (GL reads pixels, and blits turned or scaled, only
+    // from a single-sampled framebuffer). The copy's storage is kept for the next resolve of its size.
+    GLuint resolved(GLuint fbo, const attachment_t& a, uint32_t width, uint32_t height);
 
     // Reports.
-    void check_errors();
+    void check_errors(); // in a debug context
+    void read_errors();
     void say_once(const std::string& key, const std::string& line);
 
     gl_options_t options_;
@@ -154,10 +209,22 @@ private:
     std::vector<std::string> said_;
     GLuint vertex_array_ = 0;
     GLuint samplers_[20] = {};
+    std::vector<back_buffer_op_t> deferred_; // the back buffer's copies and fills left to the show
+    const gpu_object_t* deferred_back_ = nullptr; // the back buffer they are for, and its framebuffer
+    GLuint deferred_back_framebuffer_ = 0;
+    bool back_buffer_written_ = false;         // this frame wrote the back buffer otherwise
     GLuint kept_frame_ = 0, kept_framebuffer_ = 0; // the last presented frame, when pictures are kept
+    struct resolve_target_t {
+        GLuint renderbuffer = 0, framebuffer = 0;
+        GLenum format = 0;
+        uint32_t width = 0, height = 0;
+    } resolve_;
     uint32_t kept_width_ = 0, kept_height_ = 0;
     uint64_t kept_frame_number_ = 0, written_frame_number_ = 0;
     std::vector<uint8_t> scratch_;
+    static constexpr size_t max_renamed_storages = 8, max_frame_fences = 8;
+    std::deque<std::pair<uint64_t, GLsync>> frame_fences_; // by frame number
+    uint64_t completed_frame_ = 0;
 
     // What GL holds, so that only changes are set. Unknown values force the first setting.
     struct shadow_t;

@@ -128,6 +128,11 @@ const gl_format_t& gl_format(uint32_t format, bool s3tc) {
     return s3tc ? compressed[i] : decoded[i];
 }
 
+bool gl_format_alpha_unkept(uint32_t format) {
+    return format == gpu_fmt::x8r8g8b8 || format == gpu_fmt::x8b8g8r8 || format == gpu_fmt::x1r5g5b5 ||
+           format == gpu_fmt::x4r4g4b4;
+}
+
 void dxt_decode_block(const uint8_t* block, uint32_t format, uint32_t out[16]) {
     const bool dxt1 = format == gpu_fmt::dxt1;
     const uint8_t* colour = dxt1 ? block : block + 8;

@@ -33,6 +33,11 @@ struct gl_format_t {
 // unsupported.
 const gl_format_t& gl_format(uint32_t format, bool s3tc);
 
+// A format without alpha that GL stores with an alpha channel (X8R8G8B8, X8B8G8R8, X1R5G5B5,
+// X4R4G4B4): the channel keeps whatever is written, and blending must read the destination's alpha as
+// 1 where the platform's has none. Formats GL stores without alpha read 1 by themselves.
+bool gl_format_alpha_unkept(uint32_t format);
+
 // The 16 texels of one S3TC block (DXT1 8 bytes; DXT2/3 and DXT4/5 16 bytes) as 0xAARRGGBB words, row
 // by row. DXT1 blocks whose first colour is not above the second have the transparent black fourth
 // colour.

@@ -36,6 +36,9 @@ struct gl_clock_t {
 
 constexpr uint32_t gl_units = 20;        // 16 for pixel-shader samplers, 4 for vertex-shader ones
 constexpr uint32_t gl_vertex_unit0 = 16; // the vertex shader's sampler s is unit 16 + s
+// Uploads bind their texture on a unit no sampler reads, so that an upload in the middle of a draw's
+// bindings (a stage's texture written again, or used for the first time) leaves every stage's as bound.
+constexpr uint32_t gl_upload_unit = gl_units;
 constexpr uint32_t gl_attributes = 16;
 
 struct gl_executor_t::record_t {
@@ -48,10 +51,17 @@ struct gl_executor_t::record_t {
     // Surfaces of their own (render targets, depth surfaces, the back buffer).
     GLuint renderbuffer = 0;
     uint32_t samples = 0;
-    // Buffers.
+    // Buffers: the storage draws read now. A dynamic buffer's discard moves it to storage no draw in
+    // flight reads, as a driver renames a buffer: its earlier storages wait here, each free again once
+    // the frame that last used it is done.
     GLuint buffer = 0;
     uint32_t size = 0;
     bool dynamic = false;
+    struct retired_t {
+        GLuint buffer = 0;
+        uint64_t frame = 0;
+    };
+    std::vector<retired_t> retired;
     // Shaders: the compiled shader object (0 when it has none), the vertex attributes, the samplers by
     // name and register.
     GLuint shader = 0;
@@ -70,10 +80,11 @@ struct gl_executor_t::program_t {
     const record_t* pixel = nullptr;
     GLint vs_constants = -1, ps_constants = -1; // kd_vs_c, kd_ps_c
     GLint vs_registers = 0, ps_registers = 0;
-    GLint half_pixel = -1, alpha_test = -1;
+    GLint half_pixel = -1, alpha_test = -1, w_one = -1;
     std::vector<float> vs_shadow, ps_shadow; // the registers GL holds
     float half_pixel_shadow[2] = {-1, -1};
     float alpha_shadow[2] = {-1, -1};
+    GLint w_one_shadow = 0; // as GL starts it
     struct unit_t {
         uint32_t unit = 0;  // GL texture unit
         uint32_t slot = 0;  // the device's sampler slot (gpu_sampler_slot)
@@ -90,6 +101,8 @@ struct gl_executor_t::framebuffer_t {
     bool complete = false;
 };
 
+enum class sampler_parameter { wrap_s, wrap_t, wrap_r, border, mag, min, anisotropy, lod_bias, min_lod };
+
 struct gl_executor_t::shadow_t {
     GLuint program = ~0u;
     GLuint draw_framebuffer = ~0u, read_framebuffer = ~0u;
@@ -98,7 +111,8 @@ struct gl_executor_t::shadow_t {
     int scissor_test = -1;
     std::array<GLint, 4> scissor{-1, -1, -1, -1};
     int blend = -1;
-    std::array<GLenum, 6> blend_function{}; // src rgb, dst rgb, src alpha, dst alpha, equation rgb, alpha
+    std::array<GLenum, 4> blend_function{}; // src rgb, dst rgb, src alpha, dst alpha
+    std::array<GLenum, 2> blend_equation{}; // rgb, alpha
     uint32_t blend_color = ~0u;
     int depth_test = -1, depth_mask = -1;
     GLenum depth_function = 0;
@@ -106,6 +120,12 @@ struct gl_executor_t::shadow_t {
     // Front then back: function, reference, mask, fail, depth fail, pass, write mask.
     std::array<std::array<uint32_t, 7>, 2> stencil{};
     bool stencil_known = false;
+    bool stencil_write_known = false; // the write masks (stencil[face][6]) alone, as clears set them
+    // Clears' values: colour (0xAARRGGBB), depth, stencil.
+    uint32_t clear_color = 0;
+    float clear_depth = -1;
+    int64_t clear_stencil = -1;
+    bool clear_color_known = false;
     int cull = -1;
     GLenum cull_face = 0;
     GLenum polygon_mode = 0;
@@ -117,9 +137,12 @@ struct gl_executor_t::shadow_t {
     bool sample_mask_known = false;
     GLuint active_unit = ~0u;
     std::array<std::array<GLuint, 3>, gl_units> unit_textures{}; // 2D, cube, 3D
-    std::array<std::array<uint32_t, 14>, gl_units> sampler_states{};
+    std::array<std::array<uint32_t, 14>, gl_units> sampler_states{}; // the device's, as last carried out
     std::array<bool, gl_units> sampler_known{};
-    GLuint array_buffer = ~0u, element_buffer = ~0u;
+    // The values each unit's sampler object holds (floats by their bits), by sampler_parameter.
+    std::array<std::array<uint32_t, 9>, gl_units> sampler_parameters{};
+    std::array<uint32_t, gl_units> sampler_parameters_known{}; // a bit per parameter
+    GLuint array_buffer = ~0u, element_buffer = ~0u, copy_write_buffer = ~0u;
     struct attribute_t {
         bool enabled = false;
         GLuint buffer = 0;

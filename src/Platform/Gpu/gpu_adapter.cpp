@@ -71,13 +71,16 @@ gpu_result gpu_t::check_device_format(uint32_t adapter, uint32_t device_type, ui
                                       uint32_t resource_type, uint32_t check_format) const {
     if (!known_adapter(adapter, device_type) || adapter_format == gpu_fmt::unknown)
         return gpu_err_invalid_call;
-    if (!gpu_internal::format_supported(check_format))
+    // Neither backend converts between sRGB and linear: no format offers sRGB reads or writes.
+    if (!gpu_internal::format_supported(check_format) ||
+        (usage & (gpu_usage::query_srgbread | gpu_usage::query_srgbwrite)))
         return gpu_err_not_available;
     const gpu_format_info_t* info = gpu_format_info(check_format);
     if (!info)
         return gpu_ok; // a format the adapter offers without the stand-in knowing its layout
     const bool rt = usage & gpu_usage::render_target, ds = usage & gpu_usage::depth_stencil;
-    if ((ds && !info->depth) || (rt && (info->depth || info->block_bytes)))
+    if ((ds && !info->depth) ||
+        (rt && (info->depth || info->block_bytes || !gpu_internal::target_format_supported(check_format))))
         return gpu_err_not_available;
     if (resource_type == gpu_rtype::volume_texture && (info->depth || rt))
         return gpu_err_not_available;

@@ -354,7 +354,8 @@ bool texture_request_valid(uint32_t width, uint32_t height, uint32_t depth, uint
         return false;
     if ((usage & gpu_usage::dynamic) && pool == gpu_pool::managed)
         return false;
-    if (info->depth != ds || (rt && info->block_bytes) || (format == gpu_fmt::null_target && !rt))
+    if (info->depth != ds || (rt && !gpu_internal::target_format_supported(format)) || (rt && info->block_bytes) ||
+        (format == gpu_fmt::null_target && !rt))
         return false;
     const uint32_t full = gpu_full_chain_levels(width, height, depth);
     if (levels == 0)
@@ -435,7 +436,7 @@ gpu_result gpu_device_t::create_render_target(uint32_t width, uint32_t height, u
     const gpu_format_info_t* info = gpu_format_info(format);
     const gpu_caps_t& caps = gpu_adapter_config().caps;
     if (width == 0 || height == 0 || width > caps.max_texture_width || height > caps.max_texture_height || !info ||
-        info->depth || info->block_bytes || !gpu_internal::format_supported(format) || multisample > 16 ||
+        info->depth || info->block_bytes || !gpu_internal::target_format_supported(format) || multisample > 16 ||
         multisample == 1 || (multisample >= 2 && !(gpu_internal::multisample_mask(format) >> multisample & 1)) ||
         multisample_quality != 0)
         return refuse();
@@ -699,8 +700,10 @@ gpu_result gpu_device_t::set_render_target(uint32_t index, gpu_surface_t* surfac
         return refuse();
     gpu_surface_t*& slot = state_.render_targets[index];
     rebind(slot, surface, surface && surface->device_owned_, slot && slot->device_owned_);
-    if (index == 0)
+    if (index == 0) { // the viewport and the scissor rectangle cover the new target
         state_.viewport = {0, 0, surface->desc().width, surface->desc().height, 0.0f, 1.0f};
+        state_.scissor = {0, 0, int32_t(surface->desc().width), int32_t(surface->desc().height)};
+    }
     ++counters_->set_render_target;
     return gpu_ok;
 }

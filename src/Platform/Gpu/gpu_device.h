@@ -217,7 +217,7 @@ public:
     gpu_result get_viewport(gpu_viewport_t* out);
     gpu_result set_scissor_rect(const rect_t* rect);
     gpu_result get_scissor_rect(rect_t* out);
-    // Index 0 cannot be unbound; setting it makes the viewport cover the new target.
+    // Index 0 cannot be unbound; setting it makes the viewport and the scissor rectangle cover the new target.
     gpu_result set_render_target(uint32_t index, gpu_surface_t* surface);
     // Adds a reference for the caller; not-found when nothing is bound.
     gpu_result get_render_target(uint32_t index, gpu_surface_t** out);

@@ -50,6 +50,7 @@ gpu_adapter_config_t::gpu_adapter_config_t() {
         gpu_fmt::dxt2,          gpu_fmt::dxt3,      gpu_fmt::dxt4,        gpu_fmt::dxt5,        gpu_fmt::intz,
         gpu_fmt::null_target,
     };
+    no_target_formats = {gpu_fmt::a8, gpu_fmt::a8l8, gpu_fmt::a4l4};
 }
 
 gpu_adapter_config_t& gpu_adapter_config() { return gpu_state().config; }
@@ -137,6 +138,10 @@ void device_destroyed(gpu_device_t* device) {
 }
 
 bool format_supported(uint32_t format) { return gpu_state().config.formats.count(format) != 0; }
+
+bool target_format_supported(uint32_t format) {
+    return format_supported(format) && gpu_state().config.no_target_formats.count(format) == 0;
+}
 
 uint32_t multisample_mask(uint32_t format) {
     const gpu_adapter_config_t& c = gpu_state().config;

@@ -26,6 +26,10 @@ struct gpu_adapter_config_t {
     // Formats that resources may be created in (colour, depth, block formats, INTZ and NULL; not
     // DF24, RAWZ or ATOC by default).
     std::set<uint32_t> formats;
+    // Formats of those that are never render targets: A8, A8L8 and A4L4, whose alpha a target could
+    // not keep where a texture of the format reads it (the OpenGL backend stores them in colour
+    // channels).
+    std::set<uint32_t> no_target_formats;
     gpu_caps_t caps;
     // Bytes added to every row pitch of a texture, as drivers pad rows.
     uint32_t row_pitch_padding = 0;
@@ -66,6 +70,7 @@ void unregister_object(gpu_kind kind, uint32_t pool, uint64_t id);
 void device_created(gpu_device_t* device);
 void device_destroyed(gpu_device_t* device);
 bool format_supported(uint32_t format);
+bool target_format_supported(uint32_t format); // a colour format offered for render targets
 uint32_t multisample_mask(uint32_t format);
 } // namespace gpu_internal
 

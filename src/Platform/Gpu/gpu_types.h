@@ -120,6 +120,9 @@ constexpr uint32_t write_only = 0x8;
 constexpr uint32_t software_processing = 0x10;
 constexpr uint32_t dynamic = 0x200;
 constexpr uint32_t autogen_mipmap = 0x400;
+// Queries of check_device_format alone.
+constexpr uint32_t query_srgbread = 0x10000;
+constexpr uint32_t query_srgbwrite = 0x40000;
 } // namespace gpu_usage
 
 namespace gpu_lock {

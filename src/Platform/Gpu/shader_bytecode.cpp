@@ -220,7 +220,11 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 void set32(std::vector<uint8_t>& out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); }
 void set16(std::vector<uint8_t>& out, size_t at, uint16_t v) { std::memcpy(out.data() + at, &v, 2); }
 
-std::vector<uint8_t> constant_table_block(const shader_code_layout_t& code_layout, uint32_t version) {
+} // namespace
+
+std::vector<uint8_t> shader_constant_table_block(const shader_code_layout_t& code_layout) {
+    const uint32_t version =
+        (code_layout.vertex ? 0xFFFE0000u : 0xFFFF0000u) | uint32_t(code_layout.major) << 8 | code_layout.minor;
     const size_t n = code_layout.constants.size();
     std::vector<uint8_t> b(28 + 20 * n + 16 * n, 0);
     set32(b, 0, 28);
@@ -266,15 +270,13 @@ std::vector<uint8_t> constant_table_block(const shader_code_layout_t& code_layou
     return b;
 }
 
-} // namespace
-
 std::vector<uint8_t> shader_code_write(const shader_code_layout_t& code_layout) {
     std::vector<uint8_t> out;
     const uint32_t version =
         (code_layout.vertex ? 0xFFFE0000u : 0xFFFF0000u) | uint32_t(code_layout.major) << 8 | code_layout.minor;
     put32(out, version);
     if (code_layout.constant_table) {
-        const std::vector<uint8_t> block = constant_table_block(code_layout, version);
+        const std::vector<uint8_t> block = shader_constant_table_block(code_layout);
         put32(out, shader_comment_opcode | uint32_t(1 + block.size() / 4) << 16);
         put32(out, shader_ctab_fourcc);
         out.insert(out.end(), block.begin(), block.end());

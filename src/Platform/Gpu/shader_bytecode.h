@@ -134,6 +134,10 @@ struct shader_code_layout_t {
 
 std::vector<uint8_t> shader_code_write(const shader_code_layout_t& code_layout);
 
+// The constant table of a layout as its comment block stores it after the 'CTAB' tag (a whole number
+// of words): the layout's constants, creator and target.
+std::vector<uint8_t> shader_constant_table_block(const shader_code_layout_t& code_layout);
+
 // Values a constant's default holds, as bytes.
 std::vector<uint8_t> shader_default_floats(std::initializer_list<float> values);
 

@@ -2,7 +2,8 @@
 // The program a compiled shader carries for the OpenGL backend: GLSL 3.30 made from the shader's HLSL
 // at content build time, in a comment block of the code tagged 'KDGL', beside the constant table. The
 // platform's own code never reads the comment, so the code, its constant table and its inputs stay as
-// they are; code without the block is code made without the compiler, which the backend cannot draw.
+// they are; code without the block is code made without the compiler, whose token stream the backend
+// translates instead (sm3_translate.h).
 //
 // The text keeps the platform's conventions (clip depth 0..1, y up, pixel centres on whole numbers);
 // the backend converts them. By convention of the build that makes it:

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -49,6 +51,37 @@ void fit_to_display(window_t& window) {
         return;
     SDL_SetWindowPosition(window.sdl_window, bounds.x, bounds.y);
     SDL_SetWindowSize(window.sdl_window, bounds.w, bounds.h);
+}
+
+// The room a captioned window has on the first display: its usable bounds (less the panels), less the
+// window's borders where they are known.
+bool window_room(SDL_Rect& room, int border_left, int border_top, int border_right, int border_bottom) {
+    if (SDL_GetDisplayUsableBounds(0, &room) != 0 || room.w <= 0 || room.h <= 0)
+        return false;
+    room.x += border_left;
+    room.y += border_top;
+    room.w -= border_left + border_right;
+    room.h -= border_top + border_bottom;
+    return room.w > 0 && room.h > 0;
+}
+
+// Fits a captioned window inside the room: one that fits stays as asked; a larger one (a size the
+// settings made for a larger display) is made smaller with its shape kept and put at the room's
+// corner. True when it changed.
+bool fit_inside(const SDL_Rect& room, int& x, int& y, int& width, int& height) {
+    if (width <= room.w && height <= room.h)
+        return false;
+    const int64_t w = width, h = height;
+    if (w * room.h > h * room.w) {
+        width = room.w;
+        height = int(std::max<int64_t>(1, h * room.w / w));
+    } else {
+        height = room.h;
+        width = int(std::max<int64_t>(1, w * room.h / h));
+    }
+    x = room.x;
+    y = room.y;
+    return true;
 }
 
 void handle_window_event(const SDL_WindowEvent& e) {
@@ -174,11 +207,31 @@ bool sdl_open_window(window_t& window) {
     flags |= (window.style & window_style::visible) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (window.style & window_style::popup)
         flags |= SDL_WINDOW_BORDERLESS;
-    const int width = window.width > 0 ? window.width : 1, height = window.height > 0 ? window.height : 1;
-    window.sdl_window = SDL_CreateWindow(window.title.c_str(), window.x, window.y, width, height, flags);
+    int x = window.x, y = window.y;
+    int width = window.width > 0 ? window.width : 1, height = window.height > 0 ? window.height : 1;
+    // A captioned window never reaches past the desktop; a borderless one covers its display already.
+    const bool captioned = !(window.style & window_style::popup);
+    SDL_Rect room;
+    bool fitted = captioned && window_room(room, 0, 0, 0, 0) && fit_inside(room, x, y, width, height);
+    window.sdl_window = SDL_CreateWindow(window.title.c_str(), x, y, width, height, flags);
     if (!window.sdl_window) {
         std::fprintf(stderr, "kelodrav: cannot open the window: %s\n", SDL_GetError());
         return false;
+    }
+    // With its borders known (a window manager's frame), the inside fits within what they leave.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (captioned && SDL_GetWindowBordersSize(window.sdl_window, &top, &left, &bottom, &right) == 0 &&
+        (top | left | bottom | right) != 0 && window_room(room, left, top, right, bottom) &&
+        fit_inside(room, x, y, width, height)) {
+        SDL_SetWindowSize(window.sdl_window, width, height);
+        SDL_SetWindowPosition(window.sdl_window, x, y);
+        fitted = true;
+    }
+    if (fitted) {
+        window.x = x;
+        window.y = y;
+        window.width = width;
+        window.height = height;
     }
     // The game draws its own cursor where the pointer is.
     if (sdl_input_running())

@@ -3,7 +3,8 @@
 // once by the program; a headless run never calls sdl_window_start, and nothing of SDL is initialised.
 //
 // While it runs, the stand-in's calls (window.h) also act on a real window: creating a window record
-// opens an SDL window of its size and title (borderless for a popup style, captioned otherwise),
+// opens an SDL window of its size and title (borderless for a popup style, captioned otherwise; a
+// captioned one larger than the desktop's room is made smaller, its shape kept, to fit inside it),
 // showing, raising and keeping it on top act on it, the screen size and the desktop mode are SDL's
 // first display's, and a message peek pumps SDL's events: focus gained and lost become activate_app,
 // a request to close the window (or SDL's quit) becomes close, a change of the client size or of a

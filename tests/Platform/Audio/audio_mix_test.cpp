@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Audio/audio_mix.h"
 #include "Platform/Audio/audio_system.h"
 #include "Platform/Audio/mp3_reader.h"
 #include "Platform/System/clock.h"
@@ -242,6 +243,144 @@ TEST_F(AudioMix, LoopPointsAndTheEndOfASoundAreHeardForSoundsInMemoryAndStreamed
         EXPECT_NEAR(wav_frequency(wav, 0, at(p.once_from + h + 2), at(h - 4)), 1000.0, 5.0);
         EXPECT_EQ(wav_rms(wav, 0, at(p.once_from + 2 * h) + 1, at(9)), 0.0);
     }
+}
+
+// The mix is rendered and written on the mixer's thread, a few updates behind: what the updates hand
+// it stays alive until it is done. A streamed sound's decoder taken over by another sound in the update
+// its channel stopped, and sounds released right after they were heard (one decoded whole in the middle
+// of its play), are heard where the state has them and not after.
+TEST_F(AudioMix, SoundsReleasedAndDecodersTakenOverWhileTheMixerIsBehindAreHeardWhereTheStateSays) {
+    started();
+    audio_sound_t first = sound(tone_mp3(500, 6.0, 0.5f));  // streamed
+    audio_sound_t second = sound(tone_mp3(1000, 6.0, 0.5f)); // streamed
+    audio_sound_t short_one = sound(tone_mp3(1500, 2.0, 0.5f));
+    audio_channel_t c = play(first);
+    run(30);
+    c.stop();
+    c = play(second); // the decoder the first left
+    run(30);
+    c.stop();
+    second.release();
+    first.release();
+    c = play(short_one);
+    run(30);
+    short_one.release(); // while it plays
+    EXPECT_FALSE(alive(c));
+    run(10);
+    EXPECT_EQ(system_->counters().streams_refused, 0u);
+    system_->close();
+
+    const std::vector<int16_t> wav = capture_.frames();
+    ASSERT_EQ(wav.size(), at(100) * 2);
+    const double heard[3] = {500, 1000, 1500};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(wav_frequency(wav, 0, at(30 * i + 2), at(26)), heard[i], heard[i] * 0.005) << i;
+        EXPECT_NEAR(wav_rms(wav, 0, at(30 * i + 2), at(26)), 0.5 / std::sqrt(2.0), 0.01) << i;
+    }
+    // The release ends the last one as a stop does: within 5 ms.
+    EXPECT_EQ(wav_rms(wav, 0, at(90) + 240, at(10) - 240), 0.0);
+}
+
+// A sound stopped while it is heard (its channel's stop, its group's, its sound's release) is gone at
+// once as the state says, and is heard falling to nothing over the next 5 ms: no sample steps by more
+// than 0.05 of full scale where it stops, for sounds decoded whole and streamed alike. A 100 Hz tone at
+// 0.8 stopped near its trough would step by about 0.7.
+TEST_F(AudioMix, AStoppedSoundEndsWithoutAClickWhereTheStateStopsIt) {
+    started();
+    audio_channel_group_t* music = nullptr;
+    system_->create_channel_group("music", &music);
+    enum class how { channel, group, release };
+    struct case_t {
+        const char* what;
+        double seconds; // two are decoded whole, seven streamed
+        how stop;
+    };
+    const case_t cases[] = {{"whole, its channel stopped", 2, how::channel}, {"whole, its group stopped", 2, how::group},
+                            {"whole, its sound released", 2, how::release}, {"streamed, its channel stopped", 7, how::channel},
+                            {"streamed, its group stopped", 7, how::group}, {"streamed, its sound released", 7, how::release}};
+    std::vector<int> stops;
+    for (const case_t& k : cases) {
+        audio_sound_t tone = sound(tone_mp3(100, k.seconds, 0.8f));
+        audio_channel_t c = play(tone, music);
+        run(10); // 8000 frames: 240 degrees into the tone's period, near its trough
+        stops.push_back(int(updates_));
+        if (k.stop == how::channel)
+            c.stop();
+        else if (k.stop == how::group)
+            music->stop();
+        else
+            tone.release();
+        EXPECT_FALSE(alive(c)) << k.what;
+        run(10);
+        tone.release();
+    }
+    system_->close();
+
+    const std::vector<int16_t> wav = capture_.frames();
+    ASSERT_EQ(wav.size(), at(int(updates_)) * 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const size_t stop = at(stops[i]);
+        EXPECT_GT(std::abs(wav[(stop - 1) * 2]), 0.6 * 32768); // heard up to the stop
+        int step = 0;
+        for (size_t f = stop - 100; f < stop + 600; ++f)
+            for (size_t side = 0; side < 2; ++side)
+                step = std::max(step, std::abs(wav[f * 2 + side] - wav[(f - 1) * 2 + side]));
+        EXPECT_LE(step, int(0.05 * 32768));
+        EXPECT_EQ(wav_rms(wav, 0, stop + 240, at(10) - 240), 0.0); // gone 5 ms after its stop
+    }
+}
+
+// An update longer than the mixer's ring holds (sixty channels over two seconds in blocks of 1024
+// frames): the update waits for room and every frame is written, at the level of the sixty together.
+TEST_F(AudioMix, AnUpdateLongerThanTheMixersRingWaitsForRoomAndLosesNothing) {
+    audio_system_t& s = started();
+    const audio_sound_t tone = sound(tone_mp3(1000, 1.0, 0.5f));
+    for (int i = 0; i < 60; ++i) {
+        audio_channel_t c = play(tone, nullptr, true);
+        c.set_mode(audio_mode_loop_normal | audio_mode_2d);
+        c.set_volume(0.01f);
+        c.set_paused(false);
+    }
+    updates_ += 120;
+    clock_.set(updates_ * ticks_per_second / 60);
+    ASSERT_EQ(s.update(), audio_result::ok);
+    EXPECT_EQ(s.counters().frames_mixed, at(120));
+    run(1);
+    system_->close();
+
+    const std::vector<int16_t> wav = capture_.frames();
+    ASSERT_EQ(wav.size(), at(121) * 2);
+    const double expected = 0.5 * 0.01 * 60 / std::sqrt(2.0);
+    for (int second = 0; second < 2; ++second)
+        EXPECT_NEAR(wav_rms(wav, 1, at(60 * second + 5), at(50)), expected, expected * 0.01) << second;
+}
+
+// A streamed sound's window moving on a frame at a time (a sound played very slowly) refills with one
+// frame each time; the frames it holds are the whole decode's, to the sound's end, also in a stream
+// that changes format and holds a stretch of zeros (where a one-frame read came back empty and the
+// window took it for the end, leaving the rest of the sound silent).
+TEST(AudioStream, AWindowRefilledAFrameAtATimeHoldsTheWholeDecode) {
+    const std::vector<uint8_t> bytes = mp3_with_a_gap();
+    mp3_info_t info;
+    ASSERT_TRUE(mp3_read_info(bytes.data(), bytes.size(), info));
+    std::vector<int16_t> whole(size_t(info.length) * info.channels);
+    ASSERT_TRUE(mp3_decode_all(bytes.data(), bytes.size(), info.rate, info.channels, info.length, whole.data()));
+
+    constexpr uint32_t window = 64, span = window; // each step asks for the whole window
+    audio_stream_t stream(window);
+    stream.start(bytes.data(), bytes.size(), info.rate, info.channels, info.length);
+    size_t differing = 0, first_differing = SIZE_MAX;
+    for (uint64_t first = 0; first < info.length; ++first) {
+        const uint32_t count = uint32_t(std::min<uint64_t>(span, info.length - first));
+        const int16_t* frames = stream.frames(first, count);
+        for (size_t i = 0; i < size_t(count) * info.channels; ++i)
+            if (frames[i] != whole[first * info.channels + i]) {
+                first_differing = std::min<size_t>(first_differing, first);
+                ++differing;
+            }
+    }
+    EXPECT_EQ(differing, 0u) << "from frame " << first_differing << " of " << info.length;
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,15 @@ namespace {
 std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// What SDL's disk driver wrote: raw 16-bit stereo frames.
+std::vector<int16_t> read_raw_frames(const std::filesystem::path& path) {
+    const std::vector<uint8_t> bytes = file_bytes(path);
+    std::vector<int16_t> out(bytes.size() / 2);
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
 }
 
 uint32_t word(const std::vector<uint8_t>& b, size_t at) {
@@ -232,6 +243,77 @@ TEST(AudioDeviceOutput, OpensOnSdlsDummyDriverAndAnUnknownDriverSaysWhyItCannot)
     audio_close_output();
     EXPECT_EQ(audio_current_output(), nullptr);
     EXPECT_EQ(audio_output_underruns(), 0u);
+}
+
+// A device that goes away as SDL has it go: its disk driver writing into /dev/full fails its first
+// write, and SDL stops the device and posts its removal. The next writes find it gone: it is told
+// once, what the mix makes meanwhile is dropped and counted, and a second of sound later the default
+// device opens again (the disk driver now writing into a file), plays what comes, and says so once.
+TEST(AudioDeviceOutput, ADeviceThatGoesAwayIsToldOnceAndTheDefaultDeviceOpensAgainASecondLater) {
+    scoped_env_t env;
+    env.set("SDL_AUDIODRIVER", "disk");
+    env.set("SDL_DISKAUDIOFILE", "/dev/full");
+    env.set("SDL_DISKAUDIODELAY", "0");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kd_disk_audio_" + std::to_string(getpid()) + ".raw");
+    std::vector<int16_t> frames(size_t(audio_frames_per_update) * 2);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = int16_t(1000 + i % 7);
+    // SDL's thread stops the device on its own time: a bound, not an order.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+
+    testing::internal::CaptureStderr();
+    {
+        audio_device_output_t out;
+        std::string error;
+        ASSERT_TRUE(out.open(error)) << error;
+        EXPECT_TRUE(out.playing());
+        while (out.losses() == 0 && std::chrono::steady_clock::now() < deadline) {
+            out.write(frames.data(), audio_frames_per_update);
+            std::this_thread::yield();
+        }
+        ASSERT_EQ(out.losses(), 1u);
+        EXPECT_FALSE(out.playing());
+        const uint64_t dropped = out.frames_dropped();
+
+        // Within a second of sound from the write that found it gone nothing is tried; then the default
+        // device opens, on a file now.
+        env.set("SDL_DISKAUDIOFILE", file.string());
+        env.unset("SDL_DISKAUDIODELAY");
+        const uint32_t updates_a_second = audio_device_output_t::reopen_frames / audio_frames_per_update;
+        for (uint32_t i = 2; i < updates_a_second; ++i)
+            out.write(frames.data(), audio_frames_per_update);
+        EXPECT_FALSE(out.playing());
+        EXPECT_EQ(out.frames_dropped(), dropped + (updates_a_second - 2) * audio_frames_per_update);
+        out.write(frames.data(), audio_frames_per_update);
+        EXPECT_TRUE(out.playing());
+        EXPECT_EQ(out.losses(), 1u);
+        for (int i = 0; i < 3; ++i)
+            out.write(frames.data(), audio_frames_per_update);
+        // What was written after it came back is played: the file receives the frames.
+        std::vector<int16_t> heard;
+        while (std::chrono::steady_clock::now() < deadline) {
+            heard = read_raw_frames(file);
+            if (std::find(heard.begin(), heard.end(), int16_t(1003)) != heard.end())
+                break;
+            std::this_thread::yield();
+        }
+        EXPECT_NE(std::find(heard.begin(), heard.end(), int16_t(1003)), heard.end());
+        EXPECT_EQ(out.losses(), 1u);
+        out.finish();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::filesystem::remove(file);
+    const std::string lost = "audio: the audio device went away; the run goes on unheard and plays again on the "
+                             "default device when one comes back\n";
+    const std::string back = "audio: a device came back; the sound plays again on the default device\n";
+    EXPECT_NE(err.find(lost), std::string::npos) << err;
+    EXPECT_EQ(err.find(lost), err.rfind(lost)) << err;
+    EXPECT_NE(err.find(back), std::string::npos) << err;
+    EXPECT_EQ(err.find(back), err.rfind(back)) << err;
+    EXPECT_NE(err.find(" frames of sound ("), std::string::npos) << err;
+    EXPECT_NE(err.find(" s) were not played: the game ran ahead of the device, or no device played\n"), std::string::npos)
+        << err;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Platform/Audio/mp3_reader.h"
 #include "Platform/Audio/mp3_writer.h"
+#include "support/wav_capture.h"
 
 using namespace platform;
 
@@ -89,6 +90,53 @@ TEST(Mp3Reader, TruncatedFlippedAndRandomBytesGiveASoundOrNone) {
         for (size_t i = 0; i + 1 < noise.size(); i += 97)
             noise[i] = 0xFF, noise[i + 1] = 0xFB;
         expect_sound_or_none(noise);
+    }
+}
+
+// Everything the decoder gives from the start, read `piece` frames at a time.
+std::vector<int16_t> read_in_pieces(const std::vector<uint8_t>& bytes, const mp3_info_t& info, uint32_t piece) {
+    mp3_decoder_t decoder;
+    EXPECT_TRUE(decoder.open(bytes.data(), bytes.size(), info.rate, info.channels));
+    std::vector<int16_t> all, out(size_t(piece) * info.channels);
+    while (true) {
+        const uint32_t n = decoder.read(out.data(), piece);
+        all.insert(all.end(), out.begin(), out.begin() + std::ptrdiff_t(n * info.channels));
+        if (n < piece) {
+            EXPECT_TRUE(decoder.ended());
+            EXPECT_EQ(decoder.read(out.data(), piece), 0u); // and stays so
+            break;
+        }
+    }
+    return all;
+}
+
+// Reads of any size give the same samples as one read of the whole, also where the stream changes
+// format and holds a stretch of zeros longer than the decoder looks ahead for a frame: one frame at a
+// time the decoder met that stretch with nothing decoded in hand and gave up there, with frames of
+// the sound still to come.
+TEST(Mp3Decoder, ReadsInPiecesOfAnySizeGiveWhatOneWholeReadGives) {
+    std::vector<uint8_t> junk = tone_mp3_at(0.2, 48000, 1, 64);
+    const std::vector<uint8_t> after = tone_mp3_at(0.2, 48000, 1, 64);
+    junk.insert(junk.end(), 3000, 0x55);
+    junk.insert(junk.end(), after.begin(), after.end());
+    struct case_t {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const case_t cases[] = {{"a tone", tone_mp3_at(0.3, 32000, 2, 96)}, {"a change of format, then zeros", mp3_with_a_gap()},
+                            {"junk between two tones", junk}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        mp3_info_t info;
+        ASSERT_TRUE(mp3_read_info(c.bytes.data(), c.bytes.size(), info));
+        const std::vector<int16_t> whole = read_in_pieces(c.bytes, info, 1u << 20);
+        // At least the length the scan found.
+        EXPECT_GE(whole.size(), info.length * info.channels);
+        for (const uint32_t piece : {1u, 2u, 3u, 5u, 7u, 1152u}) {
+            const std::vector<int16_t> pieces = read_in_pieces(c.bytes, info, piece);
+            EXPECT_EQ(pieces.size(), whole.size()) << piece;
+            EXPECT_TRUE(pieces == whole) << piece;
+        }
     }
 }
 

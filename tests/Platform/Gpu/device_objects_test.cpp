@@ -50,6 +50,19 @@ TEST_F(GpuTest, AdapterOffersTheDefaultModesSamplesAndFormats) {
         {0, gpu_rtype::texture, gpu_fmt::dxt5, true},
         {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::dxt1, false},
         {gpu_usage::depth_stencil, gpu_rtype::surface, gpu_fmt::a8r8g8b8, false},
+        // Alpha-only and luminance-with-alpha formats are textures, never targets.
+        {0, gpu_rtype::texture, gpu_fmt::a8, true},
+        {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::a8, false},
+        {gpu_usage::render_target, gpu_rtype::surface, gpu_fmt::a8, false},
+        {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::a8l8, false},
+        {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::a4l4, false},
+        {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::l8, true},
+        {gpu_usage::render_target, gpu_rtype::surface, gpu_fmt::x8r8g8b8, true},
+        // No sRGB reads or writes in any format.
+        {gpu_usage::query_srgbread, gpu_rtype::texture, gpu_fmt::a8r8g8b8, false},
+        {gpu_usage::query_srgbread, gpu_rtype::texture, gpu_fmt::dxt1, false},
+        {gpu_usage::render_target | gpu_usage::query_srgbwrite, gpu_rtype::texture, gpu_fmt::a8r8g8b8, false},
+        {gpu_usage::query_srgbwrite, gpu_rtype::surface, gpu_fmt::x8r8g8b8, false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(gpu_succeeded(adapter->check_device_format(0, gpu_devtype::hal, gpu_fmt::x8r8g8b8, r.usage, r.rtype,
@@ -326,10 +339,13 @@ TEST_F(GpuTest, RequestsThePlatformRefusesAreInvalidCallsAndCounted) {
         device->create_texture(16, 16, 1, 0, gpu_fmt::d24x8, gpu_pool::managed, &t),
         device->create_texture(16, 16, 1, gpu_usage::dynamic, gpu_fmt::a8r8g8b8, gpu_pool::managed, &t),
         device->create_texture(16, 16, 1, gpu_usage::render_target, gpu_fmt::dxt1, gpu_pool::default_pool, &t),
+        device->create_texture(16, 16, 1, gpu_usage::render_target, gpu_fmt::a8, gpu_pool::default_pool, &t),
+        device->create_cube_texture(16, 1, gpu_usage::render_target, gpu_fmt::a8l8, gpu_pool::default_pool, &c),
         device->create_cube_texture(0, 1, 0, gpu_fmt::a8r8g8b8, gpu_pool::managed, &c),
         device->create_volume_texture(8, 8, 4096, 1, 0, gpu_fmt::a8r8g8b8, gpu_pool::managed, &v),
         device->create_render_target(64, 64, gpu_fmt::a8r8g8b8, 3, 0, 0, &s),
         device->create_render_target(64, 64, gpu_fmt::d24x8, 0, 0, 0, &s),
+        device->create_render_target(64, 64, gpu_fmt::a8, 0, 0, 0, &s),
         device->create_depth_stencil_surface(64, 64, gpu_fmt::a8r8g8b8, 0, 0, 0, &s),
         device->create_depth_stencil_surface(64, 64, gpu_fmt::d24x8, 16, 0, 0, &s),
         device->create_vertex_buffer(0, 0, 0, gpu_pool::managed, &vb),
@@ -350,6 +366,8 @@ TEST_F(GpuTest, RequestsThePlatformRefusesAreInvalidCallsAndCounted) {
     ASSERT_EQ(device->create_depth_stencil_surface(64, 64, gpu_fmt::d24x8, 8, 0, 0, &s), gpu_ok);
     EXPECT_EQ(s->kind(), gpu_kind::depth_stencil);
     s->release();
+    ASSERT_EQ(device->create_texture(16, 16, 1, 0, gpu_fmt::a8, gpu_pool::managed, &t), gpu_ok);
+    t->release();
     EXPECT_EQ(device->counters().create_render_target, 1u);
     EXPECT_EQ(device->counters().create_depth_stencil_surface, 1u);
 }

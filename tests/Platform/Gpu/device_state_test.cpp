@@ -150,7 +150,7 @@ TEST_F(GpuTest, ViewportScissorAndTargets) {
     const rect_t inverted{10, 0, 5, 5};
     EXPECT_EQ(device->set_scissor_rect(&inverted), gpu_err_invalid_call);
 
-    // Setting target 0 makes the viewport cover the new target; the scissor rectangle stays.
+    // Setting target 0 makes the viewport and the scissor rectangle cover the new target.
     gpu_texture_t* t = target_texture(128, 64);
     gpu_surface_t* level = nullptr;
     ASSERT_EQ(t->get_surface_level(0, &level), gpu_ok);
@@ -161,9 +161,18 @@ TEST_F(GpuTest, ViewportScissorAndTargets) {
     EXPECT_EQ(read.height, 64u);
     EXPECT_EQ(read.max_z, 1.0f);
     ASSERT_EQ(device->get_scissor_rect(&r), gpu_ok);
-    EXPECT_EQ(r.right, 70);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 128);
+    EXPECT_EQ(r.bottom, 64);
 
+    // Other targets leave both.
+    ASSERT_EQ(device->set_scissor_rect(&scissor), gpu_ok);
     ASSERT_EQ(device->set_render_target(2, level), gpu_ok);
+    ASSERT_EQ(device->get_scissor_rect(&r), gpu_ok);
+    EXPECT_EQ(r.right, 70);
+    ASSERT_EQ(device->get_viewport(&read), gpu_ok);
+    EXPECT_EQ(read.width, 128u);
     gpu_surface_t* got = nullptr;
     EXPECT_EQ(device->get_render_target(1, &got), gpu_err_not_found);
     ASSERT_EQ(device->get_render_target(2, &got), gpu_ok);

@@ -258,12 +258,14 @@ TEST_F(GlTest, TheAlphaTestDropsPixelsItsFunctionFails) {
     EXPECT_EQ(pixels(t), (std::vector<uint32_t>{0xFF000000, 0x80FFFFFF}));
 }
 
-// Code made without the compiler holds no program: its draws draw nothing, and it is named once.
+// Code without a program whose token stream is not translated either (shader model 2): its draws
+// draw nothing, and it is named once with the reason.
 TEST_F(GlTest, AShaderWithoutAProgramDrawsNothingAndIsNamedOnce) {
     gpu_surface_t* t = target(2, 2);
     device->clear(0, nullptr, gpu_clear::target, 0xFF000000, 1.0f, 0);
     shader_code_layout_t bare;
     bare.vertex = false;
+    bare.major = 2;
     const std::vector<uint8_t> c = shader_code_write(bare);
     gpu_pixel_shader_t* ps = nullptr;
     ASSERT_EQ(device->create_pixel_shader(c.data(), c.size(), &ps), gpu_ok);
@@ -277,8 +279,8 @@ TEST_F(GlTest, AShaderWithoutAProgramDrawsNothingAndIsNamedOnce) {
     draw_strip();
     draw_strip();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "kelodrav: pixel shader ps_unlit has no OpenGL program (content made without the shader "
-                    "compiler): its draws draw nothing\n");
+    EXPECT_EQ(said, "kelodrav: pixel shader ps_unlit has no OpenGL program and its code is not translated (shader "
+                    "model 2.0: only vs_3_0 and ps_3_0 code is translated): its draws draw nothing\n");
     EXPECT_EQ(executor->counters().skipped_draws, 2u);
     EXPECT_EQ(device->counters().draw_calls(), 2u); // the device counted them as ever
     for (uint32_t p : pixels(t))

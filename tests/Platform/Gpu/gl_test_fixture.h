@@ -21,9 +21,9 @@ class GlTest : public GpuTest {
 protected:
     void SetUp() override {
         std::string error;
-        context_ = platform::gl_context_create_offscreen(true, error);
+        context_ = platform::gl_context_create_offscreen(debug_context, error);
         ASSERT_NE(context_, nullptr) << error;
-        gl_options.debug_output = true;
+        gl_options.debug_output = debug_context;
         executor = std::make_unique<platform::gl_executor_t>(gl_options);
         platform::set_gpu_backend(executor.get());
         GpuTest::SetUp();
@@ -196,6 +196,7 @@ void main()
     std::unique_ptr<platform::gl_executor_t> executor;
     platform::gl_options_t gl_options; // what SetUp makes the backend with; a fixture may change it first
     uint64_t expected_errors = 0;      // GL errors a test provokes on purpose
+    bool debug_context = true;         // a debug context, whose driver names each call's errors
 
 private:
     std::unique_ptr<platform::gl_context_t> context_;

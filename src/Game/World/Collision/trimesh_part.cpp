@@ -18,20 +18,33 @@ uint32_t range_size(uint32_t a, uint32_t b) { return b - a + 1; }
 
 float3 absolute(const float3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+// The box test rounds its midpoints, centres and products: a segment that starts or ends exactly on a
+// triangle lies exactly on the faces of the boxes that hold it, and the rounding alone would drop
+// them. So each box is widened by this share of the largest coordinate in play, many times what the
+// rounding of the box test and of the leaf test can come to, and still far below anything a box's
+// size could tell apart.
+constexpr float box_rounding_slack = 1.0f / 65536.0f;
+
+float largest_magnitude(const float3& a, const float3& b) {
+    return std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y), std::fabs(b.z)});
+}
+
 // What the node and leaf tests of one segment query share: its start, midpoint, half vector and that
-// vector's absolute values, and p - q.
+// vector's absolute values, p - q, and its largest coordinate.
 struct segment_probe_t {
     float3 p, m, h, ah, qp;
+    float magnitude;
     segment_probe_t(const float3& p_, const float3& q)
-        : p(p_), m((p_ + q) * 0.5f), h(q - m), ah(absolute(h)), qp(p_ - q) {}
+        : p(p_), m((p_ + q) * 0.5f), h(q - m), ah(absolute(h)), qp(p_ - q), magnitude(largest_magnitude(p_, q)) {}
 };
 
-// The separating-axis test of a segment (midpoint m, half vector h, |h| per axis) against a box.
-inline bool probe_overlaps_box(const float3& m, const float3& h, const float3& ah, const float3& box_min,
-                               const float3& box_max) {
+// The separating-axis test of a segment against a box widened for rounding (see box_rounding_slack).
+inline bool probe_overlaps_box(const segment_probe_t& s, const float3& box_min, const float3& box_max) {
     const float3 c = (box_min + box_max) * 0.5f;
-    const float3 e = box_max - c;
-    const float3 d = m - c;
+    const float slack = box_rounding_slack * (s.magnitude + largest_magnitude(box_min, box_max));
+    const float3 e = box_max - c + float3{slack, slack, slack};
+    const float3 d = s.m - c;
+    const float3 &h = s.h, &ah = s.ah;
     for (int k = 0; k < 3; ++k)
         if (std::fabs(d[k]) > e[k] + ah[k])
             return false;
@@ -69,7 +82,7 @@ void query_segment_node(const trimesh_part_t& part, uint32_t i, uint32_t a, uint
                         float& best_t, float3& normal) {
     while (range_size(a, b) > trimesh_leaf_triangles) {
         const trimesh_node_t& node = part.nodes[i];
-        if (!probe_overlaps_box(s.m, s.h, s.ah, xyz(node.box_min), xyz(node.box_max)))
+        if (!probe_overlaps_box(s, xyz(node.box_min), xyz(node.box_max)))
             return;
         const uint32_t mid = a + (b - a) / 2;
         query_segment_node(part, 2 * i + 1, a, mid, s, best_t, normal);
@@ -242,6 +255,10 @@ void trimesh_part_t::build_occupancy() {
     // Cells about cubes, as many as the room allows (a long part gets fine cells, not 64 along its
     // length): a thin part gets one layer across its thin side.
     float size = largest / 4096.0f;
+    // Below the normal floats a sixteenth more rounds back to the same size, which would never come to
+    // few enough cells: so small a part (a damaged model's) keeps no grid.
+    if (!std::isnormal(size))
+        return;
     for (;;) {
         uint64_t total = 1;
         for (int k = 0; k < 3; ++k)
@@ -405,8 +422,7 @@ bool segment_triangle_intersection(const float3& p, const float3& q, const float
 }
 
 bool segment_aabb_overlap(const float3& p, const float3& q, const float3& box_min, const float3& box_max) {
-    const segment_probe_t s(p, q);
-    return probe_overlaps_box(s.m, s.h, s.ah, box_min, box_max);
+    return probe_overlaps_box(segment_probe_t(p, q), box_min, box_max);
 }
 
 bool sphere_aabb_overlap(const float3& c, float r, const float3& box_min, const float3& box_max) {

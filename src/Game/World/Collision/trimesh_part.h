@@ -176,7 +176,8 @@ private:
 // does a triangle without area.
 bool segment_triangle_intersection(const float3& p, const float3& q, const float3& a, const float3& b, const float3& c,
                                    float& t);
-// The node test: does the segment p -> q overlap the box (separating axes)?
+// The node test: does the segment p -> q overlap the box (separating axes)? A segment that touches
+// the box, or starts or ends on it, overlaps it whatever the rounding.
 bool segment_aabb_overlap(const float3& p, const float3& q, const float3& box_min, const float3& box_max);
 // The sphere node test, by the radius alone.
 bool sphere_aabb_overlap(const float3& c, float r, const float3& box_min, const float3& box_max);

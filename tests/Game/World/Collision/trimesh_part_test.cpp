@@ -168,6 +168,111 @@ TEST(TrimeshSegment, EqualParametersKeepTheFirstTriangleInTreeOrder) {
     }
 }
 
+// Boxes as the content builds its models: four corners and two triangles a face, each face's front
+// outward.
+void add_box(std::vector<float3>& positions, std::vector<uint16_t>& indices, const float3& half, const float3& centre) {
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {-1.0f, 1.0f}) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            const uint16_t first = uint16_t(positions.size());
+            for (int corner = 0; corner < 4; ++corner) {
+                const float cu = corner == 1 || corner == 2 ? 1.0f : -1.0f, cv = corner >= 2 ? 1.0f : -1.0f;
+                float3 p;
+                p[axis] = centre[axis] + sign * half[axis];
+                p[u] = centre[u] + cu * half[u] * sign;
+                p[v] = centre[v] + cv * half[v];
+                positions.push_back(p);
+            }
+            for (uint16_t i : {0, 1, 2, 0, 2, 3})
+                indices.push_back(uint16_t(first + i));
+        }
+}
+
+// The nearest crossing by the leaf test of every triangle, FLT_MAX for none.
+float scan_every_triangle(const trimesh_part_t& part, const float3& p, const float3& q) {
+    float best = FLT_MAX;
+    for (const auto& tri : part.triangles) {
+        float u;
+        if (segment_triangle_intersection(p, q, part.vertices[tri[0]], part.vertices[tri[1]], part.vertices[tri[2]], u))
+            best = std::min(best, u);
+    }
+    return best;
+}
+
+// The co-op plane's boxes as the content builds them (body, wing, fin and two gun pods), those of the
+// mask's bits.
+trimesh_part_t plane_boxes(unsigned mask) {
+    const float3 halves[] = {{18, 5, 7}, {7, 1.2f, 19}, {4.5f, 6, 1}, {6, 2, 2}, {6, 2, 2}};
+    const float3 centres[] = {{0, 0, 0}, {-3, 0, 0}, {-15, 6, 0}, {6, -4, 15}, {6, -4, -15}};
+    std::vector<float3> positions;
+    std::vector<uint16_t> indices;
+    for (int i = 0; i < 5; ++i)
+        if (mask >> i & 1)
+            add_box(positions, indices, halves[i], centres[i]);
+    return make_part(positions, indices);
+}
+
+// A segment that starts (or ends) exactly on a triangle lies exactly on the faces of the tree's boxes
+// that hold it: the box test must keep those boxes, whatever the rounding of its midpoint arithmetic,
+// so that the tree answers as the scan of every triangle does. Two meshes: the wing and the fin (24
+// triangles, three nodes), where the first row is the shot from the wing's corner that the tree
+// missed, and the whole plane (60 triangles).
+TEST(TrimeshSegment, ASegmentStartingOrEndingOnATriangleIsFoundByTheTree) {
+    struct row_t {
+        const char* what;
+        float3 p, q;
+    } rows[] = {
+        {"from the wing's corner across its underside", {-10, -1.2f, 19}, {-3, -1.2f, -19}},
+        {"from the wing's corner into it", {-10, -1.2f, 19}, {-3, 0, -19}},
+        {"from the middle of the wing's end face", {-3, 0, 19}, {-3, 0, -19}},
+        {"from an edge of the wing's end face", {-10, 0, 19}, {4, 0, -19}},
+        {"from the fin's corner", {-19.5f, 12, 1}, {-10.5f, 0, -1}},
+        {"from the fin's top, down its face", {-15, 12, 1}, {-15, 0, 1}},
+        {"ending on the wing's end face", {-3, 0, 40}, {-3, 0, 19}},
+        {"ending on the wing's corner", {-17, -2.4f, 57}, {-10, -1.2f, 19}},
+    };
+    for (unsigned mask : {0b00110u, 0b11111u}) {
+        const trimesh_part_t part = plane_boxes(mask);
+        ASSERT_GT(part.nodes.size(), 1u);
+        for (const row_t& r : rows) {
+            const float expected = scan_every_triangle(part, r.p, r.q);
+            ASSERT_LT(expected, FLT_MAX) << r.what << ": the scan finds it";
+            float t = -1;
+            float3 normal;
+            ASSERT_TRUE(part.query_segment(r.p, r.q, t, normal)) << r.what << ", mesh " << mask;
+            EXPECT_EQ(t, expected) << r.what << ", mesh " << mask;
+        }
+
+        // From every vertex and the middle of every edge to points around the mesh, and back.
+        uint32_t seed = 5;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        int hits = 0;
+        for (const auto& tri : part.triangles)
+            for (int k = 0; k < 3; ++k) {
+                const float3 a = part.vertices[tri[k]], b = part.vertices[tri[(k + 1) % 3]];
+                for (const float3& p : {a, (a + b) * 0.5f}) {
+                    const float3 q{next() * 60.0f - 30.0f, next() * 30.0f - 15.0f, next() * 60.0f - 30.0f};
+                    for (const auto& [from, to] : {std::pair{p, q}, std::pair{q, p}}) {
+                        const float expected = scan_every_triangle(part, from, to);
+                        float t = -1;
+                        float3 normal;
+                        ASSERT_EQ(part.query_segment(from, to, t, normal), expected < FLT_MAX)
+                            << "mesh " << mask << ": " << from.x << " " << from.y << " " << from.z << " -> " << to.x
+                            << " " << to.y << " " << to.z;
+                        if (expected < FLT_MAX) {
+                            EXPECT_EQ(t, expected);
+                            ++hits;
+                        }
+                    }
+                }
+            }
+        EXPECT_GT(hits, 50) << mask;
+    }
+}
+
 // A rolling floor of a few thousand triangles (facing up and, on a second sheet below, down) and
 // thousands of segments, short ones as bullets move and long ones, near it, over it, grazing its
 // vertices and far off: the grid of occupied cells that spares most of them the tree never rules out
@@ -201,7 +306,7 @@ TEST(TrimeshSegment, AnswersAsAScanOfEveryTriangleDoes) {
     };
     int hits = 0, ruled_out = 0;
     for (int n = 0; n < 6000; ++n) {
-        // Every fifth from a vertex, where the tree's own box test may already leave a touch out.
+        // Every fifth from a vertex, on the faces of the boxes that hold it.
         const bool at_vertex = n % 5 == 0;
         float3 p{next() * 17.0f - 1.0f, next() * 8.0f - 5.5f, next() * 17.0f - 1.0f};
         if (at_vertex)
@@ -217,8 +322,6 @@ TEST(TrimeshSegment, AnswersAsAScanOfEveryTriangleDoes) {
         const bool out = part.grid_rules_out(p, q);
         ruled_out += out;
         ASSERT_FALSE(out && best < FLT_MAX) << n;
-        if (at_vertex)
-            continue;
         float t = -1;
         float3 normal;
         ASSERT_EQ(part.query_segment(p, q, t, normal), best < FLT_MAX) << n;
@@ -290,6 +393,24 @@ TEST(TrimeshSegment, LargeSlantedFacesLeaveTheCellsAboveThemFreeAndTheWorldViewA
     }
     EXPECT_GT(hits, 300);
     EXPECT_GT(ruled_out, 5000) << "the view rules out most segments that pass the faces by";
+}
+
+// A part too small for the grid's cells to be sized in floats (a damaged model's positions among the
+// smallest floats, as the fuzzer made them) builds without a grid, at once, and answers as the scan of
+// every triangle does (which, its products lost below the floats, finds nothing).
+TEST(TrimeshTree, APartTooSmallForCellsBuildsWithoutAGrid) {
+    for (float scale : {1e-30f, 1e-39f, 1e-42f}) {
+        std::vector<float3> positions;
+        std::vector<uint16_t> indices;
+        for (int i = 0; i < 12; ++i)
+            add_square(positions, indices, float(i) * scale, scale, {float(i) * scale, 0, 0});
+        const trimesh_part_t part = make_part(positions, indices);
+        const float3 p{scale * 0.5f, 0, -scale}, q{scale * 0.5f, 0, scale};
+        EXPECT_FALSE(part.grid_rules_out(p, q)) << scale;
+        float t;
+        float3 normal;
+        EXPECT_EQ(part.query_segment(p, q, t, normal), scan_every_triangle(part, p, q) < FLT_MAX) << scale;
+    }
 }
 
 TEST(TrimeshSphere, StrictDistanceNearestTriangleAndNoAreaNoContact) {

@@ -1,0 +1,111 @@
+#include <cstring>
+
+#include "Platform/Gpu/sm3_assemble.h"
+#include "seeds/seed_registry.h"
+
+using namespace platform;
+
+namespace {
+
+// Assembly covering what the translator rewrites: predicates, loops, relative addressing, subroutines,
+// every texture instruction, the vertex shader's outputs by usage.
+const char* const sources[][2] = {
+    {"vertex.asm", R"(// Registers:
+//   Name  Reg Size
+//   worldViewProj c0 4
+//   table c4 8
+vs_3_0
+dcl_position v0
+dcl_normal v1
+dcl_texcoord2 v2
+dcl_position o0
+dcl_texcoord0 o1
+dcl_color1 o2
+dcl_fog o3
+defi i0, 3, 1, 2, 0
+m4x4 o0, v0, c0
+mova a0.x, v2.x
+mov r0, c4[a0.x]
+loop aL, i0
+add r0, r0, c4[aL]
+endloop
+sincos r1.xy, v2.y
+nrm r2, v1
+mov o1, r0
+mov o2, r2
+mov o3, r1.x
+)"},
+    {"pixel.asm", R"(// Registers:
+//   Name  Reg Size
+//   tint  c0  1
+//   base  s0  1
+ps_3_0
+dcl_texcoord0 v0
+dcl_color1 v1
+dcl vPos.xy
+dcl vFace
+dcl_2d s0
+dcl_cube s1
+dcl_volume s2
+def c1, 1, 0.5, 0, 0
+defi i0, 4, 0, 0, 0
+defb b0, true
+texld r0, v0, s0
+texldp r1, v0, s0
+texldb r2, v0, s0
+texldl r3, v0, s1
+texldd r4, v0, s2, v1, v1
+setp_gt p0, v0, c1.y
+(p0) mov r0, c1
+(!p0.y) add r0.x, r0.x, c0.x
+if p0.z
+mul r0, r0, v1
+endif
+rep i0
+add r0, r0, c1.z
+breakp p0.w
+endrep
+if b0
+call l0
+endif
+callnz l0, p0.x
+mov r5.xy, vPos
+mov r5.z, vFace
+dsx r6, v0
+dsy r7, v0
+log r8.x, c1.x
+mov oC0, r0
+mov oC1, r5
+mov oDepth, r2.x
+ret
+label l0
+add r0, r0, r1
+ret
+)"},
+};
+
+} // namespace
+
+KD_FUZZ_SEEDS(shader_translate) {
+    for (const auto& source : sources) {
+        std::vector<uint8_t> code;
+        if (!sm3_assemble(source[1], code))
+            continue;
+        sink.add(source[0] + std::string(".psc"), code);
+        // Damage: cut short, an instruction's length grown, the table's record offset moved.
+        sink.add(source[0] + std::string("_cut.psc"), std::vector<uint8_t>(code.begin(), code.begin() + code.size() / 2));
+        std::vector<uint8_t> longer = code;
+        longer[longer.size() - 9] = 0x0F;
+        sink.add(source[0] + std::string("_long.psc"), longer);
+        std::vector<uint8_t> table = code;
+        const uint32_t far = 0x7FFFFFF0;
+        std::memcpy(table.data() + 12 + 16, &far, 4);
+        sink.add(source[0] + std::string("_table.psc"), table);
+    }
+}
+
+KD_FUZZ_SEEDS(shader_assembly) {
+    for (const auto& source : sources)
+        sink.add(source[0], std::string_view(source[1]));
+    sink.add("errors.asm", std::string_view("ps_3_0\n(p0.q) mov r0, c[a0.x + 99999]\ndcl_texcoord16 v0\n"));
+}

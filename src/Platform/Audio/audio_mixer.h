@@ -1,0 +1,97 @@
+#pragma once
+// The mix beside the frame: the audio system's update (the main thread) works out what each playing
+// channel is heard as in each block of output (its stretch of sound, its loop, its gains) and moves the
+// channels on, as before; the rendering of those stretches into samples (decoding, resampling, the
+// sum), their conversion to 16 bits and the write into the run's output run on a thread of their own.
+// The update hands them over as records in a ring, in order, so what is written is exactly what a
+// mix done in the update would write, however the two threads run.
+//
+// One pusher (the main thread) and one mixer thread. The ring's positions and the mixer's waits are
+// guarded by one mutex: the main thread publishes what it pushed at the end of an update and wakes
+// the mixer for a live output at once, for a file every few updates (the file does not wait for it); it
+// waits only when the ring is full, or when it must know the mixer is done with something (a sound's
+// samples before they are freed, a stream before it starts on another sound, the output before it
+// closes).
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/Audio/audio_mix.h"
+
+namespace platform {
+
+class audio_output_t;
+
+// One step of the mix: a channel's stretch added into the block, or the block written out (and the
+// next begun). The source's samples (and a stream's loop head) stay the main thread's to keep alive
+// until the mixer has gone past the record.
+struct audio_mix_record_t {
+    enum class kind : uint8_t { segment, write };
+    kind what = kind::segment;
+    uint32_t frames = 0; // the block's output frames
+    audio_source_t source;
+    audio_loop_head_t* head = nullptr; // a stream's, else null
+    audio_segment_t segment;
+};
+
+class audio_mixer_t {
+public:
+    // Starts the mixer thread over `out` (which must outlive it), with room for `capacity` records
+    // and blocks of up to block_frames. Throws std::system_error when no thread can start.
+    audio_mixer_t(audio_output_t& out, uint32_t capacity, uint32_t block_frames);
+    // Mixes what was pushed, then stops the thread.
+    ~audio_mixer_t();
+    audio_mixer_t(const audio_mixer_t&) = delete;
+    audio_mixer_t& operator=(const audio_mixer_t&) = delete;
+
+    // The main thread's side.
+    // The next record to fill, then push() it; waits for room when the ring is full.
+    audio_mix_record_t& next();
+    void push() { ++head_; }
+    // Publishes what was pushed; `urgent` (a live output) wakes the mixer now, else it is woken once a
+    // few updates' worth waits.
+    void submit(bool urgent);
+    // Waits until everything pushed is mixed and written.
+    void drain();
+    // Records pushed so far: a position the mixer goes past.
+    uint64_t position() const { return head_; }
+    // The position the mixer had gone past when the main thread last looked (at submit or a wait).
+    uint64_t passed() const { return known_tail_; }
+
+    // Any thread: the mixer thread's processor time so far, in the platform counter's ticks.
+    int64_t mix_ticks() const { return mix_ticks_.load(std::memory_order_acquire); }
+
+private:
+    void run();
+    void mix(uint64_t from, uint64_t to);
+    void publish_locked();
+
+    audio_output_t& out_;
+    std::vector<audio_mix_record_t> ring_;
+    uint64_t mask_ = 0;
+    // The main thread's.
+    uint64_t head_ = 0;
+    uint64_t known_tail_ = 0;
+    uint32_t updates_unwoken_ = 0;
+    // Guarded by mutex_.
+    std::mutex mutex_;
+    std::condition_variable work_; // the mixer waits for records
+    std::condition_variable done_; // the main thread waits for the mixer to go past
+    uint64_t published_ = 0;
+    uint64_t tail_ = 0;
+    bool mixer_waiting_ = false;
+    bool main_waiting_ = false;
+    bool stop_ = false;
+    // The mixer thread's.
+    std::vector<float> mix_;
+    std::vector<int16_t> samples_;
+    audio_loop_head_t no_head_;
+    std::atomic<int64_t> mix_ticks_{0};
+    std::thread thread_;
+};
+
+} // namespace platform

@@ -1,0 +1,851 @@
+// A drawn tour of every screen of the default content, as a player reaches them: off screen through
+// OpenGL (llvmpipe under the test command) at 1280 x 720, the menus by key presses from the start
+// screen, the stage's panels (the HUD, the in-game menu and its question, the continue screen, the
+// evaluation and unlock notices, the chapter card, the monologue, the route selector and the
+// instructions) by the game's own operations. On each frame, for every text the GUI shows:
+// - its ink reads against what lies behind it: the WCAG contrast ratio of the drawn glyphs' colour to
+//   the frame's pixels there without the text is at least 4.5;
+// - no other shown text's box overlaps its box (a shadow of the same text aside);
+// - it lies inside the window, and inside a card of its screen (a picture the screen or its parents
+//   draw under it) when the screen has one; and every card of an open screen lies inside the window.
+// Each failure names the stop, the screen the text belongs to and the text.
+//
+// What a text shows is told from two frames: with every text, and with every text hidden (the same
+// frame drawn again, nothing updated). The pixels of a text's box that differ are its ink.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/application.h"
+#include "Core/entity.h"
+#include "Core/file_fixture.h"
+#include "Core/random.h"
+#include "Core/text_database.h"
+#include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/frontend_manager.h"
+#include "Frontend/online_session.h"
+#include "Frontend/profile_data.h"
+#include "Game/Scene/game_screen.h"
+#include "Game/Scene/kelodrav_scene.h"
+#include "Game/World/GlobalData/global_data.h"
+#include "Gui/font.h"
+#include "Gui/frontend_state.h"
+#include "Gui/gui_elem.h"
+#include "Gui/gui_scene.h"
+#include "Gui/gui_text.h"
+#include "Gui/gui_textformatter.h"
+#include "Gui/gui_texture.h"
+#include "Gui/Widgets/ui_dialog.h"
+#include "Gui/Widgets/ui_screen.h"
+#include "Platform/Gpu/gl_context.h"
+#include "Platform/Gpu/gl_executor.h"
+#include "Platform/Gpu/gpu_backend.h"
+#include "Platform/Gpu/gpu_device.h"
+#include "Platform/Gpu/png_file.h"
+#include "Platform/Input/input_devices.h"
+#include "Platform/Input/pads.h"
+#include "Program/online_startup.h"
+#include "Program/profile_services.h"
+#include "Program/scripted_clocks.h"
+#include "Render/device.h"
+#include "support/default_content_engine.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+constexpr uint32_t width = 1280, height = 720;
+constexpr double least_contrast = 4.5;
+
+using frame_t = std::vector<uint32_t>; // 0xAARRGGBB, the top row first
+
+int channel(uint32_t c, int shift) { return int(c >> shift & 0xFF); }
+
+// The WCAG relative luminance of an sRGB colour and the contrast ratio of two.
+double luminance(uint32_t c) {
+    const auto linear = [](int v) {
+        const double s = double(v) / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(channel(c, 16)) + 0.7152 * linear(channel(c, 8)) + 0.0722 * linear(channel(c, 0));
+}
+double contrast(uint32_t a, uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct box_t {
+    float left = 0, top = 0, right = 0, bottom = 0; // virtual GUI pixels, which are frame pixels here
+    bool empty() const { return right <= left || bottom <= top; }
+    bool inside(const box_t& o, float slack) const {
+        return left >= o.left - slack && top >= o.top - slack && right <= o.right + slack &&
+               bottom <= o.bottom + slack;
+    }
+    box_t intersection(const box_t& o) const {
+        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+    }
+};
+std::ostream& operator<<(std::ostream& out, const box_t& b) {
+    return out << "(" << b.left << ", " << b.top << ") - (" << b.right << ", " << b.bottom << ")";
+}
+
+// Whether the element and every GUI element above it is active, visible and not faded out, and the
+// alpha it is drawn with.
+float drawn_alpha(gui_elem_t* e) {
+    float alpha = 1.0f;
+    for (entity_t* p = e; p; p = p->parent) {
+        if (!p->is_kind_of(gui_elem_t::static_class_index()))
+            continue;
+        auto* g = static_cast<gui_elem_t*>(p);
+        if (!p->is_active() || !g->is_visible())
+            return 0.0f;
+        alpha *= g->get_color().w;
+    }
+    return alpha < 1.0f / 255.0f ? 0.0f : alpha;
+}
+
+// A picture's own rectangle.
+box_t texture_box(gui_texture_t& e) {
+    float2 at;
+    float angle;
+    e.get_absolute_position(at, angle);
+    const float w = e.get_width(), h = e.get_height();
+    const float left = at.x - e.pivotx * w, top = at.y - e.pivoty * h;
+    return {left, top, left + w, top + h};
+}
+
+// Where a text's glyphs go. A label: from its pen over its measured width (left of the pen as it is
+// aligned), down from the line's top over its glyphs' rows as the font places them. A text box: the
+// runs of its layout, placed in the box as its alignment and scroll place them.
+box_t text_box(gui_elem_t& e) {
+    float2 at;
+    float angle;
+    e.get_absolute_position(at, angle);
+    if (e.is_kind_of(gui_textformatter_t::static_class_index())) {
+        auto& f = static_cast<gui_textformatter_t&>(e);
+        f.update_layout();
+        const gui_text_layout_t& layout = f.get_layout();
+        const float text_h = layout.total_height;
+        float top = at.y;
+        const float room = f.box_height() - text_h;
+        if (room > 0 && f.current_v_align == gui_textformatter_t::V_ALIGN_BOTTOM)
+            top += room;
+        else if (room > 0 && f.current_v_align == gui_textformatter_t::V_ALIGN_CENTERED)
+            top += room * 0.5f;
+        else if (room < 0)
+            top -= std::min(std::max(f.get_scroll(), 0.0f), -room);
+        box_t b{1e9f, 1e9f, -1e9f, -1e9f};
+        for (const gui_text_run_t& run : layout.runs) {
+            const float x = at.x + run.x * float(width) * 0.5f, y = top + run.y * float(height) * 0.5f;
+            b.left = std::min(b.left, x);
+            b.top = std::min(b.top, y);
+            b.right = std::max(b.right, x + run.width * float(width) * 0.5f);
+            b.bottom = std::max(b.bottom, y + run.height * float(height) * 0.5f);
+        }
+        // What the box's window shows when the text scrolls.
+        if (room < 0) {
+            b.top = std::max(b.top, at.y);
+            b.bottom = std::min(b.bottom, at.y + f.box_height());
+        }
+        return b;
+    }
+    auto& t = static_cast<gui_text_t&>(e);
+    const font_t* font = t.get_font();
+    if (!font)
+        return {};
+    const float unit = font->glyph_scale * t.get_size() * 0.5f; // virtual pixels a font unit
+    const float pad = font->padding * unit;
+    float top = 1e9f, bottom = -1e9f;
+    for (unsigned char c : t.get_display_text())
+        if (const glyph_t* g = font->find_glyph(c)) {
+            top = std::min(top, g->y_offset * unit);
+            bottom = std::max(bottom, (g->y_offset + g->h) * unit);
+        }
+    float left = at.x;
+    if (t.alignment == gui_text_t::ALIGN_RIGHT)
+        left -= t.width();
+    else if (t.alignment == gui_text_t::ALIGN_CENTER)
+        left -= t.width() * 0.5f;
+    return {left - pad, at.y + top - pad, left + t.width() + pad, at.y + bottom + pad};
+}
+
+std::string text_of(gui_elem_t& e) {
+    if (e.is_kind_of(gui_textformatter_t::static_class_index())) {
+        std::string s = static_cast<gui_textformatter_t&>(e).get_layout().plain_text();
+        std::replace(s.begin(), s.end(), '\n', ' ');
+        return s.size() > 60 ? s.substr(0, 57) + "..." : s;
+    }
+    return static_cast<gui_text_t&>(e).get_display_text();
+}
+
+// An element's name as the content writes it, for the few names a failure may need; else its hash.
+std::string element_name(const entity_t* e) {
+    static const char* const names[] = {"panel", "background", "card", "backdrop", "frame", "highlight",
+                                        "game_screen", "story_hud", "prologue_instructions",
+                                        "prologue_route_selector", "welcome", "start_screen"};
+    for (const char* n : names)
+        if (e->name == stringhash(n))
+            return n;
+    std::ostringstream out;
+    out << "#" << std::hex << e->name.value;
+    return out.str();
+}
+
+// The HUD's clock turns the dark red (0.7, 0, 0) its rules fix when little time is left, and white,
+// yellow or grey otherwise: no plate reads both that red and the white at 4.5:1 (the red needs a light
+// one, the white a dark one). On the clock's black plate the red reads at most 2.9:1; it is held to
+// that while it eases in.
+bool low_time_red(gui_elem_t& e, double ratio) {
+    if (e.name != stringhash("integerpart_text") && e.name != stringhash("fractionalpart_text"))
+        return false;
+    const float4 c = e.get_color();
+    return c.x > 0.5f && c.y < 0.3f && c.z < 0.3f && ratio >= 2.4;
+}
+
+// One shown text of a frame.
+struct shown_text_t {
+    gui_elem_t* element = nullptr;
+    std::string text;
+    std::string screen; // the open screen (or the scene's element) it belongs to
+    box_t box;
+    std::vector<box_t> cards; // the pictures its screen draws under it
+};
+
+class ScreenTour : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        context_ = platform::gl_context_create_offscreen(true, error);
+        ASSERT_NE(context_, nullptr) << error;
+        executor_ = std::make_unique<platform::gl_executor_t>(platform::gl_options_t{});
+        platform::set_gpu_backend(executor_.get());
+        random_seed.store(1);
+        env_.set("APPDATA", folder_.path("appdata"));
+        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height);
+        app_ = engine_->app.get();
+        // The English texts, as the program loads them at its start.
+        text_database.load(text_language_stems[0]);
+        use_update_clocks();
+    }
+    void TearDown() override {
+        if (profiles_) {
+            shutdown_profile_services(true);
+            shutdown_online_platform();
+            // The tests after it in the process start unsigned, as the program does before it signs in.
+            platform_signed_in = 0;
+            auth_state = 0;
+        }
+        engine_.reset();
+        text_database.clear();
+        if (executor_) {
+            EXPECT_EQ(executor_->counters().errors, 0u);
+            EXPECT_EQ(executor_->counters().skipped_draws, 0u);
+        }
+        platform::set_gpu_backend(nullptr);
+        executor_.reset();
+        context_.reset();
+    }
+
+    // ---- driving the game
+    void update(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(app_->update());
+            note_open_screens();
+        }
+    }
+    // A key goes down for two updates and comes up; then the screens have `settle` updates to move.
+    void key(int scan, int settle = 45) {
+        platform::set_key(scan, true);
+        update(2);
+        platform::set_key(scan, false);
+        update(settle);
+    }
+    void keys(std::initializer_list<int> scans, int settle = 45) {
+        for (int s : scans)
+            key(s, settle);
+    }
+    void pad(uint16_t buttons, int settle = 45) {
+        platform::pad_source(0).gamepad.buttons = buttons;
+        update(2);
+        platform::pad_source(0).gamepad.buttons = 0;
+        update(settle);
+    }
+    // Updates until the condition holds, at most `limit` of them.
+    bool until(const std::function<bool()>& done, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            if (!app_->update())
+                return false;
+            note_open_screens();
+        }
+        return done();
+    }
+    static std::string top_name() {
+        if (frontend_manager.IsDialogOpen())
+            return "dialog_box";
+        cUIScreen* top = frontend_manager.TopScreen();
+        return top ? top->name : "";
+    }
+    static bool is_open(const char* name) {
+        cUIScreen* s = frontend_manager.FindScreen(name);
+        return s && s->IsOpen() && s->IsBound();
+    }
+
+    // ---- looking at a frame
+    // The frame drawn as it stands. A render may present nothing once (a skip the game asked for); in a
+    // stage the water's step for this moment is shown by the second render (the first shows the last).
+    frame_t draw() {
+        for (int tries = current_stage ? 2 : 1, n = 0; tries > 0 && n < 4; ++n)
+            tries -= app_->render_frame() ? 1 : 0;
+        return executor_->read_pixels(*qorrender::device()->back_buffer());
+    }
+
+    // The open screens' GUI roots by name: the dialog, the stack and the overlays.
+    static std::vector<std::pair<entity_t*, std::string>> open_roots() {
+        std::vector<std::pair<entity_t*, std::string>> roots;
+        std::vector<std::string> names = frontend_registry_names();
+        names.push_back("dialog_box");
+        for (const std::string& name : names) {
+            cUIScreen* s = frontend_manager.FindScreen(name.c_str());
+            if (name == "dialog_box" && !s)
+                s = frontend_manager.dialog.get();
+            if (s && s->IsOpen() && s->IsBound())
+                roots.emplace_back(s->gui_root.get(), name);
+        }
+        return roots;
+    }
+
+    // Every GUI scene drawn: the root scene when it is one, and the attached frontend scene.
+    std::vector<entity_t*> drawn_scenes() const {
+        std::vector<entity_t*> scenes;
+        if (app_->root_scene && app_->root_scene->is_kind_of(gui_scene_t::static_class_index()))
+            scenes.push_back(app_->root_scene);
+        if (frontend_state)
+            if (entity_t* s = frontend_state->attached_scene.get(); s && std::find(scenes.begin(), scenes.end(), s) == scenes.end())
+                scenes.push_back(s);
+        return scenes;
+    }
+
+    // The texts the GUI shows, each with its screen and the cards under it.
+    std::vector<shown_text_t> shown_texts() {
+        const auto roots = open_roots();
+        std::vector<shown_text_t> found;
+        for (entity_t* scene : drawn_scenes())
+            for (entity_t* e = scene; e; e = e->next_in_tree(scene)) {
+                const bool label = e->is_kind_of(gui_text_t::static_class_index());
+                const bool box = e->is_kind_of(gui_textformatter_t::static_class_index());
+                if (!label && !box)
+                    continue;
+                auto* g = static_cast<gui_elem_t*>(e);
+                if (drawn_alpha(g) <= 0.0f)
+                    continue;
+                if (label && static_cast<gui_text_t*>(g)->get_glyph_count() == 0)
+                    continue;
+                if (box && static_cast<gui_textformatter_t*>(g)->get_text_width() <= 0.0f)
+                    continue;
+                shown_text_t t;
+                t.element = g;
+                t.text = text_of(*g);
+                t.box = text_box(*g);
+                // Its screen: the nearest open screen's root above it, else the scene's element it
+                // lies under.
+                entity_t* screen_root = nullptr;
+                for (entity_t* p = e; p && !screen_root; p = p->parent)
+                    for (const auto& [root, name] : roots)
+                        if (root == p) {
+                            screen_root = p;
+                            t.screen = name;
+                        }
+                if (!screen_root) {
+                    entity_t* p = e;
+                    while (p->parent && p->parent != scene)
+                        p = p->parent;
+                    screen_root = p;
+                    t.screen = "(" + element_name(p) + ")";
+                }
+                t.cards = cards_for(e, screen_root);
+                found.push_back(t);
+            }
+        return found;
+    }
+
+    // The pictures a text may lie on: those its screen draws (its root's subtree) and those above it.
+    static std::vector<box_t> cards_for(entity_t* text, entity_t* screen_root) {
+        std::vector<box_t> cards;
+        const auto add = [&](entity_t* e) {
+            if (!e->is_kind_of(gui_texture_t::static_class_index()))
+                return;
+            auto* t = static_cast<gui_texture_t*>(e);
+            if (drawn_alpha(t) < 0.5f || t->get_width() < 48.0f || t->get_height() < 24.0f)
+                return;
+            cards.push_back(texture_box(*t));
+        };
+        for (entity_t* e = screen_root; e; e = e->next_in_tree(screen_root))
+            add(e);
+        for (entity_t* p = screen_root->parent; p; p = p->parent)
+            add(p);
+        (void)text;
+        return cards;
+    }
+
+    // Checks one stop; each failure is one line naming the stop, the screen and the text.
+    void check_stop(const std::string& stop) {
+        ++stops_;
+        std::vector<shown_text_t> texts = shown_texts();
+        const frame_t with = draw();
+        for (const shown_text_t& t : texts)
+            t.element->set_visible(false);
+        const frame_t without = draw();
+        for (const shown_text_t& t : texts)
+            t.element->set_visible(true);
+        const frame_t again = draw();
+        std::vector<std::string> failures;
+        const auto fail = [&](const shown_text_t& t, const std::string& what) {
+            failures.push_back(stop + ": screen " + t.screen + ": \"" + t.text + "\": " + what);
+        };
+
+        // Shadows: a text drawn before another of the same words a few pixels away.
+        std::vector<bool> shadow(texts.size(), false);
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b)
+                if (texts[a].text == texts[b].text && std::fabs(texts[a].box.left - texts[b].box.left) <= 4 &&
+                    std::fabs(texts[a].box.top - texts[b].box.top) <= 4)
+                    shadow[a] = true;
+
+        // The ink of each text: the pixels of its box the texts change (the same in both frames drawn
+        // with them, so nothing that moves on its own counts).
+        std::vector<std::vector<size_t>> ink(texts.size());
+        for (size_t n = 0; n < texts.size(); ++n) {
+            const box_t& b = texts[n].box;
+            const int x0 = std::max(0, int(std::floor(b.left))), y0 = std::max(0, int(std::floor(b.top)));
+            const int x1 = std::min(int(width), int(std::ceil(b.right))), y1 = std::min(int(height), int(std::ceil(b.bottom)));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const size_t i = size_t(y) * width + size_t(x);
+                    if ((with[i] & 0xFFFFFF) == (again[i] & 0xFFFFFF) && (with[i] & 0xFFFFFF) != (without[i] & 0xFFFFFF))
+                        ink[n].push_back(i);
+                }
+        }
+
+        // Where two texts' boxes meet, each text's own ink is what hiding it alone takes away: a text
+        // under a card drawn over it has none, and what another text draws in its box is not its own.
+        const auto meet = [&](size_t a, size_t b) {
+            const box_t both = texts[a].box.intersection(texts[b].box);
+            return both.right - both.left >= 1.0f && both.bottom - both.top >= 1.0f;
+        };
+        std::vector<bool> crowded(texts.size(), false);
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b)
+                if (!shadow[a] && !shadow[b] && !ink[a].empty() && !ink[b].empty() && meet(a, b))
+                    crowded[a] = crowded[b] = true;
+        for (size_t n = 0; n < texts.size(); ++n) {
+            if (!crowded[n])
+                continue;
+            texts[n].element->set_visible(false);
+            const frame_t minus = draw();
+            texts[n].element->set_visible(true);
+            std::vector<size_t> own;
+            for (size_t i : ink[n])
+                if ((with[i] & 0xFFFFFF) != (minus[i] & 0xFFFFFF))
+                    own.push_back(i);
+            ink[n] = std::move(own);
+        }
+
+        const box_t window{0, 0, float(width), float(height)};
+        for (size_t n = 0; n < texts.size(); ++n) {
+            const shown_text_t& t = texts[n];
+            if (ink[n].empty() || shadow[n])
+                continue; // covered by what lies over it, or a shadow
+            std::ostringstream where;
+            where << t.box;
+            if (!t.box.inside(window, 1.0f))
+                fail(t, "outside the window at " + where.str());
+            if (!t.cards.empty() &&
+                std::none_of(t.cards.begin(), t.cards.end(), [&](const box_t& c) { return t.box.inside(c, 1.0f); }))
+                fail(t, "not inside a card of its screen at " + where.str());
+
+            // Contrast: the most inked pixels (the glyphs' full strokes) against the same pixels without
+            // the texts.
+            int most = 0;
+            const auto change = [&](size_t i) {
+                int d = 0;
+                for (int s = 0; s < 24; s += 8)
+                    d = std::max(d, std::abs(channel(with[i], s) - channel(without[i], s)));
+                return d;
+            };
+            for (size_t i : ink[n])
+                most = std::max(most, change(i));
+            std::vector<double> ratios;
+            for (size_t i : ink[n])
+                if (change(i) * 10 >= most * 9)
+                    ratios.push_back(contrast(with[i], without[i]));
+            std::sort(ratios.begin(), ratios.end());
+            if (ratios.size() >= 3) {
+                const double ratio = ratios[ratios.size() / 2];
+                if (ratio < least_contrast && !low_time_red(*t.element, ratio)) {
+                    std::ostringstream what;
+                    what.precision(2);
+                    what << std::fixed << "contrast " << ratio << ":1 at " << t.box;
+                    fail(t, what.str());
+                }
+            }
+        }
+        // Overlaps: two texts whose boxes meet where both show ink.
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b) {
+                if (ink[a].empty() || ink[b].empty() || shadow[a] || shadow[b] || !meet(a, b))
+                    continue;
+                const box_t both = texts[a].box.intersection(texts[b].box);
+                const auto inked_in = [&](size_t n) {
+                    return std::any_of(ink[n].begin(), ink[n].end(), [&](size_t i) {
+                        const float x = float(i % width) + 0.5f, y = float(i / width) + 0.5f;
+                        return x >= both.left && x < both.right && y >= both.top && y < both.bottom;
+                    });
+                };
+                if (inked_in(a) && inked_in(b))
+                    fail(texts[a], "overlaps \"" + texts[b].text + "\" (screen " + texts[b].screen + ")");
+            }
+        // The cards of the open screens lie inside the window.
+        for (const auto& [root, name] : open_roots())
+            for (entity_t* e = root; e; e = e->next_in_tree(root))
+                if (e->is_kind_of(gui_texture_t::static_class_index())) {
+                    auto* c = static_cast<gui_texture_t*>(e);
+                    if (drawn_alpha(c) < 0.5f || c->get_width() < 48.0f || c->get_height() < 24.0f)
+                        continue;
+                    const box_t b = texture_box(*c);
+                    if (!b.inside(window, 1.0f)) {
+                        std::ostringstream what;
+                        what << stop << ": screen " << name << ": the card " << element_name(c) << " at " << b
+                             << " runs outside the window";
+                        failures.push_back(what.str());
+                    }
+                }
+        size_t inked = 0;
+        for (const auto& i : ink)
+            inked += !i.empty();
+        texts_checked_ += inked;
+        if (std::getenv("SCREEN_TOUR_PICTURES"))
+            write_picture(stop, with);
+        for (const std::string& f : failures)
+            ADD_FAILURE() << f;
+        note_open_screens();
+    }
+
+    // The registry's screens open now, bound to a GUI or not (the saving screen has none).
+    void note_open_screens() {
+        for (const std::string& name : frontend_registry_names())
+            if (cUIScreen* s = frontend_manager.FindScreen(name.c_str()); s && s->IsOpen())
+                visited_.insert(name);
+    }
+
+    void write_picture(const std::string& stop, const frame_t& frame) {
+        std::vector<uint8_t> pixels;
+        pixels.reserve(frame.size() * 3);
+        for (uint32_t p : frame)
+            pixels.insert(pixels.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        std::string error;
+        const std::string path = std::string(std::getenv("SCREEN_TOUR_PICTURES")) + "/" + stop + ".png";
+        EXPECT_TRUE(platform::write_png_rgb(path, width, height, pixels.data(), error)) << error;
+    }
+
+    scoped_env_t env_;
+    bool profiles_ = false;
+    scratch_folder_t folder_{"screen_tour"};
+    working_folder_t inside_{folder_.path()};
+    std::unique_ptr<platform::gl_context_t> context_;
+    std::unique_ptr<platform::gl_executor_t> executor_;
+    std::unique_ptr<default_content_engine_t> engine_;
+    application_t* app_ = nullptr;
+    std::set<std::string> visited_;
+    size_t stops_ = 0, texts_checked_ = 0;
+};
+
+// Scan codes.
+constexpr int esc = 1, enter = 28, up = 200, down = 208, left_key = 203, right_key = 205;
+
+TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
+    start_online_platform({});
+    startup_profile_services(1, true);
+    profiles_ = true;
+    app_->set_scene_list({"scenes/guiscene_mainmenu"}, false);
+    active_user_pad = 0;
+    platform::pad_source(0).connected = true;
+
+    // The start screen, its text at the top of its pulse.
+    ASSERT_TRUE(until([] { return is_open("start_screen"); }, 600));
+    update(200);
+    entity_t* start_text = ui_find_gui_node("start_text");
+    ASSERT_NE(start_text, nullptr);
+    ASSERT_TRUE(until([&] { return static_cast<gui_elem_t*>(start_text)->get_color().w > 0.97f; }, 120));
+    check_stop("start");
+
+    // Into the main menu, with what the profile unlocks to open every menu.
+    key(enter, 120);
+    while (frontend_manager.IsDialogOpen()) {
+        check_stop("start_notice");
+        key(enter, 60);
+    }
+    ASSERT_EQ(top_name(), "main_menu");
+    cPlayerProfileData* data = GetActiveProfileData();
+    ASSERT_NE(data, nullptr);
+    data->unlock_state.SetBit(cUnlockState::first_boss_bit);
+    data->unlock_state.SetBit(cUnlockState::alternative_narration_bit);
+    data->unlock_state.SetBit(cUnlockState::encyclopedia_bit);
+    check_stop("main_menu");
+
+    // Play: the story's menus.
+    key(enter);
+    ASSERT_EQ(top_name(), "play_menu");
+    check_stop("play_menu");
+    key(enter);
+    ASSERT_EQ(top_name(), "story_menu");
+    check_stop("story_menu");
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "chapters_menu");
+    check_stop("story_chapters");
+    keys({esc, up, enter});
+    ASSERT_EQ(top_name(), "story_narration_menu");
+    check_stop("story_narration_menu");
+    key(enter);
+    ASSERT_EQ(top_name(), "story_difficulty_menu");
+    check_stop("story_difficulty_menu");
+    keys({esc, esc, esc});
+    ASSERT_EQ(top_name(), "play_menu");
+
+    // The arcade's choices.
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "plane_menu");
+    check_stop("plane_menu");
+    key(enter);
+    ASSERT_EQ(top_name(), "character_menu");
+    check_stop("character_menu");
+    key(enter);
+    ASSERT_EQ(top_name(), "gunner_menu");
+    check_stop("gunner_menu");
+    key(enter);
+    ASSERT_EQ(top_name(), "chronome_screen");
+    key(right_key); // moving over the cells shows their ship, pilot and gunner
+    check_stop("chronome_screen");
+    key(left_key);
+    key(enter);
+    ASSERT_EQ(top_name(), "arcade_difficulty_menu");
+    check_stop("arcade_difficulty_menu");
+    keys({esc, esc, esc, esc, esc});
+    ASSERT_EQ(top_name(), "play_menu");
+
+    // Score attack, challenges, boss training and versus.
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "chapters_menu");
+    check_stop("scoreattack_chapters");
+    keys({enter, enter, enter, enter, enter});
+    ASSERT_EQ(top_name(), "scoreattack_difficulty_menu");
+    check_stop("scoreattack_difficulty_menu");
+    keys({esc, esc, esc, esc, esc, esc});
+    ASSERT_EQ(top_name(), "play_menu");
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "challenge_menu");
+    check_stop("challenge_menu");
+    keys({esc, down, enter});
+    ASSERT_EQ(top_name(), "boss_menu");
+    check_stop("boss_menu");
+    keys({enter, enter, enter, enter, enter});
+    ASSERT_EQ(top_name(), "boss_setup_screen");
+    check_stop("boss_setup_screen");
+    key(enter);
+    ASSERT_EQ(top_name(), "boss_difficulty_menu");
+    check_stop("boss_difficulty_menu");
+    keys({esc, esc, esc, esc, esc, esc, esc});
+    ASSERT_EQ(top_name(), "play_menu");
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "versus_menu");
+    check_stop("versus_menu");
+    keys({esc, esc});
+    ASSERT_EQ(top_name(), "main_menu");
+
+    // The information screens.
+    keys({down, enter}, 90);
+    ASSERT_EQ(top_name(), "leaderboard_screen");
+    check_stop("leaderboard_choice");
+    keys({down, down, down, enter}, 90);
+    check_stop("leaderboard_board");
+    keys({esc, esc});
+    ASSERT_EQ(top_name(), "main_menu");
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "achievements_screen");
+    check_stop("achievements_screen");
+    key(enter);
+    ASSERT_EQ(top_name(), "achievement_details_screen");
+    check_stop("achievement_details_screen");
+    keys({esc, esc});
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "settings_menu");
+    check_stop("settings_menu");
+    key(down);
+    check_stop("settings_menu_second_row");
+    key(esc);
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "control_options_menu");
+    check_stop("control_options_menu");
+    key(enter);
+    ASSERT_EQ(top_name(), "controller_screen");
+    check_stop("controller_screen");
+    keys({esc, down, enter});
+    ASSERT_EQ(top_name(), "keyboard_screen");
+    check_stop("keyboard_screen");
+    keys({esc, down, enter});
+    ASSERT_EQ(top_name(), "mouse_screen");
+    check_stop("mouse_screen");
+    keys({esc, esc});
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "help_menu");
+    check_stop("help_menu");
+    key(enter);
+    ASSERT_EQ(top_name(), "howtoplay_screen");
+    check_stop("howtoplay_screen");
+    key(enter);
+    ASSERT_EQ(top_name(), "howtoplay_details_screen");
+    check_stop("howtoplay_details_screen");
+    keys({esc, esc, down, enter}, 200);
+    ASSERT_EQ(top_name(), "credits_screen");
+    check_stop("credits_screen");
+    key(esc, 160);
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "encyclopedia_screen");
+    check_stop("encyclopedia_screen");
+    key(enter);
+    ASSERT_EQ(top_name(), "encyclopedia_details_screen");
+    check_stop("encyclopedia_details_screen");
+    keys({esc, esc, esc});
+    ASSERT_EQ(top_name(), "main_menu");
+
+    // The question before leaving, answered No.
+    keys({down, enter});
+    ASSERT_EQ(top_name(), "dialog_box");
+    check_stop("exit_question");
+    key(esc);
+    ASSERT_EQ(top_name(), "main_menu");
+
+    // An achievement's notice over the menu.
+    cUIAchievementUnlockedScreen::Enqueue(3);
+    ASSERT_TRUE(until([] { return is_open("achievement_unlocked_screen"); }, 10));
+    update(45);
+    check_stop("achievement_unlocked");
+    ASSERT_TRUE(until([] { return !is_open("achievement_unlocked_screen"); }, 400));
+
+    // An arcade run of the reef: its HUD, the in-game menu and its question, the continue screen, the
+    // evaluation and the unlock notices.
+    keys({down, enter, down, enter, enter, enter, enter, enter, enter}); // from "Exit" down to "Play"
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::InGame && game_screen &&
+                                  game_screen->phase == cUIGameScreen::Playing && current_stage &&
+                                  current_stage->play_active; },
+                      3000));
+    update(120);
+    check_stop("hud");
+    key(esc, 60);
+    ASSERT_EQ(top_name(), "ingame_menu");
+    check_stop("ingame_menu");
+    keys({down, down, down});
+    key(enter);
+    ASSERT_EQ(top_name(), "dialog_box");
+    check_stop("ingame_exit_question");
+    keys({esc, esc}, 60);
+    ASSERT_EQ(top_name(), "game_screen");
+    current_stage->time_left = 0.0f;
+    ASSERT_TRUE(until([] { return is_open("game_continue_screen"); }, 600));
+    update(240); // the HUD's panels fade out under it
+    check_stop("continue_screen");
+    key(enter, 120);
+    ASSERT_TRUE(until([] { return game_screen->phase == cUIGameScreen::Playing; }, 600));
+    update(60);
+    game_screen->OnStageCompleted();
+    ASSERT_TRUE(until([] { return is_open("evaluation_screen"); }, 900));
+    update(400);
+    check_stop("evaluation_screen");
+    for (int n = 0; n < 20 && !is_open("unlock_screen") && frontend_manager.GetState() != cUI::MainMenu; ++n)
+        key(enter, 90);
+    bool unlocks_shown = false;
+    for (int n = 0; n < 20 && frontend_manager.GetState() != cUI::MainMenu; ++n) {
+        if (is_open("unlock_screen") && !unlocks_shown) {
+            update(60);
+            check_stop("unlock_screen");
+            unlocks_shown = true;
+        }
+        key(enter, 120);
+    }
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu && top_name() == "main_menu"; }, 3000));
+    EXPECT_TRUE(unlocks_shown) << "a fresh profile's first arcade run unlocks a stage";
+    update(60);
+
+    // A new story: the chapter card, the monologue, the prologue's route selector and instructions.
+    keys({enter, enter, enter, enter, enter}); // Play, Story, New game, the narrator, Easy
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::ChapterText && is_open("missiontext_screen"); }, 3000));
+    update(150);
+    check_stop("chapter_card");
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MonologueText; }, 1200));
+    update(200);
+    check_stop("monologue");
+    key(enter);
+    ASSERT_TRUE(until([] { return game_screen && game_screen->route_selector.state == hud_route_selector_t::open; }, 6000));
+    update(30);
+    check_stop("route_selector");
+    key(enter);
+    ASSERT_TRUE(until([] { return game_screen->instruction_panel.IsShowing(); }, 3000));
+    update(40);
+    check_stop("instruction_keyboard");
+    key(enter, 60);
+    check_stop("instruction_keyboard_text");
+    key(enter, 60);
+    // The next instruction is read with the pad.
+    pad(0x1000, 2);
+    ASSERT_TRUE(until([] { return game_screen->instruction_panel.IsShowing(); }, 3000));
+    update(40);
+    check_stop("instruction_pad");
+
+    // Back to the main menu from the held prologue, and a challenge met.
+    key(esc, 60);
+    ASSERT_EQ(top_name(), "ingame_menu");
+    keys({down, down, down, enter}, 60);
+    ASSERT_EQ(top_name(), "dialog_box");
+    key(enter);
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu && top_name() == "main_menu"; }, 3000));
+    update(60);
+    keys({enter, down, down, down, enter}, 60);
+    ASSERT_EQ(top_name(), "challenge_menu");
+    key(enter);
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::InGame && game_screen &&
+                                  game_screen->phase == cUIGameScreen::Playing; },
+                      3000));
+    update(60);
+    game_screen->OnStageCompleted();
+    ASSERT_TRUE(until([] { return is_open("challenge_complete_screen"); }, 900));
+    update(120);
+    check_stop("challenge_complete");
+    for (int n = 0; n < 30 && frontend_manager.GetState() != cUI::MainMenu; ++n)
+        key(enter, 120);
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu; }, 3000));
+    update(60);
+
+    // Back on the start screen and left alone, the attract text comes.
+    while (top_name() != "start_screen" && frontend_manager.GetState() != cUI::StartScreen)
+        key(esc, 60);
+    ASSERT_TRUE(until([] { return is_open("attracttext_screen"); }, 4500));
+    update(240);
+    check_stop("attract_text");
+
+    EXPECT_GE(texts_checked_, stops_) << "every stop shows texts";
+    const std::vector<std::string> registry = frontend_registry_names();
+    EXPECT_EQ(registry.size(), 42u);
+    for (const std::string& name : registry)
+        EXPECT_TRUE(visited_.count(name)) << name << ": not reached by the tour";
+}
+
+} // namespace
