@@ -75,6 +75,14 @@ const std::vector<entry_t>& entries() {
           sampler("QOR_TEXTURE_DIFFUSE", 0)}},
         {"scene.hlsl", "vs_depth", true, {{usage::position, 0}}, {matrix("worldMtx", 0), matrix("viewProjMtx", 4)}},
         {"scene.hlsl", "ps_depth", false, {}, {}},
+        // ocean.hlsl: the sea, raised by the ocean's heights and shaded with its normals.
+        {"ocean.hlsl", "vs_sea", true, {{usage::position, 0}},
+         {matrix("worldMtx", 0), matrix("viewProjMtx", 4), vector("eye_pos", 8), vector("qor_ocean", 9),
+          sampler("QOR_TEXTURE_OCEAN", 0)}},
+        {"ocean.hlsl", "ps_sea", false, {},
+         {vector("qor_ocean", 0), vector("qor_ocean_color", 1), vector("eye_pos", 2), vector("qor_fog_color", 3),
+          vector("qor_fog_planes", 4), vector("light_color", 5), vector("ambient_color", 6),
+          sampler("QOR_TEXTURE_OCEANNORMAL", 0)}},
         // particle.hlsl: camera-facing sprites.
         {"particle.hlsl", "vs_particle", true,
          {{usage::position, 0}, {usage::texcoord, 0}, {usage::texcoord, 1}, {usage::texcoord, 2}, {usage::color, 0}},

@@ -1,9 +1,10 @@
 // The textures and sounds of the default stage: the model textures, the bullet atlas the stage's
-// bullet pools draw from, the versus arenas' pictures and win badge, the stage's music loop and its
-// effects.
+// bullet pools draw from, the versus arenas' pictures and win badge, the stage's music loop, the boss's
+// music, the fanfare once it is down, the sea's surf and the effects.
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "assets.h"
 #include "image.h"
@@ -103,6 +104,190 @@ void make_stage_effects(const stage_t& stage) {
     write_sound(stage, "sounds/stage/alarm.mp3", alarm);
 }
 
+// The boss's music: eight bars at 160 beats a minute in D minor (D minor, D minor, B flat, C; D minor,
+// D minor, B flat, A), its first bar the alarm's two tones over the drums: a kick on every beat, a snare
+// on two and four with a roll into each fourth bar, sixteenth hats, a sixteenth bass ostinato, stabs on
+// the off-beats and, from the fifth bar, a lead in long notes.
+void make_boss_theme(const stage_t& stage) {
+    constexpr double beat = 0.375;
+    sound_buffer_t music(size_t(32 * beat * sound_rate), 2, true);
+    noise_t noise(13);
+    constexpr int roots[8] = {-19, -19, -23, -21, -19, -19, -23, -24};
+    constexpr int minor[8] = {1, 1, 0, 0, 1, 1, 0, 0}; // B flat and C major, A major at the turn
+    constexpr int lead[8] = {-7, -7, -10, -9, -2, -4, -5, -8};
+    for (int bar = 0; bar < 8; ++bar) {
+        const double at = bar * 4 * beat;
+        for (int b = 0; b < 4; ++b) {
+            add_kick(music, at + b * beat, 0.6f);
+            if (b % 2)
+                add_snare(music, at + b * beat, 0.32f, noise);
+            for (int s = 0; s < 4; ++s)
+                add_hat(music, at + (b + s * 0.25) * beat, s == 2 ? 0.16f : 0.09f, s % 2 ? 0.35f : -0.35f, noise);
+        }
+        if (bar % 4 == 3)
+            for (int s = 0; s < 4; ++s)
+                add_snare(music, at + (3 + s * 0.25) * beat, 0.12f + 0.05f * float(s), noise);
+        constexpr int ostinato[4] = {0, 0, 12, 0};
+        for (int s = 0; s < 16; ++s) {
+            note_t bass;
+            bass.start = at + s * beat / 4;
+            bass.length = beat * 0.22;
+            bass.frequency = semitone(roots[bar] - 12 + ostinato[s % 4]);
+            bass.wave = wave_t::saw;
+            bass.gain = 0.17f;
+            bass.attack = 0.003;
+            bass.decay = 10;
+            bass.release = 0.02;
+            add_note(music, bass);
+        }
+        const int third = minor[bar] ? 3 : 4;
+        for (int b = 0; b < 4; ++b)
+            for (int interval : {0, third, 7}) {
+                note_t stab;
+                stab.start = at + (b + 0.5) * beat;
+                stab.length = beat * 0.3;
+                stab.frequency = semitone(roots[bar] + 12 + interval);
+                stab.wave = wave_t::square;
+                stab.gain = 0.04f;
+                stab.pan = -0.25f;
+                stab.attack = 0.003;
+                stab.decay = 8;
+                stab.release = 0.03;
+                add_note(music, stab);
+            }
+        if (bar == 0) {
+            // The alarm's two tones, as the warning ends.
+            for (int i = 0; i < 8; ++i) {
+                note_t tone;
+                tone.start = at + i * beat / 2;
+                tone.length = beat * 0.4;
+                tone.frequency = i % 2 ? 660 : 880;
+                tone.wave = wave_t::square;
+                tone.gain = 0.07f;
+                tone.attack = 0.005;
+                tone.release = 0.02;
+                add_note(music, tone);
+            }
+        } else if (bar >= 4) {
+            note_t line;
+            line.start = at;
+            line.length = 4 * beat;
+            line.frequency = semitone(lead[bar] + 12);
+            line.wave = wave_t::saw;
+            line.gain = 0.08f;
+            line.pan = 0.25f;
+            line.attack = 0.08;
+            line.release = 0.15;
+            add_note(music, line);
+        }
+    }
+    music.normalise(0.75f);
+    write_sound(stage, "sounds/stage/boss.mp3", music);
+}
+
+// The stage's end once the boss is down: a fanfare of four bars at 120 beats a minute (C, F, G, C),
+// the chords' notes climbing in triplets over a held chord and a bass on each beat, then the last
+// chord ringing out; played in a loop until the results come.
+void make_stage_clear(const stage_t& stage) {
+    constexpr double beat = 0.5;
+    sound_buffer_t music(size_t(16 * beat * sound_rate), 2, true);
+    noise_t noise(29);
+    constexpr int chords[4][3] = {{-9, -5, -2}, {-4, 0, 3}, {-2, 2, 5}, {-9, -5, -2}};
+    for (int bar = 0; bar < 4; ++bar) {
+        const double at = bar * 4 * beat;
+        const int* chord = chords[bar];
+        for (int i = 0; i < 3; ++i) {
+            note_t pad;
+            pad.start = at;
+            pad.length = 4 * beat + 0.2;
+            pad.frequency = semitone(chord[i]);
+            pad.wave = wave_t::saw;
+            pad.gain = 0.045f;
+            pad.pan = float(i - 1) * 0.4f;
+            pad.attack = 0.05;
+            pad.release = 0.3;
+            add_note(music, pad);
+        }
+        if (bar < 3)
+            for (int step = 0; step < 6; ++step) {
+                note_t climb;
+                climb.start = at + step * beat / 3;
+                climb.length = beat / 3 * 0.9;
+                climb.frequency = semitone(chord[step % 3] + 12 * (1 + step / 3));
+                climb.wave = wave_t::square;
+                climb.gain = 0.1f;
+                climb.pan = 0.2f;
+                climb.attack = 0.004;
+                climb.decay = 3;
+                climb.release = 0.03;
+                add_note(music, climb);
+            }
+        note_t hold;
+        hold.start = at + 2 * beat;
+        hold.length = bar < 3 ? 2 * beat : 4 * beat;
+        hold.frequency = semitone(chord[2] + 12);
+        hold.wave = wave_t::square;
+        hold.gain = 0.1f;
+        hold.pan = 0.2f;
+        hold.attack = 0.01;
+        hold.decay = 0.5;
+        hold.release = 0.2;
+        add_note(music, hold);
+        for (int b = 0; b < 4; ++b) {
+            note_t bass;
+            bass.start = at + b * beat;
+            bass.length = beat * 0.9;
+            bass.frequency = semitone(chord[0] - 24);
+            bass.wave = wave_t::triangle;
+            bass.gain = 0.3f;
+            bass.attack = 0.005;
+            bass.decay = 2;
+            bass.release = 0.05;
+            add_note(music, bass);
+            add_kick(music, at + b * beat, bar == 3 && b > 0 ? 0.2f : 0.45f);
+            add_hat(music, at + (b + 0.5) * beat, 0.12f, b % 2 ? 0.3f : -0.3f, noise);
+        }
+    }
+    music.normalise(0.7f);
+    write_sound(stage, "sounds/stage/clear.mp3", music);
+}
+
+// The sea under the stage and its chapter card: surf, low noise swelling and falling away in long
+// breaths, a different breath on each side, with a brighter wash at each crest. Twelve seconds that
+// loop: every swell's period divides the loop, and the end is faded into the beginning.
+void make_surf(const stage_t& stage) {
+    constexpr double length = 12.0, overlap = 0.5;
+    const size_t frames = size_t(length * sound_rate), extra = size_t(overlap * sound_rate);
+    sound_buffer_t surf(frames, 2, true);
+    std::vector<float> side(frames + extra);
+    for (uint32_t channel = 0; channel < 2; ++channel) {
+        noise_t noise(211 + channel);
+        float low = 0, lower = 0, previous = 0;
+        for (size_t i = 0; i < side.size(); ++i) {
+            const double t = double(i) / sound_rate;
+            const double breath = 0.5 - 0.5 * std::cos(6.283185307179586 * (t / (channel ? 4.0 : 6.0) + 0.3 * channel));
+            const double slow = 0.5 - 0.5 * std::cos(6.283185307179586 * t / length);
+            const double swell = 0.25 + 0.55 * breath + 0.2 * slow;
+            const float x = noise.next();
+            low += 0.08f * (x - low);
+            lower += 0.02f * (low - lower);
+            const float wash = (x - previous) * 0.5f;
+            previous = x;
+            side[i] = float(swell) * (2.5f * lower + 0.6f * low) + float(breath * breath * 0.12) * wash;
+        }
+        for (size_t i = 0; i < frames; ++i) {
+            float v = side[i];
+            if (i < extra) {
+                const float k = float(i) / float(extra);
+                v = v * k + side[frames + i] * (1.0f - k);
+            }
+            surf.samples[i * 2 + channel] = v;
+        }
+    }
+    surf.normalise(0.5f);
+    write_sound(stage, "sounds/stage/surf.mp3", surf);
+}
+
 } // namespace
 
 void make_stage_media(const stage_t& stage) {
@@ -151,6 +336,9 @@ void make_stage_media(const stage_t& stage) {
                 }));
 
     make_stage_theme(stage);
+    make_boss_theme(stage);
+    make_stage_clear(stage);
+    make_surf(stage);
     make_stage_effects(stage);
 }
 

@@ -1,10 +1,12 @@
 // The models of the default stage ("scenes/stage_reef"), built of boxes in the lit material: the
 // player's ship and the second player's, the enemies (a flyer with a gun mount, a mine, a cannon with intact and damaged
 // geometry, a worm whose segments are bones, the boss with two gun mounts and a flash node), the
-// gate that opens once the boss is down, the reef (drawn, and the triangle-mesh collider's geometry)
-// and the debris pieces.
+// gate that opens once the boss is down, the reef (drawn, and the triangle-mesh collider's geometry),
+// the debris pieces and the sea around them.
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "assets.h"
 #include "box_mesh.h"
@@ -168,10 +170,56 @@ model_file_t reef() {
         const float x = 800.0f * float(i);
         const float ridge = 6.0f + 4.0f * std::fabs(std::sin(float(i) * 1.7f));
         m.nodes.push_back(box_node("floor" + std::to_string(i),
-                                   {{{400, 5, 60}, {x, -40, 0}}, {{40, ridge, 40}, {x + 200, -35 + ridge, 0}},
+                                   {{{400, 5, 20}, {x, -40, 0}}, {{40, ridge, 18}, {x + 200, -35 + ridge, 0}},
                                     {{6, 12, 6}, {x + 500, 32, 20}}},
                                    rock, 0));
     }
+    return m;
+}
+
+// A flat grid in the plane y = 0, x from x0 and z from z0 in steps of `step`, `columns` by `rows`
+// cells, wound as the culling keeps it seen from above; its positions alone.
+model_file_part_t grid(float x0, float z0, float step, uint32_t columns, uint32_t rows, const char* material) {
+    model_file_part_t part;
+    part.format = 0x03; // position FLOAT3
+    std::vector<float> positions;
+    for (uint32_t r = 0; r <= rows; ++r)
+        for (uint32_t c = 0; c <= columns; ++c)
+            positions.insert(positions.end(), {x0 + step * float(c), 0.0f, z0 + step * float(r)});
+    part.vertex_count = uint32_t(positions.size() / 3);
+    part.vertex_data.resize(positions.size() * sizeof(float));
+    std::memcpy(part.vertex_data.data(), positions.data(), part.vertex_data.size());
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c) {
+            const uint16_t a = uint16_t(r * (columns + 1) + c), b = uint16_t(a + columns + 1);
+            for (uint16_t i : {a, b, uint16_t(b + 1), a, uint16_t(b + 1), uint16_t(a + 1)})
+                part.indices.push_back(i);
+        }
+    part.material = material;
+    return part;
+}
+
+// The sea the stage flies over, drawn with the ocean's material (the model is placed at the water's
+// level): a fine grid near the flight, whose vertices the waves raise, and a coarse one from 200 on to
+// past the fog's end, where the eye is farther than the waves reach (ocean.hlsl flattens them beyond
+// 300), so the two meet without a crack. Tiles along the flight, so that the frame draws only those in
+// view; each node's bounds leave room for the waves.
+model_file_t sea() {
+    model_file_t m;
+    m.nodes.push_back(marker("sea", 0xFFFFFFFF, {0, 0, 0}));
+    const auto tile = [&](const std::string& name, float x0, float z0, float step, uint32_t columns, uint32_t rows) {
+        model_file_node_t node;
+        node.name = name;
+        node.parent = 0;
+        node.mesh.emplace();
+        node.mesh->bounds = {{x0, -30, z0}, {x0 + step * float(columns), 30, z0 + step * float(rows)}};
+        node.mesh->parts.push_back(grid(x0, z0, step, columns, rows, "ocean.mtl"));
+        m.nodes.push_back(std::move(node));
+    };
+    for (int i = 0; i < 60; ++i)
+        tile("near" + std::to_string(i), -3000.0f + 250.0f * float(i), -150.0f, 10.0f, 25, 35);
+    for (int i = 0; i < 6; ++i)
+        tile("far" + std::to_string(i), -3000.0f + 2500.0f * float(i), 200.0f, 250.0f, 10, 6);
     return m;
 }
 
@@ -200,6 +248,7 @@ void make_stage_models(const stage_t& stage) {
     write_model(stage, "models/stage/gate.sph", gate());
     write_model(stage, "models/stage/reef.sph", reef());
     write_model(stage, "models/stage/debris.sph", debris());
+    write_model(stage, "models/stage/sea.sph", sea());
 }
 
 } // namespace content

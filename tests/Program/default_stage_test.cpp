@@ -249,7 +249,8 @@ TEST_F(DefaultStage, TheArcadeStagePlaysEveryElementThroughToTheBossAndItsEnd) {
     EXPECT_EQ(stage->keyframe_triggers.size(), 3u);
     for (const auto& [cls, list] : stage->keyframe_triggers)
         EXPECT_GE(list.triggers.size(), 2u) << cls;
-    for (const char* sound : {"music", "alarm"})
+    // The stage's music, the boss's from its warning on, and the fanfare once the boss is down.
+    for (const char* sound : {"music", "boss_music", "clear_music"})
         EXPECT_TRUE(w.sounds.count(stringhash(sound).value)) << sound;
     EXPECT_FALSE(stage->mesh_colliders.empty()) << "the reef is solid";
 

@@ -22,6 +22,7 @@
 #include "Core/random.h"
 #include "Core/file_fixture.h"
 #include "Core/Math/vector.h"
+#include "Core/job_system.h"
 #include "Core/memfile.h"
 #include "Frontend/online_session.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
@@ -44,6 +45,8 @@
 #include "Program/scripted_clocks.h"
 #include "Render/camera_state.h"
 #include "Render/device.h"
+#include "Render/model_data.h"
+#include "Render/ocean.h"
 #include "Render/render_state.h"
 #include "support/default_content_engine.h"
 #include "support/gui_label_box.h"
@@ -445,6 +448,92 @@ TEST_F(GlFrame, AStageFramesBulletsLieWhereTheCameraProjectsThem) {
     EXPECT_LE(stray * 100, drawn.size()) << stray << " of " << drawn.size() << " pixels far from every bullet";
 }
 
+
+// The sea of the stage is drawn from the ocean's own textures: the frame step's heights raise it and
+// its normals shade it. The sea's pixels are those that go when its model is hidden; with the ocean's
+// buffers replaced before the frame step uploads them, a flat sea is even where the simulated one has
+// waves, a normal map that leans one way or the other shades it otherwise, and heights that lift it
+// move it.
+// Only the ocean's two textures are sampled, each for the first time in the frame by this draw.
+TEST_F(GlFrame, TheSeaIsDrawnFromTheOceansTextures) {
+    to_stage_with_bullets();
+    entity_t* sea_entity = current_stage->find_by_name("sea");
+    ASSERT_NE(sea_entity, nullptr);
+    model_data_t* sea = sea_entity->get_model_nodes();
+    ASSERT_TRUE(sea && !sea->nodes.empty());
+    ocean_spectrum_t& ocean = app_->ocean;
+    const uint32_t ocean_group = job_group_slot("ocean");
+    // The ocean's buffers as the next frame step uploads them: the step waits for the job, so what is
+    // written after that wait is what the frame draws with.
+    const auto next_ocean = [&](float height, uint8_t red, uint8_t green, uint8_t blue) {
+        job_group_wait(ocean_group);
+        std::fill(std::begin(ocean.heights), std::end(ocean.heights), height);
+        for (size_t i = 0; i < ocean_spectrum_t::cells; ++i) {
+            uint8_t* texel = &ocean.normal_map[i * 4];
+            texel[0] = blue;
+            texel[1] = green;
+            texel[2] = red;
+            texel[3] = 255;
+        }
+    };
+
+    // The stage updated without drawing: the first frames start the ocean's steps at this time.
+    draw();
+    draw();
+    const frame_t waves = draw();
+    const frame_t waves_again = draw();
+    sea->hide_subtree(0);
+    const frame_t without = draw();
+    sea->show_subtree(0);
+    const std::vector<size_t> sea_pixels = ink(waves, without, waves_again);
+    // The lower half of the frame is mostly sea.
+    size_t lower = 0;
+    for (size_t i : sea_pixels)
+        lower += i / width >= height / 2;
+    EXPECT_GT(lower * 2, size_t(width) * (height / 2)) << lower << " sea pixels in the lower half";
+
+    std::vector<bool> is_sea(waves.size(), false);
+    for (size_t i : sea_pixels)
+        is_sea[i] = true;
+    // How much neighbouring sea pixels differ, on average over the channels.
+    const auto roughness = [&](const frame_t& f) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i : sea_pixels)
+            if (i % width + 1 < width && is_sea[i + 1])
+                for (int shift = 0; shift < 24; shift += 8, ++n)
+                    sum += std::abs(channel(f[i], shift) - channel(f[i + 1], shift));
+        return n ? sum / double(n) : 0.0;
+    };
+    const auto brightness = [&](const frame_t& f) {
+        double sum = 0;
+        for (size_t i : sea_pixels)
+            sum += channel(f[i], 16) + channel(f[i], 8) + channel(f[i], 0);
+        return sea_pixels.empty() ? 0.0 : sum / double(sea_pixels.size());
+    };
+
+    next_ocean(0.0f, 127, 255, 127); // flat: the normal straight up
+    const frame_t flat = draw();
+    EXPECT_GT(roughness(waves), 1.5 * roughness(flat)) << "the waves' normals shade the sea";
+
+    // Leaning towards the eye and the light (-z), the sea shows its own lit colour; leaning away, it
+    // mirrors the sky at a glance.
+    next_ocean(0.0f, 127, 218, 52); // (0, 0.7, -0.6)
+    const frame_t towards = draw();
+    next_ocean(0.0f, 127, 218, 203); // (0, 0.7, 0.6)
+    const frame_t away = draw();
+    EXPECT_GT(std::fabs(brightness(towards) - brightness(away)), 10.0) << "the normal map shades the sea";
+
+    // Raised by ten units, the water climbs the reef's face.
+    next_ocean(10.0f, 127, 255, 127);
+    const frame_t raised = draw();
+    next_ocean(0.0f, 127, 255, 127);
+    const frame_t level = draw();
+    size_t changed = 0;
+    for (size_t i = 0; i < raised.size(); ++i)
+        changed += rgb(raised[i]) != rgb(level[i]);
+    EXPECT_GT(changed, size_t(width) * 4) << "the heights raise the sea";
+}
 
 // Known frames against their reference pictures (tests/Program/reference_pictures): every channel within
 // 8 of the reference for all but 0.5% of the pixels (edges a rasteriser may place a pixel otherwise).

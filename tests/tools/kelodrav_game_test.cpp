@@ -7,8 +7,8 @@
 // system have everything back, the stage frames that spawn no clone allocate nothing, a second run
 // of the same script is the same run (its closing line, draws included, and its reports), and the
 // examples of the closing line in the README and docs/ are this run's. Both bullet pools draw, with
-// the flat material and then the 3D one the stage switches to, and every notice shows its title and
-// text.
+// the flat material and then the 3D one the stage switches to, every notice shows its title and
+// text, and the sound it writes is heard through the stage, the evaluation and the notices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "documents.h"
 #include "mode_checks.h"
 #include "mode_run.h"
+#include "sound_checks.h"
 #include "tool_runner.h"
 
 namespace {
@@ -48,6 +49,8 @@ TEST(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     const fs::path content = KELODRAV_CONTENT_DIR;
     EXPECT_EQ(read_file_bytes((content / "pad_script.txt").string()), read_file_bytes((content / "play" / "arcade.pad").string()));
     mode_runner_t runner("game");
+    const fs::path sound = runner.root() / "arcade.wav";
+    runner.set_env("KELODRAV_AUDIO_WAV", sound.string());
     const mode_run_t r = runner.run("arcade");
     keep_screens_opened("arcade", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by the script, not the limit (and texts shown)
@@ -128,10 +131,16 @@ TEST(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     EXPECT_TRUE(progress.test_flag(29)) << "an arcade run completed without a continue";
     EXPECT_TRUE(profile.unlock_state.IsStageAvailable(2));
 
-    // The same script, the same run.
+    // Heard throughout: the stage's music, the boss's and the fanfare when it is down, the results'
+    // music under the evaluation and a chime with each unlock notice.
+    sound_checks::expect_heard_throughout(*r.frontend, sound);
+
+    // The same script, the same run, the same sound.
+    const std::string heard = read_file_bytes(sound.string());
     const mode_run_t again = runner.run("arcade");
     ASSERT_EQ(again.result.status, 0) << again.result.err;
     expect_identical_runs(r, again);
+    EXPECT_TRUE(read_file_bytes(sound.string()) == heard) << "the second run's sound differs";
 }
 
 } // namespace

@@ -5,17 +5,21 @@
 // chapter's stage starts again), leaves it for the main menu, resumes it with "Continue", flies it to the
 // boss, reads the evaluation
 // and the unlocks and leaves the program through "Exit". The saved profile, read back with the
-// profile's own reader, holds what the story unlocked and its run; a second run plays and saves the
-// same.
+// profile's own reader, holds what the story unlocked and its run; the sound it writes is heard
+// through each chapter card, stage, the evaluation and the notices; a second run plays, saves and
+// sounds the same.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Frontend/profile_data.h"
 #include "mode_checks.h"
 #include "mode_run.h"
+#include "sound_checks.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -49,6 +53,8 @@ std::vector<presence_row_t> presences(const json_object_t& frontend) {
 
 TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue) {
     mode_runner_t runner("story");
+    const std::filesystem::path sound = runner.root() / "story.wav";
+    runner.set_env("KELODRAV_AUDIO_WAV", sound.string());
     const mode_run_t r = runner.run("story");
     keep_screens_opened("story", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_end(r)); // ended by its script's Exit
@@ -117,11 +123,17 @@ TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue)
     ASSERT_TRUE(saves && saves->object());
     EXPECT_EQ(report_member(*saves->object(), "failed"), 0);
 
-    // The same script, the same run and the same saved profile.
+    // Heard throughout: the sea under each chapter card and stage, the stages' music, the boss's, the
+    // results' music and the unlock notices' chimes.
+    sound_checks::expect_heard_throughout(frontend, sound);
+
+    // The same script, the same run, the same saved profile and the same sound.
+    const std::string heard = read_file_bytes(sound.string());
     const mode_run_t again = runner.run("story");
     ASSERT_EQ(again.result.status, 0) << again.result.err;
     mode_checks::expect_identical_runs(r, again);
     EXPECT_EQ(without_save_time(again.local_profile), without_save_time(r.local_profile));
+    EXPECT_TRUE(read_file_bytes(sound.string()) == heard) << "the second run's sound differs";
 }
 
 } // namespace
