@@ -3,7 +3,8 @@
 // reading the device's tracked state at each draw, as translation layers keep a state tracker in front
 // and translate at draw time. Device objects get GL objects when first used: textures of every format
 // the device makes (S3TC blocks as GL takes them, or decoded where it cannot), cube and volume
-// textures, whose pixels are taken again after a write; vertex and index buffers, whose written bytes
+// textures, whose pixels are taken again after a write into the storage made at first (a texture
+// written every frame makes none anew); vertex and index buffers, whose written bytes
 // are taken at the next draw that reads them; declarations as vertex attribute formats; shaders from
 // the program their code carries (Platform/Gpu/shader_program.h), else from their token stream
 // translated (gl_shader_source.h), linked in the pairs the draws use;
@@ -55,6 +56,8 @@ struct gl_format_t;
 struct gl_options_t {
     bool debug_output = false; // the context is a debug context: report the driver's messages
     bool decode_s3tc = false;  // decode S3TC blocks even where the context takes them (as where it cannot)
+    bool mutable_storage = false; // make textures' storage level by level even where the context makes it
+                                  // whole and fixed (glTexStorage), as where it cannot
     bool measure = false;      // time the backend's calls and the driver's share of them (a benchmark's)
     std::string pictures;      // a folder for pictures; empty: none
     uint32_t picture_every = 60;
@@ -75,6 +78,8 @@ struct gl_counters_t {
     uint64_t skipped_draws = 0; // draws it could not carry out (see above)
     uint64_t uploads = 0, upload_bytes = 0;
     uint64_t buffer_allocations = 0; // buffers' storage made (a buffer's first, or one more for renaming)
+    uint64_t storage_allocations = 0; // textures' and renderbuffers' storage made (each level's where it is
+                                      // made level by level)
     uint64_t links = 0;
     uint64_t errors = 0; // GL errors (read once a frame; after each call in a debug context) and the
                          // driver's error messages
@@ -123,6 +128,7 @@ private:
     // Objects.
     record_t& record(gpu_object_t& object);
     record_t* texture(gpu_base_texture_t* texture);
+    void make_texture_storage(gpu_base_texture_t& texture, record_t& r);
     void upload_texture(gpu_base_texture_t& texture, record_t& r);
     void upload_buffer(gpu_buffer_object_t& buffer, record_t& r, GLenum target);
     void rename_buffer(record_t& r);
@@ -192,7 +198,7 @@ private:
 
     gl_options_t options_;
     gl_counters_t counters_;
-    bool s3tc_ = false, anisotropy_ = false, mirror_once_ = false;
+    bool s3tc_ = false, anisotropy_ = false, mirror_once_ = false, texture_storage_ = false;
     GLint max_samples_ = 0;
     const char* operation_ = "start-up"; // the device call being carried out, for reports
     std::unordered_map<gpu_object_t*, std::unique_ptr<record_t>> records_;
