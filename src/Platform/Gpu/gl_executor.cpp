@@ -498,10 +498,22 @@ void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
 // A fence at each present: frames whose fence has signalled are done, their storages free. The fences
 // wait in a ring of their own, so that a frame makes nothing.
 void gl_executor_t::fence_frame() {
-    while (fences_waiting_ >= max_frame_fences) {
-        // The driver is that far behind: wait for the oldest.
-        KD_GL(counters_, glClientWaitSync(frame_fences_[oldest_fence_].sync, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0)));
-        let_go_oldest_fence();
+    if (fences_waiting_ >= max_frame_fences) {
+        // The driver is that far behind: wait for the oldest, a second at most.
+        const frame_fence_t& oldest = frame_fences_[oldest_fence_];
+        const GLenum state =
+            KD_GL(counters_, glClientWaitSync(oldest.sync, GL_SYNC_FLUSH_COMMANDS_BIT, fence_wait_ns));
+        if (state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED) {
+            let_go_oldest_fence();
+        } else {
+            // Not known to be done: its fence is let go without it, and its storages are used again only
+            // once a later frame's fence signals (GL finishes frames in order); renames make storage
+            // meanwhile.
+            say_once("frame fence", "OpenGL has not finished frame " + std::to_string(oldest.frame) +
+                                        " after a second: the frames go on without waiting for it, and its "
+                                        "buffers' storage is not used again until a later frame has finished");
+            forget_oldest_fence();
+        }
     }
     const GLsync fence = KD_GL(counters_, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
     if (fence)
@@ -510,9 +522,12 @@ void gl_executor_t::fence_frame() {
 
 // The oldest fence has signalled: its frame is done.
 void gl_executor_t::let_go_oldest_fence() {
-    const frame_fence_t& oldest = frame_fences_[oldest_fence_];
-    completed_frame_ = oldest.frame;
-    KD_GL(counters_, glDeleteSync(oldest.sync));
+    completed_frame_ = frame_fences_[oldest_fence_].frame;
+    forget_oldest_fence();
+}
+
+void gl_executor_t::forget_oldest_fence() {
+    KD_GL(counters_, glDeleteSync(frame_fences_[oldest_fence_].sync));
     oldest_fence_ = (oldest_fence_ + 1) % max_frame_fences;
     --fences_waiting_;
 }

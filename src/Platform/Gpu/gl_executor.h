@@ -20,7 +20,9 @@
 //
 // A dynamic buffer's discard gives it storage no draw in flight reads, as a driver renames a buffer:
 // the buffer's earlier storages are used in turn, each free again once a fence set at the present of
-// the frame that last used it has signalled; none is made anew while frames keep up.
+// the frame that last used it has signalled; none is made anew while frames keep up. A present waits
+// for the frame eight back a second at most: past that it says so once and goes on, and that frame's
+// storages stay unused until a later frame is known to be done.
 //
 // Pictures: with a folder given, every picture_every-th presented frame is written there as
 // frame_NNNNNN.png (N counting every presented frame from 1), and finish() writes the last one.
@@ -138,6 +140,7 @@ private:
     void fence_frame();
     bool frame_done(uint64_t frame); // every command of that frame is done
     void let_go_oldest_fence();
+    void forget_oldest_fence(); // its frame not known to be done
     record_t* shader(gpu_shader_t* shader, bool vertex);
     program_t* program(gpu_shader_t* vertex, gpu_shader_t* pixel);
 
@@ -227,6 +230,7 @@ private:
     uint64_t kept_frame_number_ = 0, written_frame_number_ = 0;
     std::vector<uint8_t> scratch_;
     static constexpr size_t max_renamed_storages = 8, max_frame_fences = 8;
+    static constexpr GLuint64 fence_wait_ns = 1'000'000'000; // the longest wait for the oldest frame
     struct frame_fence_t {
         uint64_t frame = 0;
         GLsync sync = nullptr;
