@@ -428,6 +428,9 @@ void gl_executor_t::bind_copy_write(GLuint buffer) {
 // buffer whose frame is done, else one made (only while frames in flight still hold every one).
 void gl_executor_t::rename_buffer(record_t& r) {
     const uint64_t frame = counters_.frames + 1; // the frame being drawn
+    // Room for every storage the buffer can have at once, so that frames slower to finish than the
+    // ones before make the list no longer.
+    r.retired.reserve(max_renamed_storages + 1);
     r.retired.push_back({r.buffer, frame});
     for (auto it = r.retired.begin(); it != r.retired.end(); ++it)
         if (frame_done(it->frame)) {
