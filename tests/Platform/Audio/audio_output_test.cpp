@@ -235,6 +235,60 @@ TEST(AudioOutput, TheFirstSystemInitialisedTakesTheOutputAndReportsItAsItsDriver
     EXPECT_EQ(capture.frames().size(), 4u * audio_frames_per_update * 2);
 }
 
+// The mixer held up in its write (a WAV output into a pipe no one reads yet): a sound it never read is
+// released at once, without waiting for it; the release of one it still reads waits until it is past
+// it (the pipe read from then on), and the file holds every update, the tone played all along heard
+// where it plays alone. Before, every release waited for the mixer to write all it was handed.
+TEST(AudioOutput, AReleaseWaitsForTheMixerOnlyWhileItStillReadsThatSound) {
+    manual_clock clock;
+    scoped_clock scope(clock);
+    reset_audio_config();
+    named_pipe_t pipe("mixer_pipe");
+    ASSERT_TRUE(pipe.made);
+    pipe_reader_t reader(pipe.path, true);
+    std::string error;
+    ASSERT_TRUE(audio_open_wav_output(pipe.path.string(), error)) << error;
+    audio_system_t* system = nullptr;
+    audio_system_create(&system);
+    ASSERT_EQ(system->init(8, 0, nullptr), audio_result::ok);
+    ASSERT_TRUE(system->mixing());
+    const auto sound = [&](const std::vector<uint8_t>& bytes) {
+        audio_create_info_t info;
+        info.size = audio_create_info_size;
+        info.length = uint32_t(bytes.size());
+        audio_sound_t s;
+        const uint32_t mode = audio_mode_open_memory | audio_mode_create_compressed_sample | audio_mode_low_memory;
+        EXPECT_EQ(system->create_sound(bytes.data(), mode, &info, &s), audio_result::ok);
+        return s;
+    };
+    audio_sound_t along = sound(tone_mp3(1000, 2.0, 0.5f)), stopped = sound(tone_mp3(500, 2.0, 0.5f)),
+                  never = sound(tone_mp3(1500, 1.0, 0.5f));
+    audio_channel_t played, heard_first;
+    ASSERT_EQ(system->play_sound(along, nullptr, false, &played), audio_result::ok);
+    ASSERT_EQ(system->play_sound(stopped, nullptr, false, &heard_first), audio_result::ok);
+    // A second of sound, 192 000 bytes: the pipe takes 64 KiB before the mixer's write waits.
+    for (int i = 1; i <= 60; ++i) {
+        clock.set(i * ticks_per_second / 60);
+        if (i == 30)
+            heard_first.stop();
+        ASSERT_EQ(system->update(), audio_result::ok);
+    }
+    EXPECT_EQ(never.release(), audio_result::ok);
+    EXPECT_FALSE(reader.waited_out()) << "the release of a sound the mixer never read waited for it";
+    reader.let_go();
+    EXPECT_EQ(stopped.release(), audio_result::ok);
+    EXPECT_EQ(along.release(), audio_result::ok);
+    system->release();
+    audio_close_output();
+    const std::vector<uint8_t> bytes = reader.bytes();
+    ASSERT_EQ(bytes.size(), 44u + 60u * audio_frames_per_update * 4);
+    std::vector<int16_t> wav((bytes.size() - 44) / 2);
+    std::memcpy(wav.data(), bytes.data() + 44, wav.size() * 2);
+    const size_t update = audio_frames_per_update;
+    EXPECT_NEAR(wav_frequency(wav, 0, 32 * update, 26 * update), 1000.0, 5.0);
+    EXPECT_NEAR(wav_rms(wav, 0, 32 * update, 26 * update), 0.5 / std::sqrt(2.0), 0.01);
+}
+
 std::vector<int16_t> counting(uint32_t first, uint32_t frames) {
     std::vector<int16_t> out(size_t(frames) * 2);
     for (uint32_t i = 0; i < frames; ++i) {
