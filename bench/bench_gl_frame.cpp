@@ -22,6 +22,9 @@
 // the calls a frame that set a piece of state to what GL held already (goal: 0), "buffer_allocations"
 // the buffers' storage made anew a frame (goal: 0), "storage_allocations" the textures' and
 // renderbuffers' likewise, "gl_error_reads" the errors read a frame, "gl_calls_seen" the calls.
+// "storage_allocations_rewritten" the textures' and renderbuffers' storage made anew a frame when the
+// frames also sample the ocean's height and normal textures, written every frame (one more draw a
+// frame reads the set the frame wrote, as a material that reads them does) (goal: 0).
 //
 // BM_StageFrameTranslatedShaders: the same GL frames with the GUI, lit-model and bullet shaders drawn
 // from their translated token streams (tests/support/translated_shaders.h) beside the frames drawn with
@@ -38,6 +41,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <initializer_list>
 #include <functional>
 #include <filesystem>
 #include <memory>
@@ -51,6 +56,11 @@
 #include "Platform/Gpu/gl_context.h"
 #include "Platform/Gpu/gl_executor.h"
 #include "Platform/Gpu/gpu_backend.h"
+#include "Platform/Gpu/gpu_device.h"
+#include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/Gpu/shader_program.h"
+#include "Render/device.h"
+#include "Render/render_state.h"
 #include "Platform/Input/pads.h"
 #include "Program/main_loop.h"
 #include "support/arcade_run.h"
@@ -115,9 +125,113 @@ timed_t time_frames(int busiest, int width, int height, platform::gl_executor_t*
     return t;
 }
 
+// One more draw after a frame that samples the ocean's height and normal textures the frame wrote, as
+// a material that reads them does: a triangle of one point (no pixel drawn) with shaders of its own.
+// The device's state it changes is put back, so the engine's view of it stays true.
+class ocean_sampler_t {
+public:
+    explicit ocean_sampler_t(platform::gpu_device_t& device) : device_(device) {
+        using namespace platform;
+        const auto code = [](bool vertex, const char* glsl) {
+            shader_code_layout_t layout;
+            layout.vertex = vertex;
+            shader_program_t program;
+            program.vertex = vertex;
+            program.text = glsl;
+            if (vertex) {
+                layout.inputs = {{gpu_declusage::position, 0, 0}};
+                program.attributes = {{0, gpu_declusage::position, 0}};
+            } else {
+                for (uint16_t reg = 0; reg < 2; ++reg) {
+                    shader_layout_constant_t c;
+                    c.name = reg ? "QOR_TEXTURE_OCEANNORMAL" : "QOR_TEXTURE_OCEAN";
+                    c.register_set = register_set::sampler;
+                    c.register_index = reg;
+                    c.parameter_class = parameter_class::object;
+                    c.parameter_type = parameter_type::sampler2d;
+                    c.columns = 1;
+                    layout.constants.push_back(c);
+                }
+            }
+            layout.program_tag = shader_program_fourcc;
+            layout.program = shader_program_write(program);
+            return shader_code_write(layout);
+        };
+        const std::vector<uint8_t> vs = code(true, R"(#version 330
+layout(location = 0) in vec4 position;
+void main()
+{
+    gl_Position = position;
+}
+)");
+        const std::vector<uint8_t> ps = code(false, R"(#version 330
+uniform sampler2D QOR_TEXTURE_OCEAN;
+uniform sampler2D QOR_TEXTURE_OCEANNORMAL;
+layout(location = 0) out vec4 kd_color0;
+void main()
+{
+    kd_color0 = texture(QOR_TEXTURE_OCEAN, vec2(0.5)) + texture(QOR_TEXTURE_OCEANNORMAL, vec2(0.5));
+}
+)");
+        ok_ = device_.create_vertex_shader(vs.data(), vs.size(), &vs_) == gpu_ok &&
+              device_.create_pixel_shader(ps.data(), ps.size(), &ps_) == gpu_ok;
+        const gpu_vertex_element_t elements[] = {{0, 0, gpu_decltype::float4, 0, gpu_declusage::position, 0},
+                                                 gpu_decl_end};
+        ok_ = ok_ && device_.create_vertex_declaration(elements, &declaration_) == gpu_ok;
+        ok_ = ok_ &&
+              device_.create_vertex_buffer(48, gpu_usage::write_only, 0, gpu_pool::managed, &vertices_) == gpu_ok;
+        void* to = nullptr;
+        if (ok_ && vertices_->lock(0, 48, &to, 0) == gpu_ok) {
+            std::memset(to, 0, 48);
+            vertices_->unlock();
+        }
+    }
+    ~ocean_sampler_t() {
+        const std::initializer_list<platform::gpu_object_t*> made{vs_, ps_, declaration_, vertices_};
+        for (platform::gpu_object_t* o : made)
+            if (o)
+                o->release();
+    }
+    ocean_sampler_t(const ocean_sampler_t&) = delete;
+    ocean_sampler_t& operator=(const ocean_sampler_t&) = delete;
+
+    bool draw() {
+        const render_state_t* app = render_state;
+        if (!ok_ || !app)
+            return false;
+        const int32_t set = app->ocean_set_index;
+        const platform::gpu_device_state_t was = device_.state();
+        device_.set_vertex_shader(vs_);
+        device_.set_pixel_shader(ps_);
+        device_.set_vertex_declaration(declaration_);
+        device_.set_stream_source(0, vertices_, 0, 16);
+        device_.set_texture(0, app->ocean_height_textures[set]);
+        device_.set_texture(1, app->ocean_normal_textures[set]);
+        const bool drawn = device_.begin_scene() == platform::gpu_ok &&
+                           device_.draw_primitive(platform::gpu_pt::triangle_list, 0, 1) == platform::gpu_ok &&
+                           device_.end_scene() == platform::gpu_ok;
+        device_.set_vertex_shader(was.vertex_shader);
+        device_.set_pixel_shader(was.pixel_shader);
+        device_.set_vertex_declaration(was.declaration);
+        device_.set_stream_source(0, was.streams[0].buffer, was.streams[0].offset, was.streams[0].stride);
+        device_.set_texture(0, was.textures[0]);
+        device_.set_texture(1, was.textures[1]);
+        return drawn;
+    }
+
+private:
+    platform::gpu_device_t& device_;
+    platform::gpu_vertex_shader_t* vs_ = nullptr;
+    platform::gpu_pixel_shader_t* ps_ = nullptr;
+    platform::gpu_vertex_declaration_t* declaration_ = nullptr;
+    platform::gpu_vertex_buffer_t* vertices_ = nullptr;
+    bool ok_ = false;
+};
+
 // The frames played on a context of their own with every GL call checked (not timed): what they
-// call, per frame.
-bool count_calls(int busiest, int width, int height, gl_calls::counts_t& counted, std::string& redundant) {
+// call, per frame; with `ocean_sampled` each frame also samples the ocean's textures it wrote.
+bool count_calls(int busiest, int width, int height, gl_calls::counts_t& counted, std::string& redundant,
+                 bool ocean_sampled = false) {
     std::string error;
     std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
     if (!context)
@@ -131,14 +245,18 @@ bool count_calls(int busiest, int width, int height, gl_calls::counts_t& counted
     {
         arcade_run_t run{"kd_bench_gl_frame", width, height};
         ok = run.ok();
+        std::unique_ptr<ocean_sampler_t> sampler;
+        if (ok && ocean_sampled && qorrender::device())
+            sampler = std::make_unique<ocean_sampler_t>(*qorrender::device());
+        const auto frame = [&] { return run.frame() && (!ocean_sampled || (sampler && sampler->draw())); };
         while (ok && run.frames() < std::max(1, busiest - 90))
             ok = run.update();
         for (int i = 0; ok && i < 30; ++i)
-            ok = run.frame();
+            ok = frame();
         const gl_calls::counts_t before = gl_calls::counts();
         const auto redundant_before = gl_calls::redundant_by_function();
         for (int i = 0; ok && i < timed_frames; ++i)
-            ok = run.frame();
+            ok = frame();
         counted = gl_calls::counts() - before;
         redundant = gl_calls::redundant_since(redundant_before, timed_frames); // which, a frame
     }
@@ -191,7 +309,10 @@ void BM_StageFrameDrawn(benchmark::State& state) {
         state.SetIterationTime(gl.main_cpu);
     }
     context.reset();
-    if (!count_calls(busiest, width, height, seen, redundant)) {
+    gl_calls::counts_t rewritten;
+    std::string unused;
+    if (!count_calls(busiest, width, height, seen, redundant) ||
+        !count_calls(busiest, width, height, rewritten, unused, true)) {
         state.SkipWithError("the stage did not play its frames with its calls counted");
         return;
     }
@@ -216,6 +337,7 @@ void BM_StageFrameDrawn(benchmark::State& state) {
     state.counters["gl_redundant_state_changes"] = double(seen.redundant) / counted_frames;
     state.counters["buffer_allocations"] = double(seen.buffer_allocations) / counted_frames;
     state.counters["storage_allocations"] = double(seen.storage_allocations) / counted_frames;
+    state.counters["storage_allocations_rewritten"] = double(rewritten.storage_allocations) / counted_frames;
     state.counters["gl_error_reads"] = double(seen.error_reads) / counted_frames;
     state.counters["gl_calls_seen"] = double(seen.calls) / counted_frames;
     state.SetLabel(redundant);

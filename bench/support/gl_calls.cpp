@@ -34,9 +34,9 @@
     X(glPolygonOffset) X(glReadBuffer) X(glReadPixels) X(glRenderbufferStorage) X(glRenderbufferStorageMultisample)  \
     X(glSampleMaski) X(glSamplerParameterf) X(glSamplerParameterfv) X(glSamplerParameteri) X(glScissor)              \
     X(glShaderSource) X(glStencilFuncSeparate) X(glStencilMask) X(glStencilMaskSeparate) X(glStencilOpSeparate)      \
-    X(glTexImage2D) X(glTexImage3D) X(glTexParameteri) X(glTexParameteriv) X(glTexSubImage2D) X(glTexSubImage3D)     \
-    X(glUniform1i) X(glUniform4f) X(glUniform4fv) X(glUnmapBuffer) X(glUseProgram) X(glVertexAttrib4f)               \
-    X(glVertexAttribPointer) X(glViewport)
+    X(glTexImage2D) X(glTexImage3D) X(glTexParameteri) X(glTexParameteriv) X(glTexStorage2D) X(glTexStorage3D)       \
+    X(glTexSubImage2D) X(glTexSubImage3D) X(glUniform1i) X(glUniform4f) X(glUniform4fv) X(glUnmapBuffer)             \
+    X(glUseProgram) X(glVertexAttrib4f) X(glVertexAttribPointer) X(glViewport)
 
 namespace gl_calls {
 namespace {
@@ -340,6 +340,8 @@ void before(call_t& c) {
         break;
     case f_glRenderbufferStorage:
     case f_glRenderbufferStorageMultisample:
+    case f_glTexStorage2D:
+    case f_glTexStorage3D:
         ++n.storage_allocations;
         break;
     case f_glUnmapBuffer: {
@@ -787,7 +789,8 @@ std::unique_ptr<gl_floor_t> gl_floor_t::from_recording(std::string& why) {
             case f_glShaderSource: case f_glCompileShader: case f_glAttachShader: case f_glLinkProgram:
             case f_glGetShaderiv: case f_glGetProgramiv: case f_glGetShaderInfoLog: case f_glGetProgramInfoLog:
             case f_glGetActiveUniform: case f_glGetUniformLocation: case f_glRenderbufferStorage:
-            case f_glRenderbufferStorageMultisample: case f_glDebugMessageCallback:
+            case f_glRenderbufferStorageMultisample: case f_glTexStorage2D: case f_glTexStorage3D:
+            case f_glDebugMessageCallback:
                 ++floor->made;
                 break;
             case f_glDeleteBuffers: case f_glDeleteFramebuffers: case f_glDeleteRenderbuffers:
@@ -936,6 +939,10 @@ KD_WRAP(void, glTexImage3D,
         target, level, internal, w, h, d, border, format, type, pixels)
 KD_WRAP(void, glTexParameteri, (GLenum target, GLenum pname, GLint param), target, pname, param)
 KD_WRAP(void, glTexParameteriv, (GLenum target, GLenum pname, const GLint* params), target, pname, params)
+KD_WRAP(void, glTexStorage2D, (GLenum target, GLsizei levels, GLenum internal, GLsizei w, GLsizei h), target, levels,
+        internal, w, h)
+KD_WRAP(void, glTexStorage3D, (GLenum target, GLsizei levels, GLenum internal, GLsizei w, GLsizei h, GLsizei d),
+        target, levels, internal, w, h, d)
 KD_WRAP(void, glTexSubImage2D,
         (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
          const void* pixels),

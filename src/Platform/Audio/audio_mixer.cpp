@@ -84,6 +84,21 @@ void audio_mixer_t::drain() {
     known_tail_ = tail_;
 }
 
+void audio_mixer_t::wait_past(uint64_t position) {
+    position = std::min(position, head_);
+    if (position <= known_tail_)
+        return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    known_tail_ = tail_;
+    if (position <= tail_)
+        return;
+    publish_locked();
+    main_waiting_ = true;
+    done_.wait(lock, [&] { return tail_ >= position; });
+    main_waiting_ = false;
+    known_tail_ = tail_;
+}
+
 void audio_mixer_t::run() {
     const int64_t started = thread_ticks();
     std::unique_lock<std::mutex> lock(mutex_);

@@ -11,7 +11,7 @@
 // the mixer for a live output at once, for a file every few updates (the file does not wait for it); it
 // waits only when the ring is full, or when it must know the mixer is done with something (a sound's
 // samples before they are freed, a stream before it starts on another sound, the output before it
-// closes).
+// closes), and then only as far as the last record that holds it.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -57,10 +57,10 @@ public:
     void submit(bool urgent);
     // Waits until everything pushed is mixed and written.
     void drain();
+    // Waits until the mixer has gone past `position` (a position() of before); at once when it has.
+    void wait_past(uint64_t position);
     // Records pushed so far: a position the mixer goes past.
     uint64_t position() const { return head_; }
-    // The position the mixer had gone past when the main thread last looked (at submit or a wait).
-    uint64_t passed() const { return known_tail_; }
 
     // Any thread: the mixer thread's processor time so far, in the platform counter's ticks.
     int64_t mix_ticks() const { return mix_ticks_.load(std::memory_order_acquire); }

@@ -351,7 +351,8 @@ void audio_system_t::free_sound(uint32_t slot) {
         if (channels_[i].live && channels_[i].sound == slot)
             free_channel(i, true);
     sound_slot_t& s = sounds_[slot];
-    // The tails of its channels keep its samples (moved, so what points at them stays valid).
+    // The tails of its channels keep its samples (moved, so what points at them stays valid), until the
+    // mixer is past what was handed to it of them.
     std::shared_ptr<kept_sound_t> kept;
     for (tail_t& t : tails_) {
         if (t.sound != slot)
@@ -363,10 +364,13 @@ void audio_system_t::free_sound(uint32_t slot) {
         }
         t.kept = kept;
         t.sound = 0;
+        t.mixed_until = std::max(t.mixed_until, s.mixed_until);
     }
-    // The mixer may still read its samples for what was handed to it.
-    if (mixer_)
-        mixer_->drain();
+    // Else the mixer may still read its samples for what was handed to it: it is waited for only as
+    // far as that.
+    if (mixer_ && !kept)
+        mixer_->wait_past(s.mixed_until);
+    s.mixed_until = 0;
     s.live = false;
     ++s.generation;
     s.bytes.reset();
@@ -667,8 +671,7 @@ audio_system_t::stream_slot_t* audio_system_t::stream_of(channel_slot_t& c) {
     }
     stream_slot_t& st = streams_[k];
     // The mixer may still read it for the channel that held it last.
-    if (st.free_at > mixer_->passed())
-        mixer_->drain();
+    mixer_->wait_past(st.free_at);
     const sound_slot_t& s = sounds_[c.sound];
     st.stream->start(s.bytes.get(), s.info.bytes, s.info.rate, s.info.channels, s.info.length);
     st.head = audio_loop_head_t();
@@ -747,6 +750,7 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
                     r.head = head;
                     r.segment = segment;
                     mixer_->push();
+                    sounds_[c.sound].mixed_until = mixer_->position();
                 }
             }
             move(c, delta);
@@ -792,6 +796,7 @@ void audio_system_t::mix_tails(uint32_t frames) {
         r.head = t.stream >= 0 ? &streams_[size_t(t.stream)].head : nullptr;
         r.segment = segment;
         mixer_->push();
+        (t.sound ? sounds_[t.sound].mixed_until : t.mixed_until) = mixer_->position();
         int32_t wraps = 0;
         t.position = audio_wrap_position(t.loop, t.position + segment.delta, &wraps);
         if (t.loop.count > 0)
@@ -804,11 +809,12 @@ void audio_system_t::mix_tails(uint32_t frames) {
 // Lets go of the tails whose ramps are done (all of them when asked): their decoders, and the samples
 // of sounds released meanwhile once the mixer is past them.
 void audio_system_t::end_tails(bool all) {
-    bool kept = false;
+    uint64_t kept_until = 0;
     for (const tail_t& t : tails_)
-        kept = kept || ((all || t.done >= stop_ramp_frames) && t.kept);
-    if (kept && mixer_)
-        mixer_->drain();
+        if ((all || t.done >= stop_ramp_frames) && t.kept)
+            kept_until = std::max(kept_until, t.mixed_until);
+    if (mixer_)
+        mixer_->wait_past(kept_until);
     size_t to = 0;
     for (size_t i = 0; i < tails_.size(); ++i) {
         if (all || tails_[i].done >= stop_ramp_frames) {

@@ -205,6 +205,7 @@ private:
         std::unique_ptr<uint8_t[]> bytes;
         std::vector<int16_t> pcm; // decoded whole while mixing, when short
         bool streamed = false;    // decoded as it plays while mixing
+        uint64_t mixed_until = 0; // the mixer's position past which no record reads its samples
     };
     // What the mix keeps of a channel between updates.
     struct channel_mix_t {
@@ -229,6 +230,7 @@ private:
         audio_stereo_gains_t gains;
         uint32_t done = 0; // output frames of the ramp mixed
         std::shared_ptr<kept_sound_t> kept;
+        uint64_t mixed_until = 0; // the mixer's position past which no record reads the kept samples
     };
     // A decoder for streamed sounds; the mixer reads it while the records that name it wait.
     struct stream_slot_t {

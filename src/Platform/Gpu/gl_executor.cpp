@@ -90,11 +90,14 @@ gl_executor_t::gl_executor_t(gl_options_t options) : options_(std::move(options)
                       name == "GL_ARB_texture_filter_anisotropic";
         mirror_once_ = mirror_once_ || name == "GL_ARB_texture_mirror_clamp_to_edge" ||
                        name == "GL_EXT_texture_mirror_clamp";
+        texture_storage_ = texture_storage_ || name == "GL_ARB_texture_storage";
     }
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
+    texture_storage_ = texture_storage_ || major > 4 || (major == 4 && minor >= 2);
+    texture_storage_ = texture_storage_ && !options_.mutable_storage;
     if (options_.debug_output && (major > 4 || (major == 4 && minor >= 3))) {
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
@@ -272,6 +275,7 @@ gl_executor_t::record_t* gl_executor_t::texture(gpu_base_texture_t* t) {
         KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_BASE_LEVEL, 0));
         KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_MAX_LEVEL, GLint(t->get_level_count()) - 1));
         KD_GL(counters_, glTexParameteriv(r.target, GL_TEXTURE_SWIZZLE_RGBA, r.format->swizzle));
+        make_texture_storage(*t, r);
         r.generation = 0;
         upload_texture(*t, r);
         check_errors();
@@ -283,11 +287,67 @@ gl_executor_t::record_t* gl_executor_t::texture(gpu_base_texture_t* t) {
     return &r;
 }
 
-// The levels' pixels into GL: the device's memory as it is where GL reads that layout, else repacked
-// or converted. Targets and depth textures get their storage only: GL draws their pixels.
+// A texture's storage, once: every level (and face) of the device's sizes. Whole and fixed where the
+// context makes it so and the levels fit its chain (they do: a device texture's levels halve as GL's),
+// else level by level. What is written later goes into it, so a texture written every frame makes no
+// storage anew. Bound on the upload unit.
+void gl_executor_t::make_texture_storage(gpu_base_texture_t& t, record_t& r) {
+    const gl_format_t& f = *r.format;
+    const uint32_t faces = r.target == GL_TEXTURE_CUBE_MAP ? 6 : 1, levels = t.get_level_count();
+    // The sizes of a level as the device has them.
+    const auto size = [&](uint32_t level, uint32_t& w, uint32_t& h, uint32_t& d) {
+        if (r.target == GL_TEXTURE_3D) {
+            const gpu_volume_desc_t& v = static_cast<gpu_volume_texture_t&>(t).level(level)->desc;
+            w = v.width, h = v.height, d = v.depth;
+            return;
+        }
+        const gpu_surface_t* s = r.target == GL_TEXTURE_CUBE_MAP
+                                     ? static_cast<gpu_cube_texture_t&>(t).face_level(0, level)
+                                     : static_cast<gpu_texture_t&>(t).level(level);
+        w = s->desc().width, h = s->desc().height, d = 1;
+    };
+    uint32_t w = 0, h = 0, d = 0;
+    size(0, w, h, d);
+    bool halving = true; // every level the size GL's chain gives it
+    for (uint32_t level = 1; level < levels; ++level) {
+        uint32_t lw = 0, lh = 0, ld = 0;
+        size(level, lw, lh, ld);
+        halving = halving && lw == gpu_mip_size(w, level) && lh == gpu_mip_size(h, level) &&
+                  ld == gpu_mip_size(d, level);
+    }
+    if (texture_storage_ && halving && levels > 0) {
+        if (r.target == GL_TEXTURE_3D)
+            KD_GL(counters_, glTexStorage3D(r.target, GLsizei(levels), f.internal, GLsizei(w), GLsizei(h), GLsizei(d)));
+        else
+            KD_GL(counters_, glTexStorage2D(r.target, GLsizei(levels), f.internal, GLsizei(w), GLsizei(h)));
+        ++counters_.storage_allocations;
+        return;
+    }
+    for (uint32_t face = 0; face < faces; ++face)
+        for (uint32_t level = 0; level < levels; ++level) {
+            size(level, w, h, d);
+            const GLenum target =
+                r.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : r.target;
+            if (r.target == GL_TEXTURE_3D)
+                KD_GL(counters_, glTexImage3D(target, GLint(level), GLint(f.internal), GLsizei(w), GLsizei(h),
+                                              GLsizei(d), 0, f.layout, f.type, nullptr));
+            else
+                KD_GL(counters_, glTexImage2D(target, GLint(level), GLint(f.internal), GLsizei(w), GLsizei(h), 0,
+                                              f.layout, f.type, nullptr));
+            ++counters_.storage_allocations;
+        }
+}
+
+// The levels' pixels into the texture's storage: the device's memory as it is where GL reads that
+// layout, else repacked or converted. Targets and depth textures have nothing to take: GL draws their
+// pixels.
 void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
     const gl_format_t& f = *r.format;
     const bool drawn = t.usage() & (gpu_usage::render_target | gpu_usage::depth_stencil);
+    if (drawn) {
+        r.generation = t.write_generation();
+        return;
+    }
     const gpu_format_info_t* info = gpu_format_info(t.format());
     const uint32_t faces = r.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
     if (gl_change(counters_, gl_->active_unit, gl_upload_unit))
@@ -303,13 +363,16 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
                 const gpu_surface_t* s = r.target == GL_TEXTURE_CUBE_MAP
                                              ? static_cast<gpu_cube_texture_t&>(t).face_level(face, level)
                                              : static_cast<gpu_texture_t&>(t).level(level);
-                m = {drawn ? nullptr : s->bits(), s->pitch(), 0, s->desc().width, s->desc().height, 1};
+                m = {s->bits(), s->pitch(), 0, s->desc().width, s->desc().height, 1};
             }
-            const GLenum target = r.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : r.target;
             const uint8_t* data = m.bits;
+            if (!data)
+                continue;
+            const GLenum target =
+                r.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : r.target;
             GLint row_length = 0, image_height = 0;
             const size_t rows = info ? gpu_row_count(*info, m.height) : m.height;
-            if (data && (f.kind == gl_format_kind::a4l4 || f.kind == gl_format_kind::dxt)) {
+            if (f.kind == gl_format_kind::a4l4 || f.kind == gl_format_kind::dxt) {
                 // Slices one after another, each converted.
                 scratch_.clear();
                 for (uint32_t z = 0; z < m.depth; ++z) {
@@ -318,7 +381,7 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
                     scratch_.insert(scratch_.end(), slice.begin(), slice.end());
                 }
                 data = scratch_.data();
-            } else if (data && info) {
+            } else if (info) {
                 const uint64_t tight = gpu_row_bytes(*info, m.width);
                 const uint32_t bpp = info->bits_per_pixel / 8;
                 if (f.kind == gl_format_kind::compressed || m.pitch % std::max(bpp, 1u) != 0 || bpp == 0) {
@@ -340,19 +403,16 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
             if (gl_change(counters_, gl_->unpack_image_height, image_height))
                 KD_GL(counters_, glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, image_height));
             const GLsizei w = GLsizei(m.width), h = GLsizei(m.height), d = GLsizei(m.depth);
-            if (f.kind == gl_format_kind::compressed && data) {
+            if (f.kind == gl_format_kind::compressed) {
                 const GLsizei bytes = GLsizei(gpu_row_bytes(*info, m.width) * rows);
-                KD_GL(counters_, glCompressedTexImage2D(target, GLint(level), f.internal, w, h, 0, bytes, data));
+                KD_GL(counters_, glCompressedTexSubImage2D(target, GLint(level), 0, 0, w, h, f.internal, bytes, data));
                 counters_.upload_bytes += uint64_t(bytes);
             } else if (r.target == GL_TEXTURE_3D) {
-                KD_GL(counters_, glTexImage3D(target, GLint(level), GLint(f.internal), w, h, d, 0, f.layout, f.type, data));
-            } else if (f.kind == gl_format_kind::compressed) {
-                // A compressed target without pixels: storage decoded, never drawn.
-                KD_GL(counters_, glTexImage2D(target, GLint(level), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+                KD_GL(counters_, glTexSubImage3D(target, GLint(level), 0, 0, 0, w, h, d, f.layout, f.type, data));
             } else {
-                KD_GL(counters_, glTexImage2D(target, GLint(level), GLint(f.internal), w, h, 0, f.layout, f.type, data));
+                KD_GL(counters_, glTexSubImage2D(target, GLint(level), 0, 0, w, h, f.layout, f.type, data));
             }
-            if (data && f.kind != gl_format_kind::compressed)
+            if (f.kind != gl_format_kind::compressed)
                 counters_.upload_bytes += uint64_t(m.pitch) * rows * m.depth;
         }
     ++counters_.uploads;
@@ -368,6 +428,9 @@ void gl_executor_t::bind_copy_write(GLuint buffer) {
 // buffer whose frame is done, else one made (only while frames in flight still hold every one).
 void gl_executor_t::rename_buffer(record_t& r) {
     const uint64_t frame = counters_.frames + 1; // the frame being drawn
+    // Room for every storage the buffer can have at once, so that frames slower to finish than the
+    // ones before make the list no longer.
+    r.retired.reserve(max_renamed_storages + 1);
     r.retired.push_back({r.buffer, frame});
     for (auto it = r.retired.begin(); it != r.retired.end(); ++it)
         if (frame_done(it->frame)) {
@@ -438,10 +501,22 @@ void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
 // A fence at each present: frames whose fence has signalled are done, their storages free. The fences
 // wait in a ring of their own, so that a frame makes nothing.
 void gl_executor_t::fence_frame() {
-    while (fences_waiting_ >= max_frame_fences) {
-        // The driver is that far behind: wait for the oldest.
-        KD_GL(counters_, glClientWaitSync(frame_fences_[oldest_fence_].sync, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0)));
-        let_go_oldest_fence();
+    if (fences_waiting_ >= max_frame_fences) {
+        // The driver is that far behind: wait for the oldest, a second at most.
+        const frame_fence_t& oldest = frame_fences_[oldest_fence_];
+        const GLenum state =
+            KD_GL(counters_, glClientWaitSync(oldest.sync, GL_SYNC_FLUSH_COMMANDS_BIT, fence_wait_ns));
+        if (state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED) {
+            let_go_oldest_fence();
+        } else {
+            // Not known to be done: its fence is let go without it, and its storages are used again only
+            // once a later frame's fence signals (GL finishes frames in order); renames make storage
+            // meanwhile.
+            say_once("frame fence", "OpenGL has not finished frame " + std::to_string(oldest.frame) +
+                                        " after a second: the frames go on without waiting for it, and its "
+                                        "buffers' storage is not used again until a later frame has finished");
+            forget_oldest_fence();
+        }
     }
     const GLsync fence = KD_GL(counters_, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
     if (fence)
@@ -450,9 +525,12 @@ void gl_executor_t::fence_frame() {
 
 // The oldest fence has signalled: its frame is done.
 void gl_executor_t::let_go_oldest_fence() {
-    const frame_fence_t& oldest = frame_fences_[oldest_fence_];
-    completed_frame_ = oldest.frame;
-    KD_GL(counters_, glDeleteSync(oldest.sync));
+    completed_frame_ = frame_fences_[oldest_fence_].frame;
+    forget_oldest_fence();
+}
+
+void gl_executor_t::forget_oldest_fence() {
+    KD_GL(counters_, glDeleteSync(frame_fences_[oldest_fence_].sync));
     oldest_fence_ = (oldest_fence_ + 1) % max_frame_fences;
     --fences_waiting_;
 }
@@ -628,6 +706,7 @@ bool gl_executor_t::attachment(gpu_surface_t* surface, attachment_t& out) {
         KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, r.renderbuffer));
         KD_GL(counters_, glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(r.samples), f.internal,
                                                           GLsizei(d.width), GLsizei(d.height)));
+        ++counters_.storage_allocations;
         check_errors();
     }
     out = {r.renderbuffer, true, GL_RENDERBUFFER, 0, d.format, r.samples};
@@ -996,6 +1075,7 @@ GLuint gl_executor_t::resolved(GLuint fbo, const attachment_t& a, uint32_t width
         }
         KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, t.renderbuffer));
         KD_GL(counters_, glRenderbufferStorage(GL_RENDERBUFFER, format, GLsizei(width), GLsizei(height)));
+        ++counters_.storage_allocations;
         if (gl_change(counters_, gl_->draw_framebuffer, t.framebuffer))
             KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.framebuffer));
         KD_GL(counters_,
@@ -1075,6 +1155,7 @@ void gl_executor_t::show_and_keep(gpu_device_t& device, window_t* window, uint64
             }
             KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, kept_frame_));
             KD_GL(counters_, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(w), GLsizei(h)));
+            ++counters_.storage_allocations;
             KD_GL(counters_, glBindFramebuffer(GL_FRAMEBUFFER, kept_framebuffer_));
             KD_GL(counters_, glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, kept_frame_));
             gl_->draw_framebuffer = gl_->read_framebuffer = kept_framebuffer_;

@@ -3,7 +3,8 @@
 // reading the device's tracked state at each draw, as translation layers keep a state tracker in front
 // and translate at draw time. Device objects get GL objects when first used: textures of every format
 // the device makes (S3TC blocks as GL takes them, or decoded where it cannot), cube and volume
-// textures, whose pixels are taken again after a write; vertex and index buffers, whose written bytes
+// textures, whose pixels are taken again after a write into the storage made at first (a texture
+// written every frame makes none anew); vertex and index buffers, whose written bytes
 // are taken at the next draw that reads them; declarations as vertex attribute formats; shaders from
 // the program their code carries (Platform/Gpu/shader_program.h), else from their token stream
 // translated (gl_shader_source.h), linked in the pairs the draws use;
@@ -19,7 +20,9 @@
 //
 // A dynamic buffer's discard gives it storage no draw in flight reads, as a driver renames a buffer:
 // the buffer's earlier storages are used in turn, each free again once a fence set at the present of
-// the frame that last used it has signalled; none is made anew while frames keep up.
+// the frame that last used it has signalled; none is made anew while frames keep up. A present waits
+// for the frame eight back a second at most: past that it says so once and goes on, and that frame's
+// storages stay unused until a later frame is known to be done.
 //
 // Pictures: with a folder given, every picture_every-th presented frame is written there as
 // frame_NNNNNN.png (N counting every presented frame from 1), and finish() writes the last one.
@@ -55,6 +58,8 @@ struct gl_format_t;
 struct gl_options_t {
     bool debug_output = false; // the context is a debug context: report the driver's messages
     bool decode_s3tc = false;  // decode S3TC blocks even where the context takes them (as where it cannot)
+    bool mutable_storage = false; // make textures' storage level by level even where the context makes it
+                                  // whole and fixed (glTexStorage), as where it cannot
     bool measure = false;      // time the backend's calls and the driver's share of them (a benchmark's)
     std::string pictures;      // a folder for pictures; empty: none
     uint32_t picture_every = 60;
@@ -75,6 +80,8 @@ struct gl_counters_t {
     uint64_t skipped_draws = 0; // draws it could not carry out (see above)
     uint64_t uploads = 0, upload_bytes = 0;
     uint64_t buffer_allocations = 0; // buffers' storage made (a buffer's first, or one more for renaming)
+    uint64_t storage_allocations = 0; // textures' and renderbuffers' storage made (each level's where it is
+                                      // made level by level)
     uint64_t links = 0;
     uint64_t errors = 0; // GL errors (read once a frame; after each call in a debug context) and the
                          // driver's error messages
@@ -123,6 +130,7 @@ private:
     // Objects.
     record_t& record(gpu_object_t& object);
     record_t* texture(gpu_base_texture_t* texture);
+    void make_texture_storage(gpu_base_texture_t& texture, record_t& r);
     void upload_texture(gpu_base_texture_t& texture, record_t& r);
     void upload_buffer(gpu_buffer_object_t& buffer, record_t& r, GLenum target);
     void rename_buffer(record_t& r);
@@ -132,6 +140,7 @@ private:
     void fence_frame();
     bool frame_done(uint64_t frame); // every command of that frame is done
     void let_go_oldest_fence();
+    void forget_oldest_fence(); // its frame not known to be done
     record_t* shader(gpu_shader_t* shader, bool vertex);
     program_t* program(gpu_shader_t* vertex, gpu_shader_t* pixel);
 
@@ -192,7 +201,7 @@ private:
 
     gl_options_t options_;
     gl_counters_t counters_;
-    bool s3tc_ = false, anisotropy_ = false, mirror_once_ = false;
+    bool s3tc_ = false, anisotropy_ = false, mirror_once_ = false, texture_storage_ = false;
     GLint max_samples_ = 0;
     const char* operation_ = "start-up"; // the device call being carried out, for reports
     std::unordered_map<gpu_object_t*, std::unique_ptr<record_t>> records_;
@@ -221,6 +230,7 @@ private:
     uint64_t kept_frame_number_ = 0, written_frame_number_ = 0;
     std::vector<uint8_t> scratch_;
     static constexpr size_t max_renamed_storages = 8, max_frame_fences = 8;
+    static constexpr GLuint64 fence_wait_ns = 1'000'000'000; // the longest wait for the oldest frame
     struct frame_fence_t {
         uint64_t frame = 0;
         GLsync sync = nullptr;

@@ -3,15 +3,21 @@
 // and which audio system mixes into the one output.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,6 +46,103 @@ std::vector<int16_t> read_raw_frames(const std::filesystem::path& path) {
         std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
 }
+
+// A named pipe of the test's own, gone with it.
+struct named_pipe_t {
+    std::filesystem::path path;
+    explicit named_pipe_t(const std::string& tag)
+        : path(std::filesystem::temp_directory_path() / ("kd_" + tag + "_" + std::to_string(getpid()))) {
+        std::filesystem::remove(path);
+        made = mkfifo(path.c_str(), 0600) == 0;
+    }
+    ~named_pipe_t() { std::filesystem::remove(path); }
+    bool made = false;
+};
+
+// The reading end of a named pipe, read on a thread of its own to the writer's close once let go. It
+// waits for the let-go ten seconds at most, and notes when it had to stop waiting: something the test
+// expects to go on without the pipe was held up by it. Opened at once (so a writer's open does not
+// wait for it) or at the let-go (so a writer's open waits until then). It can watch for one sample.
+class pipe_reader_t {
+public:
+    pipe_reader_t(const std::filesystem::path& path, bool open_now, int16_t watched = 0)
+        : path_(path), watched_(watched) {
+        if (open_now)
+            fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~pipe_reader_t() {
+        let_go();
+        // A reader still waiting for a writer's open is let go by one that closes at once.
+        const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    pipe_reader_t(const pipe_reader_t&) = delete;
+    pipe_reader_t& operator=(const pipe_reader_t&) = delete;
+
+    void let_go() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            go_ = true;
+        }
+        let_go_.notify_one();
+    }
+    bool waited_out() const { return waited_out_.load(); }
+    bool seen() const { return seen_.load(); }
+    // Everything read, once the writer has closed the pipe.
+    std::vector<uint8_t> bytes() {
+        thread_.join();
+        return bytes_;
+    }
+
+private:
+    void run() {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!let_go_.wait_for(lock, std::chrono::seconds(10), [&] { return go_; }))
+                waited_out_ = true;
+        }
+        int fd = fd_;
+        if (fd < 0)
+            fd = ::open(path_.c_str(), O_RDONLY); // waits for a writer
+        else
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (fd < 0)
+            return;
+        char chunk[4096];
+        size_t looked = 0;
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            bytes_.insert(bytes_.end(), chunk, chunk + n);
+            for (; watched_ != 0 && looked + 2 <= bytes_.size(); looked += 2) {
+                int16_t sample = 0;
+                std::memcpy(&sample, bytes_.data() + looked, 2);
+                if (sample == watched_)
+                    seen_ = true;
+            }
+        }
+        if (fd != fd_)
+            ::close(fd);
+    }
+
+    std::filesystem::path path_;
+    int16_t watched_ = 0;
+    int fd_ = -1;
+    std::mutex mutex_;
+    std::condition_variable let_go_;
+    bool go_ = false;
+    std::atomic<bool> waited_out_{false}, seen_{false};
+    std::vector<uint8_t> bytes_;
+    std::thread thread_;
+};
 
 uint32_t word(const std::vector<uint8_t>& b, size_t at) {
     uint32_t v = 0;
@@ -130,6 +233,60 @@ TEST(AudioOutput, TheFirstSystemInitialisedTakesTheOutputAndReportsItAsItsDriver
     first->release();
     silent->release();
     EXPECT_EQ(capture.frames().size(), 4u * audio_frames_per_update * 2);
+}
+
+// The mixer held up in its write (a WAV output into a pipe no one reads yet): a sound it never read is
+// released at once, without waiting for it; the release of one it still reads waits until it is past
+// it (the pipe read from then on), and the file holds every update, the tone played all along heard
+// where it plays alone. Before, every release waited for the mixer to write all it was handed.
+TEST(AudioOutput, AReleaseWaitsForTheMixerOnlyWhileItStillReadsThatSound) {
+    manual_clock clock;
+    scoped_clock scope(clock);
+    reset_audio_config();
+    named_pipe_t pipe("mixer_pipe");
+    ASSERT_TRUE(pipe.made);
+    pipe_reader_t reader(pipe.path, true);
+    std::string error;
+    ASSERT_TRUE(audio_open_wav_output(pipe.path.string(), error)) << error;
+    audio_system_t* system = nullptr;
+    audio_system_create(&system);
+    ASSERT_EQ(system->init(8, 0, nullptr), audio_result::ok);
+    ASSERT_TRUE(system->mixing());
+    const auto sound = [&](const std::vector<uint8_t>& bytes) {
+        audio_create_info_t info;
+        info.size = audio_create_info_size;
+        info.length = uint32_t(bytes.size());
+        audio_sound_t s;
+        const uint32_t mode = audio_mode_open_memory | audio_mode_create_compressed_sample | audio_mode_low_memory;
+        EXPECT_EQ(system->create_sound(bytes.data(), mode, &info, &s), audio_result::ok);
+        return s;
+    };
+    audio_sound_t along = sound(tone_mp3(1000, 2.0, 0.5f)), stopped = sound(tone_mp3(500, 2.0, 0.5f)),
+                  never = sound(tone_mp3(1500, 1.0, 0.5f));
+    audio_channel_t played, heard_first;
+    ASSERT_EQ(system->play_sound(along, nullptr, false, &played), audio_result::ok);
+    ASSERT_EQ(system->play_sound(stopped, nullptr, false, &heard_first), audio_result::ok);
+    // A second of sound, 192 000 bytes: the pipe takes 64 KiB before the mixer's write waits.
+    for (int i = 1; i <= 60; ++i) {
+        clock.set(i * ticks_per_second / 60);
+        if (i == 30)
+            heard_first.stop();
+        ASSERT_EQ(system->update(), audio_result::ok);
+    }
+    EXPECT_EQ(never.release(), audio_result::ok);
+    EXPECT_FALSE(reader.waited_out()) << "the release of a sound the mixer never read waited for it";
+    reader.let_go();
+    EXPECT_EQ(stopped.release(), audio_result::ok);
+    EXPECT_EQ(along.release(), audio_result::ok);
+    system->release();
+    audio_close_output();
+    const std::vector<uint8_t> bytes = reader.bytes();
+    ASSERT_EQ(bytes.size(), 44u + 60u * audio_frames_per_update * 4);
+    std::vector<int16_t> wav((bytes.size() - 44) / 2);
+    std::memcpy(wav.data(), bytes.data() + 44, wav.size() * 2);
+    const size_t update = audio_frames_per_update;
+    EXPECT_NEAR(wav_frequency(wav, 0, 32 * update, 26 * update), 1000.0, 5.0);
+    EXPECT_NEAR(wav_rms(wav, 0, 32 * update, 26 * update), 0.5 / std::sqrt(2.0), 0.01);
 }
 
 std::vector<int16_t> counting(uint32_t first, uint32_t frames) {
@@ -277,7 +434,7 @@ TEST(AudioDeviceOutput, ADeviceThatGoesAwayIsToldOnceAndTheDefaultDeviceOpensAga
         const uint64_t dropped = out.frames_dropped();
 
         // Within a second of sound from the write that found it gone nothing is tried; then the default
-        // device opens, on a file now.
+        // device is tried, on a file now, and the first write after the try opened it takes it.
         env.set("SDL_DISKAUDIOFILE", file.string());
         env.unset("SDL_DISKAUDIODELAY");
         const uint32_t updates_a_second = audio_device_output_t::reopen_frames / audio_frames_per_update;
@@ -286,6 +443,10 @@ TEST(AudioDeviceOutput, ADeviceThatGoesAwayIsToldOnceAndTheDefaultDeviceOpensAga
         EXPECT_FALSE(out.playing());
         EXPECT_EQ(out.frames_dropped(), dropped + (updates_a_second - 2) * audio_frames_per_update);
         out.write(frames.data(), audio_frames_per_update);
+        while (!out.playing() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+            out.write(frames.data(), audio_frames_per_update);
+        }
         EXPECT_TRUE(out.playing());
         EXPECT_EQ(out.losses(), 1u);
         for (int i = 0; i < 3; ++i)
@@ -313,6 +474,103 @@ TEST(AudioDeviceOutput, ADeviceThatGoesAwayIsToldOnceAndTheDefaultDeviceOpensAga
     EXPECT_EQ(err.find(back), err.rfind(back)) << err;
     EXPECT_NE(err.find(" frames of sound ("), std::string::npos) << err;
     EXPECT_NE(err.find(" s) were not played: the game ran ahead of the device, or no device played\n"), std::string::npos)
+        << err;
+}
+
+// A device that goes away as SDL has it go (its disk driver writing into /dev/full), then tries of the
+// default device that open a named pipe with SDL's disk driver: the open waits until the pipe is read,
+// as an open waits on a sound server that does not answer.
+class device_tries_t {
+    scoped_env_t env_; // put back last, once the output is closed
+    std::vector<int16_t> frames_;
+    bool opened_ = false;
+
+public:
+    explicit device_tries_t(const named_pipe_t& pipe) : frames_(size_t(audio_frames_per_update) * 2) {
+        for (size_t i = 0; i < frames_.size(); ++i)
+            frames_[i] = int16_t(1000 + i % 7);
+        env_.set("SDL_AUDIODRIVER", "disk");
+        env_.set("SDL_DISKAUDIOFILE", "/dev/full");
+        env_.set("SDL_DISKAUDIODELAY", "0");
+        std::string error;
+        opened_ = out.open(error);
+        EXPECT_TRUE(opened_) << error;
+        while (opened_ && out.losses() == 0 && std::chrono::steady_clock::now() < deadline)
+            write();
+        EXPECT_EQ(out.losses(), 1u);
+        env_.set("SDL_DISKAUDIOFILE", pipe.path.string());
+        env_.unset("SDL_DISKAUDIODELAY");
+    }
+    bool lost() const { return opened_ && out.losses() == 1; }
+    void write() {
+        out.write(frames_.data(), audio_frames_per_update);
+        std::this_thread::yield();
+    }
+
+    // SDL's threads stop and play on their own time: a bound, not an order.
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    audio_device_output_t out;
+};
+
+// The writes (the mixer's thread, which the main thread waits for) go on while a try of the default
+// device waits on it, dropping what they are given; the first write after the try opened the device
+// takes it, and what is written then is played. Before, the write that tried waited as long as the
+// open did.
+TEST(AudioDeviceOutput, ATryOfTheDefaultDeviceThatWaitsHoldsUpNoWrite) {
+    named_pipe_t pipe("device_pipe");
+    ASSERT_TRUE(pipe.made);
+    testing::internal::CaptureStderr();
+    {
+        device_tries_t tries(pipe);
+        ASSERT_TRUE(tries.lost());
+        pipe_reader_t reader(pipe.path, false, int16_t(1003));
+        const uint64_t dropped = tries.out.frames_dropped();
+        // Two seconds of sound: the try is asked for after the first, and waits for the pipe.
+        for (uint32_t i = 0; i < 2 * audio_device_output_t::reopen_frames / audio_frames_per_update; ++i)
+            tries.write();
+        EXPECT_FALSE(reader.waited_out()) << "a write waited for the try of the default device";
+        EXPECT_FALSE(tries.out.playing());
+        EXPECT_EQ(tries.out.frames_dropped(), dropped + 2 * audio_device_output_t::reopen_frames);
+        reader.let_go();
+        while (!tries.out.playing() && std::chrono::steady_clock::now() < tries.deadline)
+            tries.write();
+        EXPECT_TRUE(tries.out.playing());
+        while (tries.out.playing() && !reader.seen() && std::chrono::steady_clock::now() < tries.deadline)
+            tries.write();
+        EXPECT_TRUE(reader.seen()) << "what was written after the try opened the device was not played";
+        EXPECT_EQ(tries.out.losses(), 1u);
+        tries.out.finish();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string back = "audio: a device came back; the sound plays again on the default device\n";
+    EXPECT_NE(err.find(back), std::string::npos) << err;
+    EXPECT_EQ(err.find(back), err.rfind(back)) << err;
+}
+
+// The close waits for a try that does not answer two seconds at most, says so, and leaves the try to
+// end on its own: once the open returns the try closes what it opened and ends SDL's audio.
+TEST(AudioDeviceOutput, TheCloseWaitsForATryThatDoesNotAnswerTwoSecondsAtMost) {
+    named_pipe_t pipe("device_pipe_close");
+    ASSERT_TRUE(pipe.made);
+    testing::internal::CaptureStderr();
+    {
+        device_tries_t tries(pipe);
+        ASSERT_TRUE(tries.lost());
+        pipe_reader_t reader(pipe.path, false);
+        while (!tries.out.trying() && std::chrono::steady_clock::now() < tries.deadline)
+            tries.write();
+        ASSERT_TRUE(tries.out.trying());
+        tries.out.finish();
+        reader.let_go();
+        reader.bytes(); // to the try's close of the device it opened
+        while (SDL_WasInit(SDL_INIT_AUDIO) != 0 && std::chrono::steady_clock::now() < tries.deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("audio: the default device did not answer a try in 2 seconds; the run ends without waiting "
+                       "for it\n"),
+              std::string::npos)
         << err;
 }
 
