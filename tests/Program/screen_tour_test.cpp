@@ -34,6 +34,7 @@
 #include "Frontend/frontend_manager.h"
 #include "Frontend/online_session.h"
 #include "Frontend/profile_data.h"
+#include "Frontend/ui_menu_screen.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -44,6 +45,7 @@
 #include "Gui/gui_text.h"
 #include "Gui/gui_textformatter.h"
 #include "Gui/gui_texture.h"
+#include "Gui/Widgets/gui_menuitem.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
 #include "Platform/Gpu/gl_context.h"
@@ -397,6 +399,14 @@ protected:
         return cards;
     }
 
+    // Whether a shown text reads these words, as a player looks for the keys a screen waits for.
+    bool shows(const std::string& words) {
+        for (const shown_text_t& t : shown_texts())
+            if (t.text == words && drawn_alpha(t.element) > 0.5f)
+                return true;
+        return false;
+    }
+
     // Checks one stop; each failure is one line naming the stop, the screen and the text.
     void check_stop(const std::string& stop) {
         ++stops_;
@@ -608,6 +618,10 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     check_stop("play_menu");
     key(enter);
     ASSERT_EQ(top_name(), "story_menu");
+    // With no run to continue, "New game" takes the first row: a left-out entry leaves no gap.
+    auto* story = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("story_menu"));
+    ASSERT_GT(story->ItemCount(), 0);
+    EXPECT_EQ(story->ItemAt(0)->get_position().y, 0.0f);
     check_stop("story_menu");
     keys({down, enter});
     ASSERT_EQ(top_name(), "chapters_menu");
@@ -633,9 +647,15 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     check_stop("gunner_menu");
     key(enter);
     ASSERT_EQ(top_name(), "chronome_screen");
-    key(right_key); // moving over the cells shows their ship, pilot and gunner
+    // The arrow keys move over the cells, which show their ship, pilot and gunner.
+    auto* chronome = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("chronome_screen"));
+    ASSERT_EQ(chronome->cursor, 0);
+    key(right_key);
+    EXPECT_EQ(chronome->cursor, 1);
     check_stop("chronome_screen");
+    EXPECT_TRUE(shows("Tab: mark")); // the key that marks a cell without choosing it
     key(left_key);
+    EXPECT_EQ(chronome->cursor, 0);
     key(enter);
     ASSERT_EQ(top_name(), "arcade_difficulty_menu");
     check_stop("arcade_difficulty_menu");
@@ -682,6 +702,14 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     keys({down, enter});
     ASSERT_EQ(top_name(), "achievements_screen");
     check_stop("achievements_screen");
+    // Two columns: right goes to the entry beside, down to the one below.
+    auto* achievements = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("achievements_screen"));
+    ASSERT_EQ(achievements->cursor, 0);
+    key(right_key);
+    EXPECT_EQ(achievements->cursor, 1);
+    keys({left_key, down});
+    EXPECT_EQ(achievements->cursor, 2);
+    key(up);
     key(enter);
     ASSERT_EQ(top_name(), "achievement_details_screen");
     check_stop("achievement_details_screen");
@@ -689,6 +717,7 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     keys({down, enter});
     ASSERT_EQ(top_name(), "settings_menu");
     check_stop("settings_menu");
+    EXPECT_TRUE(shows("Left, Right: change"));
     key(down);
     check_stop("settings_menu_second_row");
     key(esc);
@@ -698,12 +727,15 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     key(enter);
     ASSERT_EQ(top_name(), "controller_screen");
     check_stop("controller_screen");
+    EXPECT_TRUE(shows("Left, Right: change"));
     keys({esc, down, enter});
     ASSERT_EQ(top_name(), "keyboard_screen");
     check_stop("keyboard_screen");
+    EXPECT_TRUE(shows("Left, Right: change"));
     keys({esc, down, enter});
     ASSERT_EQ(top_name(), "mouse_screen");
     check_stop("mouse_screen");
+    EXPECT_TRUE(shows("Left, Right: change"));
     keys({esc, esc});
     keys({down, enter});
     ASSERT_EQ(top_name(), "help_menu");
@@ -797,10 +829,12 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return game_screen && game_screen->route_selector.state == hud_route_selector_t::open; }, 6000));
     update(30);
     check_stop("route_selector");
+    EXPECT_TRUE(shows("Enter: choose"));
     key(enter);
     ASSERT_TRUE(until([] { return game_screen->instruction_panel.IsShowing(); }, 3000));
     update(40);
     check_stop("instruction_keyboard");
+    EXPECT_TRUE(shows("Enter: go on")); // the stage is held until it is read
     key(enter, 60);
     check_stop("instruction_keyboard_text");
     key(enter, 60);
@@ -809,6 +843,7 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return game_screen->instruction_panel.IsShowing(); }, 3000));
     update(40);
     check_stop("instruction_pad");
+    EXPECT_TRUE(shows("A: go on"));
 
     // Back to the main menu from the held prologue, and a challenge met.
     key(esc, 60);
