@@ -66,6 +66,7 @@ namespace {
 
 constexpr uint32_t width = 1280, height = 720;
 constexpr double least_contrast = 4.5;
+constexpr float least_cap_height = 8.0f; // virtual pixels, about an 11-pixel font
 
 using frame_t = std::vector<uint32_t>; // 0xAARRGGBB, the top row first
 
@@ -177,6 +178,15 @@ box_t text_box(gui_elem_t& e) {
     else if (t.alignment == gui_text_t::ALIGN_CENTER)
         left -= t.width() * 0.5f;
     return {left - pad, at.y + top - pad, left + t.width() + pad, at.y + bottom + pad};
+}
+
+// How tall its capitals are drawn, in virtual pixels (0 when it has no font yet).
+float cap_height(gui_elem_t& e) {
+    const bool box = e.is_kind_of(gui_textformatter_t::static_class_index());
+    const font_t* font = box ? static_cast<gui_textformatter_t&>(e).font.get() : static_cast<gui_text_t&>(e).get_font();
+    const float size = box ? static_cast<gui_textformatter_t&>(e).current_size : static_cast<gui_text_t&>(e).get_size();
+    const glyph_t* g = font ? font->find_glyph('H') : nullptr;
+    return g ? float(g->h) * font->glyph_scale * size * 0.5f : 0.0f;
 }
 
 std::string text_of(gui_elem_t& e) {
@@ -509,6 +519,22 @@ protected:
                 }
             }
         }
+        // Size: capitals too small to read at the window's size.
+        for (size_t n = 0; n < texts.size(); ++n) {
+            const float cap = cap_height(*texts[n].element);
+            if (!ink[n].empty() && cap > 0.0f && cap < least_cap_height) {
+                std::ostringstream what;
+                what.precision(1);
+                what << std::fixed << "capitals " << cap << " pixels tall";
+                fail(texts[n], what.str());
+            }
+        }
+        // Repeats: a screen that says the same sentence twice (a shadow aside).
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b)
+                if (!ink[a].empty() && !ink[b].empty() && !shadow[a] && !shadow[b] && texts[a].text.size() >= 24 &&
+                    texts[a].text == texts[b].text && texts[a].screen == texts[b].screen)
+                    fail(texts[b], "says the same as another text of its screen");
         // Overlaps: two texts whose boxes meet where both show ink.
         for (size_t a = 0; a < texts.size(); ++a)
             for (size_t b = a + 1; b < texts.size(); ++b) {
