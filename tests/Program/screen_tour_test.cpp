@@ -34,6 +34,7 @@
 #include "Frontend/frontend_manager.h"
 #include "Frontend/online_session.h"
 #include "Frontend/profile_data.h"
+#include "Frontend/ui_menu_screen.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -44,6 +45,7 @@
 #include "Gui/gui_text.h"
 #include "Gui/gui_textformatter.h"
 #include "Gui/gui_texture.h"
+#include "Gui/Widgets/gui_menuitem.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/Widgets/ui_screen.h"
 #include "Platform/Gpu/gl_context.h"
@@ -65,6 +67,7 @@ namespace {
 
 constexpr uint32_t width = 1280, height = 720;
 constexpr double least_contrast = 4.5;
+constexpr float least_cap_height = 8.0f; // virtual pixels, about an 11-pixel font
 
 using frame_t = std::vector<uint32_t>; // 0xAARRGGBB, the top row first
 
@@ -162,6 +165,15 @@ box_t text_box(gui_elem_t& e) {
     if (!gui_label_box(static_cast<gui_text_t&>(e), b))
         return {};
     return {b.left, b.top, b.right, b.bottom};
+}
+
+// How tall its capitals are drawn, in virtual pixels (0 when it has no font yet).
+float cap_height(gui_elem_t& e) {
+    const bool box = e.is_kind_of(gui_textformatter_t::static_class_index());
+    const font_t* font = box ? static_cast<gui_textformatter_t&>(e).font.get() : static_cast<gui_text_t&>(e).get_font();
+    const float size = box ? static_cast<gui_textformatter_t&>(e).current_size : static_cast<gui_text_t&>(e).get_size();
+    const glyph_t* g = font ? font->find_glyph('H') : nullptr;
+    return g ? float(g->h) * font->glyph_scale * size * 0.5f : 0.0f;
 }
 
 std::string text_of(gui_elem_t& e) {
@@ -384,6 +396,14 @@ protected:
         return cards;
     }
 
+    // Whether a shown text reads these words, as a player looks for the keys a screen waits for.
+    bool shows(const std::string& words) {
+        for (const shown_text_t& t : shown_texts())
+            if (t.text == words && drawn_alpha(t.element) > 0.5f)
+                return true;
+        return false;
+    }
+
     // Checks one stop; each failure is one line naming the stop, the screen and the text.
     void check_stop(const std::string& stop) {
         ++stops_;
@@ -486,6 +506,22 @@ protected:
                 }
             }
         }
+        // Size: capitals too small to read at the window's size.
+        for (size_t n = 0; n < texts.size(); ++n) {
+            const float cap = cap_height(*texts[n].element);
+            if (!ink[n].empty() && cap > 0.0f && cap < least_cap_height) {
+                std::ostringstream what;
+                what.precision(1);
+                what << std::fixed << "capitals " << cap << " pixels tall";
+                fail(texts[n], what.str());
+            }
+        }
+        // Repeats: a screen that says the same sentence twice (a shadow aside).
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b)
+                if (!ink[a].empty() && !ink[b].empty() && !shadow[a] && !shadow[b] && texts[a].text.size() >= 24 &&
+                    texts[a].text == texts[b].text && texts[a].screen == texts[b].screen)
+                    fail(texts[b], "says the same as another text of its screen");
         // Overlaps: two texts whose boxes meet where both show ink.
         for (size_t a = 0; a < texts.size(); ++a)
             for (size_t b = a + 1; b < texts.size(); ++b) {
@@ -595,6 +631,10 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     check_stop("play_menu");
     key(enter);
     ASSERT_EQ(top_name(), "story_menu");
+    // With no run to continue, "New game" takes the first row: a left-out entry leaves no gap.
+    auto* story = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("story_menu"));
+    ASSERT_GT(story->ItemCount(), 0);
+    EXPECT_EQ(story->ItemAt(0)->get_position().y, 0.0f);
     check_stop("story_menu");
     keys({down, enter});
     ASSERT_EQ(top_name(), "chapters_menu");
@@ -620,9 +660,15 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     check_stop("gunner_menu");
     key(enter);
     ASSERT_EQ(top_name(), "chronome_screen");
-    key(right_key); // moving over the cells shows their ship, pilot and gunner
+    // The arrow keys move over the cells, which show their ship, pilot and gunner.
+    auto* chronome = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("chronome_screen"));
+    ASSERT_EQ(chronome->cursor, 0);
+    key(right_key);
+    EXPECT_EQ(chronome->cursor, 1);
     check_stop("chronome_screen");
+    EXPECT_TRUE(shows("Tab: mark")); // the key that marks a cell without choosing it
     key(left_key);
+    EXPECT_EQ(chronome->cursor, 0);
     key(enter);
     ASSERT_EQ(top_name(), "arcade_difficulty_menu");
     check_stop("arcade_difficulty_menu");
@@ -669,6 +715,14 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     keys({down, enter});
     ASSERT_EQ(top_name(), "achievements_screen");
     check_stop("achievements_screen");
+    // Two columns: right goes to the entry beside, down to the one below.
+    auto* achievements = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("achievements_screen"));
+    ASSERT_EQ(achievements->cursor, 0);
+    key(right_key);
+    EXPECT_EQ(achievements->cursor, 1);
+    keys({left_key, down});
+    EXPECT_EQ(achievements->cursor, 2);
+    key(up);
     key(enter);
     ASSERT_EQ(top_name(), "achievement_details_screen");
     check_stop("achievement_details_screen");
@@ -676,6 +730,7 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     keys({down, enter});
     ASSERT_EQ(top_name(), "settings_menu");
     check_stop("settings_menu");
+    EXPECT_TRUE(shows("Left, Right: change"));
     key(down);
     check_stop("settings_menu_second_row");
     key(esc);
@@ -685,12 +740,15 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     key(enter);
     ASSERT_EQ(top_name(), "controller_screen");
     check_stop("controller_screen");
+    EXPECT_TRUE(shows("Left, Right: change"));
     keys({esc, down, enter});
     ASSERT_EQ(top_name(), "keyboard_screen");
     check_stop("keyboard_screen");
+    EXPECT_TRUE(shows("Left, Right: change"));
     keys({esc, down, enter});
     ASSERT_EQ(top_name(), "mouse_screen");
     check_stop("mouse_screen");
+    EXPECT_TRUE(shows("Left, Right: change"));
     keys({esc, esc});
     keys({down, enter});
     ASSERT_EQ(top_name(), "help_menu");
@@ -784,10 +842,12 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return game_screen && game_screen->route_selector.state == hud_route_selector_t::open; }, 6000));
     update(30);
     check_stop("route_selector");
+    EXPECT_TRUE(shows("Enter: choose"));
     key(enter);
     ASSERT_TRUE(until([] { return game_screen->instruction_panel.IsShowing(); }, 3000));
     update(40);
     check_stop("instruction_keyboard");
+    EXPECT_TRUE(shows("Enter: go on")); // the stage is held until it is read
     key(enter, 60);
     check_stop("instruction_keyboard_text");
     key(enter, 60);
@@ -796,6 +856,7 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return game_screen->instruction_panel.IsShowing(); }, 3000));
     update(40);
     check_stop("instruction_pad");
+    EXPECT_TRUE(shows("A: go on"));
 
     // Back to the main menu from the held prologue, and a challenge met.
     key(esc, 60);
