@@ -64,6 +64,7 @@
 #include "Platform/Input/pads.h"
 #include "Program/main_loop.h"
 #include "support/arcade_run.h"
+#include "support/counted_since.h"
 #include "support/gl_calls.h"
 #include "support/bench_report.h"
 #include "support/translated_shaders.h"
@@ -81,7 +82,8 @@ struct timed_t {
 };
 
 // Plays to a second before the busiest frame (updates alone, then half a second drawn, so that the
-// driver has made its shader variants and storage), then times `timed_frames` frames.
+// driver has made its shader variants and storage), then times `timed_frames` frames. `counted`: the
+// backend's counters over the timed frames (its skipped draws over the whole run).
 timed_t time_frames(int busiest, int width, int height, platform::gl_executor_t* gl,
                     platform::gl_counters_t& counted, const std::function<void()>& before_file_table = {}) {
     timed_t t;
@@ -111,18 +113,32 @@ timed_t time_frames(int busiest, int width, int height, platform::gl_executor_t*
         t.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     if (gl) {
-        const platform::gl_counters_t& after = gl->counters();
-        counted.calls = after.calls - before.calls;
-        counted.state_changes = after.state_changes - before.state_changes;
-        counted.draws = after.draws - before.draws;
-        counted.backend_ns = after.backend_ns - before.backend_ns;
-        counted.upload_bytes = after.upload_bytes - before.upload_bytes;
-        counted.uploads = after.uploads - before.uploads;
-        counted.driver_ns = after.driver_ns - before.driver_ns;
-        counted.skipped_draws = after.skipped_draws;
+        using c = platform::gl_counters_t;
+        counted = counted_since(before, gl->counters(), &c::calls, &c::state_changes, &c::draws, &c::backend_ns,
+                                &c::upload_bytes, &c::uploads, &c::driver_ns);
     }
     t.ok = true;
     return t;
+}
+
+// time_frames through a GL backend of its own, made with `options`.
+timed_t time_gl_frames(int busiest, int width, int height, const platform::gl_options_t& options,
+                       platform::gl_counters_t& counted, const std::function<void()>& before_file_table = {}) {
+    auto executor = std::make_unique<platform::gl_executor_t>(options);
+    platform::set_gpu_backend(executor.get());
+    const timed_t t = time_frames(busiest, width, height, executor.get(), counted, before_file_table);
+    platform::set_gpu_backend(nullptr);
+    return t;
+}
+
+// The off-screen context the frames draw on; none, the benchmark skipped with the reason, where it
+// cannot be made.
+std::unique_ptr<platform::gl_context_t> offscreen_context(benchmark::State& state) {
+    std::string error;
+    std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
+    if (!context)
+        state.SkipWithError(error.c_str());
+    return context;
 }
 
 // One more draw after a frame that samples the ocean's height and normal textures the frame wrote, as
@@ -269,12 +285,9 @@ bool count_calls(int busiest, int width, int height, gl_calls::counts_t& counted
 void BM_StageFrameDrawn(benchmark::State& state) {
     const int width = int(state.range(0)), height = int(state.range(1));
     const int busiest = arcade_busiest_frame("kd_bench_gl_frame");
-    std::string error;
-    std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
-    if (!context) {
-        state.SkipWithError(error.c_str());
+    std::unique_ptr<platform::gl_context_t> context = offscreen_context(state);
+    if (!context)
         return;
-    }
     gl_calls::counts_t seen;
     std::string redundant;
     double headless = 0, drawn = 0, wall = 0;
@@ -285,11 +298,7 @@ void BM_StageFrameDrawn(benchmark::State& state) {
         const timed_t plain = time_frames(busiest, width, height, nullptr, unused);
         platform::gl_options_t options;
         options.measure = true;
-        auto executor = std::make_unique<platform::gl_executor_t>(options);
-        platform::set_gpu_backend(executor.get());
-        const timed_t gl = time_frames(busiest, width, height, executor.get(), counted);
-        platform::set_gpu_backend(nullptr);
-        executor.reset();
+        const timed_t gl = time_gl_frames(busiest, width, height, options, counted);
         if (!plain.ok || !gl.ok) {
             state.SkipWithError("the stage did not play its frames");
             return;
@@ -351,15 +360,13 @@ BENCHMARK(BM_StageFrameDrawn)
 
 void BM_StageFrameTranslatedShaders(benchmark::State& state) {
     const int busiest = arcade_busiest_frame("kd_bench_gl_frame");
-    std::string error;
-    std::unique_ptr<platform::gl_context_t> context = platform::gl_context_create_offscreen(false, error);
-    if (!context) {
-        state.SkipWithError(error.c_str());
+    std::unique_ptr<platform::gl_context_t> context = offscreen_context(state);
+    if (!context)
         return;
-    }
     const std::string package =
         (std::filesystem::temp_directory_path() / ("kd_bench_translated_" + std::to_string(getpid()) + ".bin")).string();
     std::vector<translated_shader_t> shaders;
+    std::string error;
     if (!write_translated_shader_package(KD_SOURCE_DIR, package, shaders, error)) {
         state.SkipWithError(error.c_str());
         return;
@@ -369,15 +376,10 @@ void BM_StageFrameTranslatedShaders(benchmark::State& state) {
     for (auto _ : state) {
         double cpu[2] = {};
         for (int variant = 0; variant < 2; ++variant) {
-            platform::gl_options_t options;
-            auto executor = std::make_unique<platform::gl_executor_t>(options);
-            platform::set_gpu_backend(executor.get());
             platform::gl_counters_t counted;
             const auto load = [&] { memfile_load(package.c_str()); };
-            const timed_t t = time_frames(busiest, 1920, 1080, executor.get(), counted,
-                                          variant ? std::function<void()>(load) : std::function<void()>());
-            platform::set_gpu_backend(nullptr);
-            executor.reset();
+            const timed_t t = time_gl_frames(busiest, 1920, 1080, platform::gl_options_t{}, counted,
+                                             variant ? std::function<void()>(load) : std::function<void()>());
             if (!t.ok) {
                 state.SkipWithError("the stage did not play its frames");
                 std::filesystem::remove(package);

@@ -1,6 +1,7 @@
 // The GL functions the backend calls, each forwarded to the driver's (gl_calls.h): counted, tracked
 // against a model of the context's state, recorded, and the recorded frames replayed as the floor.
 #include "support/gl_calls.h"
+#include "support/counted_since.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -622,17 +623,9 @@ std::string redundant_since(const std::vector<std::pair<std::string, uint64_t>>&
 }
 
 counts_t operator-(const counts_t& a, const counts_t& b) {
-    counts_t d;
-    d.calls = a.calls - b.calls;
-    d.state_calls = a.state_calls - b.state_calls;
-    d.redundant = a.redundant - b.redundant;
-    d.buffer_allocations = a.buffer_allocations - b.buffer_allocations;
-    d.storage_allocations = a.storage_allocations - b.storage_allocations;
-    d.objects_made = a.objects_made - b.objects_made;
-    d.error_reads = a.error_reads - b.error_reads;
-    d.upload_bytes = a.upload_bytes - b.upload_bytes;
-    d.draws = a.draws - b.draws;
-    return d;
+    return counted_since(b, a, &counts_t::calls, &counts_t::state_calls, &counts_t::redundant,
+                         &counts_t::buffer_allocations, &counts_t::storage_allocations, &counts_t::objects_made,
+                         &counts_t::error_reads, &counts_t::upload_bytes, &counts_t::draws);
 }
 
 void start_recording() {

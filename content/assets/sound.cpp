@@ -23,46 +23,21 @@ void make_menu_theme(const stage_t& stage) {
     for (int bar = 0; bar < 4; ++bar) {
         const double at = bar * 4 * beat;
         const int* chord = chords[bar];
-        for (int i = 0; i < 3; ++i) {
-            note_t pad;
-            pad.start = at;
-            pad.length = 4 * beat + 0.3;
-            pad.frequency = semitone(chord[i] - 12);
-            pad.wave = wave_t::saw;
-            pad.gain = 0.05f;
-            pad.pan = float(i - 1) * 0.35f;
-            pad.attack = 0.4;
-            pad.release = 0.5;
-            add_note(music, pad);
-        }
+        add_chord(music, {.start = at, .length = 4 * beat + 0.3, .wave = wave_t::saw, .gain = 0.05f, .attack = 0.4,
+                          .release = 0.5},
+                  chord, -12, 0.35f);
         // Eighth notes up and down the chord over two octaves.
         constexpr int order[8] = {0, 1, 2, 3, 4, 5, 4, 2};
         for (int step = 0; step < 8; ++step) {
             const int k = order[step];
-            note_t arp;
-            arp.start = at + step * beat / 2;
-            arp.length = beat * 0.9;
-            arp.frequency = semitone(chord[k % 3] + 12 * (k / 3));
-            arp.wave = wave_t::triangle;
-            arp.gain = 0.16f;
-            arp.pan = step % 2 ? 0.45f : -0.45f;
-            arp.attack = 0.005;
-            arp.decay = 5;
-            arp.release = 0.08;
-            add_note(music, arp);
+            add_note(music, {.start = at + step * beat / 2, .length = beat * 0.9,
+                             .frequency = semitone(chord[k % 3] + 12 * (k / 3)), .wave = wave_t::triangle,
+                             .gain = 0.16f, .pan = step % 2 ? 0.45f : -0.45f, .attack = 0.005, .release = 0.08,
+                             .decay = 5});
         }
-        for (int b = 0; b < 4; ++b) {
-            note_t bass;
-            bass.start = at + b * beat;
-            bass.length = beat * 0.95;
-            bass.frequency = semitone(chord[0] - 24);
-            bass.wave = wave_t::triangle;
-            bass.gain = 0.3f;
-            bass.attack = 0.01;
-            bass.decay = 2;
-            bass.release = 0.1;
-            add_note(music, bass);
-        }
+        for (int b = 0; b < 4; ++b)
+            add_note(music, {.start = at + b * beat, .length = beat * 0.95, .frequency = semitone(chord[0] - 24),
+                             .wave = wave_t::triangle, .gain = 0.3f, .attack = 0.01, .release = 0.1, .decay = 2});
     }
     music.normalise(0.7f);
     write_sound(stage, "sounds/menu_theme.mp3", music);
@@ -70,16 +45,8 @@ void make_menu_theme(const stage_t& stage) {
 
 // A blip: a short tone that dies away.
 void blip(sound_buffer_t& sound, double start, double frequency, double length, float gain, wave_t wave) {
-    note_t n;
-    n.start = start;
-    n.length = length;
-    n.frequency = frequency;
-    n.wave = wave;
-    n.gain = gain;
-    n.attack = 0.002;
-    n.decay = 4.0 / length;
-    n.release = 0.01;
-    add_note(sound, n);
+    add_note(sound, {.start = start, .length = length, .frequency = frequency, .wave = wave, .gain = gain,
+                     .attack = 0.002, .release = 0.01, .decay = 4.0 / length});
 }
 
 void make_menu_sounds(const stage_t& stage) {
@@ -121,15 +88,8 @@ void make_menu_sounds(const stage_t& stage) {
         write_sound(stage, std::string("sounds/menu_start_game_surround_") + s.speaker + ".mp3", sound);
     }
     sound_buffer_t centre(frames, 1, false);
-    note_t sweep;
-    sweep.length = length;
-    sweep.frequency = 300;
-    sweep.glide = 3;
-    sweep.wave = wave_t::triangle;
-    sweep.gain = 0.35f;
-    sweep.attack = 0.3;
-    sweep.release = 0.4;
-    add_note(centre, sweep);
+    add_note(centre, {.length = length, .frequency = 300, .wave = wave_t::triangle, .gain = 0.35f, .attack = 0.3,
+                      .release = 0.4, .glide = 3});
     write_sound(stage, "sounds/menu_start_game_surround_c.mp3", centre);
     sound_buffer_t low(frames, 1, false);
     add_kick(low, 0.0, 0.8f);
@@ -148,39 +108,17 @@ void make_results_theme(const stage_t& stage) {
         const double at = bar * bar_length;
         const int* chord = chords[bar];
         for (int i = 0; i < 4; ++i) {
-            note_t pad;
-            pad.start = at;
-            pad.length = bar_length + 0.3;
-            pad.frequency = semitone(chord[i]);
-            pad.wave = wave_t::triangle;
-            pad.gain = 0.07f;
-            pad.pan = float(i) * 0.3f - 0.45f;
-            pad.attack = 0.3;
-            pad.release = 0.4;
-            add_note(music, pad);
-            note_t bell;
-            bell.start = at + i * bar_length / 4;
-            bell.length = 0.9;
-            bell.frequency = semitone(chord[(i * 3) % 4] + 12);
-            bell.gain = 0.13f;
-            bell.pan = i % 2 ? 0.35f : -0.35f;
-            bell.attack = 0.003;
-            bell.decay = 4;
-            bell.release = 0.1;
-            add_note(music, bell);
+            add_note(music, {.start = at, .length = bar_length + 0.3, .frequency = semitone(chord[i]),
+                             .wave = wave_t::triangle, .gain = 0.07f, .pan = float(i) * 0.3f - 0.45f, .attack = 0.3,
+                             .release = 0.4});
+            add_note(music, {.start = at + i * bar_length / 4, .length = 0.9,
+                             .frequency = semitone(chord[(i * 3) % 4] + 12), .gain = 0.13f,
+                             .pan = i % 2 ? 0.35f : -0.35f, .attack = 0.003, .release = 0.1, .decay = 4});
         }
-        for (int b = 0; b < 4; ++b) {
-            note_t bass;
-            bass.start = at + b * bar_length / 4;
-            bass.length = bar_length / 4 * 0.9;
-            bass.frequency = semitone(chord[b % 3] - 24);
-            bass.wave = wave_t::triangle;
-            bass.gain = 0.25f;
-            bass.attack = 0.01;
-            bass.decay = 1.5;
-            bass.release = 0.08;
-            add_note(music, bass);
-        }
+        for (int b = 0; b < 4; ++b)
+            add_note(music, {.start = at + b * bar_length / 4, .length = bar_length / 4 * 0.9,
+                             .frequency = semitone(chord[b % 3] - 24), .wave = wave_t::triangle, .gain = 0.25f,
+                             .attack = 0.01, .release = 0.08, .decay = 1.5});
     }
     music.normalise(0.6f);
     write_sound(stage, "sounds/results_theme.mp3", music);
@@ -196,33 +134,17 @@ void make_results_sounds(const stage_t& stage) {
 
     sound_buffer_t grade(size_t(1.1 * sound_rate), 2, false);
     add_kick(grade, 0.0, 0.7f);
-    for (int interval : {0, 4, 7, 12}) {
-        note_t hit;
-        hit.length = 1.1;
-        hit.frequency = semitone(interval - 9);
-        hit.wave = wave_t::square;
-        hit.gain = 0.12f;
-        hit.pan = float(interval) / 12.0f - 0.5f;
-        hit.attack = 0.004;
-        hit.decay = 3;
-        hit.release = 0.2;
-        add_note(grade, hit);
-    }
+    for (int interval : {0, 4, 7, 12})
+        add_note(grade, {.length = 1.1, .frequency = semitone(interval - 9), .wave = wave_t::square, .gain = 0.12f,
+                         .pan = float(interval) / 12.0f - 0.5f, .attack = 0.004, .release = 0.2, .decay = 3});
     grade.normalise(0.8f);
     write_sound(stage, "sounds/grade.mp3", grade);
 
     sound_buffer_t chime(size_t(3.3 * sound_rate), 2, false);
     constexpr int climb[5] = {3, 7, 10, 15, 19};
     for (int i = 0; i < 5; ++i) {
-        note_t bell;
-        bell.start = i * 0.09;
-        bell.length = 3.3 - i * 0.09;
-        bell.frequency = semitone(climb[i]);
-        bell.gain = 0.2f;
-        bell.pan = float(i) * 0.2f - 0.4f;
-        bell.attack = 0.003;
-        bell.decay = 0.8;
-        bell.release = 0.3;
+        const note_t bell = {.start = i * 0.09, .length = 3.3 - i * 0.09, .frequency = semitone(climb[i]), .gain = 0.2f,
+                             .pan = float(i) * 0.2f - 0.4f, .attack = 0.003, .release = 0.3, .decay = 0.8};
         add_note(chime, bell);
         note_t shine = bell;
         shine.frequency *= 2.0;

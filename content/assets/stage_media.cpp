@@ -42,34 +42,32 @@ void make_stage_theme(const stage_t& stage) {
             add_hat(music, at + (b + 0.5) * beat, 0.18f, b % 2 ? 0.3f : -0.3f, noise);
         }
         for (int e = 0; e < 8; ++e) {
-            note_t bass;
-            bass.start = at + e * beat / 2;
-            bass.length = beat * 0.45;
-            bass.frequency = semitone(roots[bar] - 12);
-            bass.wave = wave_t::saw;
-            bass.gain = 0.2f;
-            bass.attack = 0.004;
-            bass.decay = 6;
-            bass.release = 0.03;
-            add_note(music, bass);
+            const double start = at + e * beat / 2;
+            add_note(music, {.start = start, .length = beat * 0.45, .frequency = semitone(roots[bar] - 12),
+                             .wave = wave_t::saw, .gain = 0.2f, .attack = 0.004, .release = 0.03, .decay = 6});
             const int degree = lines[(bar % 4 + bar / 4) % 4][e];
-            if (degree < 0)
-                continue;
-            note_t lead;
-            lead.start = bass.start;
-            lead.length = beat * 0.48;
-            lead.frequency = semitone(pentatonic[degree] + (bar >= 4 ? 12 : 0));
-            lead.wave = wave_t::square;
-            lead.gain = 0.09f;
-            lead.pan = 0.2f;
-            lead.attack = 0.01;
-            lead.decay = 2;
-            lead.release = 0.05;
-            add_note(music, lead);
+            if (degree >= 0)
+                add_note(music, {.start = start, .length = beat * 0.48,
+                                 .frequency = semitone(pentatonic[degree] + (bar >= 4 ? 12 : 0)),
+                                 .wave = wave_t::square, .gain = 0.09f, .pan = 0.2f, .attack = 0.01, .release = 0.05,
+                                 .decay = 2});
         }
     }
     music.normalise(0.75f);
     write_sound(stage, "sounds/stage/theme.mp3", music);
+}
+
+// The alarm's two tones in turn: `count` square tones `spacing` seconds apart from the tone's start,
+// each of its length, gain and release.
+void add_alarm_tones(sound_buffer_t& sound, note_t tone, double spacing, int count) {
+    const double start = tone.start;
+    tone.wave = wave_t::square;
+    tone.attack = 0.005;
+    for (int i = 0; i < count; ++i) {
+        tone.start = start + i * spacing;
+        tone.frequency = i % 2 ? 660 : 880;
+        add_note(sound, tone);
+    }
 }
 
 // The explosion (stereo, 0.78 s): noise whose brightness and loudness fall away over a low thump, each
@@ -90,17 +88,7 @@ void make_stage_effects(const stage_t& stage) {
     write_sound(stage, "sounds/stage/explosion.mp3", boom);
 
     sound_buffer_t alarm(69120, 1, false);
-    for (int i = 0; i < 10; ++i) {
-        note_t tone;
-        tone.start = i * 0.155;
-        tone.length = 0.13;
-        tone.frequency = i % 2 ? 660 : 880;
-        tone.wave = wave_t::square;
-        tone.gain = 0.45f;
-        tone.attack = 0.005;
-        tone.release = 0.01;
-        add_note(alarm, tone);
-    }
+    add_alarm_tones(alarm, {.start = 0, .length = 0.13, .gain = 0.45f, .release = 0.01}, 0.155, 10);
     write_sound(stage, "sounds/stage/alarm.mp3", alarm);
 }
 
@@ -128,58 +116,21 @@ void make_boss_theme(const stage_t& stage) {
             for (int s = 0; s < 4; ++s)
                 add_snare(music, at + (3 + s * 0.25) * beat, 0.12f + 0.05f * float(s), noise);
         constexpr int ostinato[4] = {0, 0, 12, 0};
-        for (int s = 0; s < 16; ++s) {
-            note_t bass;
-            bass.start = at + s * beat / 4;
-            bass.length = beat * 0.22;
-            bass.frequency = semitone(roots[bar] - 12 + ostinato[s % 4]);
-            bass.wave = wave_t::saw;
-            bass.gain = 0.17f;
-            bass.attack = 0.003;
-            bass.decay = 10;
-            bass.release = 0.02;
-            add_note(music, bass);
-        }
+        for (int s = 0; s < 16; ++s)
+            add_note(music, {.start = at + s * beat / 4, .length = beat * 0.22,
+                             .frequency = semitone(roots[bar] - 12 + ostinato[s % 4]), .wave = wave_t::saw,
+                             .gain = 0.17f, .attack = 0.003, .release = 0.02, .decay = 10});
         const int third = minor[bar] ? 3 : 4;
         for (int b = 0; b < 4; ++b)
-            for (int interval : {0, third, 7}) {
-                note_t stab;
-                stab.start = at + (b + 0.5) * beat;
-                stab.length = beat * 0.3;
-                stab.frequency = semitone(roots[bar] + 12 + interval);
-                stab.wave = wave_t::square;
-                stab.gain = 0.04f;
-                stab.pan = -0.25f;
-                stab.attack = 0.003;
-                stab.decay = 8;
-                stab.release = 0.03;
-                add_note(music, stab);
-            }
-        if (bar == 0) {
-            // The alarm's two tones, as the warning ends.
-            for (int i = 0; i < 8; ++i) {
-                note_t tone;
-                tone.start = at + i * beat / 2;
-                tone.length = beat * 0.4;
-                tone.frequency = i % 2 ? 660 : 880;
-                tone.wave = wave_t::square;
-                tone.gain = 0.07f;
-                tone.attack = 0.005;
-                tone.release = 0.02;
-                add_note(music, tone);
-            }
-        } else if (bar >= 4) {
-            note_t line;
-            line.start = at;
-            line.length = 4 * beat;
-            line.frequency = semitone(lead[bar] + 12);
-            line.wave = wave_t::saw;
-            line.gain = 0.08f;
-            line.pan = 0.25f;
-            line.attack = 0.08;
-            line.release = 0.15;
-            add_note(music, line);
-        }
+            for (int interval : {0, third, 7})
+                add_note(music, {.start = at + (b + 0.5) * beat, .length = beat * 0.3,
+                                 .frequency = semitone(roots[bar] + 12 + interval), .wave = wave_t::square,
+                                 .gain = 0.04f, .pan = -0.25f, .attack = 0.003, .release = 0.03, .decay = 8});
+        if (bar == 0) // the alarm's two tones, as the warning ends
+            add_alarm_tones(music, {.start = at, .length = beat * 0.4, .gain = 0.07f, .release = 0.02}, beat / 2, 8);
+        else if (bar >= 4)
+            add_note(music, {.start = at, .length = 4 * beat, .frequency = semitone(lead[bar] + 12),
+                             .wave = wave_t::saw, .gain = 0.08f, .pan = 0.25f, .attack = 0.08, .release = 0.15});
     }
     music.normalise(0.75f);
     write_sound(stage, "sounds/stage/boss.mp3", music);
@@ -196,54 +147,20 @@ void make_stage_clear(const stage_t& stage) {
     for (int bar = 0; bar < 4; ++bar) {
         const double at = bar * 4 * beat;
         const int* chord = chords[bar];
-        for (int i = 0; i < 3; ++i) {
-            note_t pad;
-            pad.start = at;
-            pad.length = 4 * beat + 0.2;
-            pad.frequency = semitone(chord[i]);
-            pad.wave = wave_t::saw;
-            pad.gain = 0.045f;
-            pad.pan = float(i - 1) * 0.4f;
-            pad.attack = 0.05;
-            pad.release = 0.3;
-            add_note(music, pad);
-        }
+        add_chord(music, {.start = at, .length = 4 * beat + 0.2, .wave = wave_t::saw, .gain = 0.045f, .attack = 0.05,
+                          .release = 0.3},
+                  chord, 0, 0.4f);
         if (bar < 3)
-            for (int step = 0; step < 6; ++step) {
-                note_t climb;
-                climb.start = at + step * beat / 3;
-                climb.length = beat / 3 * 0.9;
-                climb.frequency = semitone(chord[step % 3] + 12 * (1 + step / 3));
-                climb.wave = wave_t::square;
-                climb.gain = 0.1f;
-                climb.pan = 0.2f;
-                climb.attack = 0.004;
-                climb.decay = 3;
-                climb.release = 0.03;
-                add_note(music, climb);
-            }
-        note_t hold;
-        hold.start = at + 2 * beat;
-        hold.length = bar < 3 ? 2 * beat : 4 * beat;
-        hold.frequency = semitone(chord[2] + 12);
-        hold.wave = wave_t::square;
-        hold.gain = 0.1f;
-        hold.pan = 0.2f;
-        hold.attack = 0.01;
-        hold.decay = 0.5;
-        hold.release = 0.2;
-        add_note(music, hold);
+            for (int step = 0; step < 6; ++step)
+                add_note(music, {.start = at + step * beat / 3, .length = beat / 3 * 0.9,
+                                 .frequency = semitone(chord[step % 3] + 12 * (1 + step / 3)), .wave = wave_t::square,
+                                 .gain = 0.1f, .pan = 0.2f, .attack = 0.004, .release = 0.03, .decay = 3});
+        add_note(music, {.start = at + 2 * beat, .length = bar < 3 ? 2 * beat : 4 * beat,
+                         .frequency = semitone(chord[2] + 12), .wave = wave_t::square, .gain = 0.1f, .pan = 0.2f,
+                         .attack = 0.01, .release = 0.2, .decay = 0.5});
         for (int b = 0; b < 4; ++b) {
-            note_t bass;
-            bass.start = at + b * beat;
-            bass.length = beat * 0.9;
-            bass.frequency = semitone(chord[0] - 24);
-            bass.wave = wave_t::triangle;
-            bass.gain = 0.3f;
-            bass.attack = 0.005;
-            bass.decay = 2;
-            bass.release = 0.05;
-            add_note(music, bass);
+            add_note(music, {.start = at + b * beat, .length = beat * 0.9, .frequency = semitone(chord[0] - 24),
+                             .wave = wave_t::triangle, .gain = 0.3f, .attack = 0.005, .release = 0.05, .decay = 2});
             add_kick(music, at + b * beat, bar == 3 && b > 0 ? 0.2f : 0.45f);
             add_hat(music, at + (b + 0.5) * beat, 0.12f, b % 2 ? 0.3f : -0.3f, noise);
         }

@@ -33,28 +33,11 @@ void make_narration(const stage_t& stage) {
     sound_buffer_t music(size_t(8 * sound_rate), 2, true);
     constexpr int chords[4][3] = {{-7, -4, 0}, {-11, -7, -4}, {-4, 0, 3}, {-9, -5, -2}};
     for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i < 3; ++i) {
-            note_t pad;
-            pad.start = c * 2.0;
-            pad.length = 2.6;
-            pad.frequency = semitone(chords[c][i] - 12);
-            pad.wave = wave_t::triangle;
-            pad.gain = 0.14f;
-            pad.pan = float(i - 1) * 0.5f;
-            pad.attack = 0.6;
-            pad.release = 0.7;
-            add_note(music, pad);
-        }
-        note_t bell;
-        bell.start = c * 2.0;
-        bell.length = 1.8;
-        bell.frequency = semitone(chords[c][2] + 12);
-        bell.gain = 0.2f;
-        bell.pan = c % 2 ? 0.3f : -0.3f;
-        bell.attack = 0.003;
-        bell.decay = 2.5;
-        bell.release = 0.2;
-        add_note(music, bell);
+        add_chord(music, {.start = c * 2.0, .length = 2.6, .wave = wave_t::triangle, .gain = 0.14f, .attack = 0.6,
+                          .release = 0.7},
+                  chords[c], -12, 0.5f);
+        add_note(music, {.start = c * 2.0, .length = 1.8, .frequency = semitone(chords[c][2] + 12), .gain = 0.2f,
+                         .pan = c % 2 ? 0.3f : -0.3f, .attack = 0.003, .release = 0.2, .decay = 2.5});
     }
     music.normalise(0.6f);
     write_sound(stage, "sounds/story/narration.mp3", music);

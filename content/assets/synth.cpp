@@ -88,6 +88,14 @@ void add_note(sound_buffer_t& sound, const note_t& n) {
     }
 }
 
+void add_chord(sound_buffer_t& sound, note_t voice, const int* chord, int shift, float spread) {
+    for (int i = 0; i < 3; ++i) {
+        voice.frequency = semitone(chord[i] + shift);
+        voice.pan = float(i - 1) * spread;
+        add_note(sound, voice);
+    }
+}
+
 float noise_t::next() {
     state_ = state_ * 1664525u + 1013904223u;
     return float(int32_t(state_)) / 2147483648.0f;

@@ -47,6 +47,10 @@ struct note_t {
 
 void add_note(sound_buffer_t& sound, const note_t& note);
 
+// A three-note chord held together: each note is `voice` (its start, length, wave, gain and envelope)
+// at `shift` semitones from the chord's note, panned -spread, 0 and spread in turn.
+void add_chord(sound_buffer_t& sound, note_t voice, const int* chord, int shift, float spread);
+
 // Uniform noise in -1..1 from a fixed seed: the same numbers every build.
 class noise_t {
 public:

@@ -48,6 +48,7 @@
 #include "Render/model_data.h"
 #include "Render/ocean.h"
 #include "Render/render_state.h"
+#include "gl_content_fixture.h"
 #include "support/default_content_engine.h"
 #include "support/gui_label_box.h"
 #include "support/png_read.h"
@@ -113,36 +114,9 @@ std::vector<size_t> ink(const frame_t& with, const frame_t& without, const frame
     return at;
 }
 
-class GlFrame : public testing::Test {
+class GlFrame : public GlContentTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        context_ = platform::gl_context_create_offscreen(true, error);
-        ASSERT_NE(context_, nullptr) << error;
-        platform::gl_options_t options;
-        options.debug_output = true;
-        executor_ = std::make_unique<platform::gl_executor_t>(options);
-        platform::set_gpu_backend(executor_.get());
-        random_seed.store(1); // the same particles and patterns whatever ran before in the process
-        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height);
-        app_ = engine_->app.get();
-        // The mouse's idle time counts updates, so a frame is the same however fast the test runs.
-        use_update_clocks();
-    }
-    void TearDown() override {
-        if (profiles_) {
-            shutdown_profile_services(true);
-            shutdown_online_platform();
-        }
-        engine_.reset();
-        if (executor_) {
-            EXPECT_EQ(executor_->counters().errors, 0u);
-            EXPECT_EQ(executor_->counters().skipped_draws, 0u);
-        }
-        platform::set_gpu_backend(nullptr);
-        executor_.reset();
-        context_.reset();
-    }
+    GlFrame() : GlContentTest("gl_frame", width, height) { gl_options_.debug_output = true; }
 
     // Past the start screen into the main menu, as a player on pad 0 presses start.
     void to_main_menu() {
@@ -230,14 +204,6 @@ protected:
         return true;
     }
 
-    scoped_env_t env_;
-    bool profiles_ = false;
-    scratch_folder_t folder_{"gl_frame"};
-    working_folder_t inside_{folder_.path()};
-    std::unique_ptr<platform::gl_context_t> context_;
-    std::unique_ptr<platform::gl_executor_t> executor_;
-    std::unique_ptr<default_content_engine_t> engine_;
-    application_t* app_ = nullptr;
     main_loop_state_t loop_;
 };
 

@@ -59,6 +59,7 @@
 #include "Program/profile_services.h"
 #include "Program/scripted_clocks.h"
 #include "Render/device.h"
+#include "gl_content_fixture.h"
 #include "support/default_content_engine.h"
 #include "support/gui_label_box.h"
 #include "support/scoped_env.h"
@@ -218,39 +219,19 @@ struct shown_text_t {
     std::vector<box_t> cards; // the pictures its screen draws under it
 };
 
-class ScreenTour : public testing::Test {
+class ScreenTour : public GlContentTest {
 protected:
+    ScreenTour() : GlContentTest("screen_tour", width, height) {}
+
     void SetUp() override {
-        std::string error;
-        context_ = platform::gl_context_create_offscreen(true, error);
-        ASSERT_NE(context_, nullptr) << error;
-        executor_ = std::make_unique<platform::gl_executor_t>(platform::gl_options_t{});
-        platform::set_gpu_backend(executor_.get());
-        random_seed.store(1);
         env_.set("APPDATA", folder_.path("appdata"));
-        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height);
-        app_ = engine_->app.get();
+        GlContentTest::SetUp();
         // The English texts, as the program loads them at its start.
         text_database.load(text_language_stems[0]);
-        use_update_clocks();
     }
     void TearDown() override {
-        if (profiles_) {
-            shutdown_profile_services(true);
-            shutdown_online_platform();
-            // The tests after it in the process start unsigned, as the program does before it signs in.
-            platform_signed_in = 0;
-            auth_state = 0;
-        }
-        engine_.reset();
+        GlContentTest::TearDown();
         text_database.clear();
-        if (executor_) {
-            EXPECT_EQ(executor_->counters().errors, 0u);
-            EXPECT_EQ(executor_->counters().skipped_draws, 0u);
-        }
-        platform::set_gpu_backend(nullptr);
-        executor_.reset();
-        context_.reset();
     }
 
     // ---- driving the game
@@ -580,14 +561,6 @@ protected:
         EXPECT_TRUE(platform::write_png_rgb(path, width, height, pixels.data(), error)) << error;
     }
 
-    scoped_env_t env_;
-    bool profiles_ = false;
-    scratch_folder_t folder_{"screen_tour"};
-    working_folder_t inside_{folder_.path()};
-    std::unique_ptr<platform::gl_context_t> context_;
-    std::unique_ptr<platform::gl_executor_t> executor_;
-    std::unique_ptr<default_content_engine_t> engine_;
-    application_t* app_ = nullptr;
     std::set<std::string> visited_;
     size_t stops_ = 0, texts_checked_ = 0;
 };

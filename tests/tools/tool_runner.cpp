@@ -18,6 +18,34 @@
 
 extern char** environ;
 
+namespace {
+
+// Starts the program with the environment as it is, from `working_dir` when one is given, its standard
+// output and error as `streams` adds them to the spawn's actions; its id, 0 when it did not start.
+pid_t spawn_program(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir,
+                    const std::function<void(posix_spawn_file_actions_t&)>& streams) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    streams(actions);
+    if (!working_dir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// A waited-for program's status as a shell gives it: its exit code, or 128 and the signal that ended it.
+int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+} // namespace
+
 std::string read_file_bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
@@ -39,28 +67,16 @@ tool_result run_tool(const std::string& program, const std::vector<std::string>&
     char err_name[] = "/tmp/kdtool_errXXXXXX";
     int out_fd = stdout_path.empty() ? mkstemp(out_name) : open(stdout_path.c_str(), O_WRONLY);
     int err_fd = mkstemp(err_name);
-
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-    if (!working_dir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
-
+    const pid_t pid = spawn_program(program, args, working_dir, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+        posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    });
     tool_result r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (pid > 0) {
         int status = 0;
         waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.status = exit_code(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
     close(out_fd);
     close(err_fd);
     if (stdout_path.empty()) {
@@ -76,19 +92,10 @@ background_program_t::background_program_t(const std::string& program, const std
                                            const std::filesystem::path& working_dir,
                                            const std::filesystem::path& out, const std::filesystem::path& err)
     : out_(out), err_(err) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawn_program(program, args, working_dir.string(), [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    });
 }
 
 background_program_t::~background_program_t() {
@@ -130,7 +137,7 @@ int background_program_t::wait_exit(std::chrono::seconds bound) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = 0;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return exit_code(status);
         }
         if (std::chrono::steady_clock::now() > end)
             break;

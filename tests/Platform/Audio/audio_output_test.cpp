@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -478,15 +479,17 @@ TEST(AudioDeviceOutput, ADeviceThatGoesAwayIsToldOnceAndTheDefaultDeviceOpensAga
 }
 
 // A device that goes away as SDL has it go (its disk driver writing into /dev/full), then tries of the
-// default device that open a named pipe with SDL's disk driver: the open waits until the pipe is read,
-// as an open waits on a sound server that does not answer.
+// default device that open a named pipe of its own (`pipe_tag`) with SDL's disk driver: the open waits
+// until the pipe is read, as an open waits on a sound server that does not answer.
 class device_tries_t {
     scoped_env_t env_; // put back last, once the output is closed
     std::vector<int16_t> frames_;
     bool opened_ = false;
 
 public:
-    explicit device_tries_t(const named_pipe_t& pipe) : frames_(size_t(audio_frames_per_update) * 2) {
+    explicit device_tries_t(const std::string& pipe_tag)
+        : frames_(size_t(audio_frames_per_update) * 2), pipe(pipe_tag) {
+        EXPECT_TRUE(pipe.made);
         for (size_t i = 0; i < frames_.size(); ++i)
             frames_[i] = int16_t(1000 + i % 7);
         env_.set("SDL_AUDIODRIVER", "disk");
@@ -495,18 +498,24 @@ public:
         std::string error;
         opened_ = out.open(error);
         EXPECT_TRUE(opened_) << error;
-        while (opened_ && out.losses() == 0 && std::chrono::steady_clock::now() < deadline)
-            write();
+        if (opened_)
+            write_until([this] { return out.losses() != 0; });
         EXPECT_EQ(out.losses(), 1u);
         env_.set("SDL_DISKAUDIOFILE", pipe.path.string());
         env_.unset("SDL_DISKAUDIODELAY");
     }
-    bool lost() const { return opened_ && out.losses() == 1; }
+    bool lost() const { return pipe.made && opened_ && out.losses() == 1; }
     void write() {
         out.write(frames_.data(), audio_frames_per_update);
         std::this_thread::yield();
     }
+    // Writes until `done` holds or the deadline passes.
+    void write_until(const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            write();
+    }
 
+    named_pipe_t pipe;
     // SDL's threads stop and play on their own time: a bound, not an order.
     const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     audio_device_output_t out;
@@ -517,13 +526,11 @@ public:
 // takes it, and what is written then is played. Before, the write that tried waited as long as the
 // open did.
 TEST(AudioDeviceOutput, ATryOfTheDefaultDeviceThatWaitsHoldsUpNoWrite) {
-    named_pipe_t pipe("device_pipe");
-    ASSERT_TRUE(pipe.made);
     testing::internal::CaptureStderr();
     {
-        device_tries_t tries(pipe);
+        device_tries_t tries("device_pipe");
         ASSERT_TRUE(tries.lost());
-        pipe_reader_t reader(pipe.path, false, int16_t(1003));
+        pipe_reader_t reader(tries.pipe.path, false, int16_t(1003));
         const uint64_t dropped = tries.out.frames_dropped();
         // Two seconds of sound: the try is asked for after the first, and waits for the pipe.
         for (uint32_t i = 0; i < 2 * audio_device_output_t::reopen_frames / audio_frames_per_update; ++i)
@@ -532,11 +539,9 @@ TEST(AudioDeviceOutput, ATryOfTheDefaultDeviceThatWaitsHoldsUpNoWrite) {
         EXPECT_FALSE(tries.out.playing());
         EXPECT_EQ(tries.out.frames_dropped(), dropped + 2 * audio_device_output_t::reopen_frames);
         reader.let_go();
-        while (!tries.out.playing() && std::chrono::steady_clock::now() < tries.deadline)
-            tries.write();
+        tries.write_until([&] { return tries.out.playing(); });
         EXPECT_TRUE(tries.out.playing());
-        while (tries.out.playing() && !reader.seen() && std::chrono::steady_clock::now() < tries.deadline)
-            tries.write();
+        tries.write_until([&] { return !tries.out.playing() || reader.seen(); });
         EXPECT_TRUE(reader.seen()) << "what was written after the try opened the device was not played";
         EXPECT_EQ(tries.out.losses(), 1u);
         tries.out.finish();
@@ -550,15 +555,12 @@ TEST(AudioDeviceOutput, ATryOfTheDefaultDeviceThatWaitsHoldsUpNoWrite) {
 // The close waits for a try that does not answer two seconds at most, says so, and leaves the try to
 // end on its own: once the open returns the try closes what it opened and ends SDL's audio.
 TEST(AudioDeviceOutput, TheCloseWaitsForATryThatDoesNotAnswerTwoSecondsAtMost) {
-    named_pipe_t pipe("device_pipe_close");
-    ASSERT_TRUE(pipe.made);
     testing::internal::CaptureStderr();
     {
-        device_tries_t tries(pipe);
+        device_tries_t tries("device_pipe_close");
         ASSERT_TRUE(tries.lost());
-        pipe_reader_t reader(pipe.path, false);
-        while (!tries.out.trying() && std::chrono::steady_clock::now() < tries.deadline)
-            tries.write();
+        pipe_reader_t reader(tries.pipe.path, false);
+        tries.write_until([&] { return tries.out.trying(); });
         ASSERT_TRUE(tries.out.trying());
         tries.out.finish();
         reader.let_go();

@@ -4,7 +4,6 @@
 // out: a shader without a program, texture formats GL lacks, a copy GL refuses.
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "Platform/Gpu/gl_formats.h"
 #include "Platform/Gpu/gpu_system.h"
@@ -24,33 +23,8 @@ void main()
 }
 )";
 
-// The colour of a cube texture's face in the direction register 0 holds.
-constexpr const char* cube_lookup = R"(#version 330
-uniform vec4 kd_ps_c[1];
-uniform samplerCube QOR_TEXTURE_DIFFUSE;
-layout(location = 0) out vec4 kd_color0;
-void main()
-{
-    kd_color0 = texture(QOR_TEXTURE_DIFFUSE, kd_ps_c[0].xyz);
-}
-)";
-
-constexpr const char* volume_lookup = R"(#version 330
-uniform vec4 kd_ps_c[1];
-uniform sampler3D QOR_TEXTURE_DIFFUSE;
-layout(location = 0) out vec4 kd_color0;
-void main()
-{
-    kd_color0 = texture(QOR_TEXTURE_DIFFUSE, kd_ps_c[0].xyz);
-}
-)";
-
-shader_layout_constant_t vector_constant(const char* name, uint16_t reg) {
-    shader_layout_constant_t c;
-    c.name = name;
-    c.register_index = reg;
-    return c;
-}
+// The colour of a cube or volume texture where register 0 points (a direction, a place).
+constexpr const char* lookup = "texture(QOR_TEXTURE_DIFFUSE, kd_ps_c[0].xyz)";
 
 void put_texel(const gpu_locked_rect_t& locked, uint32_t x, uint32_t y, uint32_t argb) {
     std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch + x * 4, &argb, 4);
@@ -72,8 +46,7 @@ TEST_F(GlTest, CubeFacesAndVolumeSlicesAreSampledWhereTheirDirectionsPoint) {
     }
     gpu_surface_t* t = target(2, 2);
     device->set_vertex_shader(vertex_shader(pass_through));
-    device->set_pixel_shader(
-        pixel_shader(cube_lookup, {vector_constant("direction", 0), sampler_constant("QOR_TEXTURE_DIFFUSE", 0)}));
+    device->set_pixel_shader(sampling_shader("samplerCube", lookup, "direction"));
     device->set_render_state(gpu_rs::cullmode, 1);
     device->set_texture(0, cube);
     bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2));
@@ -96,8 +69,7 @@ TEST_F(GlTest, CubeFacesAndVolumeSlicesAreSampledWhereTheirDirectionsPoint) {
                             (i % 2) * 4,
                         &faces[z], 4);
     volume->unlock_box(0);
-    device->set_pixel_shader(
-        pixel_shader(volume_lookup, {vector_constant("at", 0), sampler_constant("QOR_TEXTURE_DIFFUSE", 0)}));
+    device->set_pixel_shader(sampling_shader("sampler3D", lookup, "at"));
     device->set_texture(0, volume);
     device->set_sampler_state(0, gpu_samp::min_filter, gpu_texf::point);
     device->set_sampler_state(0, gpu_samp::mag_filter, gpu_texf::point);
@@ -319,13 +291,8 @@ TEST_F(GlTest, TextureFormatsGlLacksAreConvertedOrNamed) {
 
 // A copy the device accepts and GL refuses (depth surfaces of two formats) is reported with the call.
 TEST_F(GlTest, AGlErrorIsReportedWithTheCallThatCausedIt) {
-    gpu_surface_t *from = nullptr, *to = nullptr;
-    ASSERT_EQ(device->create_depth_stencil_surface(4, 4, gpu_fmt::d16, 0, 0, 0, &from), gpu_ok);
-    hold(from);
-    ASSERT_EQ(device->create_depth_stencil_surface(4, 4, gpu_fmt::d24s8, 0, 0, 0, &to), gpu_ok);
-    hold(to);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(device->stretch_rect(from, nullptr, to, nullptr, gpu_texf::none), gpu_ok);
+    ASSERT_NO_FATAL_FAILURE(copy_gl_refuses());
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("kelodrav: OpenGL error GL_INVALID_OPERATION (0x0502) in stretch_rect\n"), std::string::npos)
         << said;
@@ -335,19 +302,8 @@ TEST_F(GlTest, AGlErrorIsReportedWithTheCallThatCausedIt) {
 
 // Every second frame presented is written as a picture, and the last one when the backend finishes.
 TEST_F(GlTest, PresentedFramesBecomePictures) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kd_gl_pictures_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    struct remove_t {
-        std::filesystem::path path;
-        ~remove_t() { std::filesystem::remove_all(path); }
-    } remove{folder};
-    const std::string dir = folder.string();
     // A backend of its own, with pictures, for a device of its own.
-    gl_options.pictures = dir;
-    gl_options.picture_every = 2;
-    restart_backend();
+    const std::string dir = restart_backend_with_pictures("kd_gl_pictures");
     ASSERT_EQ(make_device(), gpu_ok);
     const uint32_t colours[5] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0};
     for (uint32_t colour : colours) {

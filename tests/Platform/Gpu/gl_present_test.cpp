@@ -3,10 +3,8 @@
 // resolved first; the window's show runs on SDL's off-screen video driver, which makes OpenGL contexts
 // as a display does), a dynamic buffer discarded each frame, and GL's errors read once a frame.
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "Platform/Gpu/gl_api.h"
 #include "Platform/Gpu/gl_backend.h"
@@ -50,17 +48,7 @@ protected:
 // Every picture of a multisampled back buffer shows what was drawn, its top row at the top: the one
 // written at a present and the last one, kept until the backend finishes.
 TEST_F(GlMultisampledBackBuffer, ItsPicturesShowWhatWasDrawn) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kd_gl_msaa_pictures_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    struct remove_t {
-        std::filesystem::path path;
-        ~remove_t() { std::filesystem::remove_all(path); }
-    } remove{folder};
-    gl_options.pictures = folder.string();
-    gl_options.picture_every = 2;
-    restart_backend();
+    const std::string folder = restart_backend_with_pictures("kd_gl_msaa_pictures");
     remake_device();
     ASSERT_NE(device, nullptr);
     const uint32_t w = params.back_buffer_width, h = params.back_buffer_height;
@@ -71,7 +59,7 @@ TEST_F(GlMultisampledBackBuffer, ItsPicturesShowWhatWasDrawn) {
     executor->finish();
     for (const char* name : {"frame_000002.png", "frame_000003.png"}) {
         rgb_picture_t picture;
-        ASSERT_TRUE(read_png_rgb(folder.string() + "/" + name, picture)) << name;
+        ASSERT_TRUE(read_png_rgb(folder + "/" + name, picture)) << name;
         ASSERT_EQ(picture.width, w);
         ASSERT_EQ(picture.height, h);
         EXPECT_EQ(picture.at(0, 0), top_colour & 0xFFFFFF) << name;
@@ -288,30 +276,46 @@ TEST(GlWindowShow, AMultisampledBackBufferReachesTheWindowTheRightWayUp) {
     adapter->release();
 }
 
-// A dynamic buffer discarded every frame is drawn from storage no draw in flight reads, used in turn:
-// after the first frames no storage is made, and each frame draws its own vertices.
-TEST_F(GlTest, ADynamicBufferDiscardedEachFrameTakesNoNewStorage) {
-    gpu_surface_t* t = target(2, 1);
-    gpu_vertex_buffer_t* dynamic = nullptr;
-    ASSERT_EQ(device->create_vertex_buffer(4096, gpu_usage::dynamic | gpu_usage::write_only, 0, gpu_pool::default_pool,
-                                           &dynamic),
-              gpu_ok);
-    hold(dynamic);
-    device->set_vertex_shader(vertex_shader(pass_through));
-    device->set_pixel_shader(pixel_shader(vertex_colour));
-    device->set_render_state(gpu_rs::cullmode, 1);
-    bind_vertices(rectangle(0, 0, 0, 0, 2, 1)); // the declaration
-    uint64_t made_after_warm_up = 0;
-    for (uint32_t frame = 0; frame < 12; ++frame) {
-        const uint32_t colour = 0xFF000000 | (frame * 0x151515 & 0xFFFFFF);
-        const std::vector<vertex_t> v = rectangle(-0.5f, -0.5f, 1.5f, 0.5f, 2, 1, colour);
+// A dynamic vertex buffer drawn into a 2 x 1 target with the vertices' colour, written whole each frame.
+class GlDynamicBuffer : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        shown = target(2, 1);
+        ASSERT_EQ(device->create_vertex_buffer(4096, gpu_usage::dynamic | gpu_usage::write_only, 0,
+                                               gpu_pool::default_pool, &dynamic),
+                  gpu_ok);
+        hold(dynamic);
+        device->set_vertex_shader(vertex_shader(pass_through));
+        device->set_pixel_shader(pixel_shader(vertex_colour));
+        device->set_render_state(gpu_rs::cullmode, 1);
+        bind_vertices(rectangle(0, 0, 0, 0, 2, 1)); // the declaration
+    }
+
+    // The vertices written over the buffer's (a discard) and drawn from it as a strip.
+    void draw_discarded(const std::vector<vertex_t>& v) {
         void* to = nullptr;
         ASSERT_EQ(dynamic->lock(0, uint32_t(v.size() * sizeof(vertex_t)), &to, gpu_lock::discard), gpu_ok);
         std::memcpy(to, v.data(), v.size() * sizeof(vertex_t));
         dynamic->unlock();
         device->set_stream_source(0, dynamic, 0, sizeof(vertex_t));
         draw_strip();
-        EXPECT_EQ(pixels(t), (std::vector<uint32_t>{colour, colour})) << "frame " << frame;
+    }
+
+    gpu_surface_t* shown = nullptr;
+    gpu_vertex_buffer_t* dynamic = nullptr;
+};
+
+// A dynamic buffer discarded every frame is drawn from storage no draw in flight reads, used in turn:
+// after the first frames no storage is made, and each frame draws its own vertices.
+TEST_F(GlDynamicBuffer, DiscardedEachFrameTakesNoNewStorage) {
+    uint64_t made_after_warm_up = 0;
+    for (uint32_t frame = 0; frame < 12; ++frame) {
+        const uint32_t colour = 0xFF000000 | (frame * 0x151515 & 0xFFFFFF);
+        ASSERT_NO_FATAL_FAILURE(draw_discarded(rectangle(-0.5f, -0.5f, 1.5f, 0.5f, 2, 1, colour)));
+        EXPECT_EQ(pixels(shown), (std::vector<uint32_t>{colour, colour})) << "frame " << frame;
         ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
         if (frame == 3)
             made_after_warm_up = executor->counters().buffer_allocations;
@@ -321,25 +325,10 @@ TEST_F(GlTest, ADynamicBufferDiscardedEachFrameTakesNoNewStorage) {
 
 // A steady frame allocates nothing in the backend: its dynamic buffer discarded and drawn, then
 // presented (a fence a frame, the oldest let go), frame after frame.
-TEST_F(GlTest, ASteadyFrameAllocatesNothing) {
-    target(2, 1);
-    gpu_vertex_buffer_t* dynamic = nullptr;
-    ASSERT_EQ(device->create_vertex_buffer(4096, gpu_usage::dynamic | gpu_usage::write_only, 0, gpu_pool::default_pool,
-                                           &dynamic),
-              gpu_ok);
-    hold(dynamic);
-    device->set_vertex_shader(vertex_shader(pass_through));
-    device->set_pixel_shader(pixel_shader(vertex_colour));
-    device->set_render_state(gpu_rs::cullmode, 1);
+TEST_F(GlDynamicBuffer, ASteadyFrameAllocatesNothing) {
     const std::vector<vertex_t> v = rectangle(-0.5f, -0.5f, 1.5f, 0.5f, 2, 1, 0xFF204060);
-    bind_vertices(v); // the declaration
     const auto frame = [&] {
-        void* to = nullptr;
-        ASSERT_EQ(dynamic->lock(0, uint32_t(v.size() * sizeof(vertex_t)), &to, gpu_lock::discard), gpu_ok);
-        std::memcpy(to, v.data(), v.size() * sizeof(vertex_t));
-        dynamic->unlock();
-        device->set_stream_source(0, dynamic, 0, sizeof(vertex_t));
-        draw_strip();
+        draw_discarded(v);
         ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
     };
     for (int i = 0; i < 20; ++i)
@@ -357,13 +346,8 @@ protected:
 };
 
 TEST_F(GlWithoutDebugContext, ErrorsAreReadOnceAFrame) {
-    gpu_surface_t *from = nullptr, *to = nullptr;
-    ASSERT_EQ(device->create_depth_stencil_surface(4, 4, gpu_fmt::d16, 0, 0, 0, &from), gpu_ok);
-    hold(from);
-    ASSERT_EQ(device->create_depth_stencil_surface(4, 4, gpu_fmt::d24s8, 0, 0, 0, &to), gpu_ok);
-    hold(to);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(device->stretch_rect(from, nullptr, to, nullptr, gpu_texf::none), gpu_ok);
+    ASSERT_NO_FATAL_FAILURE(copy_gl_refuses());
     EXPECT_EQ(executor->counters().errors, 0u);
     ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

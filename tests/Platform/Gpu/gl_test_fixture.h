@@ -6,6 +6,9 @@
 // worked out from the platform's rules alone.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,8 @@ protected:
         platform::set_gpu_backend(nullptr);
         executor.reset();
         context_.reset();
+        if (!pictures_.empty())
+            std::filesystem::remove_all(pictures_);
     }
 
     // The device released and the backend made again from gl_options as the test has set them (a show,
@@ -52,6 +57,28 @@ protected:
         executor.reset();
         executor = std::make_unique<platform::gl_executor_t>(gl_options);
         platform::set_gpu_backend(executor.get());
+    }
+
+    // The backend made again writing every second frame presented as a picture into a folder of the
+    // test's own (`name` and the process), made empty here and removed after the test; returns the folder.
+    std::string restart_backend_with_pictures(const std::string& name) {
+        pictures_ = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+        std::filesystem::remove_all(pictures_);
+        std::filesystem::create_directories(pictures_);
+        gl_options.pictures = pictures_.string();
+        gl_options.picture_every = 2;
+        restart_backend();
+        return pictures_.string();
+    }
+
+    // A copy the device accepts and GL refuses (between depth surfaces of two formats): one GL error.
+    void copy_gl_refuses() {
+        platform::gpu_surface_t *from = nullptr, *to = nullptr;
+        ASSERT_EQ(device->create_depth_stencil_surface(4, 4, platform::gpu_fmt::d16, 0, 0, 0, &from), platform::gpu_ok);
+        hold(from);
+        ASSERT_EQ(device->create_depth_stencil_surface(4, 4, platform::gpu_fmt::d24s8, 0, 0, 0, &to), platform::gpu_ok);
+        hold(to);
+        ASSERT_EQ(device->stretch_rect(from, nullptr, to, nullptr, platform::gpu_texf::none), platform::gpu_ok);
     }
 
     // Released at the end of the test.
@@ -194,6 +221,29 @@ void main()
 }
 )";
 
+    // A pixel shader of the texture on stage 0 and one vector, `vector` in register 0: its colour is
+    // `colour`, GLSL over QOR_TEXTURE_DIFFUSE (of the GLSL type `sampler`) and kd_ps_c[0].
+    platform::gpu_pixel_shader_t* sampling_shader(const char* sampler, const char* colour, const char* vector) {
+        const std::string glsl = std::string("#version 330\n"
+                                             "uniform vec4 kd_ps_c[1];\n"
+                                             "uniform ") +
+                                 sampler +
+                                 " QOR_TEXTURE_DIFFUSE;\n"
+                                 "layout(location = 0) out vec4 kd_color0;\n"
+                                 "void main()\n"
+                                 "{\n"
+                                 "    kd_color0 = " +
+                                 colour + ";\n}\n";
+        return pixel_shader(glsl, {vector_constant(vector, 0), sampler_constant("QOR_TEXTURE_DIFFUSE", 0)});
+    }
+
+    static platform::shader_layout_constant_t vector_constant(const char* name, uint16_t reg) {
+        platform::shader_layout_constant_t c;
+        c.name = name;
+        c.register_index = reg;
+        return c;
+    }
+
     static platform::shader_layout_constant_t sampler_constant(const char* name, uint16_t reg) {
         platform::shader_layout_constant_t c;
         c.name = name;
@@ -214,4 +264,5 @@ private:
     std::unique_ptr<platform::gl_context_t> context_;
     std::vector<platform::gpu_object_t*> held_;
     platform::gpu_vertex_declaration_t* declaration_ = nullptr;
+    std::filesystem::path pictures_; // restart_backend_with_pictures's folder
 };

@@ -16,24 +16,9 @@ using namespace platform;
 namespace {
 
 // Texel (x, y) of a level (and slice) into pixel (x, y): exact texels, whatever the filters.
-constexpr const char* fetch_2d = R"(#version 330
-uniform vec4 kd_ps_c[1];
-uniform sampler2D QOR_TEXTURE_DIFFUSE;
-layout(location = 0) out vec4 kd_color0;
-void main()
-{
-    kd_color0 = texelFetch(QOR_TEXTURE_DIFFUSE, ivec2(gl_FragCoord.xy), int(kd_ps_c[0].x));
-}
-)";
-constexpr const char* fetch_3d = R"(#version 330
-uniform vec4 kd_ps_c[1];
-uniform sampler3D QOR_TEXTURE_DIFFUSE;
-layout(location = 0) out vec4 kd_color0;
-void main()
-{
-    kd_color0 = texelFetch(QOR_TEXTURE_DIFFUSE, ivec3(ivec2(gl_FragCoord.xy), int(kd_ps_c[0].y)), int(kd_ps_c[0].x));
-}
-)";
+constexpr const char* fetch_2d = "texelFetch(QOR_TEXTURE_DIFFUSE, ivec2(gl_FragCoord.xy), int(kd_ps_c[0].x))";
+constexpr const char* fetch_3d =
+    "texelFetch(QOR_TEXTURE_DIFFUSE, ivec3(ivec2(gl_FragCoord.xy), int(kd_ps_c[0].y)), int(kd_ps_c[0].x))";
 
 struct storage_case_t {
     const char* name;
@@ -48,13 +33,6 @@ protected:
         gl_options.decode_s3tc = GetParam().decode_s3tc;
     }
 
-    static shader_layout_constant_t where_constant() {
-        shader_layout_constant_t c;
-        c.name = "where";
-        c.register_index = 0;
-        return c;
-    }
-
     // The texels of a level (and slice) of the texture on stage 0, drawn into a target of its size.
     std::vector<uint32_t> fetched(gpu_base_texture_t* tex, bool volume, uint32_t level, uint32_t slice, uint32_t w,
                                   uint32_t h) {
@@ -66,8 +44,8 @@ protected:
             t = target(w, h);
         if (!pass_) {
             pass_ = vertex_shader(pass_through);
-            fetch_[0] = pixel_shader(fetch_2d, {where_constant(), sampler_constant("QOR_TEXTURE_DIFFUSE", 0)});
-            fetch_[1] = pixel_shader(fetch_3d, {where_constant(), sampler_constant("QOR_TEXTURE_DIFFUSE", 0)});
+            fetch_[0] = sampling_shader("sampler2D", fetch_2d, "where");
+            fetch_[1] = sampling_shader("sampler3D", fetch_3d, "where");
         }
         device->set_vertex_shader(pass_);
         device->set_pixel_shader(fetch_[volume ? 1 : 0]);

@@ -54,20 +54,27 @@ int32_t chosen_preset(int32_t device, int32_t preset) {
 
 std::string or_none(std::string words) { return words.empty() ? "(none)" : words; }
 
+// The actions a preset binds to one of its buttons, named by `name`; empty for any other action.
+std::string button_action(std::string_view action, const control_bindings_button_t& b, std::string (*name)(int32_t)) {
+    struct row_t {
+        const char* action;
+        int32_t control_bindings_button_t::*button;
+    };
+    static constexpr row_t rows[] = {
+        {"fire", &control_bindings_button_t::primary_weapon_button},
+        {"subweapon", &control_bindings_button_t::secondary_weapon_button},
+        {"ability", &control_bindings_button_t::gunner_button},
+        {"slow", &control_bindings_button_t::speed_modifier_button},
+        {"role", &control_bindings_button_t::role_switch_button},
+        {"mode", &control_bindings_button_t::mode_switch_button},
+    };
+    for (const row_t& r : rows)
+        if (action == r.action)
+            return or_none(name(b.*r.button));
+    return "";
+}
+
 std::string pad_action(std::string_view action, const control_bindings_gamepad_t& b) {
-    const auto button = [](int32_t code) { return or_none(pad_button_display_name(code)); };
-    if (action == "fire")
-        return button(b.primary_weapon_button);
-    if (action == "subweapon")
-        return button(b.secondary_weapon_button);
-    if (action == "ability")
-        return button(b.gunner_button);
-    if (action == "slow")
-        return button(b.speed_modifier_button);
-    if (action == "role")
-        return button(b.role_switch_button);
-    if (action == "mode")
-        return button(b.mode_switch_button);
     if (action == "move") {
         const auto stick = [](int32_t axis) {
             return axis == 0 || axis == 1 ? std::string("left stick") : axis == 2 || axis == 3 ? "right stick" : "";
@@ -79,22 +86,16 @@ std::string pad_action(std::string_view action, const control_bindings_gamepad_t
             words += words.empty() ? "D-pad" : " or D-pad";
         return or_none(words);
     }
-    return "";
+    return button_action(action, b, pad_button_display_name);
 }
 
 std::string keyboard_action(std::string_view action, const control_bindings_keyboard_t& b) {
-    const auto key = [](int32_t code) { return or_none(key_display_name(code)); };
-    if (action == "fire")
-        return key(b.primary_weapon_button);
-    if (action == "subweapon")
-        return key(b.secondary_weapon_button);
-    if (action == "ability")
-        return key(b.gunner_button);
     if (action == "slow")
         return "Shift"; // either Shift slows the ship, whatever the preset binds
     if (action == "role" || action == "mode")
         return "(none)";
     if (action == "move") {
+        const auto key = [](int32_t code) { return or_none(key_display_name(code)); };
         const auto is = [](int32_t code, int32_t arrow, int32_t numpad) { return code == arrow || code == numpad; };
         if (is(b.move_left_button, 203, 75) && is(b.move_right_button, 205, 77) && is(b.move_up_button, 200, 72) &&
             is(b.move_down_button, 208, 80))
@@ -102,22 +103,15 @@ std::string keyboard_action(std::string_view action, const control_bindings_keyb
         return key(b.move_left_button) + ", " + key(b.move_right_button) + ", " + key(b.move_up_button) + ", " +
                key(b.move_down_button);
     }
-    return "";
+    return button_action(action, b, key_display_name);
 }
 
 std::string mouse_action(std::string_view action, const control_bindings_mouse_t& b) {
-    const auto button = [](int32_t code) { return or_none(mouse_button_display_name(code)); };
-    if (action == "fire")
-        return button(b.primary_weapon_button);
-    if (action == "subweapon")
-        return button(b.secondary_weapon_button);
-    if (action == "ability")
-        return button(b.gunner_button);
     if (action == "slow" || action == "role" || action == "mode")
         return "(none)";
     if (action == "move")
         return "moving the mouse";
-    return "";
+    return button_action(action, b, mouse_button_display_name);
 }
 
 // The menus' controls, which the frontend reads from fixed keys and the input's confirm and cancel
