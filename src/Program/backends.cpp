@@ -108,7 +108,7 @@ bool start_backends(std::string& error) {
 }
 
 // The audio output first, the drawing before the window it draws into: the window's shut-down ends
-// SDL as a whole.
+// SDL once nothing else holds a part of it.
 void stop_backends() {
     platform::audio_close_output();
     platform::set_cursor_space_hook(nullptr);

@@ -180,7 +180,13 @@ void sdl_window_stop() {
     sdl_input_stop();
     for (const auto& w : windows())
         sdl_close_window(*w);
-    SDL_Quit();
+    // Only what the start began: a try of the audio device still waiting on a sound server holds
+    // SDL's audio and ends it itself; SDL as a whole ends once nothing else holds a part of it.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
     running = false;
 }
 
