@@ -24,7 +24,8 @@ renderer_choice_t choose_for_renderer(const std::string& renderer, int32_t windo
         return c;
     std::string chose;
     const auto add = [&](const std::string& what) { chose += (chose.empty() ? "" : ", ") + what; };
-    const int32_t width = std::max(window_width * 2 / 3, 1);
+    // In 64 bits: the width comes from the settings file, up to the largest int.
+    const int32_t width = int32_t(std::max<int64_t>(int64_t(window_width) * 2 / 3, 1));
     if (!named("force_aa")) {
         c.no_multisampling = true;
         add("no multisampling");

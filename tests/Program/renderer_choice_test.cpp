@@ -1,6 +1,7 @@
 // What the program chooses for a renderer that draws in software, and that what the user names wins.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 
@@ -75,6 +76,15 @@ TEST(RendererChoice, ARendererThatIsNoSoftwareRasteriserGetsNothing) {
     EXPECT_EQ(chosen.width, 0);
     EXPECT_EQ(chosen.shadow, 0);
     EXPECT_EQ(chosen.said, "");
+}
+
+// A width from a settings file as large as an int takes two thirds of it, and the largest shadow map.
+TEST(RendererChoice, TheLargestWindowWidthIsTakenWhole) {
+    platform::reset_gpu_system();
+    const renderer_choice_t chosen =
+        choose_for_renderer(llvmpipe, INT32_MAX, [](const std::string&) { return false; });
+    EXPECT_EQ(chosen.width, INT32_MAX / 3 * 2);
+    EXPECT_EQ(uint32_t(chosen.shadow), platform::gpu_adapter_config().caps.max_texture_width / 2);
 }
 
 // The choice made: the adapter offers no multisample type, and the start-up values force the sizes.
