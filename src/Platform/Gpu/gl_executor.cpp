@@ -456,8 +456,8 @@ void gl_executor_t::rename_buffer(record_t& r) {
 }
 
 // Written bytes into GL: the whole buffer at first, then what was written since. A dynamic buffer's
-// discard moves it to storage no pending draw reads (rename_buffer); its other writes are of bytes
-// no pending draw reads (the platform's no-overwrite rule), so they go in without waiting.
+// discard moves it to storage no pending draw reads (rename_buffer); its no-overwrite writes are of
+// bytes no pending draw reads, so they go in without waiting; a plain lock's write waits as GL orders it.
 void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
     if (!r.buffer) {
         KD_GL(counters_, glGenBuffers(1, &r.buffer));
@@ -479,7 +479,8 @@ void gl_executor_t::upload_buffer(gpu_buffer_object_t& b, record_t& r, GLenum) {
     if (r.dynamic && w.discarded) {
         rename_buffer(r);
         KD_GL(counters_, glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length, b.bytes() + w.begin));
-    } else if (r.dynamic) {
+    } else if (r.dynamic && !w.synchronised) {
+        // No-overwrite writes only: the device reads none of these bytes, so nothing waits for it.
         bind_copy_write(r.buffer);
         void* to = KD_GL(counters_, glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(w.begin), length,
                                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |

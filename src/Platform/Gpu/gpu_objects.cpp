@@ -329,7 +329,7 @@ gpu_result gpu_buffer_object_t::lock_by_rule(uint32_t offset, uint32_t size, voi
     if (!(flags & gpu_lock::read_only) && written_.mark(offset, uint32_t(end)) && (flags & gpu_lock::no_overwrite))
         count_misuse(gpu_misuse::overwrite);
     if (!(flags & gpu_lock::read_only))
-        note_written(offset, uint32_t(end), discard);
+        note_written(offset, uint32_t(end), discard, !discard && !(flags & gpu_lock::no_overwrite));
     locked_ = true;
     *out = bytes_.data() + offset;
     return gpu_ok;

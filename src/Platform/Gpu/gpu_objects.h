@@ -286,6 +286,9 @@ public:
     struct written_range_t {
         uint32_t begin = UINT32_MAX, end = 0;
         bool discarded = false;
+        // A write lock with neither discard nor no-overwrite: it waits for the device's reads of what it
+        // writes over.
+        bool synchronised = false;
     };
     written_range_t take_written() {
         const written_range_t r = written_range_;
@@ -306,10 +309,11 @@ private:
     gpu_written_bytes_t written_;
     written_range_t written_range_;
 
-    void note_written(uint32_t begin, uint32_t end, bool discard) {
+    void note_written(uint32_t begin, uint32_t end, bool discard, bool synchronised) {
         written_range_.begin = begin < written_range_.begin ? begin : written_range_.begin;
         written_range_.end = end > written_range_.end ? end : written_range_.end;
         written_range_.discarded = written_range_.discarded || discard;
+        written_range_.synchronised = written_range_.synchronised || synchronised;
     }
 };
 
@@ -325,7 +329,7 @@ inline gpu_result gpu_buffer_object_t::lock(uint32_t offset, uint32_t size, void
     last_lock = {offset, size, flags};
     ++lock_count;
     written_.extend(offset + size);
-    note_written(offset, offset + size, false);
+    note_written(offset, offset + size, false, false);
     locked_ = true;
     *out = bytes_.data() + offset;
     return gpu_ok;
