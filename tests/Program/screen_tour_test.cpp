@@ -31,6 +31,7 @@
 #include "Core/random.h"
 #include "Core/text_database.h"
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/online_session.h"
 #include "Frontend/profile_data.h"
@@ -410,12 +411,15 @@ protected:
                     shadow[a] = true;
 
         // The ink of each text: the pixels of its box the texts change (the same in both frames drawn
-        // with them, so nothing that moves on its own counts).
+        // with them, so nothing that moves on its own counts). The box is widened by a pixel: filtered
+        // glyphs placed between pixels spill over their quads' edges, and a thin stroke (a dash) can lie
+        // there whole.
         std::vector<std::vector<size_t>> ink(texts.size());
         for (size_t n = 0; n < texts.size(); ++n) {
             const box_t& b = texts[n].box;
-            const int x0 = std::max(0, int(std::floor(b.left))), y0 = std::max(0, int(std::floor(b.top)));
-            const int x1 = std::min(int(width), int(std::ceil(b.right))), y1 = std::min(int(height), int(std::ceil(b.bottom)));
+            const int x0 = std::max(0, int(std::floor(b.left)) - 1), y0 = std::max(0, int(std::floor(b.top)) - 1);
+            const int x1 = std::min(int(width), int(std::ceil(b.right)) + 1),
+                      y1 = std::min(int(height), int(std::ceil(b.bottom)) + 1);
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
                     const size_t i = size_t(y) * width + size_t(x);
@@ -854,6 +858,53 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
         key(enter, 120);
     ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu; }, 3000));
     update(60);
+
+    // Score attack's and versus's continue screens, the clock run out. Each is left for the main menu:
+    // by its main-menu answer where it offers one, else by the choice after a game over that leaves.
+    const auto leave_continue_screen = [&](const std::string& back_to) {
+        const auto* screen = static_cast<cUIGameContinueScreen*>(frontend_manager.FindScreen("game_continue_screen"));
+        for (int n = 0; n < 30 && frontend_manager.GetState() != cUI::MainMenu; ++n)
+            key(screen && screen->state == cUIGameContinueScreen::Offer ? esc : enter, 120);
+        ASSERT_TRUE(until([&] { return frontend_manager.GetState() == cUI::MainMenu && top_name() == back_to; }, 3000));
+        update(60);
+    };
+    // The play menu keeps the entry last chosen: the cursor is moved to the one asked for.
+    const auto play_entry = [&](int32_t entry) {
+        ASSERT_EQ(top_name(), "play_menu");
+        const auto* play = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("play_menu"));
+        for (int n = 0; n < 8 && play->cursor != entry; ++n)
+            key(play->cursor < entry ? down : up, 30);
+        ASSERT_EQ(play->cursor, entry);
+        key(enter, 60);
+    };
+    ASSERT_EQ(top_name(), "challenge_menu"); // where a challenge met returns
+    key(esc, 60);
+    play_entry(2);
+    ASSERT_EQ(top_name(), "chapters_menu");
+    keys({enter, enter, enter, enter, enter, enter});
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::InGame && game_screen &&
+                                  game_screen->phase == cUIGameScreen::Playing && current_stage &&
+                                  current_stage->play_active; },
+                      3000));
+    update(60);
+    current_stage->time_left = 0.0f;
+    ASSERT_TRUE(until([] { return is_open("game_continue_screen"); }, 600));
+    update(240);
+    check_stop("score_attack_continue");
+    leave_continue_screen("main_menu");
+    // An arena's round begins on the continue screen's "get ready", the second pad plugged in.
+    platform::pad_source(1).connected = true;
+    key(enter, 60);
+    play_entry(5);
+    ASSERT_EQ(top_name(), "versus_menu");
+    key(enter);
+    ASSERT_TRUE(until([] { return is_open("game_continue_screen"); }, 3000));
+    update(240);
+    check_stop("versus_continue");
+    leave_continue_screen("versus_menu"); // which the main menu opens again
+    platform::pad_source(1).connected = false;
+    keys({esc, esc});
+    ASSERT_EQ(top_name(), "main_menu");
 
     // Back on the start screen and left alone, the attract text comes.
     while (top_name() != "start_screen" && frontend_manager.GetState() != cUI::StartScreen)
