@@ -32,6 +32,7 @@
 #include "Core/text_database.h"
 #include "Frontend/Screens/achievement_unlocked_screen.h"
 #include "Frontend/Screens/game_continue_screen.h"
+#include "Frontend/Screens/saving_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/online_session.h"
 #include "Frontend/profile_data.h"
@@ -755,6 +756,14 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     check_stop("exit_question");
     key(esc);
     ASSERT_EQ(top_name(), "main_menu");
+
+    // The saving indicator over the menu, while a save runs.
+    ASSERT_TRUE(saving_screen);
+    saving_screen->Show();
+    update(30);
+    check_stop("saving_screen");
+    saving_screen->Release(true);
+    ASSERT_TRUE(until([] { return !is_open("saving_screen"); }, 60));
 
     // An achievement's notice over the menu.
     cUIAchievementUnlockedScreen::Enqueue(3);
