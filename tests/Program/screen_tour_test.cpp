@@ -1,8 +1,8 @@
 // A drawn tour of every screen of the default content, as a player reaches them: off screen through
 // OpenGL (llvmpipe under the test command) at 1280 x 720, the menus by key presses from the start
-// screen, the stage's panels (the HUD, the in-game menu and its question, the continue screen, the
-// evaluation and unlock notices, the chapter card, the monologue, the route selector and the
-// instructions) by the game's own operations. On each frame, for every text the GUI shows:
+// screen, the stage's panels (the HUD, the in-game menu and its question, the continue screen of the
+// arcade, score attack and versus, the evaluation and unlock notices, the chapter card, the monologue,
+// the route selector and the instructions) and the saving indicator by the game's own operations. On each frame, for every text the GUI shows:
 // - its ink reads against what lies behind it: the WCAG contrast ratio of the drawn glyphs' colour to
 //   the frame's pixels there without the text is at least 4.5;
 // - no other shown text's box overlaps its box (a shadow of the same text aside);
@@ -11,7 +11,8 @@
 // Each failure names the stop, the screen the text belongs to and the text.
 //
 // What a text shows is told from two frames: with every text, and with every text hidden (the same
-// frame drawn again, nothing updated). The pixels of a text's box that differ are its ink.
+// frame drawn again, nothing updated). The pixels of a text's box (and a pixel around it) that differ
+// are its ink.
 #include <gtest/gtest.h>
 
 #include <algorithm>
