@@ -388,9 +388,27 @@ protected:
         return false;
     }
 
+    // A screen that loses its focus eases its help line's alpha a tenth of the way to 0 each update:
+    // it is under 1/255 only after 53 updates, more than a key's settle. The picture waits for a
+    // covered screen's help line to be gone, as a player sees it a moment later.
+    void let_help_lines_fade() {
+        const auto fading = [this] {
+            for (entity_t* scene : drawn_scenes())
+                for (entity_t* e = scene; e; e = e->next_in_tree(scene))
+                    if (e->name == stringhash("helpline") && e->is_kind_of(gui_elem_t::static_class_index())) {
+                        const float alpha = static_cast<gui_elem_t*>(e)->get_color().w;
+                        if (alpha >= 1.0f / 255.0f && alpha < 0.5f)
+                            return true;
+                    }
+            return false;
+        };
+        ASSERT_TRUE(until([&] { return !fading(); }, 30));
+    }
+
     // Checks one stop; each failure is one line naming the stop, the screen and the text.
     void check_stop(const std::string& stop) {
         ++stops_;
+        let_help_lines_fade();
         std::vector<shown_text_t> texts = shown_texts();
         const frame_t with = draw();
         for (const shown_text_t& t : texts)
@@ -693,6 +711,10 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_EQ(top_name(), "main_menu");
     keys({down, enter});
     ASSERT_EQ(top_name(), "achievements_screen");
+    // Its "view the details" line pulses down to nothing and back: pictured at the pulse's top.
+    entity_t* view_details = ui_find_gui_node("view_details_button");
+    ASSERT_NE(view_details, nullptr);
+    ASSERT_TRUE(until([&] { return static_cast<gui_elem_t*>(view_details)->get_color().w > 0.97f; }, 150));
     check_stop("achievements_screen");
     // Two columns: right goes to the entry beside, down to the one below.
     auto* achievements = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("achievements_screen"));
