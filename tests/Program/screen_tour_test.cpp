@@ -933,10 +933,32 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return is_open("game_continue_screen"); }, 3000));
     update(240);
     check_stop("versus_continue");
-    leave_continue_screen("versus_menu"); // which the main menu opens again
+    // The round under way, the second pad pulled out: the menu waits for it and does not offer Esc.
+    key(enter, 60);
+    ASSERT_TRUE(until([] { return game_screen && game_screen->phase == cUIGameScreen::Playing; }, 600));
+    update(60);
     platform::pad_source(1).connected = false;
-    keys({esc, esc});
-    ASSERT_EQ(top_name(), "main_menu");
+    update(30);
+    if (top_name() != "ingame_menu")
+        key(esc, 60);
+    ASSERT_EQ(top_name(), "ingame_menu");
+    ASSERT_TRUE(until([] { return !is_open("saving_screen"); }, 600)); // the round's start saved
+    update(60);
+    check_stop("ingame_menu_second_pad");
+    EXPECT_TRUE(shows("Connect the second controller"));
+    EXPECT_FALSE(shows("Esc: resume"));
+    key(esc, 30);
+    ASSERT_EQ(top_name(), "ingame_menu") << "Esc does not resume without the second pad";
+    const auto* ingame = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("ingame_menu"));
+    for (int n = 0; n < 8 && ingame->cursor != ingame->ItemCount() - 2; ++n)
+        key(down, 30);
+    key(enter);
+    ASSERT_EQ(top_name(), "dialog_box");
+    key(enter);
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu; }, 3000));
+    update(60);
+    while (top_name() != "main_menu")
+        key(esc, 60);
 
     // Back on the start screen and left alone, the attract text comes.
     while (top_name() != "start_screen" && frontend_manager.GetState() != cUI::StartScreen)

@@ -7,6 +7,7 @@
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Gui/Widgets/gui_helpline.h"
 #include "Gui/Widgets/gui_menuitem.h"
 #include "Gui/Widgets/ui_dialog.h"
 #include "Gui/gui_state.h"
@@ -37,6 +38,22 @@ constexpr const char* initialization_failed_id = "Leaderboard:Initialization_Fai
 
 // Nobody to resume for: a two-player stage whose second pad is away.
 bool controllers_missing() { return current_stage && !current_stage->controllers_ready(); }
+
+constexpr int32_t back_button = 13;
+
+// Shows or hides the help line's back zones (every button set and language): where back does not
+// resume, the line must not say it does.
+void show_back_help(entity_t* e, bool on) {
+    for (entity_t* c = e ? e->first_child : nullptr; c; c = c->next_sibling) {
+        if (c->is_kind_of(gui_helpline_element_t::static_class_index())) {
+            auto* element = static_cast<gui_helpline_element_t*>(c);
+            if (element->button == back_button)
+                element->set_visible(on);
+        } else {
+            show_back_help(c, on);
+        }
+    }
+}
 
 gui_text_t* as_text(entity_t* e) {
     return e && e->is_kind_of(gui_text_t::static_class_index()) ? static_cast<gui_text_t*>(e) : nullptr;
@@ -78,13 +95,18 @@ void cUIIngameMenuScreen::Build() {
 
 void cUIIngameMenuScreen::Update() {
     cUIMenuScreen::Update();
+    show_back_help(helpline.get(), !IsBackDisabled());
     if (!kdr_global_data || kdr_global_data->multi_mode == 0 || items.empty())
         return;
     gui_menuitem_t* first = ItemAt(0);
     if (!first || first->name != resume_name)
         return;
-    gui_text_t* title = as_text(first->first_child);
-    gui_text_t* desc = title ? as_text(title->next_sibling) : nullptr;
+    // Its first two texts: the entry also holds its bar picture.
+    gui_text_t* title = nullptr;
+    gui_text_t* desc = nullptr;
+    for (entity_t* c = first->first_child; c && !desc; c = c->next_sibling)
+        if (gui_text_t* t = as_text(c))
+            (title ? desc : title) = t;
     if (!title || !desc)
         return;
     const bool ready = !controllers_missing();

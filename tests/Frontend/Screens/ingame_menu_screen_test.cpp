@@ -26,9 +26,12 @@ protected:
         for (const char* a : actions)
             items += std::string(items.empty() ? "" : ", ") + R"("gui_menuitem_t": {"name": ")" +
                      (a == actions[0] ? std::string("resume") : std::string(a)) + R"(", "target_action": ")" + a +
-                     R"(", "child": {"gui_text_t": {"name": "title"}, "gui_text_t": {"name": "desc"}}})";
+                     R"(", "child": {"gui_texture_t": {"name": "bar"}, "gui_text_t": {"name": "title"}, "gui_text_t": {"name": "desc"}}})";
         extra_children = R"("gui_menu_t": {"name": "ingame_menu", "child": {"gui_elem_t": {"name": "menuitems", "child": {)" +
-                         items + "}}}}";
+                         items + "}}, " + R"("gui_helpline_t": {"name": "helpline", "child": {"gui_elem_t": {"name": "win32", "child": {)" +
+                         R"("gui_helpline_language_selector_t": {"language": "DEFAULT", "child": {)" +
+                         R"("gui_helpline_element_t": {"name": "choose", "button": "A"}, )" +
+                         R"("gui_helpline_element_t": {"name": "resume", "button": "B"}}}}}}}}})";
         start();
         stage = std::make_unique<kelodrav_scene_t>();
         set_current_stage(stage.get());
@@ -53,6 +56,12 @@ protected:
                     if (item->target_action == stringhash(a))
                         names.push_back(a);
         return names;
+    }
+    // The help line's zone of that name, and whether it shows.
+    static bool help_shown(const char* zone) {
+        gui_elem_t* line = ingame_menu_screen->helpline.get();
+        gui_elem_t* e = line ? as_gui_elem(line->find_by_name_hash(stringhash(zone))) : nullptr;
+        return e && e->is_visible();
     }
     static void close_menu() {
         frontend_manager.CloseScreen(ingame_menu_screen);
@@ -171,10 +180,12 @@ TEST_F(IngameMenu, CoopWaitsForTheSecondPad) {
     open_menu();
     gui_menuitem_t* first = ingame_menu_screen->ItemAt(0);
     ASSERT_NE(first, nullptr);
-    auto* title = static_cast<gui_text_t*>(first->first_child);
-    auto* desc = static_cast<gui_text_t*>(title->next_sibling);
+    auto* title = static_cast<gui_text_t*>(first->find_by_name("title"));
+    auto* desc = static_cast<gui_text_t*>(first->find_by_name("desc"));
     EXPECT_EQ(title->get_text(), "ingame:second_controller:title");
     EXPECT_EQ(desc->get_text(), "ingame:second_controller:desc");
+    EXPECT_TRUE(help_shown("choose"));
+    EXPECT_FALSE(help_shown("resume")) << "Esc does not resume here";
     ingame_menu_screen->OnItemChosen(0, 0, stringhash("resume_game"), get_ui_input());
     EXPECT_TRUE(ingame_menu_screen->IsOpen());
     tap_key(1);
@@ -190,7 +201,8 @@ TEST_F(IngameMenu, CoopWaitsForTheSecondPad) {
 
     get_pad(-3)->connected = true;
     open_menu();
-    EXPECT_EQ(static_cast<gui_text_t*>(ingame_menu_screen->ItemAt(0)->first_child)->get_text(), "ingame:resume:title");
+    EXPECT_EQ(static_cast<gui_text_t*>(ingame_menu_screen->ItemAt(0)->find_by_name("title"))->get_text(), "ingame:resume:title");
+    EXPECT_TRUE(help_shown("resume"));
     tap_key(1);
     EXPECT_FALSE(ingame_menu_screen->IsOpen());
 }
