@@ -1,6 +1,8 @@
 // The in-memory file table: a file of the bytes loaded as the table (its damage told once), then every row
 // opened by its hashes.
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Core/binary_stream.h"
@@ -23,10 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<package_entry_header_t> rows;
     for (const memfile_entry_t& row : memfile_table)
         rows.push_back(row.header);
+    std::set<std::pair<uint32_t, uint32_t>> seen;
     for (const package_entry_header_t& h : rows) {
         std::unique_ptr<uint8_t[]> buffer;
         uint32_t bytes = 0;
-        if (memfile_find(stringhash(h.name_hash), stringhash(h.extension_hash), &buffer, &bytes) && bytes != h.raw_size)
+        // A name given twice opens its first row.
+        const bool first = seen.insert({h.name_hash, h.extension_hash}).second;
+        if (memfile_find(stringhash(h.name_hash), stringhash(h.extension_hash), &buffer, &bytes) && first &&
+            bytes != h.raw_size)
             __builtin_trap();
         binary_stream_t stream;
         if (stream.open_package(stringhash(h.name_hash), stringhash(h.extension_hash))) {
