@@ -180,6 +180,10 @@ void cUI::OnSceneLoaded(gui_scene_t* scene) {
         return;
     if (attached_scene.get() == scene)
         return;
+    // A scene inside the frontend's scene is a part of it, shown and let go with the element holding it.
+    for (entity_t* up = scene->parent; up; up = up->parent)
+        if (up == attached_scene.get())
+            return;
     attached_scene = entity_ref_t<gui_scene_t>(scene);
     if (current_state == None)
         return;

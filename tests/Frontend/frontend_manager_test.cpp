@@ -738,6 +738,23 @@ TEST_F(Frontend, ScenesAttachOnceAndOnlyTheStagesHud) {
     application->root_scene = nullptr;
 }
 
+// A GUI scene inside a screen's root is part of the frontend's scene: opening the screen does not
+// attach it, and closing the screen (which lets it go) does not unload the frontend's scene.
+TEST_F(Frontend, ASceneInsideAScreenIsPartOfTheFrontendsScene) {
+    root_children["play_menu"] = R"("gui_scene_t": {"name": "inner"})";
+    gui_scene_t* s = start();
+    frontend_manager.PushScreen("main_menu", false);
+    frontend_manager.PushScreen("play_menu", false);
+    updates(10);
+    EXPECT_TRUE(s->find_by_name("inner")->is_active());
+    EXPECT_EQ(frontend_manager.attached_scene.get(), s);
+    frontend_manager.PopScreen();
+    updates(40);
+    EXPECT_FALSE(screen("play_menu")->IsOpen());
+    EXPECT_EQ(frontend_manager.attached_scene.get(), s);
+    EXPECT_TRUE(screen("main_menu")->IsBound());
+}
+
 // A scene switch: the old scene lets the open screens go, the new one binds them again where they were,
 // and the closed ones wait out of the draw in both.
 TEST_F(Frontend, OpenScreensRebindToTheNextScene) {
