@@ -84,7 +84,7 @@ void commit_state() {
     }
 
     if ((dirty & state_dirty::vertex_declaration) && vertex)
-        inputs_supplied = commit_vertex_declaration(vertex->input_mask);
+        inputs_supplied = commit_vertex_declaration(vertex->input_mask) && !vertex->unsupplied_input;
     else if (!vertex)
         inputs_supplied = true; // no vertex shader of the cache's: the caller's own declaration
 

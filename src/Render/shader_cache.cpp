@@ -47,6 +47,7 @@ void clear_vertex_variant(qorrender::vertex_shader_variant_t& variant) {
     variant.shader.reset();
     variant.input_mask = 0;
     variant.signature_id = -1;
+    variant.unsupplied_input = false;
 }
 
 void clear_pixel_variant(qorrender::pixel_shader_variant_t& variant) {
@@ -195,6 +196,7 @@ uint32_t vertex_shader_variant_load(qorrender::vertex_shader_variant_t& variant,
     variant.shader.reset();
     variant.input_mask = 0;
     variant.signature_id = -1;
+    variant.unsupplied_input = false;
     const uint32_t flags = shader_variant_load(variant, "vs_3_0", source, entry, variant_number);
     if (!flags)
         return 0;
@@ -207,10 +209,15 @@ uint32_t vertex_shader_variant_load(qorrender::vertex_shader_variant_t& variant,
 
     platform::shader_semantic_t semantics[platform::shader_max_input_semantics];
     uint32_t count = platform::shader_max_input_semantics;
-    if (platform::gpu_failed(platform::get_shader_input_semantics(code, size, semantics, &count)))
+    if (platform::gpu_failed(platform::get_shader_input_semantics(code, size, semantics, &count))) {
         count = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        variant.input_mask |= qorrender::shader_input_flag(semantics[i].usage, semantics[i].usage_index);
+        variant.unsupplied_input = true;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t flag = qorrender::shader_input_flag(semantics[i].usage, semantics[i].usage_index);
+        variant.input_mask |= flag;
+        variant.unsupplied_input = variant.unsupplied_input || flag == 0;
+    }
     variant.signature_id = input_signature_id(variant.input_mask);
     return flags;
 }

@@ -55,6 +55,9 @@ struct vertex_shader_variant_t : shader_variant_t {
     // The index of the input mask among the distinct masks seen; -1 for none. Its low byte keeps
     // vertex declarations apart per input signature.
     int32_t signature_id = -1;
+    // The shader reads an input no vertex layout can carry (or its inputs could not be read): no
+    // declaration supplies it, so draws with it are left out.
+    bool unsupplied_input = false;
 };
 
 struct vertex_shader_t {

@@ -356,6 +356,28 @@ TEST_F(Draws, AnInputNoStreamSuppliesSkipsTheDraw) {
     qorrender::reset_state_cache(); // the shader object goes before the fixture's
 }
 
+// An input no vertex layout can carry (fog here) has no bit in the mask: the shader's mark alone keeps
+// the draw out, whatever the streams hold.
+TEST_F(Draws, AnInputNoLayoutCarriesSkipsTheDraw) {
+    platform::shader_code_layout_t layout;
+    layout.inputs = {{platform::gpu_declusage::position, 0, 0}, {platform::gpu_declusage::fog, 0, 1}};
+    const std::vector<uint8_t> code = platform::shader_code_write(layout);
+    qorrender::vertex_shader_variant_t v;
+    ASSERT_EQ(gpu().create_vertex_shader(code.data(), code.size(), v.shader.put()), platform::gpu_ok);
+    v.input_mask = qorrender::shader_input_flag(platform::gpu_declusage::position, 0);
+    v.unsupplied_input = true;
+    v.signature_id = 2;
+    auto foggy = vertex_shader_of(v);
+    select_everything();
+    qorrender::set_vertex_shader(foggy.get());
+    qorrender::draw(pt::triangle_list, 0, 2);
+    qorrender::draw_indexed(pt::triangle_list, 0, 0, 4, 0, 2);
+    EXPECT_EQ(gpu().counters().draw_calls(), 0u);
+    EXPECT_EQ(gpu().counters().misuses, 0u);
+    qorrender::reset_vertex_streams();
+    qorrender::reset_state_cache();
+}
+
 TEST_F(Draws, ACommitWithoutAVariantSendsNothingForIt) {
     // The draw itself needs a declaration: one bound by hand, since no vertex variant commits it.
     const platform::gpu_vertex_element_t position[] = {

@@ -403,18 +403,21 @@ TEST_F(ShaderCache, InputSemanticsMakeTheMaskAndEqualMasksShareASignature) {
 }
 
 // Indices up to 7 keep to their usage: texture coordinate 4 is not tangent 0, nor colour 4 fog 0. An
-// input that no element can supply (an index past 7, a usage without an element code) has no bit.
+// input that no element can supply (an index past 7, a usage without an element code) has no bit, and
+// marks the shader as reading what nothing supplies.
 TEST_F(ShaderCache, AnInputIndexOfFourOrMoreKeepsToItsUsage) {
     const struct {
         const char* entry;
         std::vector<shader_layout_input_t> inputs;
         uint64_t mask;
+        bool unsupplied;
     } rows[] = {
-        {"t4", {{gpu_declusage::texcoord, 4, 0}}, uint64_t(1) << 36},
-        {"g0", {{gpu_declusage::tangent, 0, 0}}, uint64_t(1) << 40},
-        {"t7", {{gpu_declusage::texcoord, 7, 0}}, uint64_t(1) << 39},
-        {"c4", {{gpu_declusage::color, 4, 0}}, uint64_t(1) << 60},
-        {"f0", {{gpu_declusage::fog, 0, 0}, {gpu_declusage::texcoord, 8, 1}, {gpu_declusage::psize, 0, 2}}, 0},
+        {"t4", {{gpu_declusage::texcoord, 4, 0}}, uint64_t(1) << 36, false},
+        {"g0", {{gpu_declusage::tangent, 0, 0}}, uint64_t(1) << 40, false},
+        {"t7", {{gpu_declusage::texcoord, 7, 0}}, uint64_t(1) << 39, false},
+        {"c4", {{gpu_declusage::color, 4, 0}}, uint64_t(1) << 60, false},
+        {"f0", {{gpu_declusage::fog, 0, 0}, {gpu_declusage::texcoord, 8, 1}, {gpu_declusage::psize, 0, 2}}, 0, true},
+        {"p0", {{gpu_declusage::position, 0, 0}, {gpu_declusage::fog, 0, 1}}, 1, true},
     };
     std::vector<int32_t> signatures;
     for (const auto& r : rows) {
@@ -422,6 +425,7 @@ TEST_F(ShaderCache, AnInputIndexOfFourOrMoreKeepsToItsUsage) {
         qorrender::vertex_shader_variant_t v;
         ASSERT_NE(qor3d::vertex_shader_variant_load(v, source_text, r.entry, 0), 0u) << r.entry;
         EXPECT_EQ(v.input_mask, r.mask) << r.entry;
+        EXPECT_EQ(v.unsupplied_input, r.unsupplied) << r.entry;
         signatures.push_back(v.signature_id);
     }
     for (size_t i = 0; i < signatures.size(); ++i)
