@@ -423,14 +423,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // Restarts from the last checkpoint and from the start; then a swap asks for the second scene and
-    // leaves the frame at once.
+    // leaves the frame at once. A stage the document paused does not step, so it swaps nothing.
     if (stage->is_active()) {
         stage->restart_requested = stage->restart_from_checkpoint = true;
         update();
         stage->restart_requested = true;
         update();
     }
-    if (stage->is_active()) {
+    if (stage->is_active() && !(stage->flags & entity_flag_paused)) {
         app->scene_name_count = 2;
         stage->stage_swap_pending = true;
         const float before = stage->stage_time;
