@@ -108,6 +108,14 @@ void kelodrav_scene_t::activate(bool force) {
     set_current_stage(this);
     set_current_camera(first_camera_of(this));
     scene_t::activate(force);
+    if (!is_active()) {
+        // Its document holds it back from starting (or it stopped while starting): it does not play.
+        if (current_stage == this) {
+            set_current_stage(nullptr);
+            set_current_camera(nullptr);
+        }
+        return;
+    }
 
     kdr_global_data_t* g = kdr_global_data;
     if (!stage_swapped && !(g && g->restarting_at_checkpoint)) {

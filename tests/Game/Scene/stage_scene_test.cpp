@@ -15,6 +15,7 @@
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/progress_trackers.h"
 #include "Game/World/CameraTriggers/checkpoint.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/frontend_link.h"
 #include "Gui/frontend_state.h"
@@ -599,6 +600,19 @@ TEST_F(StageScene, TheEffectsTurnUnderwaterOnceWhenPlayer0GoesBelowTheWaterLevel
 }
 
 static int ingame_menu_pushes = 0;
+
+// A stage whose document does not start it at start-up does not play: it is not left the current stage,
+// and its stop has nothing to undo.
+TEST_F(StageScene, AStageThatDoesNotStartIsNotTheCurrentOne) {
+    make();
+    stage->activate_at_startup = false;
+    stage->activate(false);
+    EXPECT_FALSE(stage->is_active());
+    EXPECT_EQ(current_stage, nullptr);
+    EXPECT_EQ(current_camera, nullptr);
+    stage->deactivate();
+    EXPECT_EQ(current_stage, nullptr);
+}
 
 TEST_F(StageScene, ALostPadInTwoPlayerPlayOpensTheIngameMenu) {
     frontend_hooks.push_screen = [](stringhash name, bool) { ingame_menu_pushes += name == stringhash("ingame_menu"); };
