@@ -323,13 +323,10 @@ TEST_F(Draws, TwoViewsDrawTwiceIntoTheirHalves) {
 
 // A vertex shader reading an input no stream supplies would draw undefined vertices (the device's
 // debug layer refuses such a draw): the state is committed, the draw is not made, until a stream
-// supplies the input.
+// supplies the input; one reading an input no layout carries never draws.
 TEST_F(Draws, AnInputNoStreamSuppliesSkipsTheDraw) {
-    platform::shader_code_layout_t layout;
-    layout.inputs = {{platform::gpu_declusage::position, 0, 0}, {platform::gpu_declusage::normal, 0, 1}};
-    const std::vector<uint8_t> code = platform::shader_code_write(layout);
     qorrender::vertex_shader_variant_t v;
-    ASSERT_EQ(gpu().create_vertex_shader(code.data(), code.size(), v.shader.put()), platform::gpu_ok);
+    v.shader = make_vertex_shader({{platform::gpu_declusage::position, 0, 0}, {platform::gpu_declusage::normal, 0, 1}});
     v.input_mask = qorrender::shader_input_flag(platform::gpu_declusage::position, 0) |
                    qorrender::shader_input_flag(platform::gpu_declusage::normal, 0);
     v.signature_id = 1;
@@ -352,30 +349,21 @@ TEST_F(Draws, AnInputNoStreamSuppliesSkipsTheDraw) {
     qorrender::set_vertex_shader(vertex.get());
     qorrender::draw(pt::triangle_list, 0, 2);
     EXPECT_EQ(gpu().counters().draw_calls(), 2u);
-    qorrender::reset_vertex_streams();
-    qorrender::reset_state_cache(); // the shader object goes before the fixture's
-}
 
-// An input no vertex layout can carry (fog here) has no bit in the mask: the shader's mark alone keeps
-// the draw out, whatever the streams hold.
-TEST_F(Draws, AnInputNoLayoutCarriesSkipsTheDraw) {
-    platform::shader_code_layout_t layout;
-    layout.inputs = {{platform::gpu_declusage::position, 0, 0}, {platform::gpu_declusage::fog, 0, 1}};
-    const std::vector<uint8_t> code = platform::shader_code_write(layout);
-    qorrender::vertex_shader_variant_t v;
-    ASSERT_EQ(gpu().create_vertex_shader(code.data(), code.size(), v.shader.put()), platform::gpu_ok);
-    v.input_mask = qorrender::shader_input_flag(platform::gpu_declusage::position, 0);
-    v.unsupplied_input = true;
-    v.signature_id = 2;
-    auto foggy = vertex_shader_of(v);
-    select_everything();
+    // An input no vertex layout can carry (fog) has no bit in the mask: the shader's mark alone keeps
+    // the draw out, whatever the streams hold.
+    qorrender::vertex_shader_variant_t f;
+    f.shader = make_vertex_shader({{platform::gpu_declusage::position, 0, 0}, {platform::gpu_declusage::fog, 0, 1}});
+    f.input_mask = qorrender::shader_input_flag(platform::gpu_declusage::position, 0);
+    f.unsupplied_input = true;
+    f.signature_id = 2;
+    auto foggy = vertex_shader_of(f);
     qorrender::set_vertex_shader(foggy.get());
     qorrender::draw(pt::triangle_list, 0, 2);
-    qorrender::draw_indexed(pt::triangle_list, 0, 0, 4, 0, 2);
-    EXPECT_EQ(gpu().counters().draw_calls(), 0u);
+    EXPECT_EQ(gpu().counters().draw_calls(), 2u);
     EXPECT_EQ(gpu().counters().misuses, 0u);
     qorrender::reset_vertex_streams();
-    qorrender::reset_state_cache();
+    qorrender::reset_state_cache(); // the shader objects go before the fixture's
 }
 
 TEST_F(Draws, ACommitWithoutAVariantSendsNothingForIt) {

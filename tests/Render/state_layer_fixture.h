@@ -4,6 +4,7 @@
 // each test.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Gpu/shader_bytecode.h"
@@ -49,9 +50,11 @@ protected:
         return hash_string(std::string(stem) + "_" + std::to_string(++serial));
     }
 
-    gpu_ref<platform::gpu_vertex_shader_t> make_vertex_shader() {
+    // Code reading these inputs (none by default).
+    gpu_ref<platform::gpu_vertex_shader_t> make_vertex_shader(std::vector<platform::shader_layout_input_t> inputs = {}) {
         platform::shader_code_layout_t code_layout;
         code_layout.vertex = true;
+        code_layout.inputs = std::move(inputs);
         const std::vector<uint8_t> code = platform::shader_code_write(code_layout);
         gpu_ref<platform::gpu_vertex_shader_t> shader;
         EXPECT_EQ(gpu().create_vertex_shader(code.data(), code.size(), shader.put()), platform::gpu_ok);
