@@ -2,7 +2,8 @@
 // OpenGL (llvmpipe under the test command) at 1280 x 720, the menus by key presses from the start
 // screen, the stage's panels (the HUD, the in-game menu and its question, the continue screen of the
 // arcade, score attack and versus, the evaluation and unlock notices, the chapter card, the monologue,
-// the route selector and the instructions) and the saving indicator by the game's own operations. On each frame, for every text the GUI shows:
+// the route selector and the instructions) and the saving indicator by the game's own operations. On
+// each frame, for every text the GUI shows:
 // - its ink reads against what lies behind it: the WCAG contrast ratio of the drawn glyphs' colour to
 //   the frame's pixels there without the text is at least 4.5;
 // - no other shown text's box overlaps its box (a shadow of the same text aside);
@@ -957,8 +958,9 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     key(enter);
     ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu; }, 3000));
     update(60);
-    while (top_name() != "main_menu")
+    for (int n = 0; n < 4 && top_name() != "main_menu"; ++n)
         key(esc, 60);
+    ASSERT_EQ(top_name(), "main_menu");
 
     // Back on the start screen and left alone, the attract text comes.
     while (top_name() != "start_screen" && frontend_manager.GetState() != cUI::StartScreen)
