@@ -29,14 +29,14 @@ struct vertex_element_t {
 };
 constexpr vertex_element_t vertex_elements[] = {{0, 0}, {5, 0}, {5, 1}, {5, 2}, {5, 3}, {3, 0}, {10, 0}, {10, 1}, {1, 0}};
 constexpr size_t vertex_element_count = sizeof vertex_elements / sizeof vertex_elements[0];
-using vertex_t = std::array<std::array<float, 4>, vertex_element_count>;
+using draw_vertex_t = std::array<std::array<float, 4>, vertex_element_count>;
 
 // Registers c0..c15 hold values within -2.5 .. 2.5 (mova of them stays within -3 .. 3), c16..c63 any.
 constexpr uint32_t set_constants = 64;
 
 struct draw_data_t {
     std::vector<std::array<float, 4>> vs_constants, ps_constants; // c0..c63
-    std::array<vertex_t, 6> vertices;
+    std::array<draw_vertex_t, 6> vertices;
     texture_t ps_textures[2]; // s0: 4 x 4, s1: 2 x 3
     texture_t vs_texture;     // s0 of the vertex shader: 4 x 2
     bool second_back_facing = false;

@@ -174,6 +174,8 @@ struct checker_t {
                 fail("vPos and vFace belong to pixel shaders");
             if ((s.number == 0 && !p.declares_vpos) || (s.number == 1 && !p.declares_vface))
                 fail(s.number ? "vFace read without its declaration" : "vPos read without its declaration");
+            if (s.number == 1 && !replicate(s.swizzle))
+                fail("vFace is one number: it is read with a replicate swizzle");
             return;
         default:
             fail("a register type an arithmetic source cannot be (" + std::to_string(s.type) + ")");
@@ -487,6 +489,49 @@ void structure(program_t& p) {
             fail("a call of l" + std::to_string(in.sources[0].number) + ", which no label names");
 }
 
+// What the platform's validation also refuses: a temporary, a0 or p0 read where no instruction before
+// it writes it, a vertex shader that never writes its position, a pixel shader that writes no colour.
+void reads_and_writes(const program_t& p) {
+    std::bitset<32> written;
+    bool position = false, colour = false, address = false, predicate = false;
+    for (const instruction_t& in : p.code) {
+        if (in.opcode == o_dcl || in.opcode == o_def || in.opcode == o_defi || in.opcode == o_defb)
+            continue;
+        const auto read = [&](const operand_t& o, uint32_t registers) {
+            if (o.relative && o.relative_type == r_address && !address)
+                fail("a0 read before any mova writes it");
+            if (o.type == r_predicate && !predicate)
+                fail("p0 read before any setp writes it");
+            if (o.type != r_temp)
+                return;
+            for (uint32_t k = 0; k < registers; ++k)
+                if (o.number + k >= 32 || !written[o.number + k])
+                    fail("r" + std::to_string(o.number + k) + " read before any instruction writes it");
+        };
+        if (in.predicated)
+            read(in.predicate, 1);
+        if (in.has_dest && in.dest.relative)
+            read(in.dest, 0);
+        const bool matrix = in.opcode >= o_m4x4 && in.opcode <= o_m3x2;
+        for (size_t k = 0; k < in.sources.size(); ++k)
+            read(in.sources[k], matrix && k == 1 ? (in.opcode == o_m4x4 || in.opcode == o_m3x4 ? 4 : in.opcode == o_m3x2 ? 2 : 3) : 1);
+        if (in.opcode == o_texkill)
+            read(in.dest, 1);
+        else if (in.has_dest && in.dest.type == r_temp)
+            written.set(in.dest.number);
+        if (in.has_dest && in.dest.type == r_output)
+            for (const declaration_t& d : p.outputs)
+                position = position || (d.usage == 0 && d.index == 0 && (d.number == in.dest.number || in.dest.relative));
+        colour = colour || (in.has_dest && in.dest.type == r_color);
+        address = address || in.opcode == o_mova;
+        predicate = predicate || in.opcode == o_setp;
+    }
+    if (p.vertex && !position)
+        fail("a vertex shader that never writes its position");
+    if (!p.vertex && !colour)
+        fail("a pixel shader that writes no colour");
+}
+
 } // namespace
 
 bool decode(std::span<const uint8_t> bytes, program_t& out, std::string& why) {
@@ -621,6 +666,7 @@ bool decode(std::span<const uint8_t> bytes, program_t& out, std::string& why) {
             position = position || (d.usage == 0 && d.index == 0);
         if (!position)
             fail("a vertex shader without a position output");
+        reads_and_writes(out);
     } catch (const failure_t& f) {
         why = f.reason;
         return false;
@@ -835,8 +881,12 @@ private:
                 continue;
             bool same = true;
             const truth w = predicate(in, k, same);
-            if (w == truth::no)
+            if (w == truth::no) {
+                // Where the neighbours' predicate may differ, they may have written it.
+                if (!same && d.type == r_temp)
+                    (*target)[k].affine = false;
                 continue;
+            }
             value_t c = values[k];
             if (d.modifier & 1)
                 c = saturate(c);
@@ -1325,8 +1375,10 @@ private:
                         continue;
                     bool same = true;
                     const truth w = predicate(in, k, same);
-                    if (w == truth::no)
+                    if (w == truth::no) {
+                        p0_same_[k] = p0_same_[k] && same;
                         continue;
+                    }
                     p0[k] = w == truth::unknown ? truth::unknown : compare(a[k], b[k], compare_op(in.controls));
                     p0_same_[k] = same && uniform(a[k]) && uniform(b[k]) && divergence_ == 0;
                 }

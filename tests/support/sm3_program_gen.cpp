@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -13,7 +14,9 @@ const char* const shape_list[] = {"crs_partial_mask",  "long_relative",      "su
                                   "nrm_partial_mask",  "cmp_dest_is_source", "predicated_nrm_w",
                                   "texkill_partial_mask", "second_ret",      "fog_varying",
                                   "unwritten_input",   "flat_shading",       "unwritten_target",
-                                  "packed_varyings",   "relative_without_table"};
+                                  "packed_varyings",   "relative_without_table", "centroid_input",
+                                  "later_subroutine_call", "lit_dst_partial_mask", "vface_vector",
+                                  "subroutine_loop_counter", "call_in_subroutine_loop"};
 
 constexpr uint32_t temps = 8;   // r0..r7 carry the program's values
 const char* const scratch = "r12"; // helper sequences' register; r10 and r11 are sgn's scratch
@@ -82,6 +85,7 @@ struct ports_t {
     bool relative_ok = true;
     bool modifiers_ok = true;
     bool relative = false;
+    bool scalar = false; // a comparison's one component: vFace may stand here
 };
 
 struct loop_counter_t {
@@ -96,7 +100,7 @@ struct context_t {
     bool loop_counter = false;  // aL readable
     int al_low = 0, al_high = 0;
     int ifs = 0;
-    bool in_loop = false;       // a call here is a call inside a loop
+    bool in_loop = false;       // a call here is a call inside a loop (not a rep) of this function
     bool main = true;
 };
 
@@ -120,6 +124,7 @@ public:
     std::vector<subroutine_t> subroutines;
     bool samplers[2] = {};
     bool uses_vpos = false, uses_vface = false, uses_relative = false, killed = false;
+    bool calls_later_ = false; // subroutines call those whose labels come after theirs
     uint32_t targets = 1, written_targets = 1;
     bool writes_depth = false;
 
@@ -164,7 +169,13 @@ public:
         std::string reg;
         uint32_t comps = 0xF;
         for (int attempt = 0; reg.empty(); ++attempt) {
-            const uint32_t roll = attempt > 20 ? 0 : r_.below(100);
+            if (attempt > 40) {
+                // Nothing else fits: a temporary, else the instruction's constant or c0.
+                reg = p.temps_ok ? "r" + std::to_string(avoid == 0 ? 1 : 0)
+                                 : p.constant.empty() || p.relative ? std::string("c0") : p.constant;
+                break;
+            }
+            const uint32_t roll = r_.below(100);
             if (roll < 45) {
                 if (!p.temps_ok)
                     continue;
@@ -184,6 +195,8 @@ public:
                     continue;
                 }
                 const readable_t& in = inputs[r_.below(uint32_t(inputs.size()))];
+                if (in.name == "vFace" && !p.scalar && !shape(vface_vector))
+                    continue;
                 if (in.name == "vPos")
                     uses_vpos = true;
                 if (in.name == "vFace")
@@ -194,7 +207,8 @@ public:
                 if (p.constants_closed)
                     continue;
                 if (!p.constant.empty()) {
-                    reg = p.constant;
+                    if (!p.relative || shape(long_relative))
+                        reg = p.constant;
                     continue;
                 }
                 const uint32_t n = roll < 80 ? r_.below(table_last + 1) : first_def + r_.below(defs);
@@ -252,21 +266,24 @@ public:
         return p + ") ";
     }
 
-    std::string modifiers(const ports_t& p) {
+    std::string modifiers(const ports_t& p, const std::string& op = {}) {
         std::string m;
-        if (p.modifiers_ok && r_.chance(0.15))
+        if (p.modifiers_ok && op != "frc" && r_.chance(0.15))
             m += "_sat";
         if (!vertex_ && r_.chance(0.05))
             m += "_pp";
         return m;
     }
 
-    ports_t fresh_ports() {
+    // What an instruction `op` may read. A relative source only once, in a short instruction, without
+    // modifiers or _sat, unless long instructions are asked for.
+    ports_t fresh_ports(const std::string& op = {}) {
         ports_t p;
-        // A relative source only in plain company (no modifier, no _sat), unless long instructions are
-        // asked for.
         if (!shape(long_relative)) {
-            if (r_.chance(0.6))
+            static const char* const short_ones[] = {"mov", "add", "sub", "mul", "mad", "dp3", "dp4", "min",
+                                                     "max", "setp", "if", "break"};
+            const bool short_one = std::find(std::begin(short_ones), std::end(short_ones), op) != std::end(short_ones);
+            if (!short_one || r_.chance(0.6))
                 p.relative_ok = false;
             else
                 p.modifiers_ok = false;
@@ -286,7 +303,7 @@ public:
         const size_t k = r_.below(uint32_t(std::size(common) + own));
         const std::string op = k < std::size(common) ? common[k] : vertex_ ? vertex_only[k - std::size(common)]
                                                                            : pixel_only[k - std::size(common)];
-        ports_t p = fresh_ports();
+        ports_t p = fresh_ports(op);
         int temp = -1;
         const bool predicated = r_.chance(0.15);
         const auto prefix = [&](uint32_t mask) {
@@ -367,7 +384,7 @@ public:
             return;
         }
         if (op == "lit" || op == "dst") {
-            const std::string d = dest(temp, 0, true);
+            const std::string d = dest(temp, shape(lit_dst_partial_mask) ? 0 : 0xF, true);
             const std::string s0 = source(c, p, swizzle_kind::any, temp);
             out.push_back(prefix(0xF) + op + modifiers(p) + " " + d + ", " + s0 +
                           (op == "dst" ? ", " + source(c, p, swizzle_kind::any, temp) : std::string()));
@@ -392,7 +409,7 @@ public:
         const size_t sources = op == "mov" || op == "frc" || op == "abs" ? 1
                                : op == "mad" || op == "lrp" || op == "cmp" ? 3
                                                                            : 2;
-        std::string line = op + modifiers(p) + " " + d;
+        std::string line = op + modifiers(p, op) + " " + d;
         for (size_t k = 0; k < sources; ++k)
             line += ", " + source(c, p, swizzle_kind::any, macro ? temp : -1);
         out.push_back(prefix(0xF) + line);
@@ -409,6 +426,7 @@ public:
         static const char* const comparisons[] = {"gt", "lt", "ge", "le", "eq", "ne"};
         ports_t p = fresh_ports();
         const uint32_t mask = r_.chance(0.5) ? 0xF : 1 + r_.below(15);
+        p = fresh_ports("setp");
         const std::string s0 = source(c, p, swizzle_kind::any), s1 = source(c, p, swizzle_kind::any);
         out.push_back(std::string("setp_") + comparisons[r_.below(6)] + " p0" + mask_text(mask) + ", " + s0 + ", " + s1);
     }
@@ -418,7 +436,8 @@ public:
         static const char* const comparisons[] = {"gt", "lt", "ge", "le", "eq", "ne"};
         const uint32_t kind = comparison_only ? 0 : r_.below(10);
         if (kind < 5) {
-            ports_t p = fresh_ports();
+            ports_t p = fresh_ports(head);
+            p.scalar = true;
             const std::string s0 = source(c, p, swizzle_kind::replicate), s1 = source(c, p, swizzle_kind::replicate);
             return std::string(head) + "_" + comparisons[r_.below(6)] + " " + s0 + ", " + s1;
         }
@@ -503,7 +522,11 @@ public:
 
     void call(std::vector<std::string>& out, const context_t& c, int from) {
         std::vector<int> callable;
-        for (int s = from + 1; s < int(subroutines.size()); ++s) {
+        for (int s = 0; s < int(subroutines.size()); ++s) {
+            // No recursion: a subroutine calls those after it or (with the labels in the other order)
+            // before it.
+            if (from >= 0 && (calls_later_ ? s <= from : s >= from))
+                continue;
             const subroutine_t& sub = subroutines[size_t(s)];
             if (sub.loop_counter && !c.loop_counter)
                 continue;
@@ -511,7 +534,7 @@ public:
                 continue;
             callable.push_back(s);
         }
-        if (callable.empty())
+        if (callable.empty() || (!c.main && c.in_loop && !shape(call_in_subroutine_loop)))
             return;
         const std::string label = "l" + std::to_string(callable[r_.below(uint32_t(callable.size()))]);
         if (r_.chance(0.5)) {
@@ -552,7 +575,7 @@ public:
                 const uint32_t i = r_.below(4);
                 context_t inner = c;
                 ++inner.loops;
-                inner.in_loop = true;
+                inner.in_loop = inner.in_loop || loop;
                 inner.breakable = true;
                 if (loop) {
                     out.push_back("loop aL, i" + std::to_string(i));
@@ -649,9 +672,10 @@ public:
     std::vector<std::string> functions(const std::vector<std::string>& start, const std::vector<std::string>& end) {
         const uint32_t count = r_.chance(0.4) ? 0 : 1 + r_.below(3);
         subroutines.resize(count);
+        calls_later_ = shape(later_subroutine_call) && r_.chance(0.5);
         for (subroutine_t& s : subroutines) {
             s.in_loops = r_.chance(0.5);
-            s.loop_counter = s.in_loops && r_.chance(0.5);
+            s.loop_counter = s.in_loops && shape(subroutine_loop_counter) && r_.chance(0.5);
         }
         std::vector<std::string> body = start;
         context_t main;
@@ -664,7 +688,7 @@ public:
         for (size_t s = 0; s < subroutines.size(); ++s) {
             context_t c;
             c.main = false;
-            c.in_loop = subroutines[s].in_loops;
+            c.in_loop = false; // whether a call is inside a loop goes by its own function's loops
             c.loop_counter = subroutines[s].loop_counter;
             c.al_low = al_low;
             c.al_high = al_high;
@@ -743,7 +767,206 @@ std::vector<varying_plan_t> plan_varyings(random_t& r, uint32_t shapes) {
     return plan;
 }
 
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+bool begins(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
+
+// An instruction line without its predicate: the name with its modifiers, the operands.
+struct parsed_t {
+    bool predicated = false;
+    std::string name;
+    std::vector<std::string> operands;
+};
+
+parsed_t parse(std::string line) {
+    parsed_t p;
+    if (!line.empty() && line[0] == '(') {
+        p.predicated = true;
+        line = line.substr(line.find(')') + 2);
+    }
+    const size_t space = line.find(' ');
+    p.name = line.substr(0, space);
+    if (space == std::string::npos)
+        return p;
+    std::string rest = line.substr(space + 1);
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t comma = rest.find(',', start);
+        if (comma == std::string::npos)
+            comma = rest.size();
+        std::string o = rest.substr(start, comma - start);
+        while (!o.empty() && o[0] == ' ')
+            o.erase(0, 1);
+        p.operands.push_back(o);
+        start = comma + 1;
+    }
+    return p;
+}
+
+std::string base_name(const std::string& name) { return name.substr(0, name.find('_')); }
+
+// "r3.xy" -> 3 components written; no mask: 4.
+size_t mask_size(const std::string& dest) {
+    const size_t dot = dest.rfind('.');
+    return dot == std::string::npos || dest.find(']', dot) != std::string::npos ? 4 : dest.size() - dot - 1;
+}
+
+std::string register_of(const std::string& operand) {
+    std::string r = operand;
+    if (!r.empty() && (r[0] == '-' || r[0] == '!'))
+        r.erase(0, 1);
+    const size_t end = r.find_first_of("._[");
+    return r.substr(0, end);
+}
+
+uint32_t program_shapes(const std::string& text, bool vertex) {
+    uint32_t found = 0;
+    const std::vector<std::string> lines = split_lines(text);
+    bool table = false, in_function = false;
+    int label = -1, loops = 0;
+    std::vector<bool> loop_kinds; // open loop (true) or rep
+    std::vector<int> called_in_loop(16, 0), called_outside(16, 0);
+    std::vector<std::string> previous;
+    for (const std::string& line : lines) {
+        if (line == "// Registers:")
+            table = true;
+        if (line.empty() || line[0] == '/')
+            continue;
+        if (begins(line, "dcl_fog"))
+            found |= fog_varying;
+        if (line.find("_centroid") != std::string::npos)
+            found |= centroid_input;
+        if (line == "ret" && !previous.empty() && previous.back() == "ret")
+            found |= second_ret;
+        previous.push_back(line);
+        if (begins(line, "dcl") || begins(line, "def"))
+            continue;
+        const parsed_t p = parse(line);
+        const std::string op = base_name(p.name);
+        const bool in_loop = std::find(loop_kinds.begin(), loop_kinds.end(), true) != loop_kinds.end();
+        if (op == "label") {
+            in_function = true;
+            label = std::stoi(p.operands[0].substr(1));
+            loop_kinds.clear();
+        } else if (op == "loop" || op == "rep") {
+            loop_kinds.push_back(op == "loop");
+            ++loops;
+        } else if (op == "endloop" || op == "endrep") {
+            if (!loop_kinds.empty())
+                loop_kinds.pop_back();
+        } else if (op == "call" || op == "callnz") {
+            const int callee = std::stoi(p.operands[0].substr(1));
+            if (callee >= 0 && callee < 16)
+                (in_loop ? called_in_loop : called_outside)[size_t(callee)]++;
+            if (in_function && callee > label)
+                found |= later_subroutine_call;
+            if (in_function && in_loop)
+                found |= call_in_subroutine_loop;
+        }
+        if (line.find("vFace") != std::string::npos && !begins(line, "if_") && !begins(line, "break_"))
+            found |= vface_vector;
+        // Relative sources.
+        const size_t brackets = size_t(std::count(line.begin(), line.end(), '['));
+        if (brackets) {
+            static const char* const short_ones[] = {"mov", "add", "sub", "mul", "mad", "dp3", "dp4", "min",
+                                                     "max", "setp", "if", "break"};
+            const bool short_one = std::find(std::begin(short_ones), std::end(short_ones), op) != std::end(short_ones);
+            if (brackets > 1 || !short_one || p.name.find("_sat") != std::string::npos ||
+                line.find("_abs") != std::string::npos || line.find(" -") != std::string::npos)
+                found |= long_relative;
+            if (!table)
+                found |= relative_without_table;
+            if (in_function && !in_loop && line.find("[aL") != std::string::npos)
+                found |= subroutine_loop_counter; // its caller's
+        }
+        if (p.operands.empty())
+            continue;
+        const std::string& dest = p.operands[0];
+        const size_t written = mask_size(dest);
+        if (op == "crs" && written < 3)
+            found |= crs_partial_mask;
+        if (op == "nrm") {
+            const bool w = written == 4 || dest.back() == 'w';
+            if (!w && written < 3)
+                found |= nrm_partial_mask;
+            if (w && p.predicated)
+                found |= predicated_nrm_w;
+        }
+        if ((op == "lit" || op == "dst") && written < 4)
+            found |= lit_dst_partial_mask;
+        if (op == "texkill" && written < 4)
+            found |= texkill_partial_mask;
+        if (op == "cmp")
+            for (size_t k = 1; k < p.operands.size(); ++k)
+                if (register_of(p.operands[k]) == register_of(dest))
+                    found |= cmp_dest_is_source;
+    }
+    for (size_t l = 0; l < 16; ++l)
+        if (called_in_loop[l] && called_outside[l])
+            found |= subroutine_in_and_out_of_loops;
+    (void)vertex;
+    (void)loops;
+    return found;
+}
+
+// Declarations by register, and the semantics of a stage's inputs or outputs.
+struct declared_t {
+    std::vector<std::string> registers, semantics;
+};
+
+declared_t declared(const std::string& text, char file) {
+    declared_t d;
+    for (const std::string& line : split_lines(text)) {
+        if (!begins(line, "dcl_"))
+            continue;
+        const parsed_t p = parse(line);
+        if (p.operands.empty() || p.operands[0].empty() || p.operands[0][0] != file)
+            continue;
+        std::string semantic = p.name.substr(4);
+        semantic = semantic.substr(0, semantic.find('_'));
+        if (semantic == "position")
+            continue;
+        if (!semantic.empty() && !std::isdigit(static_cast<unsigned char>(semantic.back())))
+            semantic += "0";
+        d.registers.push_back(register_of(p.operands[0]));
+        d.semantics.push_back(semantic);
+    }
+    return d;
+}
+
+bool repeats(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return std::adjacent_find(v.begin(), v.end()) != v.end();
+}
+
 } // namespace
+
+uint32_t shapes_in(const program_pair_t& pair) {
+    uint32_t found = program_shapes(pair.vs, true) | program_shapes(pair.ps, false);
+    const declared_t outputs = declared(pair.vs, 'o'), inputs = declared(pair.ps, 'v');
+    if (repeats(outputs.registers) || repeats(inputs.registers))
+        found |= packed_varyings;
+    for (const std::string& s : inputs.semantics)
+        if (std::find(outputs.semantics.begin(), outputs.semantics.end(), s) == outputs.semantics.end())
+            found |= unwritten_input;
+    if (pair.flat)
+        found |= flat_shading;
+    for (uint32_t n = 0; n < pair.targets; ++n)
+        if (pair.ps.find("oC" + std::to_string(n) + ",") == std::string::npos)
+            found |= unwritten_target;
+    return found;
+}
 
 std::string shape_names(uint32_t shapes) {
     std::string s;
@@ -835,6 +1058,8 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
             start.push_back("mov o" + std::to_string(o.reg) + mask_text(o.mask) + ", " +
                             vs.source(c, p, swizzle_kind::any));
         }
+        start.push_back("mov r10, c0"); // sgn's scratch registers, written as compilers do
+        start.push_back("mov r11, c0");
         start.push_back("mova a0, c" + std::to_string(r.below(16)));
         ports_t p = vs.fresh_ports();
         start.push_back("setp_ge p0, " + vs.source(c, p, swizzle_kind::any) + ", " + vs.source(c, p, swizzle_kind::any));
@@ -842,10 +1067,10 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
         for (const writable_t& o : vs_regs) {
             if (!r.chance(0.7))
                 continue;
-            ports_t q = vs.fresh_ports();
             const uint32_t mask = o.mask & uint32_t(1 + r.below(15));
             static const char* const ops[] = {"mov", "add", "mul", "mad", "dp4", "max"};
             const std::string op = ops[r.below(6)];
+            ports_t q = vs.fresh_ports(op);
             const size_t n = op == "mov" ? 1 : op == "mad" ? 3 : 2;
             std::string line = op + " o" + std::to_string(o.reg) + mask_text(mask ? mask : o.mask);
             for (size_t k = 0; k < n; ++k)
@@ -867,7 +1092,7 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
         if (r.chance(0.15))
             continue; // read by none
         std::string head = declaration("dcl_", v.usage, v.index);
-        if (r.chance(0.1))
+        if ((shapes & centroid_input) && r.chance(0.1))
             head += "_centroid";
         else if (r.chance(0.05))
             head += "_pp";

@@ -32,8 +32,14 @@ enum shape_t : uint32_t {
     unwritten_target = 1u << 11,  // a bound colour target the pixel shader does not write
     packed_varyings = 1u << 12,   // two varyings in one register
     relative_without_table = 1u << 13, // relative addressing in code without a constant table
+    centroid_input = 1u << 14,         // a pixel-shader input declared _centroid
+    later_subroutine_call = 1u << 15,  // a subroutine calling one whose label comes after its own
+    lit_dst_partial_mask = 1u << 16,   // lit or dst writing fewer than four components
+    vface_vector = 1u << 17,           // vFace read into more than a comparison's one component
+    subroutine_loop_counter = 1u << 18, // a subroutine addressing by its caller's aL
+    call_in_subroutine_loop = 1u << 19, // a call inside a loop of a subroutine
 };
-constexpr uint32_t every_shape = (1u << 14) - 1;
+constexpr uint32_t every_shape = (1u << 20) - 1;
 
 // Names of the shapes, for messages ("crs_partial_mask", ...); the bits of a comma-separated list.
 std::string shape_names(uint32_t shapes);
@@ -46,5 +52,8 @@ struct program_pair_t {
 };
 
 program_pair_t generate_programs(uint64_t seed, uint32_t shapes);
+
+// The shapes a pair shows (of any origin: a shrunk case keeps to the shapes it was made with).
+uint32_t shapes_in(const program_pair_t& pair);
 
 } // namespace sm3_oracle

@@ -106,7 +106,7 @@ const std::vector<interpreter_case_t>& cases() {
          {5, 10, 15, 2}},
         // Vertex-shader instructions.
         {"lit dst sgn", "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\nmov o0, v0\nlit r0, c0\ndst r1, "
-                        "c1, c2\nsgn r2, c3, r10, r11\nmov r3.x, r0.z\nmov r3.y, r1.y\nadd r3.z, r2.x, r2.y\nmov r3.w, "
+                        "c1, c2\nmov r10, c0\nmov r11, c0\nsgn r2, c3, r10, r11\nmov r3.x, r0.z\nmov r3.y, r1.y\nadd r3.z, r2.x, r2.y\nmov r3.w, "
                         "r2.z\nmov o1, r3\n",
          {{0.5f, 0.25f, 0, 2}, {0, 3, 0, 0}, {0, 0.5f, 0, 0}, {-2, 0, 3, 0}},
          {0.0625, 1.5, -1, 1}},
@@ -140,6 +140,11 @@ const std::vector<interpreter_case_t>& cases() {
                     "r0.z, r2.x\nmov r0.w, c0.w\nmov oC0, r0\n",
          {{2, 2, 0, 1}},
          {0.25, 0.5, nan_, 1}},
+        // A neighbour whose predicate differs may have written the register: its derivative is not known.
+        {"dsx after a predicated write", "ps_3_0\ndcl_texcoord v0\nmov r1, v0\nsetp_gt p0.x, v0.x, c0.x\n(p0.x) mov "
+                                         "r1.x, c0.y\ndsx r0.x, r1.x\ndsx r0.y, r1.y\nmov r0.zw, c0\nmov oC0, r0\n",
+         {{0.5f, 2, 3, 4}},
+         {nan_, 0, 3, 4}},
         // Point sampling, wrapped; the sampler's swizzle applies to the texel.
         {"texld texldp", "ps_3_0\ndcl_2d s0\ntexld r0, c0, s0\ntexldp r1, c1, s0.wzyx\nmov r0.w, r1.x\nmov oC0, r0\n",
          {{0.25f, 1.75f, 0, 0}, {-0.125f, 0.375f, 0, 0.5f}},
@@ -148,9 +153,10 @@ const std::vector<interpreter_case_t>& cases() {
         {"texkill of xyz", "ps_3_0\nmov r0, c0\ntexkill r0.xyz\nmov oC0, c1\n",
          {{1, 1, 1, -1}, {1, 2, 3, 4}},
          {1, 2, 3, 4}},
-        // Undefined: a reciprocal of 0, the log of 0 and of a negative number, a temporary never
-        // written.
-        {"undefined values", "ps_3_0\nrcp r0.x, c0.x\nlog r0.y, c0.x\nlog r0.z, c0.y\nmov r0.w, r5.x\nmov oC0, r0\n",
+        // Undefined: a reciprocal of 0, the log of 0 and of a negative number, a temporary not written
+        // on the path taken.
+        {"undefined values", "ps_3_0\nrcp r0.x, c0.x\nlog r0.y, c0.x\nlog r0.z, c0.y\nif b1\nmov r5, c0\nendif\nmov "
+                             "r0.w, r5.x\nmov oC0, r0\n",
          {{0, -2, 0, 0}},
          {nan_, nan_, nan_, nan_}},
         // A relative read of a defined register, and an address past the file.
@@ -222,6 +228,14 @@ TEST(Sm3Interpreter, ProgramsThePlatformRefusesAreRefused) {
         {"ps_3_0\nrcp r0, c0\nmov oC0, r0\n", "replicate swizzle"},
         {"ps_3_0\ndefi i0, 1, 0, 0, 0\nbreak\nmov oC0, c0\n", "break outside a loop"},
         {"vs_3_0\ndcl_texcoord o1\nmov o1, c0\n", "position output"},
+        {"vs_3_0\ndcl_position o0\nmov o1, c0\n", "without its declaration"},
+        {"vs_3_0\ndcl_position o0\nmov r0, c0\n", "never writes its position"},
+        {"ps_3_0\nmov r0, c0\n", "writes no colour"},
+        {"ps_3_0\nadd r0, r0, c0\nmov oC0, r0\n", "r0 read before any instruction writes it"},
+        {"ps_3_0\nm4x4 r0, c0, r1\nmov oC0, r0\n", "r1 read before"},
+        {"vs_3_0\ndcl_position o0\nmov o0, c[a0.x + 2]\n", "a0 read before any mova"},
+        {"ps_3_0\n(p0) mov oC0, c0\n", "p0 read before any setp"},
+        {"ps_3_0\ndcl vFace\nmov oC0, vFace\n", "replicate swizzle"},
     };
     for (const auto& r : refused) {
         program_t program;

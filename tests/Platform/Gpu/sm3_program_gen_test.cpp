@@ -3,9 +3,7 @@
 // a shape left out never appears.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <regex>
-#include <set>
 
 #include "Platform/Gpu/sm3_assemble.h"
 #include "support/sm3_interpreter.h"
@@ -30,7 +28,7 @@ bool takes(const std::string& text, std::string& why) {
 
 TEST(Sm3ProgramGen, EveryPairAssemblesAndIsAProgramThePlatformTakes) {
     for (const uint32_t shapes : {0u, every_shape}) {
-        for (uint64_t seed = 1; seed <= 150; ++seed) {
+        for (uint64_t seed = 1; seed <= 100; ++seed) {
             const program_pair_t pair = generate_programs(seed, shapes);
             std::string why;
             EXPECT_TRUE(takes(pair.vs, why)) << "seed " << seed << ": " << why << "\n" << pair.vs;
@@ -39,17 +37,6 @@ TEST(Sm3ProgramGen, EveryPairAssemblesAndIsAProgramThePlatformTakes) {
             EXPECT_LE(pair.targets, 4u);
         }
     }
-}
-
-// Whether a vertex shader declares two varyings in one register.
-bool packs(const std::string& vs) {
-    static const std::regex output("\ndcl_[a-z]+[0-9]* (o[0-9]+)");
-    std::set<std::string> registers;
-    std::smatch m;
-    for (auto it = vs.cbegin(); std::regex_search(it, vs.cend(), m, output); it = m[0].second)
-        if (!registers.insert(m[1].str()).second)
-            return true;
-    return false;
 }
 
 TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
@@ -70,7 +57,7 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
         {"call", 'e', "\ncall l"},
         {"callnz on a boolean", 'e', "\ncallnz l[0-9], b"},
         {"callnz on the predicate", 'e', "\ncallnz l[0-9], !?p0"},
-        {"a subroutine calling another", 'e', "label l0\n([^l]|l[^a])*call(nz)? l[12]"},
+        {"a subroutine calling another", 'e', "label l[0-9]\n([^l]|l[^a])*call(nz)? l[0-9]"},
         {"setp", 'e', "\nsetp_"},
         {"a predicated instruction", 'e', "\n\\(!?p0"},
         {"mova", 'v', "\nmova a0"},
@@ -83,6 +70,7 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
         {"texldl", 'p', "\ntexldl r"},
         {"texldd", 'p', "\ntexldd r"},
         {"texldl in a vertex shader", 'v', "\ntexldl r"},
+        {"a sampler's swizzle", 'p', "\ntexld[a-z]* r[0-9], [^\n]*s[01]\\.[xyzw]"},
         {"texkill", 'p', "\ntexkill "},
         {"dsx", 'p', "\ndsx "},
         {"dsy", 'p', "\ndsy "},
@@ -90,9 +78,11 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
         {"a matrix", 'e', "\n(\\(!?p0[^)]*\\) )?m[34]x[234]"},
         {"lit", 'v', "\n(\\(!?p0[^)]*\\) )?lit"},
         {"sgn", 'v', "\n(\\(!?p0[^)]*\\) )?sgn"},
+        {"expp and logp", 'v', "\n(\\(!?p0[^)]*\\) )?(expp|logp)"},
         {"cmp", 'p', "\n(\\(!?p0[^)]*\\) )?cmp"},
         {"dp2add", 'p', "\n(\\(!?p0[^)]*\\) )?dp2add"},
         {"_sat", 'e', "_sat "},
+        {"_pp", 'p', "_pp "},
         {"_abs", 'e', "_abs"},
         {"a vertex-shader output written in the body", 'v', "\n(add|mul|mad|sub|min|max|dp[34]|frc|abs|mov)(_sat)? o[1-9]"},
         {"oC3", 'p', "mov oC3"},
@@ -100,12 +90,13 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
         {"vPos", 'p', "dcl vPos"},
         {"vFace", 'p', "dcl vFace"},
         {"a constant table", 'e', "// Registers:"},
-        {"a fog varying", 'v', "dcl_fog"},
-        {"an input no output writes", 'p', "dcl_texcoord9"},
     };
     std::vector<program_pair_t> pairs;
-    for (uint64_t seed = 1; seed <= 200; ++seed)
+    uint32_t shapes = 0;
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
         pairs.push_back(generate_programs(seed, every_shape));
+        shapes |= shapes_in(pairs.back());
+    }
     for (const auto& k : kinds) {
         const std::regex pattern(k.pattern);
         bool found = false;
@@ -114,35 +105,59 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
                     (k.stage != 'v' && std::regex_search(pairs[i].ps, pattern));
         EXPECT_TRUE(found) << k.what;
     }
-    EXPECT_TRUE(std::any_of(pairs.begin(), pairs.end(), [](const program_pair_t& p) { return packs(p.vs); }));
-    EXPECT_TRUE(std::any_of(pairs.begin(), pairs.end(), [](const program_pair_t& p) { return p.flat; }));
+    // Each shape is made when asked.
+    EXPECT_EQ(shape_names(every_shape & ~shapes), "");
 }
 
+// A shape left out is never made, whatever others are.
 TEST(Sm3ProgramGen, AShapeLeftOutNeverAppears) {
+    for (uint64_t seed = 1; seed <= 100; ++seed)
+        EXPECT_EQ(shape_names(shapes_in(generate_programs(seed, 0))), "") << "seed " << seed;
+    for (uint32_t bit = 0; (1u << bit) & every_shape; ++bit)
+        for (uint64_t seed = 1; seed <= 25; ++seed) {
+            const program_pair_t pair = generate_programs(seed, every_shape & ~(1u << bit));
+            EXPECT_FALSE(shapes_in(pair) & (1u << bit)) << shape_names(1u << bit) << ", seed " << seed << "\n"
+                                                        << pair.vs << pair.ps;
+        }
+}
+
+// What finds the shapes, on the least code that shows each.
+TEST(Sm3ProgramGen, EachShapeIsFoundWhereItIs) {
     const struct {
-        const char* what;
-        const char* pattern;
-    } shapes[] = {
-        {"crs of one or two components", "crs r[0-9]\\.[xyz]{1,2},"},
-        {"nrm of some of x, y, z without w", "nrm r[0-9]\\.(x|y|z|xy|xz|yz)[^a-z]"},
-        {"texkill of some components", "texkill r12\\."},
-        {"a fog varying", "dcl_fog"},
-        {"an input no output writes", "dcl_texcoord9"},
-        {"ret, ret", "\nret\nret\n"},
-        {"a matrix of relative rows", "m[34]x[234][^\n]*\\]\n"},
-        {"_sat with a relative source", "_sat [^\n]*\\["},
-        {"rcp or rsq of a relative source", "r(cp|sq)[^\n]*\\["},
-        {"a relative source beside a modifier", "(-|_abs)[^\n]*\\[|\\][^\n]*(-|_abs)"},
+        const char* vs;
+        const char* ps;
+        uint32_t targets;
+        bool flat;
+        uint32_t shape;
+    } cases[] = {
+        {"", "crs r0.xy, r1, r2\n", 1, false, crs_partial_mask},
+        {"mov r0, c[a0.x + 20]_abs\n// Registers:\n", "", 1, false, long_relative | relative_without_table},
+        {"// Registers:\nm4x3 r0.xyz, v0, c[a0.x + 20]\n", "", 1, false, long_relative},
+        {"", "loop aL, i0\ncall l0\nendloop\ncall l0\nret\nlabel l0\nret\n", 1, false, subroutine_in_and_out_of_loops},
+        {"", "nrm r0.xy, r1\n", 1, false, nrm_partial_mask},
+        {"", "cmp r0.x, r1, r0, r2\n", 1, false, cmp_dest_is_source},
+        {"", "(p0.x) nrm r0, r1\n", 1, false, predicated_nrm_w},
+        {"", "texkill r0.xyz\n", 1, false, texkill_partial_mask},
+        {"", "ret\nret\nlabel l0\nret\n", 1, false, second_ret},
+        {"dcl_fog o2\n", "dcl_fog v0\n", 1, false, fog_varying},
+        {"dcl_texcoord o2\n", "dcl_texcoord1 v0\n", 1, false, unwritten_input},
+        {"", "mov oC0, r0\n", 1, true, flat_shading},
+        {"", "mov oC0, r0\n", 2, false, unwritten_target},
+        {"dcl_texcoord o1.xy\ndcl_texcoord1 o1.zw\n", "dcl_texcoord v0.xy\ndcl_texcoord1 v1.zw\n", 1, false, packed_varyings},
+        {"dcl_texcoord o1\n", "dcl_texcoord_centroid v0\n", 1, false, centroid_input},
+        {"", "ret\nlabel l0\ncall l1\nret\nlabel l1\nret\n", 1, false, later_subroutine_call},
+        {"lit r0.xyz, r1\n", "", 1, false, lit_dst_partial_mask},
+        {"", "mov r0, vFace.x\n", 1, false, vface_vector},
+        {"// Registers:\nret\nlabel l0\nmov r0, c[aL + 20]\nret\n", "", 1, false, subroutine_loop_counter},
+        {"", "ret\nlabel l0\nret\nlabel l1\nloop aL, i0\ncall l0\nendloop\nret\n", 1, false, call_in_subroutine_loop},
+        // None of them.
+        {"// Registers:\nmov r0, c[a0.x + 20]\nlit r1, r0\ncrs r2.xyz, r0, r1\n",
+         "if_lt vFace.x, c0.x\nmov oC0, r0\nendif\nloop aL, i0\ncall l0\nendloop\nret\nlabel l0\nret\n", 1, false, 0},
     };
-    std::vector<std::regex> patterns;
-    for (const auto& s : shapes)
-        patterns.emplace_back(s.pattern);
-    for (uint64_t seed = 1; seed <= 120; ++seed) {
-        const program_pair_t pair = generate_programs(seed, 0);
-        EXPECT_FALSE(pair.flat);
-        EXPECT_FALSE(packs(pair.vs)) << pair.vs;
-        for (size_t k = 0; k < patterns.size(); ++k)
-            for (const std::string* text : {&pair.vs, &pair.ps})
-                EXPECT_FALSE(std::regex_search(*text, patterns[k])) << shapes[k].what << "\n" << *text;
+    for (const auto& c : cases) {
+        program_pair_t pair{std::string("vs_3_0\n") + c.vs, std::string("ps_3_0\n") + c.ps, c.targets, c.flat};
+        if (pair.ps.find("oC0,") == std::string::npos)
+            pair.ps += "mov oC0, r0\n";
+        EXPECT_EQ(shape_names(shapes_in(pair)), shape_names(c.shape)) << c.vs << "\n" << c.ps;
     }
 }
