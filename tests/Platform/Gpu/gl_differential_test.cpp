@@ -24,6 +24,7 @@
 #include "support/sm3_cases.h"
 #include "support/sm3_draw.h"
 #include "support/sm3_program_gen.h"
+#include "support/sm3_shrink.h"
 
 using namespace platform;
 using namespace sm3_oracle;
@@ -265,7 +266,16 @@ TEST_F(GlDifferential, RandomProgramsDrawWhatTheDefinitionsGive) {
         left_out += o.left_out;
         if (o.failed()) {
             ++failures;
-            ADD_FAILURE() << describe(c, o) << write_case(c);
+            // Shrunk within the shapes the run makes, so it shows the same fault.
+            const shader_case_t small = shrink(c, [&](const shader_case_t& k) {
+                if (shapes_in({k.vs, k.ps, k.targets, k.flat}) & ~shapes)
+                    return false;
+                const outcome_t r = draw(k);
+                return r.failed() && r.drawn == o.drawn && r.refusal == o.refusal;
+            });
+            const std::string text = describe(small, draw(small)) + write_case(small);
+            ADD_FAILURE() << text;
+            std::ofstream("sm3_mismatches.txt", std::ios::app) << text << "\n";
         }
     }
     std::printf("%llu program pairs: %zu components compared, %zu left out, %zu pairs mismatched\n",
