@@ -305,7 +305,8 @@ public:
                                                                            : pixel_only[k - std::size(common)];
         ports_t p = fresh_ports(op);
         int temp = -1;
-        const bool predicated = r_.chance(0.15);
+        // Asked for, the shapes of a predicated nrm writing w and of cmp into its own source come often.
+        const bool predicated = r_.chance(op == "nrm" && shape(predicated_nrm_w) ? 0.6 : 0.15);
         const auto prefix = [&](uint32_t mask) {
             if (!predicated)
                 return std::string();
@@ -364,7 +365,9 @@ public:
         if (op == "nrm") {
             if (!shape(long_relative))
                 p.relative_ok = false;
-            uint32_t mask = r_.chance(0.5) ? 0xF : r_.chance(0.5) ? 7 : 1 + r_.below(15);
+            uint32_t mask = r_.chance(predicated && shape(predicated_nrm_w) ? 0.8 : 0.5) ? 0xF
+                            : r_.chance(0.5)                                          ? 7
+                                                                                      : 1 + r_.below(15);
             if (!shape(nrm_partial_mask) && (mask & 8) == 0 && mask != 7)
                 mask = 7;
             const std::string d = dest(temp, mask, false);
@@ -410,8 +413,10 @@ public:
                                : op == "mad" || op == "lrp" || op == "cmp" ? 3
                                                                            : 2;
         std::string line = op + modifiers(p, op) + " " + d;
+        const bool into_itself = op == "cmp" && temp >= 0 && shape(cmp_dest_is_source) && r_.chance(0.5);
         for (size_t k = 0; k < sources; ++k)
-            line += ", " + source(c, p, swizzle_kind::any, macro ? temp : -1);
+            line += ", " + (into_itself && k == 1 ? "r" + std::to_string(temp) + swizzle(0xF, swizzle_kind::any)
+                                          : source(c, p, swizzle_kind::any, macro ? temp : -1));
         out.push_back(prefix(0xF) + line);
     }
 

@@ -11,7 +11,8 @@
 // must still mismatch, which shows the comparison sees the fault.
 //
 // KD_SM3_PROGRAMS=N draws N random pairs (300 by default; thousands in a long run), from the seed
-// KD_SM3_SEED (1); KD_SM3_SHAPES=all (or a list of shape names) makes the left-out shapes too.
+// KD_SM3_SEED (1); KD_SM3_SHAPES=all (or a list of shape names) makes the left-out shapes too; the first
+// KD_SM3_SHRINK (5) mismatches are shrunk.
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +41,8 @@ constexpr uint32_t todays_faults = crs_partial_mask | long_relative | subroutine
                                    centroid_input | later_subroutine_call | lit_dst_partial_mask | vface_vector |
                                    subroutine_loop_counter | call_in_subroutine_loop;
 constexpr uint32_t todays_stops = second_ret;
+// And those whose wrong draw depends on what earlier draws left: a kept case is drawn but may match.
+constexpr uint32_t todays_unsteady = unwritten_input;
 
 // What a kept pixel holds: the targets are cleared to this before each draw.
 constexpr uint32_t clear_colour = 0x40302010;
@@ -256,6 +259,8 @@ TEST_F(GlDifferential, RandomProgramsDrawWhatTheDefinitionsGive) {
         ASSERT_TRUE(parse_shapes(names, shapes)) << "KD_SM3_SHAPES: unknown shape in " << names;
         shapes &= ~todays_stops;
     }
+    // A shrink draws up to 1500 pairs: a long run of a fault found everywhere shrinks its first few.
+    const uint64_t shrunk = environment_number("KD_SM3_SHRINK", 5);
     size_t compared = 0, left_out = 0, failures = 0;
     for (uint64_t seed = first; seed < first + count; ++seed) {
         const program_pair_t pair = generate_programs(seed, shapes);
@@ -264,8 +269,9 @@ TEST_F(GlDifferential, RandomProgramsDrawWhatTheDefinitionsGive) {
         ASSERT_TRUE(o.invalid.empty()) << "seed " << seed << ": " << o.invalid << "\n" << pair.vs << "\n" << pair.ps;
         compared += o.compared;
         left_out += o.left_out;
-        if (o.failed()) {
-            ++failures;
+        if (o.failed() && ++failures > shrunk) {
+            ADD_FAILURE() << describe(c, o) << "(not shrunk: KD_SM3_SEED=" << seed << " KD_SM3_PROGRAMS=1 shrinks it)";
+        } else if (o.failed()) {
             // Shrunk within the shapes the run makes, so it shows the same fault.
             const shader_case_t small = shrink(c, [&](const shader_case_t& k) {
                 if (shapes_in({k.vs, k.ps, k.targets, k.flat}) & ~shapes)
@@ -298,10 +304,15 @@ TEST_F(GlDifferential, KeptCasesDrawWhatTheDefinitionsGive) {
     for (const shader_case_t& c : cases) {
         uint32_t fault = 0;
         ASSERT_TRUE(parse_shapes(c.fault, fault)) << c.name << ": unknown fault " << c.fault;
+        if (fault) {
+            EXPECT_TRUE(shapes_in({c.vs, c.ps, c.targets, c.flat}) & fault) << c.name << " does not show " << c.fault;
+        }
         if (fault & todays_stops)
             continue; // it stops the process today
         const outcome_t o = draw(c);
         EXPECT_TRUE(o.invalid.empty()) << c.name << ": " << o.invalid;
+        if (fault & todays_unsteady)
+            continue;
         if (fault & todays_faults)
             EXPECT_TRUE(o.failed()) << c.name << ": today's translator draws " << c.fault << " right now";
         else
