@@ -614,7 +614,19 @@ public:
                 ports_t p = fresh_ports();
                 int temp = -1;
                 const std::string d = dest(temp);
-                out.push_back((r_.chance(0.5) ? "dsx " : "dsy ") + d + ", " + source(c, p, swizzle_kind::any));
+                // Mostly of an input (interpolated, vPos): what is affine over the triangle has a
+                // derivative the platform defines.
+                std::string s;
+                if (!inputs.empty() && r_.chance(0.7)) {
+                    const readable_t& in = inputs[r_.below(uint32_t(inputs.size()))];
+                    if (in.name != "vFace") {
+                        uses_vpos = uses_vpos || in.name == "vPos";
+                        s = in.name + swizzle(in.mask, swizzle_kind::any);
+                    }
+                }
+                if (s.empty())
+                    s = source(c, p, swizzle_kind::any);
+                out.push_back((r_.chance(0.5) ? "dsx " : "dsy ") + d + ", " + s);
             } else if (roll < 93 && !vertex_ && !killed && r_.chance(0.5)) {
                 kill(out, c);
             } else {
@@ -1147,6 +1159,13 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
                     end.push_back("mov r" + std::to_string(n) + mask_text(in.mask) + ", " + in.name);
                 }
                 end.push_back("mov oC" + std::to_string(n) + ", r" + std::to_string(n));
+                continue;
+            }
+            if (r.chance(0.5)) {
+                // Two temporaries' values in one colour, so more of what the program computes is seen.
+                end.push_back("add r8, r" + std::to_string(r.below(temps)) + ps.swizzle(0xF, swizzle_kind::any) + ", r" +
+                              std::to_string(r.below(temps)) + ps.swizzle(0xF, swizzle_kind::any));
+                end.push_back("mov oC" + std::to_string(n) + ", r8");
                 continue;
             }
             end.push_back("mov oC" + std::to_string(n) + ", r" + std::to_string(r.below(temps)) +
