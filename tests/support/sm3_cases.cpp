@@ -86,4 +86,17 @@ std::string write_case(const shader_case_t& c) {
     return s + "end\n";
 }
 
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace sm3_oracle

@@ -34,4 +34,7 @@ struct shader_case_t {
 bool read_cases(const std::string& text, std::vector<shader_case_t>& out, std::string& why);
 std::string write_case(const shader_case_t& c);
 
+// A program's lines, without their line ends.
+std::vector<std::string> text_lines(const std::string& text);
+
 } // namespace sm3_oracle

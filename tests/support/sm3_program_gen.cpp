@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "sm3_cases.h"
+
 namespace sm3_oracle {
 namespace {
 
@@ -784,19 +786,6 @@ std::vector<varying_plan_t> plan_varyings(random_t& r, uint32_t shapes) {
     return plan;
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 bool begins(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
 
 // An instruction line without its predicate: the name with its modifiers, the operands.
@@ -849,7 +838,7 @@ std::string register_of(const std::string& operand) {
 
 uint32_t program_shapes(const std::string& text, bool vertex) {
     uint32_t found = 0;
-    const std::vector<std::string> lines = split_lines(text);
+    const std::vector<std::string> lines = text_lines(text);
     bool table = false, in_function = false;
     int label = -1, loops = 0;
     std::vector<bool> loop_kinds; // open loop (true) or rep
@@ -944,7 +933,7 @@ struct declared_t {
 
 declared_t declared(const std::string& text, char file) {
     declared_t d;
-    for (const std::string& line : split_lines(text)) {
+    for (const std::string& line : text_lines(text)) {
         if (!begins(line, "dcl_"))
             continue;
         const parsed_t p = parse(line);

@@ -7,19 +7,6 @@
 namespace sm3_oracle {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 std::string text_of(const std::vector<std::string>& lines) {
     std::string s;
     for (const std::string& l : lines)
@@ -126,8 +113,8 @@ shader_case_t shrink(const shader_case_t& failing, const std::function<bool(cons
         for (int stage = 0; stage < 2; ++stage) {
             std::string shader_case_t::*program = stage == 0 ? &shader_case_t::ps : &shader_case_t::vs;
             // Blocks and lines, from the last (the end of a program depends on less).
-            for (size_t at = lines_of(best.*program).size(); at-- > 1;) {
-                const std::vector<std::string> lines = lines_of(best.*program);
+            for (size_t at = text_lines(best.*program).size(); at-- > 1;) {
+                const std::vector<std::string> lines = text_lines(best.*program);
                 if (at >= lines.size())
                     continue;
                 const size_t end = block_end(lines, at);
@@ -150,10 +137,10 @@ shader_case_t shrink(const shader_case_t& failing, const std::function<bool(cons
                 }
             }
             // Operands made plain.
-            const std::vector<std::string> lines = lines_of(best.*program);
+            const std::vector<std::string> lines = text_lines(best.*program);
             for (size_t at = 1; at < lines.size(); ++at)
-                for (const std::string& p : plainer(lines_of(best.*program)[at])) {
-                    std::vector<std::string> changed = lines_of(best.*program);
+                for (const std::string& p : plainer(text_lines(best.*program)[at])) {
+                    std::vector<std::string> changed = text_lines(best.*program);
                     if (at >= changed.size())
                         break;
                     changed[at] = p;
