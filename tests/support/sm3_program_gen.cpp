@@ -18,7 +18,7 @@ const char* const shape_list[] = {"crs_partial_mask",  "long_relative",      "su
                                   "unwritten_input",   "flat_shading",       "unwritten_target",
                                   "packed_varyings",   "relative_without_table", "centroid_input",
                                   "later_subroutine_call", "lit_dst_partial_mask", "vface_vector",
-                                  "subroutine_loop_counter", "call_in_subroutine_loop"};
+                                  "subroutine_loop_counter", "call_in_subroutine_loop", "relative_io"};
 
 constexpr uint32_t temps = 8;   // r0..r7 carry the program's values
 const char* const scratch = "r12"; // helper sequences' register; r10 and r11 are sgn's scratch
@@ -196,6 +196,16 @@ public:
                         }
                     continue;
                 }
+                if (shape(relative_io) && c.loop_counter && p.relative_ok && r_.chance(0.2)) {
+                    // An input register at aL (undeclared ones read nothing defined).
+                    const int last = vertex_ ? 15 : 9;
+                    if (c.al_high > last)
+                        continue;
+                    reg = p.input = "v[aL + " + std::to_string(r_.between(0, last - c.al_high)) + "]";
+                    p.relative = true;
+                    p.relative_ok = shape(long_relative);
+                    continue;
+                }
                 const readable_t& in = inputs[r_.below(uint32_t(inputs.size()))];
                 if (in.name == "vFace" && !p.scalar && !shape(vface_vector))
                     continue;
@@ -218,6 +228,8 @@ public:
             } else {
                 if (p.constants_closed || !p.constant.empty() || !p.relative_ok)
                     continue;
+                if (p.relative && !shape(long_relative))
+                    continue; // one relative operand an instruction
                 reg = relative_constant(c, 1);
                 if (reg.empty())
                     continue;
@@ -239,8 +251,18 @@ public:
     }
 
     // A destination: a temporary, or (vertex shader) an output; `fixed` a mask the instruction needs.
-    std::string dest(int& temp, uint32_t fixed = 0, bool outputs_ok = true) {
+    std::string dest(int& temp, uint32_t fixed = 0, bool outputs_ok = true, const context_t* c = nullptr,
+                     ports_t* p = nullptr) {
         temp = -1;
+        const int lowest = c ? std::max(0, 1 - c->al_low) : 0;
+        if (vertex_ && outputs_ok && c && p && c->loop_counter && shape(relative_io) && p->relative_ok &&
+            r_.chance(0.2) && lowest <= 11 - c->al_high) {
+            // An output register at aL, never the position's (o0).
+            const int base = r_.between(lowest, 11 - c->al_high);
+            p->relative = true;
+            p->relative_ok = shape(long_relative);
+            return "o[aL + " + std::to_string(base) + "]" + mask_text(fixed ? fixed : 1 + r_.below(15));
+        }
         if (vertex_ && outputs_ok && !outputs.empty() && r_.chance(0.2)) {
             std::vector<writable_t> fit;
             for (const writable_t& o : outputs)
@@ -410,7 +432,7 @@ public:
         }
         // Component by component (lrp and cmp are macros: not their own destination, unless asked).
         const bool macro = op == "lrp" || (op == "cmp" && !shape(cmp_dest_is_source));
-        const std::string d = dest(temp);
+        const std::string d = dest(temp, 0, true, &c, &p);
         const size_t sources = op == "mov" || op == "frc" || op == "abs" ? 1
                                : op == "mad" || op == "lrp" || op == "cmp" ? 3
                                                                            : 2;
@@ -882,6 +904,8 @@ uint32_t program_shapes(const std::string& text, bool vertex) {
         }
         if (line.find("vFace") != std::string::npos && !begins(line, "if_") && !begins(line, "break_"))
             found |= vface_vector;
+        if (line.find("v[") != std::string::npos || line.find("o[") != std::string::npos)
+            found |= relative_io;
         // Relative sources.
         const size_t brackets = size_t(std::count(line.begin(), line.end(), '['));
         if (brackets) {
@@ -891,7 +915,7 @@ uint32_t program_shapes(const std::string& text, bool vertex) {
             if (brackets > 1 || !short_one || p.name.find("_sat") != std::string::npos ||
                 line.find("_abs") != std::string::npos || line.find(" -") != std::string::npos)
                 found |= long_relative;
-            if (!table)
+            if (!table && line.find("c[") != std::string::npos)
                 found |= relative_without_table;
             if (in_function && !in_loop && line.find("[aL") != std::string::npos)
                 found |= subroutine_loop_counter; // its caller's

@@ -38,8 +38,9 @@ enum shape_t : uint32_t {
     vface_vector = 1u << 17,           // vFace read into more than a comparison's one component
     subroutine_loop_counter = 1u << 18, // a subroutine addressing by its caller's aL
     call_in_subroutine_loop = 1u << 19, // a call inside a loop of a subroutine
+    relative_io = 1u << 20,             // inputs read and outputs written at aL
 };
-constexpr uint32_t every_shape = (1u << 20) - 1;
+constexpr uint32_t every_shape = (1u << 21) - 1;
 
 // Names of the shapes, for messages ("crs_partial_mask", ...); the bits of a comma-separated list.
 std::string shape_names(uint32_t shapes);

@@ -39,7 +39,7 @@ constexpr uint32_t todays_faults = crs_partial_mask | long_relative | subroutine
                                    texkill_partial_mask | second_ret | fog_varying | unwritten_input |
                                    flat_shading | unwritten_target | packed_varyings | relative_without_table |
                                    centroid_input | later_subroutine_call | lit_dst_partial_mask | vface_vector |
-                                   subroutine_loop_counter | call_in_subroutine_loop;
+                                   subroutine_loop_counter | call_in_subroutine_loop | relative_io;
 constexpr uint32_t todays_stops = second_ret;
 // And those whose wrong draw depends on what earlier draws left: a kept case is drawn but may match.
 constexpr uint32_t todays_unsteady = unwritten_input;

@@ -150,6 +150,7 @@ TEST(Sm3ProgramGen, EachShapeIsFoundWhereItIs) {
         {"", "mov r0, vFace.x\n", 1, false, vface_vector},
         {"// Registers:\nret\nlabel l0\nmov r0, c[aL + 20]\nret\n", "", 1, false, subroutine_loop_counter},
         {"", "ret\nlabel l0\nret\nlabel l1\nloop aL, i0\ncall l0\nendloop\nret\n", 1, false, call_in_subroutine_loop},
+        {"loop aL, i0\nmov o[aL + 1], r0\nendloop\n", "", 1, false, relative_io},
         // None of them.
         {"// Registers:\nmov r0, c[a0.x + 20]\nlit r1, r0\ncrs r2.xyz, r0, r1\n",
          "if_lt vFace.x, c0.x\nmov oC0, r0\nendif\nloop aL, i0\ncall l0\nendloop\nret\nlabel l0\nret\n", 1, false, 0},
