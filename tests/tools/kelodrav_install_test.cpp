@@ -4,11 +4,14 @@
 // line, writing nothing into the content; a read-only copy of the content gets nothing written, its
 // settings read from and written into the configuration folder; a folder that is not content is one
 // line and status 2; the desktop entry and the metainfo pass their validators, and the manual pages
-// render and name what --help names.
+// render and name what --help names. KelodravPackage makes the Debian package of this build with
+// CPack, reads its dependencies, plays the default run from the package extracted into a scratch
+// folder and checks that lintian says nothing the docs do not explain.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -248,6 +251,60 @@ TEST(KelodravInstalled, TheManualPagesRenderAndNameEveryOption) {
             ++commands;
         }
     EXPECT_GE(commands, 18);
+}
+
+// The Debian package of this build, made as scripts/package makes the optimised one.
+TEST(KelodravPackage, HoldsTheGameWithItsDependenciesAndPlaysExtracted) {
+    installed_runs_t runs("package", "");
+    const fs::path out = runs.root() / "package";
+    const tool_result cpack = run_tool(KD_CPACK, {"--config", std::string(KD_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.string()});
+    ASSERT_EQ(cpack.status, 0) << cpack.out << cpack.err;
+    std::vector<fs::path> packages;
+    for (const auto& entry : fs::directory_iterator(out))
+        if (entry.path().extension() == ".deb")
+            packages.push_back(entry.path());
+    ASSERT_EQ(packages.size(), 1u);
+    const fs::path deb = packages.front();
+    EXPECT_EQ(deb.filename().string().rfind(std::string("kelodrav_") + KD_VERSION + "_", 0), 0u) << deb;
+
+    // Its dependencies are those of the libraries the programs link.
+    const tool_result info = run_tool("/usr/bin/dpkg-deb", {"--info", deb.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(std::string(" Version: ") + KD_VERSION + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(" Section: games\n"), std::string::npos) << info.out;
+    std::smatch depends;
+    ASSERT_TRUE(std::regex_search(info.out, depends, std::regex(" Depends: ([^\n]*)\n"))) << info.out;
+    for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "liblz4-1", "libangelscript", "libmpg123-0",
+                                "libfftw3-single3", "libpng16-16", "libopengl0", "libegl1"})
+        EXPECT_NE(depends[1].str().find(library), std::string::npos) << library << " in " << depends[1];
+
+    const tool_result contents = run_tool("/usr/bin/dpkg-deb", {"--contents", deb.string()});
+    for (const std::string& file : std::vector<std::string>{"./usr/bin/kelodrav", "./usr/bin/kdtool", "./usr/share/kelodrav/memfile.bin",
+                                    "./usr/share/kelodrav/pad_script.txt", "./usr/share/applications/" + app_id + ".desktop",
+                                    "./usr/share/metainfo/" + app_id + ".metainfo.xml",
+                                    "./usr/share/icons/hicolor/48x48/apps/" + app_id + ".png",
+                                    "./usr/share/man/man6/kelodrav.6.gz", "./usr/share/man/man1/kdtool.1.gz",
+                                    "./usr/share/doc/kelodrav/copyright"})
+        EXPECT_NE(contents.out.find(" " + file + "\n"), std::string::npos) << file;
+
+    // lintian's every remark is one the docs explain.
+    const tool_result lintian = run_tool("/usr/bin/lintian", {"--no-cfg", deb.string()});
+    std::string docs;
+    for (const document_t& d : project_documents())
+        docs += d.text;
+    std::istringstream remarks(lintian.out);
+    for (std::string line; std::getline(remarks, line);) {
+        std::smatch tag;
+        ASSERT_TRUE(std::regex_search(line, tag, std::regex("^[EWIPX]: kelodrav[^:]*: ([a-z0-9+.-]+)"))) << line;
+        EXPECT_NE(docs.find("`" + tag[1].str() + "`"), std::string::npos) << line;
+    }
+
+    // Extracted anywhere, it plays the default run.
+    const fs::path tree = runs.root() / "extracted";
+    const tool_result extract = run_tool("/usr/bin/dpkg", {"-x", deb.string(), tree.string()});
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    installed_runs_t extracted("package_run", tree / "usr");
+    extracted.expect_the_default_run();
 }
 
 } // namespace
