@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "Core/settings_folder.h"
+#include "Platform/System/files.h"
 #include "Platform/System/process.h"
 #include "Platform/System/shown_text.h"
 
@@ -129,6 +130,10 @@ bool enter_content_folder(const content_choice_t& choice, const std::string& sta
         if (value && *value && value[0] != '/')
             ::setenv(name, absolute_from(start, value).c_str(), 1);
     }
+    // With no folder of the user's named, the profile lives in the folder the program started in, as it
+    // would without a content folder; it does not follow the content.
+    if (platform::profile_folder() == ".")
+        ::setenv("APPDATA", start.c_str(), 1);
     if (::chdir(choice.folder.c_str()) != 0) {
         error = quoted(choice.folder) + " cannot be entered: " + std::strerror(errno);
         return false;

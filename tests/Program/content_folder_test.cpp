@@ -129,6 +129,14 @@ TEST_F(ContentFolder, EnteringTheFolderKeepsTheEnvironmentsPathsAndMakesTheSetti
     c.settings_folder = std::nullopt;
     ASSERT_TRUE(enter_content_folder(c, at("mine"), error));
     EXPECT_EQ(settings_path("kddiag.txt"), "");
+
+    // A user without a profile folder of its own keeps the profile where the program started.
+    for (const char* name : {"APPDATA", "USERPROFILE", "XDG_DATA_HOME", "HOME"})
+        env_.unset(name);
+    c = choose("../mine");
+    ASSERT_TRUE(enter_content_folder(c, at("start"), error)) << error;
+    fs::current_path(before);
+    EXPECT_EQ(std::string(std::getenv("APPDATA")), at("start"));
 }
 
 } // namespace
