@@ -30,7 +30,10 @@ constexpr const char* path_variables[] = {
     "TMPDIR",
 };
 
-std::string quoted(const std::string& path) { return "\"" + platform::shown_text(path, 200) + "\""; }
+// Appended rather than added to a literal: GCC 12 warns falsely (-Wrestrict) of the latter.
+std::string quoted(const std::string& path) {
+    return std::string("\"").append(platform::shown_text(path, 200)).append("\"");
+}
 
 // The path as the folder the program started in reads it, lexically (nothing need exist).
 std::string absolute_from(const std::string& start, const std::string& path) {
