@@ -399,6 +399,44 @@ TEST_F(KelodravWindow, ACaptionedWindowLargerThanTheDesktopOpensInsideIt) {
     }
 }
 
+// The installed game started as the desktop starts it: the desktop entry's Exec line run from a folder
+// without content (ctest's install fixture made the tree), through PATH, without KELODRAV_DISPLAY. It
+// opens the window on the installed default content, whose settings come from the configuration
+// folder, and closing the window ends the run.
+class KelodravInstalledWindow : public KelodravWindow {};
+
+TEST_F(KelodravInstalledWindow, TheDesktopEntrysCommandOpensTheWindow) {
+    const fs::path prefix = KD_INSTALL_PREFIX;
+    const std::string entry =
+        read_file_bytes((prefix / "share" / "applications" / (std::string(KD_APP_ID) + ".desktop")).string());
+    const size_t at = entry.find("\nExec=");
+    ASSERT_NE(at, std::string::npos) << entry;
+    std::istringstream exec(entry.substr(at + 6, entry.find('\n', at + 1) - at - 6));
+    std::vector<std::string> words;
+    for (std::string word; exec >> word;)
+        words.push_back(word);
+    ASSERT_FALSE(words.empty());
+    env_.unset("KELODRAV_DISPLAY");
+    env_.set("PATH", (prefix / "bin").string() + ":" + std::getenv("PATH"));
+    env_.set("XDG_CONFIG_HOME", (root_ / "config").string());
+    fs::create_directories(root_ / "config" / "kelodrav");
+    fs::rename(root_ / "run" / "kelodravvn.settings", root_ / "config" / "kelodrav" / "kelodravvn.settings");
+    fs::create_directories(root_ / "elsewhere");
+
+    background_program_t game("/usr/bin/env", words, root_ / "elsewhere", root_ / "out.txt", root_ / "err.txt");
+    ASSERT_TRUE(game.started());
+    const std::string window = wait_for_window();
+    ASSERT_FALSE(window.empty());
+    EXPECT_NE(xdotool({"getwindowgeometry", window}).out.find("Geometry: 640x360"), std::string::npos);
+    ASSERT_TRUE(wait_for_screen("start_screen"));
+    ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
+    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60)), 0) << game.err();
+    EXPECT_TRUE(only_the_renderer_choice(game.err())) << game.err();
+    EXPECT_EQ(game.out().rfind("kelodrav: ", 0), 0u) << game.out();
+    EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
+    EXPECT_TRUE(fs::exists(root_ / "config" / "kelodrav" / "resolution.settings"));
+}
+
 TEST(KelodravNoDisplay, AWindowWithoutADisplayEndsWithSdlsReasonBeforeAnythingLoads) {
     const fs::path root = fs::temp_directory_path() / ("kd_no_display_" + std::to_string(getpid()));
     scoped_env_t env;
