@@ -539,7 +539,7 @@ TEST_F(GlFrame, KnownFramesMatchTheirReferencePictures) {
 }
 
 // The GUI quad, the lit model and the bullet sprite shaders written again as the platform's assembly
-// (tests/Program/sm3_shaders), put in the shader cache in place of the default content's code for them,
+// (content/render/asm), put in the shader cache in place of the default content's code for them,
 // so OpenGL draws those from their translated token streams: the main menu and a stage frame equal the
 // frames the content's own programs draw, every channel within 2 for all but 0.1% of the pixels (the
 // translation's arithmetic rounds its own way).

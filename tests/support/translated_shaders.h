@@ -1,6 +1,6 @@
 #pragma once
 // The default content's GUI, lit-model and bullet shaders written again as the platform's assembly
-// (tests/Program/sm3_shaders), assembled and put in a package under the shader cache's names for them:
+// (content/render/asm), assembled and put in a package under the shader cache's names for them:
 // an engine that loads the package before its file table draws those shaders from their translated
 // token streams instead of the programs the content build compiled. Tests and benchmarks share it.
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 struct translated_shader_t {
     const char* source; // below content/render/code
-    const char* entry;  // its assembly is tests/Program/sm3_shaders/ENTRY.asm
+    const char* entry;  // its assembly is content/render/asm/ENTRY.asm
     bool vertex;
     std::string cache_name;
     std::vector<uint8_t> code;
@@ -39,7 +39,7 @@ inline bool translated_shaders(const std::string& source_dir, std::vector<transl
     for (translated_shader_t& s : out) {
         std::string source, assembly;
         if (!read(source_dir + "/content/render/code/" + s.source, source) ||
-            !read(source_dir + "/tests/Program/sm3_shaders/" + s.entry + ".asm", assembly)) {
+            !read(source_dir + "/content/render/asm/" + s.entry + ".asm", assembly)) {
             if (error.empty())
                 error = std::string(s.entry) + ": its source or assembly is missing";
             return false;
