@@ -9,7 +9,6 @@
 // itself.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -192,17 +191,7 @@ void make_shader_code(const stage_t& stage) {
                              "carry no program, and OpenGL draws them from their token streams alone\n");
     for (const entry_t& e : entries()) {
         const std::string source = stage.read_source(std::string("render/code/") + e.source);
-        std::vector<uint8_t> code;
-        if (std::filesystem::exists(stage.source / "render/asm" / (std::string(e.name) + ".asm"))) {
-            code = assembled_code(stage, e);
-        } else { // not written as assembly yet: code of its interface alone, which only its program draws
-            gpu::shader_code_layout_t layout;
-            layout.vertex = e.vertex;
-            layout.constants = e.constants;
-            for (size_t i = 0; i < e.inputs.size(); ++i)
-                layout.inputs.push_back({e.inputs[i].usage, e.inputs[i].index, uint16_t(i)});
-            code = gpu::shader_code_write(layout);
-        }
+        std::vector<uint8_t> code = assembled_code(stage, e);
         if (tools) {
             std::string why;
             if (const auto program = compile_shader_program(*tools, source, e.source, e.name, e.vertex, e.constants, why)) {
