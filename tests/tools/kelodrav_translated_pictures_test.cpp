@@ -52,22 +52,6 @@ const mode_frames_t mode_frames[] = {
     {"story", 5800 / updates_per_frame},
 };
 
-// Every mode of the default content: its scripts.
-std::vector<std::string> modes() {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(fs::path(KELODRAV_CONTENT_DIR) / "play"))
-        if (entry.path().extension() == ".pad" || entry.path().extension() == ".input")
-            found.push_back(entry.path().stem().string());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-std::string test_name(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-}
-
 std::vector<std::string> pictures_in(const fs::path& folder) {
     std::vector<std::string> names;
     if (fs::is_directory(folder))
@@ -97,7 +81,7 @@ TEST_P(KelodravTranslatedPictures, EqualTheProgramsPictures) {
     for (const mode_frames_t& m : mode_frames)
         if (m.mode == mode)
             frames = m.frames;
-    mode_runner_t runner("pictures_" + test_name({mode, 0}));
+    mode_runner_t runner("pictures_" + mode_test_name(mode));
     std::ofstream(runner.root() / "run" / "kelodravvn.settings")
         << "videomode=1\nwindow_width=" << width << "\nwindow_height=" << height
         << "\nskip_logos=1\nforce_frameskip=" << updates_per_frame - 1 << "\n";
@@ -176,6 +160,7 @@ TEST_P(KelodravTranslatedPictures, EqualTheProgramsPictures) {
                 tolerance, worst);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KelodravTranslatedPictures, testing::ValuesIn(modes()), test_name);
+INSTANTIATE_TEST_SUITE_P(Modes, KelodravTranslatedPictures, testing::ValuesIn(play_modes()),
+                         [](const testing::TestParamInfo<std::string>& info) { return mode_test_name(info.param); });
 
 } // namespace
