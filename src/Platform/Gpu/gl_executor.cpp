@@ -561,7 +561,7 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
         r.label += s->debug_name();
     gl_shader_source_t program; // the code's own program, else its token stream translated
     std::string why;
-    if (!gl_shader_source(s->code(), vertex, program, why)) {
+    if (!gl_shader_source(s->code(), vertex, program, why, options_.translated_shaders)) {
         say_once(r.label, r.label + why + ": its draws draw nothing");
         return nullptr;
     }
@@ -589,6 +589,7 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
         return nullptr;
     }
     r.shader = name;
+    ++(program.translated ? counters_.shaders_translated : counters_.shaders_carried);
     return &r;
 }
 

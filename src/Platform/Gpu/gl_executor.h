@@ -61,6 +61,8 @@ struct gl_options_t {
     bool mutable_storage = false; // make textures' storage level by level even where the context makes it
                                   // whole and fixed (glTexStorage), as where it cannot
     bool measure = false;      // time the backend's calls and the driver's share of them (a benchmark's)
+    bool translated_shaders = false; // every shader drawn from its token stream translated, the programs
+                                     // the code carries passed over (KELODRAV_SHADERS=translated)
     std::string pictures;      // a folder for pictures; empty: none
     uint32_t picture_every = 60;
     // Shows presented frames on the window presented to. begin makes the window's own framebuffer
@@ -83,6 +85,8 @@ struct gl_counters_t {
     uint64_t storage_allocations = 0; // textures' and renderbuffers' storage made (each level's where it is
                                       // made level by level)
     uint64_t links = 0;
+    uint64_t shaders_translated = 0, shaders_carried = 0; // shaders made from their translated token
+                                                          // streams, and from the programs they carry
     uint64_t errors = 0; // GL errors (read once a frame; after each call in a debug context) and the
                          // driver's error messages
     uint64_t pictures = 0;

@@ -633,14 +633,20 @@ std::vector<uint8_t> with_program(const std::vector<uint8_t>& code, const shader
     return out;
 }
 
-// Our own content's program wins over the token stream it sits beside.
-TEST_F(GlTranslate, TheProgramTheCodeCarriesWinsOverItsTokenStream) {
-    gpu_surface_t* t = target(2, 2);
-    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+// A pixel shader's program that draws green.
+shader_program_t green_program() {
     shader_program_t program;
     program.vertex = false;
     program.text = "#version 330\nlayout(location = 0) out vec4 kd_color0;\n"
                    "void main()\n{\n    kd_color0 = vec4(0.0, 1.0, 0.0, 1.0);\n}\n";
+    return program;
+}
+
+// Our own content's program wins over the token stream it sits beside.
+TEST_F(GlTranslate, TheProgramTheCodeCarriesWinsOverItsTokenStream) {
+    gpu_surface_t* t = target(2, 2);
+    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+    const shader_program_t program = green_program();
     const std::vector<uint8_t> red = assemble("ps_3_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
     device->set_vertex_shader(vertex_code(assemble(pass_vs)));
     device->set_pixel_shader(pixel_code(with_program(red, program)));
@@ -654,6 +660,31 @@ TEST_F(GlTranslate, TheProgramTheCodeCarriesWinsOverItsTokenStream) {
     draw_strip();
     for (uint32_t p : pixels(t))
         EXPECT_EQ(p, 0xFFFF0000u);
+}
+
+// Asked for translated shaders (KELODRAV_SHADERS=translated), the backend draws every shader from its
+// token stream: the code above, its program beside it, draws red, and both shaders count as translated.
+class GlTranslatedOnly : public GlTranslate {
+protected:
+    void SetUp() override {
+        gl_options.translated_shaders = true;
+        GlTranslate::SetUp();
+    }
+};
+
+TEST_F(GlTranslatedOnly, TheTokenStreamIsDrawnThoughTheCodeCarriesAProgram) {
+    gpu_surface_t* t = target(2, 2);
+    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+    const std::vector<uint8_t> red = assemble("ps_3_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
+    device->set_vertex_shader(vertex_code(assemble(pass_vs)));
+    device->set_pixel_shader(pixel_code(with_program(red, green_program())));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2));
+    draw_strip();
+    for (uint32_t p : pixels(t))
+        EXPECT_EQ(p, 0xFFFF0000u);
+    EXPECT_EQ(executor->counters().shaders_translated, 2u);
+    EXPECT_EQ(executor->counters().shaders_carried, 0u);
 }
 
 // The vertex shader reads its inputs by usage and index, in whatever order it declares them; the pixel
