@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,12 +165,24 @@ TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowE
     // The window made larger: the device is reset to it, and the pointer still points where it is.
     xdotool({"windowsize", window, "800", "450"});
     // Down the menu's column (from column 100 of the GUI's 1280, 62 of the window's 800) until the entry
-    // under the pointer is "Settings", the fourth; a click there opens it.
+    // under the pointer is "Settings", the fourth; a click there opens it. Each move is waited for until
+    // the game's cursor stands where the pointer is in the 800 x 450 window (1.6 GUI pixels a pixel), so
+    // a loaded machine's late resize or motion is waited out rather than read as a miss, and then one
+    // update more, in which the menu sees it.
     bool over_settings = false;
     for (int y = 180; y <= 330 && !over_settings; y += 6) {
-        const int before = number(live(), "updates");
         xdotool({"mousemove", "--window", window, "62", std::to_string(y)});
-        ASSERT_TRUE(wait_until([&](const live_t& l) { return number(l, "updates") >= before + 2; }, "an update"));
+        const int gui_y = y * 8 / 5;
+        int seen_at = -1;
+        ASSERT_TRUE(wait_until(
+            [&](const live_t& l) {
+                if (std::abs(number(l, "py") - gui_y) > 2)
+                    return false;
+                if (seen_at < 0)
+                    seen_at = number(l, "updates");
+                return number(l, "updates") > seen_at;
+            },
+            "the cursor at GUI row " + std::to_string(gui_y)));
         over_settings = number(live(), "cursor") == 3;
     }
     ASSERT_TRUE(over_settings);
