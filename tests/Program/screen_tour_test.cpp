@@ -38,6 +38,7 @@
 #include "Core/scene_loader.h"
 #include "Core/text_database.h"
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/evaluation_screen.h"
 #include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/frontend_manager.h"
@@ -291,6 +292,11 @@ protected:
             return "dialog_box";
         cUIScreen* top = frontend_manager.TopScreen();
         return top ? top->name : "";
+    }
+    // The evaluation has counted every line up and waits for the player.
+    static bool evaluation_counted() {
+        const auto* e = static_cast<cUIEvaluationScreen*>(frontend_manager.FindScreen("evaluation_screen"));
+        return e && e->state == cUIEvaluationScreen::Waiting;
     }
     static bool is_open(const char* name) {
         cUIScreen* s = frontend_manager.FindScreen(name);
@@ -1009,7 +1015,8 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     update(60);
     game_screen->OnStageCompleted();
     ASSERT_TRUE(until([] { return is_open("evaluation_screen"); }, 900));
-    update(400);
+    ASSERT_TRUE(until(evaluation_counted, 1800));
+    update(30);
     check_stop("evaluation_screen");
     for (int n = 0; n < 20 && !is_open("unlock_screen") && frontend_manager.GetState() != cUI::MainMenu; ++n)
         key(enter, 90);
@@ -1110,7 +1117,27 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return is_open("game_continue_screen"); }, 600));
     update(240);
     check_stop("score_attack_continue");
-    leave_continue_screen("main_menu");
+    // Continued from the stage's start and completed: the evaluation, then over it the continue screen
+    // with the stage's top ten.
+    key(enter, 120);
+    ASSERT_TRUE(until([] { return game_screen->phase == cUIGameScreen::Playing; }, 600));
+    update(60);
+    game_screen->OnStageCompleted();
+    ASSERT_TRUE(until([] { return is_open("evaluation_screen"); }, 900));
+    ASSERT_TRUE(until(evaluation_counted, 1800));
+    update(30);
+    check_stop("score_attack_evaluation");
+    key(enter, 120);
+    ASSERT_TRUE(is_open("game_continue_screen"));
+    ASSERT_TRUE(ContinueFromEvaluation);
+    update(60);
+    check_stop("score_attack_top_ten");
+    EXPECT_TRUE(shows("Top ten of the stage"));
+    key(enter, 120); // continue: the evaluation closes under it, and the run is over
+    for (int n = 0; n < 20 && frontend_manager.GetState() != cUI::MainMenu; ++n)
+        key(enter, 120);
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu && top_name() == "main_menu"; }, 3000));
+    update(60);
     // An arena's round begins on the continue screen's "get ready", the second pad plugged in.
     platform::pad_source(1).connected = true;
     key(enter, 60);
