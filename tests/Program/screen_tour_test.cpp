@@ -1061,9 +1061,14 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     check_stop("instruction_pad");
     EXPECT_TRUE(shows("A: go on"));
 
-    // Back to the main menu from the held prologue, and a challenge met.
+    // Back to the main menu from the held prologue, and a challenge met. The in-game menu over the
+    // instruction: the instruction steps aside while the menu holds the game.
     key(esc, 60);
     ASSERT_EQ(top_name(), "ingame_menu");
+    check_stop("ingame_menu_over_instruction");
+    EXPECT_FALSE(shows("A: go on"));
+    EXPECT_FALSE(shows("Enter: go on"));
+    EXPECT_TRUE(shows("Enter: choose"));
     keys({down, down, down, enter}, 60);
     ASSERT_EQ(top_name(), "dialog_box");
     key(enter);
