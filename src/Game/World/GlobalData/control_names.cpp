@@ -182,6 +182,8 @@ std::string mouse_button_display_name(int32_t button) {
     return button >= 0 && button < 3 ? mouse_words[button] : "";
 }
 
+int32_t profile_control_preset(int32_t device) { return chosen_preset(device, -1); }
+
 std::string control_words(std::string_view action, int32_t device, int32_t preset) {
     if (std::string menu = menu_action(action, device == control_pad); !menu.empty())
         return menu;

@@ -26,6 +26,9 @@ std::string key_pair_display_name(int32_t scan_code);
 std::string pad_button_display_name(int32_t button);
 std::string mouse_button_display_name(int32_t button);
 
+// The binding preset (0 to 2) the active profile's settings choose for the kind of device.
+int32_t profile_control_preset(int32_t device);
+
 // The words for `action` on `device` with binding preset `preset` (0 to 2; -1: the active profile's);
 // empty for an action this file does not know.
 std::string control_words(std::string_view action, int32_t device, int32_t preset);
