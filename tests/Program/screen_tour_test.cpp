@@ -36,6 +36,7 @@
 #include "Core/file_fixture.h"
 #include "Core/random.h"
 #include "Core/scene_loader.h"
+#include "Core/startup_values.h"
 #include "Core/text_database.h"
 #include "Frontend/Screens/achievement_unlocked_screen.h"
 #include "Frontend/Screens/evaluation_screen.h"
@@ -928,6 +929,19 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     key(down);
     check_stop("settings_menu_second_row");
     key(esc);
+    // In a captioned window the display mode's row is left out, and the rows close up over it.
+    const int32_t videomode = startup_values.videomode;
+    startup_values.videomode = 1;
+    key(enter);
+    ASSERT_EQ(top_name(), "settings_menu");
+    const auto* settings = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("settings_menu"));
+    ASSERT_GT(settings->ItemCount(), 2);
+    for (int32_t i = 1; i < settings->ItemCount(); ++i)
+        EXPECT_EQ(settings->ItemAt(i)->get_position().y - settings->ItemAt(i - 1)->get_position().y, 32.0f)
+            << "row " << i;
+    check_stop("settings_menu_windowed");
+    key(esc);
+    startup_values.videomode = videomode;
     keys({down, enter});
     ASSERT_EQ(top_name(), "control_options_menu");
     check_stop("control_options_menu");
