@@ -1104,15 +1104,7 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu; }, 3000));
     update(60);
 
-    // Score attack's and versus's continue screens, the clock run out. Each is left for the main menu:
-    // by its main-menu answer where it offers one, else by the choice after a game over that leaves.
-    const auto leave_continue_screen = [&](const std::string& back_to) {
-        const auto* screen = static_cast<cUIGameContinueScreen*>(frontend_manager.FindScreen("game_continue_screen"));
-        for (int n = 0; n < 30 && frontend_manager.GetState() != cUI::MainMenu; ++n)
-            key(screen && screen->state == cUIGameContinueScreen::Offer ? esc : enter, 120);
-        ASSERT_TRUE(until([&] { return frontend_manager.GetState() == cUI::MainMenu && top_name() == back_to; }, 3000));
-        update(60);
-    };
+    // Score attack's and versus's continue screens.
     // The play menu keeps the entry last chosen: the cursor is moved to the one asked for.
     const auto play_entry = [&](int32_t entry) {
         ASSERT_EQ(top_name(), "play_menu");
