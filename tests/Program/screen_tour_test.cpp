@@ -238,6 +238,9 @@ struct screen_card_t {
     int32_t rank = 0;
 };
 
+// Scan codes.
+constexpr int esc = 1, enter = 28, up = 200, down = 208, left_key = 203, right_key = 205;
+
 class ScreenTour : public GlContentTest {
 protected:
     ScreenTour() : GlContentTest("screen_tour", width, height) {}
@@ -294,10 +297,19 @@ protected:
         cUIScreen* top = frontend_manager.TopScreen();
         return top ? top->name : "";
     }
-    // The evaluation has counted every line up and waits for the player.
-    static bool evaluation_counted() {
-        const auto* e = static_cast<cUIEvaluationScreen*>(frontend_manager.FindScreen("evaluation_screen"));
-        return e && e->state == cUIEvaluationScreen::Waiting;
+    // From the continue screen's offer: the run continued and the stage completed at once, until the
+    // evaluation has counted every line up and waits for the player.
+    void continue_to_a_counted_evaluation() {
+        key(enter, 120);
+        ASSERT_TRUE(until([] { return game_screen->phase == cUIGameScreen::Playing; }, 600));
+        update(60);
+        game_screen->OnStageCompleted();
+        ASSERT_TRUE(until([] { return is_open("evaluation_screen"); }, 900));
+        ASSERT_TRUE(until([] {
+            const auto* e = static_cast<cUIEvaluationScreen*>(frontend_manager.FindScreen("evaluation_screen"));
+            return e && e->state == cUIEvaluationScreen::Waiting;
+        }, 1800));
+        update(30);
     }
     static bool is_open(const char* name) {
         cUIScreen* s = frontend_manager.FindScreen(name);
@@ -711,9 +723,6 @@ protected:
     size_t stops_ = 0, texts_checked_ = 0;
 };
 
-// Scan codes.
-constexpr int esc = 1, enter = 28, up = 200, down = 208, left_key = 203, right_key = 205;
-
 // A stop sees what a player sees: texts hidden under a card laid over them, and a text drawn too faint
 // to read, are each named; a tour that passed them would pass a broken screen.
 TEST_F(ScreenTour, HiddenAndFaintTextsAreNamed) {
@@ -1024,13 +1033,7 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return is_open("game_continue_screen"); }, 600));
     update(240); // the HUD's panels fade out under it
     check_stop("continue_screen");
-    key(enter, 120);
-    ASSERT_TRUE(until([] { return game_screen->phase == cUIGameScreen::Playing; }, 600));
-    update(60);
-    game_screen->OnStageCompleted();
-    ASSERT_TRUE(until([] { return is_open("evaluation_screen"); }, 900));
-    ASSERT_TRUE(until(evaluation_counted, 1800));
-    update(30);
+    ASSERT_NO_FATAL_FAILURE(continue_to_a_counted_evaluation());
     check_stop("evaluation_screen");
     for (int n = 0; n < 20 && !is_open("unlock_screen") && frontend_manager.GetState() != cUI::MainMenu; ++n)
         key(enter, 90);
@@ -1130,13 +1133,7 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     check_stop("score_attack_continue");
     // Continued from the stage's start and completed: the evaluation, then over it the continue screen
     // with the stage's top ten.
-    key(enter, 120);
-    ASSERT_TRUE(until([] { return game_screen->phase == cUIGameScreen::Playing; }, 600));
-    update(60);
-    game_screen->OnStageCompleted();
-    ASSERT_TRUE(until([] { return is_open("evaluation_screen"); }, 900));
-    ASSERT_TRUE(until(evaluation_counted, 1800));
-    update(30);
+    ASSERT_NO_FATAL_FAILURE(continue_to_a_counted_evaluation());
     check_stop("score_attack_evaluation");
     key(enter, 120);
     ASSERT_TRUE(is_open("game_continue_screen"));
