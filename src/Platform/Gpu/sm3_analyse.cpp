@@ -132,7 +132,8 @@ struct analyser_t {
     void note_read(const operand_t& o, uint32_t extra_rows = 0) {
         switch (o.type) {
         case reg::temp:
-            a.temps |= 1u << o.number;
+            for (uint32_t k = 0; k <= extra_rows; ++k)
+                a.temps |= 1u << (o.number + k);
             break;
         case reg::constant:
             if (o.relative)
@@ -144,10 +145,12 @@ struct analyser_t {
             a.inputs_relative = a.inputs_relative || o.relative;
             break;
         case reg::const_int:
-            a.int_registers_read |= 1u << o.number;
+            for (uint32_t k = 0; k <= extra_rows; ++k)
+                a.int_registers_read |= 1u << (o.number + k);
             break;
         case reg::const_bool:
-            a.bool_registers_read |= 1u << o.number;
+            for (uint32_t k = 0; k <= extra_rows; ++k)
+                a.bool_registers_read |= 1u << (o.number + k);
             break;
         case reg::address:
             a.address = true;
@@ -185,6 +188,8 @@ struct analyser_t {
 
     void destination(const instruction_t& ins) {
         const operand_t& d = ins.dest;
+        if (d.mask == 0)
+            refuse("a destination of no components");
         if (d.shift)
             refuse("a result shift, which shader model 3 has not");
         if (d.modifiers & ~(dstmod::saturate | dstmod::partial_precision | dstmod::centroid))
@@ -227,11 +232,15 @@ struct analyser_t {
 
     void declare(const instruction_t& ins) {
         const operand_t& d = ins.dest;
+        if (ins.controls || ins.predicated)
+            refuse("a declaration with controls or a predicate");
+        if (d.mask == 0)
+            refuse("a declaration of no components of " + name(d));
         in_file(d);
         if (ins.opcode == op::def || ins.opcode == op::defi || ins.opcode == op::defb) {
             const uint32_t want = ins.opcode == op::def ? reg::constant : ins.opcode == op::defi ? reg::const_int : reg::const_bool;
-            if (d.type != want)
-                refuse("a literal of " + name(d));
+            if (d.type != want || d.modifiers || d.shift)
+                refuse("a literal of " + name(d) + (d.type == want ? " with modifiers" : ""));
             if (ins.opcode == op::def) {
                 analysis_t::float_literal_t f{d.number, {}};
                 std::copy(ins.values, ins.values + 4, f.bits);
@@ -249,6 +258,9 @@ struct analyser_t {
         }
         if (d.shift || (d.modifiers & ~(dstmod::partial_precision | dstmod::centroid)))
             refuse("a declaration modified other than by _pp and _centroid");
+        if ((d.type == reg::sampler) == (ins.texture_type == 0) || (d.type == reg::sampler && (ins.usage || ins.usage_index)))
+            refuse(d.type == reg::sampler ? "sampler " + name(d) + " declared with a usage or without a texture type"
+                                          : "register " + name(d) + " declared with a texture type");
         if (d.type == reg::sampler) {
             if (ins.texture_type != texture_type::two_d && ins.texture_type != texture_type::cube &&
                 ins.texture_type != texture_type::volume)
@@ -258,8 +270,11 @@ struct analyser_t {
             a.sampler_types[d.number] = ins.texture_type;
             return;
         }
-        if (d.type == reg::misc)
+        if (d.type == reg::misc) {
+            if (ins.usage || ins.usage_index)
+                refuse(name(d) + " declared with a usage");
             return;
+        }
         if (d.type != reg::input && d.type != reg::output)
             refuse("a declaration of " + name(d));
         if (ins.usage > 13)
@@ -274,6 +289,10 @@ struct analyser_t {
         if (d.mask == 0)
             refuse("a declaration of no components of " + name(d));
         list.push_back({d.number, d.mask, ins.usage, ins.usage_index, (d.modifiers & dstmod::centroid) != 0});
+        if (d.type == reg::output &&
+            std::count_if(list.begin(), list.end(), [](const declaration_t& o) { return o.usage || o.usage_index; }) >
+                int(max_varyings))
+            refuse("more than " + std::to_string(max_varyings) + " outputs besides the position, which GL does not carry");
     }
 
     void operands(const instruction_t& ins) {
@@ -385,14 +404,11 @@ struct analyser_t {
                 declare(ins);
                 continue;
             }
-            if (ins.opcode == op::nop)
-                continue;
-            if (ended) {
-                if (ins.opcode == op::ret)
-                    continue;
+            if (ins.opcode != op::nop && ended && ins.opcode != op::ret)
                 refuse("an instruction after ret outside a subroutine");
-            }
             operands(ins);
+            if (ins.opcode == op::nop || ended)
+                continue;
             switch (ins.opcode) {
             case op::ret:
                 if (!open.empty())
@@ -457,6 +473,24 @@ struct analyser_t {
         std::vector<std::vector<size_t>> callees(a.functions.size());
         for (const auto& [from, label] : calls)
             callees[from].push_back(function_of(label));
+        // GL writes every call out where it stands: the instructions a function comes to that way are
+        // bounded, however the subroutines call one another (callees are counted before their callers).
+        std::vector<uint64_t> written(a.functions.size(), 0);
+        for (size_t f : callees_first(callees)) {
+            uint64_t n = a.functions[f].end - a.functions[f].first + 1;
+            for (size_t callee : callees[f])
+                n = std::min<uint64_t>(n + written[callee], max_expanded_instructions + 1);
+            if (n > max_expanded_instructions)
+                refuse("calls that come to more than " + std::to_string(max_expanded_instructions) +
+                       " instructions written out");
+            written[f] = n;
+        }
+    }
+
+    // The functions in an order that has every callee before its callers; refused where a subroutine
+    // reaches itself.
+    std::vector<size_t> callees_first(const std::vector<std::vector<size_t>>& callees) {
+        std::vector<size_t> order;
         std::vector<int> state(a.functions.size(), 0); // 0 unseen, 1 on the path, 2 done
         std::vector<std::pair<size_t, size_t>> stack;  // (function, next callee)
         for (size_t root = 0; root < a.functions.size(); ++root) {
@@ -468,6 +502,7 @@ struct analyser_t {
                 auto& [f, next] = stack.back();
                 if (next == callees[f].size()) {
                     state[f] = 2;
+                    order.push_back(f);
                     stack.pop_back();
                     continue;
                 }
@@ -480,6 +515,7 @@ struct analyser_t {
                 }
             }
         }
+        return order;
     }
 };
 

@@ -8,7 +8,8 @@
 // outside their files or of the wrong kind for their place, modifiers shader model 3 has not, blocks that
 // do not nest (if, else and endif, loop and rep with their ends; a break outside a loop of its own
 // function), ret inside a block, a label inside a block, a call to a label no code defines, a subroutine
-// that calls itself at any depth (GLSL has no recursion; the platform refuses it too), an instruction
+// that calls itself at any depth (GLSL has no recursion; the platform refuses it too), calls that come to
+// more than 65536 instructions written out, more outputs than GL carries, an instruction
 // after main's ret that no label starts, and the instructions a stage lacks.
 #include <array>
 #include <cstdint>
@@ -23,6 +24,12 @@ namespace platform::sm3 {
 constexpr uint32_t temp_registers = 32, output_registers = 12, colour_outputs = 4, int_registers = 16,
                    bool_registers = 16, labels = 2048, vertex_inputs = 16, pixel_inputs = 10,
                    vertex_samplers = 4, pixel_samplers = 16;
+// What GL carries between the stages, at least, besides the position: 15 four-component varyings.
+constexpr uint32_t max_varyings = 15;
+// Instructions a function may come to with every call written out where it stands (as GL compiles
+// calls), and loop and rep rounds an invocation runs in all (the platform's executed-instruction limit
+// bounds its rounds alike), so that no code stalls the compiler or a draw.
+constexpr uint32_t max_expanded_instructions = 65536, max_rounds = 65536;
 
 // An input or output register's declared usage: the components of the mask carry the usage's, in
 // order (a register may hold several usages, each in its own components).

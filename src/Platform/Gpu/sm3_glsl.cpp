@@ -537,6 +537,12 @@ struct writer_t {
         --depth;
     }
 
+    // Every loop and rep round counts against one bound for the invocation (sm3_analyse.h).
+    void rounds_bound() {
+        body += " && kd_rounds < ";
+        append_number(body, max_rounds);
+    }
+
     void open_block() {
         body += " {\n";
         ++depth;
@@ -614,9 +620,10 @@ struct writer_t {
             append_number(body, loops);
             body += " < ";
             append_number(body, count);
+            rounds_bound();
             body += "; ++kd_n";
             append_number(body, loops);
-            body += ')';
+            body += ", ++kd_rounds)";
             open_block();
             return;
         }
@@ -643,9 +650,10 @@ struct writer_t {
             append_number(body, loops);
             body += " < ";
             append_number(body, std::clamp(i[0], 0, 255));
+            rounds_bound();
             body += "; ++kd_n";
             append_number(body, loops);
-            body += ", aL += ";
+            body += ", ++kd_rounds, aL += ";
             append_number(body, std::clamp(i[2], -128, 127));
             body += ')';
             open_block();
@@ -1163,6 +1171,8 @@ struct writer_t {
         if (vertex)
             zero_array("o", output_registers);
         head += "ivec4 a0 = ivec4(0);\nint aL = 0;\nbvec4 p0 = bvec4(false);\n";
+        if (a.deepest_loop)
+            head += "int kd_rounds = 0;\n";
         if (helpers & helper::rcp)
             head += "float kd_rcp(float x) { return x == 0.0 ? uintBitsToFloat(0x7F800000u) : 1.0 / x; }\n";
         if (helpers & helper::rsq)
