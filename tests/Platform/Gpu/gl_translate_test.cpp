@@ -12,6 +12,7 @@
 #include "Platform/Gpu/sm3_assemble.h"
 #include "Platform/Gpu/sm3_translate.h"
 #include "gl_test_fixture.h"
+#include "sm3_forms.h"
 
 using namespace platform;
 
@@ -884,6 +885,19 @@ TEST_F(GlTranslate, EachInstructionCaseDrawsWhatItsDefinitionGives) {
         EXPECT_EQ(executor->counters().translation_faults, 0u) << c.name;
         device->set_texture(0, nullptr);
     }
+}
+
+// Every instruction form the assembler takes draws: GL compiles and links each one's translation.
+TEST_F(GlTranslate, EveryInstructionFormCompilesAndLinks) {
+    target(4, 4);
+    device->set_vertex_shader(vertex_code(assemble(sm3_forms::vertex)));
+    device->set_pixel_shader(pixel_code(assemble(sm3_forms::pixel)));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 3.5f, 3.5f, 4, 4));
+    draw_strip();
+    EXPECT_EQ(executor->counters().draws, 1u);
+    EXPECT_EQ(executor->counters().skipped_draws, 0u);
+    EXPECT_EQ(executor->counters().translation_faults, 0u);
 }
 
 // Flat shading holds for the content build's programs as for translated code.

@@ -62,6 +62,7 @@ m4x3 r9.xyz, v0, c[a0.x + 10]
 m3x4 r10, v0, c14
 m3x3 r10.xyz, v0, c14
 m3x2 r10.xy, v0, c14
+m4x4 r23, v0, r24
 pow r11.x, r1.x, r2.y
 crs r11.xyz, r1, r2
 sgn r12, r1, r13, r14
