@@ -77,39 +77,16 @@ uint32_t position_in_mask(uint32_t mask, uint32_t component) {
 
 enum class shape { masked, scalar, vector };
 
-const char* comparison(uint32_t c) {
-    switch (c) {
-    case cmp::gt:
-        return " > ";
-    case cmp::eq:
-        return " == ";
-    case cmp::ge:
-        return " >= ";
-    case cmp::lt:
-        return " < ";
-    case cmp::ne:
-        return " != ";
-    default:
-        return " <= ";
-    }
-}
-
-const char* vector_comparison(uint32_t c) {
-    switch (c) {
-    case cmp::gt:
-        return "greaterThan(";
-    case cmp::eq:
-        return "equal(";
-    case cmp::ge:
-        return "greaterThanEqual(";
-    case cmp::lt:
-        return "lessThan(";
-    case cmp::ne:
-        return "notEqual(";
-    default:
-        return "lessThanEqual(";
-    }
-}
+// A comparison's operator and its component-wise function, by its number (gt 1 .. le 6).
+struct comparison_t {
+    const char* scalar;
+    const char* vector;
+};
+const comparison_t comparisons[] = {{" <= ", "lessThanEqual("}, {" > ", "greaterThan("},   {" == ", "equal("},
+                                    {" >= ", "greaterThanEqual("}, {" < ", "lessThan("}, {" != ", "notEqual("},
+                                    {" <= ", "lessThanEqual("}};
+const char* comparison(uint32_t c) { return comparisons[c <= cmp::le ? c : 0].scalar; }
+const char* vector_comparison(uint32_t c) { return comparisons[c <= cmp::le ? c : 0].vector; }
 
 struct writer_t {
     const program_t& p;
@@ -430,6 +407,13 @@ struct writer_t {
                 value += ", ";
             source(value, ins.sources[s], mask);
         }
+        value += ')';
+    }
+
+    // A function of the first source's one component.
+    void function_of_scalar(const char* function, const instruction_t& ins) {
+        value += function;
+        scalar(value, ins.sources[0]);
         value += ')';
     }
 
@@ -814,31 +798,23 @@ struct writer_t {
         // One value for every written component.
         case op::rcp: // 1 / x, infinity for 0
             helpers |= helper::rcp;
-            value += "kd_rcp(";
-            scalar(value, ins.sources[0]);
-            value += ')';
+            function_of_scalar("kd_rcp(", ins);
             s = shape::scalar;
             break;
         case op::rsq: // 1 / sqrt(|x|), infinity for 0
             helpers |= helper::rsq;
-            value += "kd_rsq(";
-            scalar(value, ins.sources[0]);
-            value += ')';
+            function_of_scalar("kd_rsq(", ins);
             s = shape::scalar;
             break;
         case op::exp:
         case op::expp: // 2 to the power x (expp with less precision, which GL gives too)
-            value += "exp2(";
-            scalar(value, ins.sources[0]);
-            value += ')';
+            function_of_scalar("exp2(", ins);
             s = shape::scalar;
             break;
         case op::log:
         case op::logp: // log2 of |x|, minus infinity for 0
             helpers |= helper::log;
-            value += "kd_log(";
-            scalar(value, ins.sources[0]);
-            value += ')';
+            function_of_scalar("kd_log(", ins);
             s = shape::scalar;
             break;
         case op::pow: // |src0| to the power src1
@@ -889,23 +865,14 @@ struct writer_t {
             s = shape::vector;
             break;
         case op::m4x4:
-            matrix(ins, 4, 4);
-            s = shape::vector;
-            break;
         case op::m4x3:
-            matrix(ins, 4, 3);
+            matrix(ins, 4, ins.opcode == op::m4x4 ? 4 : 3);
             s = shape::vector;
             break;
         case op::m3x4:
-            matrix(ins, 3, 4);
-            s = shape::vector;
-            break;
         case op::m3x3:
-            matrix(ins, 3, 3);
-            s = shape::vector;
-            break;
         case op::m3x2:
-            matrix(ins, 3, 2);
+            matrix(ins, 3, ins.opcode == op::m3x4 ? 4 : ins.opcode == op::m3x3 ? 3 : 2);
             s = shape::vector;
             break;
         case op::crs:

@@ -80,58 +80,15 @@ std::string float_text(uint32_t bits) {
 } // namespace
 
 std::string print_register(const operand_t& o, bool) {
-    std::string name;
-    bool numbered = true;
-    switch (o.type) {
-    case reg::temp:
-        name = "r";
-        break;
-    case reg::input:
-        name = "v";
-        break;
-    case reg::constant:
-        name = "c";
-        break;
-    case reg::address:
-        name = "a";
-        break;
-    case reg::output:
-        name = "o";
-        break;
-    case reg::const_int:
-        name = "i";
-        break;
-    case reg::color_out:
-        name = "oC";
-        break;
-    case reg::depth_out:
-        name = "oDepth";
-        numbered = o.number != 0;
-        break;
-    case reg::sampler:
-        name = "s";
-        break;
-    case reg::const_bool:
-        name = "b";
-        break;
-    case reg::loop:
-        name = "aL";
-        numbered = o.number != 0;
-        break;
-    case reg::misc:
-        name = o.number == 0 ? "vPos" : o.number == 1 ? "vFace" : "misc";
-        numbered = o.number > 1;
-        break;
-    case reg::label:
-        name = "l";
-        break;
-    case reg::predicate:
-        name = "p";
-        break;
-    default:
-        name = "register" + std::to_string(o.type) + "_";
-        break;
-    }
+    // The assembler's names by register type; oDepth, aL, vPos and vFace are named without a number.
+    static const char* const names[20] = {"r", "v", "c", "a", nullptr, nullptr, "o", "i", "oC", "oDepth", "s",
+                                          nullptr, nullptr, nullptr, "b", "aL", nullptr, "misc", "l", "p"};
+    std::string name = o.type < 20 && names[o.type] ? names[o.type] : "register" + std::to_string(o.type) + "_";
+    bool numbered = o.type != reg::depth_out && o.type != reg::loop && o.type != reg::misc;
+    if (o.type == reg::misc && o.number < 2)
+        name = o.number == 0 ? "vPos" : "vFace";
+    else if (o.type == reg::misc || ((o.type == reg::depth_out || o.type == reg::loop) && o.number != 0))
+        numbered = true;
     if (!o.relative)
         return numbered ? name + std::to_string(o.number) : name;
     std::string address = o.address_type == reg::loop ? "aL"
