@@ -26,14 +26,16 @@
 // frames also sample the ocean's height and normal textures, written every frame (one more draw a
 // frame reads the set the frame wrote, as a material that reads them does) (goal: 0).
 //
-// BM_StageFrameTranslatedShaders: the same GL frames with the GUI, lit-model and bullet shaders drawn
-// from their translated token streams (tests/support/translated_shaders.h) beside the frames drawn with
-// the content's own programs, the same run each: "main_cpu_us" translated, "programs_main_cpu_us"
-// with the programs, "x_programs" the one over the other (goal: 1 within noise, the translation being
-// done once a shader before the timed frames), "skipped_draws" draws the backend could not carry out.
+// BM_StageFrameTranslatedShaders: the same GL frames with every shader drawn from its translated token
+// stream (the backend's translated_shaders, as KELODRAV_SHADERS=translated asks) beside the frames
+// drawn with the content's own programs, the same run each: "main_cpu_us" translated,
+// "programs_main_cpu_us" with the programs, "x_programs" the one over the other (goal: 1 within noise,
+// the translation being done once a shader before the timed frames), "shaders_translated" the shaders
+// made from their token streams, "skipped_draws" draws the backend could not carry out.
 //
-// BM_TranslateShader/N: translating the Nth of those shaders (assembled once) to GLSL, as the backend
-// does once a shader object: the time a translation, "glsl_bytes" the text it gives.
+// BM_TranslateShader/N: translating the Nth of the default content's shaders (content/render/asm, in
+// the order of their names, assembled once) to GLSL, as the backend does once a shader object: the
+// time a translation, "glsl_bytes" the text it gives.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -45,6 +47,8 @@
 #include <initializer_list>
 #include <functional>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,9 +71,8 @@
 #include "support/counted_since.h"
 #include "support/gl_calls.h"
 #include "support/bench_report.h"
-#include "support/translated_shaders.h"
+#include "Platform/Gpu/sm3_assemble.h"
 #include "Platform/Gpu/sm3_translate.h"
-#include "Core/memfile.h"
 
 namespace {
 
@@ -85,9 +88,9 @@ struct timed_t {
 // driver has made its shader variants and storage), then times `timed_frames` frames. `counted`: the
 // backend's counters over the timed frames (its skipped draws over the whole run).
 timed_t time_frames(int busiest, int width, int height, platform::gl_executor_t* gl,
-                    platform::gl_counters_t& counted, const std::function<void()>& before_file_table = {}) {
+                    platform::gl_counters_t& counted) {
     timed_t t;
-    arcade_run_t run{"kd_bench_gl_frame", width, height, nullptr, before_file_table};
+    arcade_run_t run{"kd_bench_gl_frame", width, height};
     if (!run.ok())
         return t;
     while (run.frames() < std::max(1, busiest - 90))
@@ -123,10 +126,10 @@ timed_t time_frames(int busiest, int width, int height, platform::gl_executor_t*
 
 // time_frames through a GL backend of its own, made with `options`.
 timed_t time_gl_frames(int busiest, int width, int height, const platform::gl_options_t& options,
-                       platform::gl_counters_t& counted, const std::function<void()>& before_file_table = {}) {
+                       platform::gl_counters_t& counted) {
     auto executor = std::make_unique<platform::gl_executor_t>(options);
     platform::set_gpu_backend(executor.get());
-    const timed_t t = time_frames(busiest, width, height, executor.get(), counted, before_file_table);
+    const timed_t t = time_frames(busiest, width, height, executor.get(), counted);
     platform::set_gpu_backend(nullptr);
     return t;
 }
@@ -363,58 +366,68 @@ void BM_StageFrameTranslatedShaders(benchmark::State& state) {
     std::unique_ptr<platform::gl_context_t> context = offscreen_context(state);
     if (!context)
         return;
-    const std::string package =
-        (std::filesystem::temp_directory_path() / ("kd_bench_translated_" + std::to_string(getpid()) + ".bin")).string();
-    std::vector<translated_shader_t> shaders;
-    std::string error;
-    if (!write_translated_shader_package(KD_SOURCE_DIR, package, shaders, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     double programs = 0, translated = 0;
-    uint64_t frames = 0, skipped = 0;
+    uint64_t frames = 0, skipped = 0, made = 0;
     for (auto _ : state) {
         double cpu[2] = {};
         for (int variant = 0; variant < 2; ++variant) {
             platform::gl_counters_t counted;
-            const auto load = [&] { memfile_load(package.c_str()); };
-            const timed_t t = time_gl_frames(busiest, 1920, 1080, platform::gl_options_t{}, counted,
-                                             variant ? std::function<void()>(load) : std::function<void()>());
+            platform::gl_options_t options;
+            options.translated_shaders = variant == 1;
+            const timed_t t = time_gl_frames(busiest, 1920, 1080, options, counted);
             if (!t.ok) {
                 state.SkipWithError("the stage did not play its frames");
-                std::filesystem::remove(package);
                 return;
             }
             cpu[variant] = t.main_cpu;
             skipped += counted.skipped_draws;
+            if (variant == 1)
+                made = counted.shaders_translated;
         }
         programs += cpu[0];
         translated += cpu[1];
         frames += timed_frames;
         state.SetIterationTime(cpu[1]);
     }
-    std::filesystem::remove(package);
     const double n = double(frames);
     state.counters["main_cpu_us"] = translated / n * 1e6;
     state.counters["programs_main_cpu_us"] = programs / n * 1e6;
     state.counters["x_programs"] = programs > 0 ? translated / programs : 0.0;
+    state.counters["shaders_translated"] = double(made);
     state.counters["skipped_draws"] = double(skipped);
 }
 BENCHMARK(BM_StageFrameTranslatedShaders)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The default content's shaders as written, by name.
+std::vector<std::filesystem::path> shader_assembly() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(KD_SOURCE_DIR) + "/content/render/asm"))
+        if (entry.path().extension() == ".asm")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 void BM_TranslateShader(benchmark::State& state) {
-    std::vector<translated_shader_t> shaders;
-    std::string error;
-    if (!translated_shaders(KD_SOURCE_DIR, shaders, error)) {
-        state.SkipWithError(error.c_str());
+    const std::vector<std::filesystem::path> files = shader_assembly();
+    if (size_t(state.range(0)) >= files.size()) {
+        state.SkipWithError("no such shader");
         return;
     }
-    const translated_shader_t& s = shaders[size_t(state.range(0))];
-    state.SetLabel(s.entry);
+    const std::filesystem::path& file = files[size_t(state.range(0))];
+    state.SetLabel(file.stem().string());
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> code;
+    platform::sm3_assembly_error_t error;
+    if (!platform::sm3_assemble(text, code, &error)) {
+        state.SkipWithError((file.string() + ":" + std::to_string(error.line) + ": " + error.reason).c_str());
+        return;
+    }
     platform::sm3_translation_t translation;
     std::string why;
     for (auto _ : state) {
-        if (!platform::sm3_translate(s.code.data(), s.code.size(), translation, why)) {
+        if (!platform::sm3_translate(code.data(), code.size(), translation, why)) {
             state.SkipWithError(why.c_str());
             return;
         }
@@ -422,6 +435,6 @@ void BM_TranslateShader(benchmark::State& state) {
     }
     state.counters["glsl_bytes"] = double(translation.program.text.size());
 }
-BENCHMARK(BM_TranslateShader)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TranslateShader)->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
 
 } // namespace

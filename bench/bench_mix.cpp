@@ -21,13 +21,16 @@
 // the frames' (main thread) time, "channels_max" the most channels playing at once. Budget: the mix
 // under 2 % of the sound's length.
 //
-// BM_ArcadeStageMainThread: the same flight without sound and with it mixed, in turns (three of each),
-// side by side: "main_cpu_us_silent" and "main_cpu_us_mixed" the main thread's processor time per stage
-// frame (the median frame of a flight; the lowest flight's of each), "x_silent" the one over the other
-// (budget: 1.05, the mix costs the main thread no more than noise); "mix_ms_per_audio_s" the mix's own
-// processor time per second of sound, on the mixer's thread.
+// BM_ArcadeStageMainThread/0 and /1: the same flight without sound and with it mixed into a WAV
+// (/0) or played on an audio device (/1: SDL's dummy driver unless SDL_AUDIODRIVER names another,
+// which plays as time passes), in turns (three of each), side by side: "main_cpu_us_silent" and
+// "main_cpu_us_mixed" the main thread's processor time per stage frame (the median frame of a flight;
+// the lowest flight's of each), "x_silent" the one over the other (budget: 1.05, the mix costs the
+// main thread no more than noise); "wakes_per_frame" the times a frame asked for the mixer to be woken
+// (a system call each time it waited); "mix_ms_per_audio_s" the mix's own processor time per second of sound, on the mixer's thread.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,13 +278,19 @@ struct flight_t {
     double main_cpu_us = 0;
     double mix_s = 0;   // the mix's own time over the flight, where it runs
     double audio_s = 0; // the sound it made
+    double wakes_per_frame = 0;
 };
 
-flight_t fly_arcade(bool mixed) {
+enum class heard_t { silent, wav, device };
+
+flight_t fly_arcade(heard_t heard) {
     flight_t f;
+    const bool mixed = heard != heard_t::silent;
     platform::reset_audio_config();
     std::string error;
-    if (mixed && !platform::audio_open_wav_output("/dev/null", error))
+    if (heard == heard_t::wav && !platform::audio_open_wav_output("/dev/null", error))
+        return f;
+    if (heard == heard_t::device && !platform::audio_open_device_output(error))
         return f;
     {
         arcade_run_t run{"kd_bench_mix_main"};
@@ -304,6 +313,7 @@ flight_t fly_arcade(bool mixed) {
             const platform::audio_counters_t c = sound_audio_system()->counters();
             f.mix_s = double(c.mix_time) / platform::ticks_per_second;
             f.audio_s = double(c.frames_mixed) / platform::audio_output_rate;
+            f.wakes_per_frame = frames.empty() ? 0 : double(c.mixer_wakes) / double(frames.size());
         }
         sound_set_clock(nullptr);
     }
@@ -312,10 +322,13 @@ flight_t fly_arcade(bool mixed) {
 }
 
 void BM_ArcadeStageMainThread(benchmark::State& state) {
+    const heard_t heard = state.range(0) == 0 ? heard_t::wav : heard_t::device;
+    if (heard == heard_t::device)
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
     for (auto _ : state) {
-        double silent = 0, mixed = 0, mix_s = 0, audio_s = 0;
+        double silent = 0, mixed = 0, mix_s = 0, audio_s = 0, wakes = 0;
         for (int turn = 0; turn < 3; ++turn) {
-            const flight_t off = fly_arcade(false), on = fly_arcade(true);
+            const flight_t off = fly_arcade(heard_t::silent), on = fly_arcade(heard);
             if (off.main_cpu_us <= 0 || on.main_cpu_us <= 0 || on.audio_s <= 0) {
                 state.SkipWithError("a flight did not play, or played unheard");
                 return;
@@ -324,14 +337,17 @@ void BM_ArcadeStageMainThread(benchmark::State& state) {
             mixed = turn == 0 ? on.main_cpu_us : std::min(mixed, on.main_cpu_us);
             mix_s += on.mix_s;
             audio_s += on.audio_s;
+            wakes += on.wakes_per_frame / 3;
         }
         state.SetIterationTime(mixed * 1e-6);
         state.counters["main_cpu_us_silent"] = silent;
         state.counters["main_cpu_us_mixed"] = mixed;
         state.counters["x_silent"] = mixed / silent;
         state.counters["mix_ms_per_audio_s"] = 1e3 * mix_s / audio_s;
+        state.counters["wakes_per_frame"] = wakes;
     }
+    state.SetLabel(heard == heard_t::wav ? "WAV" : "device");
 }
-BENCHMARK(BM_ArcadeStageMainThread)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArcadeStageMainThread)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -13,8 +13,9 @@ endfunction()
 file(REMOVE_RECURSE ${STAGE})
 foreach(package IN LISTS PACKAGES)
   file(MAKE_DIRECTORY ${STAGE}/${package})
+  # The shaders' assembly is assembled into the file table's shader cache, not shipped as it is.
   if(IS_DIRECTORY ${SOURCE}/${package})
-    file(COPY ${SOURCE}/${package} DESTINATION ${STAGE})
+    file(COPY ${SOURCE}/${package} DESTINATION ${STAGE} REGEX "/render/asm$" EXCLUDE)
   endif()
 endforeach()
 

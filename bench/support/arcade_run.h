@@ -29,17 +29,14 @@ class arcade_run_t {
 public:
     // `name` names the run's folder in the temporary folder (with the process's id); the back buffer
     // is width x height (a window of that size where it is not the desktop's 1920 x 1080).
-    // `configure` sets start-up values before the application starts; `before_file_table` loads packages
-    // whose entries win over the content's (default_content_engine_t).
+    // `configure` sets start-up values before the application starts.
     explicit arcade_run_t(const std::string& name, int width = 1920, int height = 1080,
-                          const std::function<void()>& configure = {},
-                          const std::function<void()>& before_file_table = {}) {
+                          const std::function<void()>& configure = {}) {
         folder_ = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_);
-        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height, configure,
-                                                             before_file_table);
+        engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height, configure);
         engine_->window->quit_after_frames = 0;
         active_user_pad = 0;
         platform::pad_source(0).connected = true;

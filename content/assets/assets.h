@@ -40,4 +40,9 @@ void make_story_media(const stage_t& stage);
 // The pictures of the keys and buttons the prologue's instructions show.
 void make_control_pictures(const stage_t& stage);
 
+// The sizes of the program's icon: those the desktop's icon themes hold.
+inline constexpr uint32_t icon_sizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
+// The icon at each size as FOLDER/hicolor/NxN/apps/NAME.png.
+void make_icons(const std::filesystem::path& folder, const std::string& name);
+
 } // namespace content

@@ -2,8 +2,8 @@
 // each key a preset may bind, a pad button for each of the pad's sixteen, a mouse with the bound button
 // lit, and the pictures for moving (the arrow keys, the stick, the mouse) and for the clock and the
 // pick-ups. Each is named after the code it shows ("textures/gui/controls/key_29" for the left Control
-// key, "pad_13" for B, "mouse_1" for the right button), and its label is the name every text of the game
-// uses for that control (control_names.h), drawn from the menu's typeface.
+// key, "pad_13" for B, "mouse_1" for the right button), and its label is the name the game's texts give
+// that one control (control_names.h: "Left Ctrl"), drawn from the menu's typeface.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 

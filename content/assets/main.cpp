@@ -1,11 +1,13 @@
 // content_assets SOURCE_DIR STAGE_DIR: writes the default content's textures, model, font, sound and
 // compiled shader code into the staging folder, one folder per package. The build runs it before
 // kdtool packs the staged folders (content/build_content.cmake).
+// content_assets icons FOLDER NAME: writes the program's icon at the desktop's sizes into FOLDER.
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include "assets.h"
 
@@ -34,11 +36,16 @@ std::string stage_t::read_source(const std::string& relative) const {
 } // namespace content
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: content_assets SOURCE_DIR STAGE_DIR\n");
+    const bool icons = argc == 4 && std::string(argv[1]) == "icons";
+    if (argc != 3 && !icons) {
+        std::fprintf(stderr, "usage: content_assets SOURCE_DIR STAGE_DIR | content_assets icons FOLDER NAME\n");
         return 1;
     }
     try {
+        if (icons) {
+            content::make_icons(argv[2], argv[3]);
+            return 0;
+        }
         const content::stage_t stage{argv[1], argv[2]};
         content::make_textures(stage);
         content::make_font(stage);

@@ -82,6 +82,41 @@ label l0
 add r0, r0, r1
 ret
 )"},
+    {"skinning.asm", R"(vs_3_0
+dcl_position v0
+dcl_blendindices v1
+dcl_position o0
+dcl_texcoord o1.xy
+dcl_texcoord1 o1.zw
+mova a0.x, v1.x
+m4x3_sat r0.xyz, -v0_abs, c[a0.x + 10]
+dp4 r0.w, v0, -c[a0.x + 13]_abs
+rcp_sat r1.x, c[a0.x + 2].y
+nrm r2, c[a0.x + 4]
+crs r3.xy, r0, r2
+(p0.y) nrm r4, r3
+mov o0, r0
+mov o1, r4
+)"},
+    {"flow.asm", R"(ps_3_0
+dcl_texcoord v0.xy
+dcl_texcoord1 v0.zw
+defi i0, 3, 0, 1, 0
+mov r0, v0
+call l0
+loop aL, i0
+call l0
+add r0, r0, c[aL + 1]
+endloop
+cmp r0, r0.yxwz, c1, r0
+texkill r0.xyz
+mov oC0, r0
+ret
+ret
+label l0
+add r0, r0, c0
+ret
+)"},
 };
 
 } // namespace

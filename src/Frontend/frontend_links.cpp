@@ -25,6 +25,7 @@ void link_frontend() {
     gui_hooks.scene_unloaded = [](gui_scene_t* scene) { frontend_manager.OnSceneUnloaded(scene); };
     gui_hooks.play_menu_sound = [](int32_t sound) { frontend_manager.PlayMenuSound(sound); };
     gui_hooks.fill_controls = fill_control_words;
+    gui_hooks.control_preset = profile_control_preset;
     gui_hooks.dialog_result = [](stringhash result, const std::string& id, int32_t value) {
         frontend_manager.OnDialogResult(result, id, value);
     };

@@ -172,6 +172,10 @@ profile_lineage_t read_profile_lineage(const std::string& profile_path, bool& wh
 
 bool write_profile_lineage(const std::string& profile_path, const profile_lineage_t& lineage, std::string& why) {
     const std::string text = profile_lineage_text(lineage);
-    return platform::write_file_whole(profile_lineage_path(profile_path), reinterpret_cast<const uint8_t*>(text.data()),
-                                      text.size(), &why) == platform::write_status::ok;
+    const std::string path = profile_lineage_path(profile_path);
+    if (platform::write_file_whole(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why) ==
+        platform::write_status::ok)
+        return true;
+    why = path + ": " + why; // the write's reason names no file
+    return false;
 }

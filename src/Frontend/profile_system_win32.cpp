@@ -13,7 +13,7 @@
 namespace online = platform::online;
 
 std::string profile_file_path(const char* profile_name) {
-    // The save, its ".tmp" and its ".damaged" names all follow the name: it must not lead elsewhere.
+    // The save, its temporaries and its ".damaged" names all follow the name: it must not lead elsewhere.
     std::string name = profile_name ? profile_name : "";
     if (!online::is_plain_file_name(name)) {
         std::fprintf(stderr, "profile: the profile name \"%s\" is not a plain file name; \"%s\" is used\n",

@@ -29,6 +29,15 @@ gui_control_context_t gui_control_context(const entity_t& element) {
     return {gui_device_in_use(), -1, true};
 }
 
+gui_controls_written_t gui_controls_now(const gui_control_context_t& context) {
+    gui_controls_written_t now;
+    now.device = context.in_use ? gui_device_in_use() : context.device;
+    now.preset = context.preset >= 0               ? context.preset
+                 : gui_hooks.control_preset != nullptr ? gui_hooks.control_preset(now.device)
+                                                       : -1;
+    return now;
+}
+
 int32_t gui_device_in_use() {
     const int32_t device = frontend_state ? frontend_state->last_input_device : 2;
     return device >= 0 && device <= 2 ? device : 2;

@@ -24,5 +24,8 @@ struct gui_hooks_t {
     // 2 keyboard) and a binding preset (0 to 2, -1 the profile's); true when the text named any
     // (the control bindings).
     bool (*fill_controls)(std::string& text, int32_t device, int32_t preset) = nullptr;
+    // The binding preset (0 to 2) the active profile chooses for a kind of device, which the words of
+    // a text written for the profile's preset follow (the profile's settings).
+    int32_t (*control_preset)(int32_t device) = nullptr;
 };
 extern gui_hooks_t gui_hooks;

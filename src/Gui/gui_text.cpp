@@ -54,7 +54,7 @@ void gui_text_t::on_activated() {
 
 void gui_text_t::update() {
     gui_elem_t::update();
-    if (controls_device >= 0 && controls_device != gui_device_in_use())
+    if (controls_written.device >= 0 && gui_controls_now(controls_context) != controls_written)
         measure();
 }
 
@@ -88,11 +88,11 @@ void gui_text_t::measure() {
         display_text = text_database.lookup(current_text.c_str());
     else
         display_text.assign(current_text.c_str());
-    controls_device = -1;
+    controls_written = {};
     if (display_text.find("{{") != std::string::npos) {
-        const gui_control_context_t context = gui_control_context(*this);
-        if (gui_fill_controls(display_text, context) && context.in_use)
-            controls_device = context.device;
+        controls_context = gui_control_context(*this);
+        if (gui_fill_controls(display_text, controls_context))
+            controls_written = gui_controls_now(controls_context);
     }
     measured_width = 0.0f;
     glyph_count = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Gui/font.h"
+#include "Gui/gui_controls.h"
 #include "Gui/gui_elem.h"
 #include "Render/vertexbuffer.h"
 
@@ -29,8 +30,8 @@ public:
     // language, the material its texture needs, and the width.
     void on_activated() override;
     void on_deactivated() override {}
-    // The base update; a text naming controls for the device in use is written again when another
-    // device comes into use.
+    // The base update; a text naming controls is written again when what it speaks to has changed
+    // (another device in use, another preset chosen).
     void update() override;
 
     // A copy of the zero-terminated text, made exactly `length` bytes long (cut, or padded with zero
@@ -81,9 +82,10 @@ public:
     std::string display_text;
     float measured_width = 0.0f;
     uint32_t glyph_count = 0;
-    // The device in use the display text's controls were written for; -1 when it names none that
-    // follow it.
-    int32_t controls_device = -1;
+    // Where the display text's controls speak, and the device and preset they were written for
+    // (device -1 when it names none).
+    gui_control_context_t controls_context;
+    gui_controls_written_t controls_written;
 
 private:
     void measure();

@@ -159,12 +159,12 @@ void gui_textformatter_t::lay_out() {
     input.vertical = vertical;
     input.virtual_width = gui_virtual_width();
     input.virtual_height = gui_virtual_height();
-    const gui_control_context_t controls = gui_control_context(*this);
+    controls_context_ = gui_control_context(*this);
     input.fill_controls = gui_hooks.fill_controls;
-    input.control_device = controls.device;
-    input.control_preset = controls.preset;
+    input.control_device = controls_context_.device;
+    input.control_preset = controls_context_.preset;
     layout.build(markup.c_str(), input);
-    controls_device_ = layout.named_controls && controls.in_use ? controls.device : -1;
+    controls_written_ = layout.named_controls ? gui_controls_now(controls_context_) : gui_controls_written_t{};
     layout_releases_ = font_release_count();
     dirty = false;
     sweep.reset();
@@ -172,7 +172,7 @@ void gui_textformatter_t::lay_out() {
 
 void gui_textformatter_t::update() {
     gui_elem_t::update();
-    if (controls_device_ >= 0 && controls_device_ != gui_device_in_use())
+    if (controls_changed())
         dirty = true;
 }
 

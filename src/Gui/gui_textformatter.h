@@ -10,6 +10,7 @@
 
 #include "Core/timer.h"
 #include "Gui/font.h"
+#include "Gui/gui_controls.h"
 #include "Gui/gui_elem.h"
 #include "Gui/gui_text_layout.h"
 #include "Render/vertexbuffer.h"
@@ -30,8 +31,8 @@ public:
     void on_activated() override;
     // Frees the layout.
     void on_deactivated() override;
-    // The base update; a text naming controls for the device in use is laid out again when another
-    // device comes into use.
+    // The base update; a text naming controls is laid out again when what it speaks to has changed
+    // (another device in use, another preset chosen).
     void update() override;
 
     // A copy of the zero-terminated text (null: empty), made exactly `length` bytes long (cut, or padded
@@ -114,13 +115,19 @@ public:
 
 private:
     void lay_out();
-    // Dirty, or fonts were released since the layout (its batches would point at freed fonts).
-    bool needs_layout() const { return dirty || layout_releases_ != font_release_count(); }
+    // Dirty, fonts were released since the layout (its batches would point at freed fonts), or the
+    // controls it names speak to another device or preset now.
+    bool needs_layout() const { return dirty || layout_releases_ != font_release_count() || controls_changed(); }
+    bool controls_changed() const {
+        return controls_written_.device >= 0 && gui_controls_now(controls_context_) != controls_written_;
+    }
     void widen_x(float x_offset, float& min_x, float& max_x) const;
     void widen_y(float y_offset, float& min_y, float& max_y) const;
 
     uint32_t layout_releases_ = 0;
-    int32_t controls_device_ = -1; // the device in use the layout's controls were written for, -1 none
+    // Where the layout's controls speak, and what they were written for (device -1: it names none).
+    gui_control_context_t controls_context_;
+    gui_controls_written_t controls_written_;
 };
 
 // While it lives, a text box named "text_ctypehack" shows the pad's button pictures: the global data's

@@ -12,6 +12,7 @@
 #include "Platform/Audio/audio_output.h"
 #include "Platform/Gpu/display_modes.h"
 #include "Platform/Gpu/gl_backend.h"
+#include "Platform/Gpu/gl_executor.h"
 #include "Platform/Input/sdl_input.h"
 #include "Platform/System/backend_choice.h"
 #include "Platform/System/process.h"
@@ -108,10 +109,18 @@ bool start_backends(std::string& error) {
 }
 
 // The audio output first, the drawing before the window it draws into: the window's shut-down ends
-// SDL once nothing else holds a part of it.
+// SDL once nothing else holds a part of it. A run asked to draw translated shaders says how many it drew
+// so, as its backend counted them.
 void stop_backends() {
     platform::audio_close_output();
     platform::set_cursor_space_hook(nullptr);
+    if (const platform::gl_executor_t* gl = platform::gl_backend_executor();
+        gl && platform::backend_choice().translated_shaders)
+        std::fprintf(stderr,
+                     "kelodrav: shaders drawn from their translated token streams: %llu, from the programs beside "
+                     "them: %llu (KELODRAV_SHADERS=translated)\n",
+                     static_cast<unsigned long long>(gl->counters().shaders_translated),
+                     static_cast<unsigned long long>(gl->counters().shaders_carried));
     platform::stop_gl_backend();
     platform::sdl_window_stop();
 }

@@ -88,6 +88,13 @@ std::vector<std::string> split_command_line(const std::string& line) {
     return tokens;
 }
 
+bool names_a_switch(const std::string& token) {
+    if (token == "/default:language" || token == "/default:gfx_quality")
+        return true;
+    return std::any_of(std::begin(force_switches), std::end(force_switches),
+                       [&](const force_switch_t& s) { return token.find(s.text) != std::string::npos; });
+}
+
 bool apply_command_line(const std::vector<std::string>& tokens, std::vector<std::string>* told) {
     // "kelodrav: "TOKEN" is ..." or "kelodrav: "TOKEN": NOTE".
     const auto tell = [&](const std::string& token, const std::string& what) {

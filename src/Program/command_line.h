@@ -18,6 +18,10 @@ std::string join_arguments(int argc, const char* const* argv);
 // Tokens separated by runs of spaces (only the space); no quoting.
 std::vector<std::string> split_command_line(const std::string& line);
 
+// Whether the token is one of the switches below ("/default:language", or a token that holds
+// "/forcewidth:" or another "/force...:" switch).
+bool names_a_switch(const std::string& token);
+
 // Applies the switches among the tokens (the program name is not one of them). Returns true when
 // "/default:language" was given: the language is then not asked of the platform. A token that is no
 // switch is ignored, and a switch's value is read as atoi reads it; each such token, a value with

@@ -11,6 +11,7 @@
 #include "Frontend/ui_menu_screen.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
+#include "Gui/input.h"
 #include "Platform/System/process.h"
 #include "Program/message_pump.h"
 
@@ -30,12 +31,13 @@ std::string line_now() {
     char text[512];
     std::snprintf(text, sizeof text,
                   "updates %" PRIu64 " inactive %d sleeps %" PRIu64 " state %d screen %s input %d cursor %d stage %d "
-                  "shots %" PRIu64 " x %.3f y %.3f\n",
+                  "shots %" PRIu64 " x %.3f y %.3f px %d py %d\n",
                   uint64_t(application ? application->updates_run : 0), app_inactive.load() ? 1 : 0, inactive_sleeps,
                   int(frontend_manager.GetState()), top && !top->name.empty() ? top->name.c_str() : "-",
                   frontend_manager.IsInputAccepted() ? 1 : 0, menu ? int(menu->cursor) : -1, current_stage ? 1 : 0,
                   game_figures.player_bullets_fired, player ? double(player->playfield_pos.x) : 0.0,
-                  player ? double(player->playfield_pos.y) : 0.0);
+                  player ? double(player->playfield_pos.y) : 0.0, input ? int(input->mouse.cursor_x) : -1,
+                  input ? int(input->mouse.cursor_y) : -1);
     return text;
 }
 

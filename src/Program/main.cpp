@@ -9,10 +9,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "Platform/System/shown_text.h"
 #include "Platform/Window/window.h"
 #include "Program/command_line.h"
+#include "Program/content_folder.h"
 #include "Program/frame_census.h"
 #include "Program/program_entry.h"
 #include "Program/program_options.h"
@@ -96,17 +101,49 @@ int main(int argc, char** argv) {
     // Asked for help or given an option it does not know, the program starts nothing: no guard, no
     // window, no file written.
     const program_options_t options = read_program_options(argc, argv);
-    if (options.request == program_request::help) {
+    switch (options.request) {
+    case program_request::run:
+        break;
+    case program_request::help:
         std::fputs(program_usage(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    }
-    if (options.request == program_request::unknown_option) {
+    case program_request::unknown_option:
         std::fprintf(stderr, "kelodrav: unknown option '%s' (kelodrav --help lists the command line)\n",
                      options.option.c_str());
         return 2;
+    case program_request::missing_folder:
+        std::fprintf(stderr, "kelodrav: %s needs a content folder after it\n", options.option.c_str());
+        return 2;
+    case program_request::two_folders:
+        std::fprintf(stderr, "kelodrav: one content folder plays; \"%s\" and \"%s\" were given\n",
+                     platform::shown_text(*options.content_folder, 200).c_str(),
+                     platform::shown_text(options.option, 200).c_str());
+        return 2;
     }
+    // The content the player named, the working folder's or the installed default content; a folder
+    // that holds none is told in one line.
+    std::error_code error;
+    const std::string start = std::filesystem::current_path(error).string();
+    if (error) {
+        std::fprintf(stderr, "kelodrav: the working folder cannot be read: %s\n", error.message().c_str());
+        return 2;
+    }
+    const content_choice_t content = choose_content(options.content_folder, start, installed_content_folder());
+    std::string why = content.error;
+    if (why.empty())
+        enter_content_folder(content, start, why);
+    if (!why.empty()) {
+        std::fprintf(stderr, "kelodrav: %s\n", why.c_str());
+        return 2;
+    }
+    if (options.window)
+        setenv("KELODRAV_DISPLAY", "window", 1);
+
     allocation_count = allocations_so_far;
     heap_peak_bytes = heap_peak;
     platform::install_quit_signal_handlers();
-    return WinMain(join_arguments(argc, argv));
+    std::vector<const char*> switches{argv[0]};
+    for (const std::string& s : options.switches)
+        switches.push_back(s.c_str());
+    return WinMain(join_arguments(int(switches.size()), switches.data()));
 }

@@ -10,6 +10,7 @@
 #include "Core/package.h"
 #include "Core/scene_loader.h"
 #include "Core/settings_file.h"
+#include "Core/settings_folder.h"
 #include "Core/text_database.h"
 #include "Frontend/frontend_report.h"
 #include "Game/World/GlobalData/global_data.h"
@@ -22,6 +23,7 @@
 #include "Platform/Window/window.h"
 #include "Program/backends.h"
 #include "Program/command_line.h"
+#include "Program/content_folder.h"
 #include "Program/frame_census.h"
 #include "Program/layer_links.h"
 #include "Program/live_report.h"
@@ -49,7 +51,7 @@ bool read_startup_values(const std::string& command_line, platform_credentials_t
     std::vector<std::string> told;
     bool default_language = apply_command_line({arguments.begin() + 1, arguments.end()}, &told);
     settings_file_t settings;
-    if (settings.load(settings_file_name)) {
+    if (settings.load(settings_path(settings_file_name).c_str())) {
         apply_settings_overrides(settings, &told);
         credentials = read_platform_credentials(settings);
     }
@@ -58,17 +60,13 @@ bool read_startup_values(const std::string& command_line, platform_credentials_t
     return default_language;
 }
 
-// The packages a run loads on its own; the stages' packages are named by the content itself.
-constexpr const char* startup_packages[] = {"render.bin", "kelodrav_data.bin", "gui_loading_logos_zkw.bin",
-                                            "gui_texttyper.bin"};
-
 // A folder with no content still runs (empty frames until stopped), but a newcomer is told why once;
 // true when it was told.
 bool warn_when_no_content(bool memfile_loaded) {
     if (memfile_loaded)
         return false;
-    for (const char* package : startup_packages)
-        if (platform::file_exists(package))
+    for (const char* file : content_files)
+        if (platform::file_exists(file))
             return false;
     std::fprintf(stderr, "kelodrav: no content in this folder (neither %s nor any package): scripts/run plays the "
                          "default content, or run it in a content folder\n",

@@ -1,29 +1,96 @@
 #include "Program/program_options.h"
 
-#include <cstring>
+#include <filesystem>
+
+#include "Program/command_line.h"
+
+namespace {
+
+// A word starting with '/' that is no switch of the game's names a folder when it looks like a path.
+bool names_a_path(const std::string& word) {
+    if (word[0] != '/')
+        return true;
+    if (names_a_switch(word))
+        return false;
+    std::error_code error;
+    return word.find('/', 1) != std::string::npos || std::filesystem::exists(word, error);
+}
+
+} // namespace
 
 program_options_t read_program_options(int argc, const char* const* argv) {
     program_options_t options;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] != '-')
-            continue;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            options.request = program_request::help;
-        } else {
-            options.request = program_request::unknown_option;
-            options.option = argv[i];
+    const auto decide = [&](program_request request, const std::string& option) {
+        options.request = request;
+        options.option = option;
+    };
+    const auto folder = [&](const std::string& path) {
+        if (options.content_folder) {
+            decide(program_request::two_folders, path);
+            return false;
         }
+        options.content_folder = path;
+        return true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.empty())
+            continue;
+        if (argument[0] != '-') {
+            if (!names_a_path(argument))
+                options.switches.push_back(argument);
+            else if (!folder(argument))
+                break;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            decide(program_request::help, "");
+            break;
+        }
+        if (argument == "--window") {
+            options.window = true;
+            continue;
+        }
+        if (argument == "--content") {
+            if (i + 1 == argc) {
+                decide(program_request::missing_folder, argument);
+                break;
+            }
+            if (!folder(argv[++i]))
+                break;
+            continue;
+        }
+        if (argument.rfind("--content=", 0) == 0) {
+            if (argument.size() == 10) {
+                decide(program_request::missing_folder, "--content");
+                break;
+            }
+            if (!folder(argument.substr(10)))
+                break;
+            continue;
+        }
+        decide(program_request::unknown_option, argument);
         break;
     }
     return options;
 }
 
 const char* program_usage() {
-    return "usage: kelodrav [SWITCH...]\n"
-           "Runs the game on its headless stand-ins in the working folder, which holds its content (memfile.bin and\n"
-           "the packages) and its settings (kelodravvn.settings); it writes resolution.settings there. It ends\n"
-           "with one summary line on standard output. scripts/run builds it and plays the default content;\n"
-           "scripts/play plays it in a window.\n"
+    return "usage: kelodrav [OPTION...] [SWITCH...] [CONTENT_FOLDER]\n"
+           "Runs the game on its headless stand-ins (unless --window or KELODRAV_DISPLAY says otherwise) on the\n"
+           "content in CONTENT_FOLDER: memfile.bin and the packages. Without one it plays the working folder when\n"
+           "that holds content, else the default content installed with it (share/kelodrav beside its bin\n"
+           "folder). A folder that holds no content ends it with status 2. It reads kelodravvn.settings and\n"
+           "writes resolution.settings (and kddiag.txt with diag=1) beside the content when it may write there,\n"
+           "else in XDG_CONFIG_HOME/kelodrav (~/.config/kelodrav): never into read-only content. It ends with one\n"
+           "summary line on standard output. scripts/run builds it and plays the default content; scripts/play\n"
+           "plays it in a window.\n"
+           "\n"
+           "Options:\n"
+           "  --content FOLDER, --content=FOLDER\n"
+           "                         the content folder, as CONTENT_FOLDER\n"
+           "  --window               play in a window (as KELODRAV_DISPLAY=window)\n"
+           "  -h, --help             this text\n"
            "\n"
            "Switches (a key of kelodravvn.settings overrides its switch):\n"
            "  /forcewidth:N          internal render width (force_width)\n"
@@ -33,9 +100,8 @@ const char* program_usage() {
            "  /forceframeskip:N      updates per frame minus one, -1 none (force_frameskip)\n"
            "  /default:language      English, without asking the platform\n"
            "  /default:gfx_quality   reset the profile's internal resolution to native once\n"
-           "  -h, --help             this text\n"
            "\n"
-           "Environment (relative paths are taken from the working folder):\n"
+           "Environment (relative paths mean the folder it was started in):\n"
            "  KELODRAV_DISPLAY=window|offscreen|none\n"
            "                                 window: a real window drawn through OpenGL, with the real keyboard,\n"
            "                                 mouse and pads, paced to 60 frames a second; offscreen: every frame\n"
@@ -43,6 +109,10 @@ const char* program_usage() {
            "                                 nothing drawn\n"
            "  KELODRAV_PICTURES=DIR          with a display that draws: write presented frames into DIR as PNG\n"
            "  KELODRAV_PICTURE_EVERY=N       every N-th presented frame (60 unless given) and the last\n"
+           "  KELODRAV_SHADERS=translated|programs\n"
+           "                                 with a display that draws: translated draws every shader from its\n"
+           "                                 compiled token stream, passing over the content's own programs;\n"
+           "                                 programs (or unset) draws those programs\n"
            "  KELODRAV_QUIT_AFTER_FRAMES=N   end after N frames of the main loop (0: no limit)\n"
            "  KELODRAV_QUIT_AFTER_STAGE_FRAMES=N\n"
            "                                 a test aid: end once N stage frames have been played\n"
@@ -70,5 +140,7 @@ const char* program_usage() {
            "                                 the profile folder, which holds KeloDravVN.dat: the first one set,\n"
            "                                 else HOME/.local/share\n"
            "  LC_ALL, LC_MESSAGES, LANG      the language the online stand-in reports\n"
-           "  XDG_RUNTIME_DIR, TMPDIR        where the lock against a second copy lives\n";
+           "  XDG_RUNTIME_DIR, TMPDIR        where the lock against a second copy lives\n"
+           "  XDG_CONFIG_HOME                the settings folder for read-only content: XDG_CONFIG_HOME/kelodrav,\n"
+           "                                 else HOME/.config/kelodrav\n";
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Core/settings_file.h"
+#include "Core/settings_folder.h"
 #include "Core/startup_values.h"
 #include "Core/utility.h"
 #include "Platform/Gpu/gpu_device.h"
@@ -46,7 +47,7 @@ device_globals_t globals;
 void diag(const char* line) {
     if (startup_values.diag == 0)
         return;
-    if (std::FILE* f = std::fopen(diag_file_name, "a")) {
+    if (std::FILE* f = std::fopen(settings_path(diag_file_name).c_str(), "a")) {
         std::fputs(line, f);
         std::fclose(f);
     }
@@ -60,7 +61,7 @@ void apply_display_settings() {
     p.back_buffer_height = uint32_t(height);
     p.windowed = width == 0 || height == 0 ? 1 : 0;
     p.fullscreen_refresh_rate = p.windowed ? 0 : 60;
-    if (std::FILE* f = std::fopen(resolution_file_name, "w")) {
+    if (std::FILE* f = std::fopen(settings_path(resolution_file_name).c_str(), "w")) {
         std::fprintf(f, "width=%i\nheight=%i\n", width, height);
         std::fclose(f);
     }
@@ -86,7 +87,7 @@ int32_t choose_display_mode(platform::gpu_t& d3d, uint32_t adapter, const platfo
                             int32_t frequency) {
     startup_values_t& v = startup_values;
     settings_file_t resolution;
-    resolution.load(resolution_file_name);
+    resolution.load(settings_path(resolution_file_name).c_str());
     const int32_t desired_width = resolution.get_int("width"), desired_height = resolution.get_int("height");
 
     uint32_t format = platform::gpu_fmt::a8r8g8b8;

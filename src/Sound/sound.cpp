@@ -149,18 +149,26 @@ audio_channel_group_t* sound_category_group(int32_t category) {
 void sound_load_from_package(stringhash name, binary_stream_t& stream, uint32_t level) {
     if (banks.find(name) || level >= lifetime_level_count)
         return;
-    // The audio system copies what it keeps, so the entry's bytes are read into a buffer that goes
-    // right after.
-    const uint32_t size = stream.remaining();
-    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);
-    const uint32_t got = stream.read(bytes.get(), size);
     if (!audio)
         return;
+    // The audio system copies what it keeps: a package entry's bytes (a memory source) are handed over
+    // where they lie, a file's are read into a buffer that goes right after. Music is the content's
+    // largest data, so a second copy of it costs the start-up and its peak of memory.
+    const uint32_t size = stream.remaining();
+    std::unique_ptr<uint8_t[]> buffer;
+    const uint8_t* bytes = stream.is_memory() && stream.data() && !stream.swap() ? stream.data() + stream.position()
+                                                                                  : nullptr;
+    uint32_t got = size;
+    if (!bytes) {
+        buffer.reset(new uint8_t[size ? size : 1]);
+        got = stream.read(buffer.get(), size);
+        bytes = buffer.get();
+    }
     audio_create_info_t info;
     info.size = audio_create_info_size;
     info.length = got;
     audio_sound_t sound;
-    audio->create_sound(bytes.get(), audio_mode_open_memory | audio_mode_create_compressed_sample | audio_mode_low_memory,
+    audio->create_sound(bytes, audio_mode_open_memory | audio_mode_create_compressed_sample | audio_mode_low_memory,
                         &info, &sound);
     // A sound that could not be made (no sound system yet, damaged data) registers nothing, so a
     // later load of the name can still make it.

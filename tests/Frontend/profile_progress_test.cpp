@@ -61,7 +61,8 @@ TEST_F(ProfileProgress, TheActiveUsersBlockRunTrackerAndAchievements) {
     EXPECT_TRUE(profile->HasAchievement(10));
     EXPECT_TRUE(data->progress.test_flag(131));
 
-    // A finished challenge remembers the next one in the profile data and queues its notice.
+    // A finished challenge remembers the next one in the profile data; no notice announces it, since
+    // the content (none here) does not hold it.
     globals->game_mode = 0;
     globals->challenge_flag = true;
     globals->arcade_stage = 0;
@@ -69,7 +70,7 @@ TEST_F(ProfileProgress, TheActiveUsersBlockRunTrackerAndAchievements) {
     run_tracker().on_stage_complete();
     EXPECT_EQ(data->selections.challenge, 1);
     EXPECT_TRUE(data->unlock_state.TestBit(43));
-    EXPECT_EQ(data->unlock_notices.Items(), (std::vector<cUnlockNotice>{{cUnlockNotice::challenge, 1}}));
+    EXPECT_TRUE(data->unlock_notices.Empty());
 
     profile_system->SetActiveUser(-1, -1);
     EXPECT_NE(&progress_data(), &data->progress);

@@ -31,6 +31,7 @@
 #include "Platform/System/wall_clock.h"
 #include "profile_events.h"
 #include "support/scoped_env.h"
+#include "support/temporary_files.h"
 
 namespace {
 
@@ -393,15 +394,16 @@ TEST_F(ProfileStorage, AFailedLocalWriteLeavesThePreviousFile) {
                 update();
             }
             update();
-            const std::string step = i == 0   ? "could not be created"
-                                     : i == 1 ? "could not be flushed to the disk"
-                                     : i == 2 ? "could not be renamed over it"
-                                              : "could not be written whole";
+            const std::string step = i == 0   ? "no temporary file could be made beside it"
+                                     : i == 1 ? "its temporary file could not be flushed to the disk"
+                                     : i == 2 ? "its temporary file could not be renamed over it"
+                                              : "its temporary file could not be written whole";
             EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                      "profile: local copy: could not be written to " + local_path() + ": " + local_path() + ".tmp " +
-                          step + ": the write was made to fail\n");
+                      "profile: local copy: could not be written to " + local_path() + ": " +
+                          step +
+                          ": the write was made to fail\n");
             EXPECT_EQ(contents(local_path()), previous);
-            EXPECT_FALSE(exists(local_path() + ".tmp"));
+            EXPECT_TRUE(temporary_files_beside(local_path()).empty());
             ASSERT_EQ(callback.numbers(), (std::vector<int32_t>{18, 19, 14}));
             EXPECT_EQ(callback.events[2].data.flag, signed_in ? 1 : 0) << "ok when the cloud copy was written";
             platform::clear_file_write_faults();
@@ -426,7 +428,7 @@ TEST_F(ProfileStorage, ACrashAfterTheFlushLeavesALoadableProfile) {
         user().RequestSave(true);
         EXPECT_THROW(update(), platform::simulated_crash_t);
         platform::clear_file_write_faults();
-        EXPECT_TRUE(exists(local_path() + ".tmp"));
+        EXPECT_EQ(temporary_files_beside(local_path()).size(), 1u);
         start(signed_in);
         EXPECT_EQ(loaded_mark(), signed_in ? 2 : 1) << "the previous file, or the newer cloud copy";
         EXPECT_EQ(user().data_broken, 0) << "the leftover is not read";
@@ -828,7 +830,7 @@ TEST_F(ProfileStorage, AnEmptyCopyIsReportedAndKept) {
 }
 
 // The profile name names the save file in the profile folder only: a name that could lead out of it
-// (or none) gives the game's name, and the save, its ".tmp" and its ".damaged" stay in the folder.
+// (or none) gives the game's name, and the save, its temporaries and its ".damaged" stay in the folder.
 TEST_F(ProfileStorage, OnlyAPlainProfileNameNamesTheSaveFile) {
     struct row {
         const char* name;
@@ -931,8 +933,8 @@ TEST_F(ProfileStorage, ARunThatCannotRecordWhatItLoadedLosesNothing) {
     const run_t first = play(true, 3, 30);
     EXPECT_EQ(first.loaded, 0);
     const std::string told = "profile: a later run cannot be told what this run loaded and saved (" + local_path() +
-                             ".lineage.tmp could not be created: the write was made to fail); it keeps aside a "
-                             "copy it cannot place\n";
+                             ".lineage: no temporary file could be made beside it: the write was made to fail); it "
+                             "keeps aside a copy it cannot place\n";
     EXPECT_NE(first.err.find(told), std::string::npos) << first.err;
     EXPECT_EQ(first.err.find(told), first.err.rfind(told)) << "told once, though the load and the save tried";
     EXPECT_EQ(contents(cloud_path()), progress);
@@ -1162,8 +1164,9 @@ TEST_F(ProfileStorage, ACloudCopyReplacedWhileARunRanIsKeptOrLeftAlone) {
              refused.fail_create = true;
              platform::set_file_write_fault(local_path() + ".cloud-unread", refused);
          },
-         "profile: " + local_path() + ".cloud-unread could not be written: " + local_path() +
-             ".cloud-unread.tmp could not be created: the write was made to fail\n" + replaced +
+         "profile: " + local_path() +
+             ".cloud-unread could not be written: no temporary file could be made beside it: the write was made to "
+             "fail\n" + replaced +
              "and that copy could not be kept aside; it is not written again\n",
          ""},
     };

@@ -12,6 +12,7 @@
 #include "Gui/frontend_state.h"
 #include "Gui/gui_hooks.h"
 #include "Gui/gui_text.h"
+#include "Gui/gui_textformatter.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -440,6 +441,75 @@ TEST_F(GuiText, ControlsAreNamedForTheGroupsDeviceOrTheOneInUse) {
     static_cast<gui_text_t*>(tree->find_by_name("keys"))->set_text("{{back}}: no");
     EXPECT_EQ(shown("keys"), "{{back}}: no");
     gui_hooks.fill_controls = saved;
+    frontend_state = nullptr;
+}
+
+// The presets the profile chooses for the pad, the mouse and the keyboard.
+int32_t profile_presets[3] = {0, 0, 0};
+
+// Writes each {{...}} as the device's digit and the preset's (the profile's for -1): digits, which the
+// fixture's font draws.
+bool fill_for_profile(std::string& text, int32_t device, int32_t preset) {
+    bool named = false;
+    for (size_t at; (at = text.find("{{")) != std::string::npos;) {
+        const size_t end = text.find("}}", at);
+        const int32_t p = preset >= 0 ? preset : profile_presets[device];
+        text.replace(at, end + 2 - at, std::to_string(device) + std::to_string(p));
+        named = true;
+    }
+    return named;
+}
+
+// A text written for the profile's preset is written again when the profile chooses another (at the
+// Controls screens), as when another device comes into use: "Drop a bomb: {{subweapon}}" names the
+// pad's new button. A text in a preset's own group keeps its preset; a text box laid out while
+// another screen covered it (the how-to page) is laid out again before it is next read or drawn.
+TEST_F(GuiText, ControlsAreWrittenAgainWhenTheProfileChoosesAnotherPreset) {
+    const auto saved_fill = gui_hooks.fill_controls;
+    const auto saved_preset = gui_hooks.control_preset;
+    gui_hooks.fill_controls = fill_for_profile;
+    gui_hooks.control_preset = [](int32_t device) { return profile_presets[device]; };
+    frontend_state_t frontend;
+    frontend.last_input_device = 0;
+    frontend_state = &frontend;
+    entity_t* tree = create_from_text(R"({"gui_elem_t": {"child": {
+        "gui_text_t": {"name": "in_use", "text": "{{subweapon}}"},
+        "gui_elem_t": {"name": "xb1", "child": {"gui_text_t": {"name": "pad", "text": "{{subweapon}}"}}},
+        "gui_elem_t": {"name": "type_c", "child": {"gui_text_t": {"name": "preset", "text": "{{subweapon}}"}}},
+        "gui_textformatter_t": {"name": "page", "text": ["{{subweapon}}"], "width": 400}}}})");
+    ASSERT_NE(tree, nullptr);
+    own(tree)->activate(false);
+    const auto shown = [&](const char* name) {
+        return static_cast<gui_text_t*>(tree->find_by_name(name))->get_display_text();
+    };
+    auto* page = static_cast<gui_textformatter_t*>(tree->find_by_name("page"));
+    page->update_layout();
+    EXPECT_EQ(shown("in_use"), "00");
+    EXPECT_EQ(shown("pad"), "00");
+    EXPECT_EQ(shown("preset"), "02");
+    EXPECT_EQ(page->get_layout().plain_text(), "00");
+
+    profile_presets[0] = 1;
+    // Not updated since (under the Controls screen), the page reads the new button when it is next
+    // laid out: the viewer asks its scroll range as it opens.
+    page->get_scroll_range();
+    EXPECT_EQ(page->get_layout().plain_text(), "01");
+    tree->update_tree();
+    EXPECT_EQ(shown("in_use"), "01");
+    EXPECT_EQ(shown("pad"), "01");
+    EXPECT_EQ(shown("preset"), "02");
+
+    // The keyboard's preset changes nothing the pad's texts say.
+    profile_presets[2] = 2;
+    tree->update_tree();
+    EXPECT_EQ(shown("in_use"), "01");
+    frontend.last_input_device = 2;
+    tree->update_tree();
+    EXPECT_EQ(shown("in_use"), "22");
+
+    profile_presets[0] = profile_presets[2] = 0;
+    gui_hooks.fill_controls = saved_fill;
+    gui_hooks.control_preset = saved_preset;
     frontend_state = nullptr;
 }
 

@@ -23,7 +23,6 @@
 #include "Core/file_fixture.h"
 #include "Core/Math/vector.h"
 #include "Core/job_system.h"
-#include "Core/memfile.h"
 #include "Frontend/online_session.h"
 #include "Game/Actors/Bullets/bullet_controller.h"
 #include "Game/Scene/kelodrav_scene.h"
@@ -53,7 +52,6 @@
 #include "support/gui_label_box.h"
 #include "support/png_read.h"
 #include "support/scoped_env.h"
-#include "support/translated_shaders.h"
 
 namespace {
 
@@ -538,45 +536,43 @@ TEST_F(GlFrame, KnownFramesMatchTheirReferencePictures) {
     check("stage", draw());
 }
 
-// The GUI quad, the lit model and the bullet sprite shaders written again as the platform's assembly
-// (tests/Program/sm3_shaders), put in the shader cache in place of the default content's code for them,
-// so OpenGL draws those from their translated token streams: the main menu and a stage frame equal the
-// frames the content's own programs draw, every channel within 2 for all but 0.1% of the pixels (the
-// translation's arithmetic rounds its own way).
+// Every shader of the default content drawn from its compiled token stream, translated, the programs
+// the content build put beside it passed over (the backend's translated_shaders, which
+// KELODRAV_SHADERS=translated sets): the main menu and a stage frame equal the frames the programs
+// draw, every channel within 2 for all but 0.1% of the pixels (the translation's arithmetic rounds
+// its own way).
 TEST_F(GlFrame, FramesDrawnFromTranslatedShadersEqualTheProgramsFrames) {
     to_main_menu();
     const frame_t menu = draw();
     to_stage_with_bullets();
     const frame_t stage = draw();
+    EXPECT_EQ(executor_->counters().shaders_translated, 0u);
+    EXPECT_GE(executor_->counters().shaders_carried, 10u);
 
-    // A package of the cache files, loaded before the content's file table so its entries win.
-    const std::string package_path = folder_.path("translated_shaders.bin");
-    std::vector<translated_shader_t> replaced;
-    std::string error;
-    ASSERT_TRUE(write_translated_shader_package(KD_SOURCE_DIR, package_path, replaced, error)) << error;
-
-    // The same run again on an engine whose cache holds the assembled code.
+    // The same run again on an engine and a backend of their own, the backend translating.
     shutdown_profile_services(true);
     shutdown_online_platform();
     profiles_ = false;
     engine_.reset();
+    EXPECT_EQ(executor_->counters().errors, 0u);
+    EXPECT_EQ(executor_->counters().skipped_draws, 0u);
+    platform::set_gpu_backend(nullptr);
+    gl_options_.translated_shaders = true;
+    executor_ = std::make_unique<platform::gl_executor_t>(gl_options_);
+    platform::set_gpu_backend(executor_.get());
     std::filesystem::remove_all(folder_.path("appdata"));
     platform::pad_source(0).gamepad = {};
     random_seed.store(1);
-    engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height, nullptr,
-                                                         [&] { ASSERT_TRUE(memfile_load(package_path.c_str())); });
+    engine_ = std::make_unique<default_content_engine_t>(KELODRAV_CONTENT_DIR, width, height);
     app_ = engine_->app.get();
     loop_ = {};
     use_update_clocks();
-    for (const translated_shader_t& r : replaced) {
-        uint32_t found = 0;
-        EXPECT_TRUE(memfile_find_path(r.cache_name.c_str(), nullptr, &found));
-        EXPECT_EQ(found, r.code.size()) << r.cache_name << ": the assembled code is the one the engine finds";
-    }
     to_main_menu();
     const frame_t translated_menu = draw();
     to_stage_with_bullets();
     const frame_t translated_stage = draw();
+    EXPECT_EQ(executor_->counters().shaders_carried, 0u);
+    EXPECT_GE(executor_->counters().shaders_translated, 10u);
 
     const auto compare = [](const char* name, const frame_t& want, const frame_t& got) {
         ASSERT_EQ(want.size(), got.size());

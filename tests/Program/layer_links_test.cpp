@@ -28,6 +28,7 @@ TEST(LayerLinks, EveryHookIsSetAtStartUp) {
         EXPECT_NE(gui_hooks.play_menu_sound, nullptr);
         EXPECT_NE(gui_hooks.dialog_result, nullptr);
         EXPECT_NE(gui_hooks.fill_controls, nullptr);
+        EXPECT_NE(gui_hooks.control_preset, nullptr);
         EXPECT_NE(application_hooks.update_services, nullptr);
         EXPECT_NE(application_hooks.start_frontend, nullptr);
         EXPECT_NE(application_hooks.update_frontend, nullptr);

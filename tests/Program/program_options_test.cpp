@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ TEST(ProgramOptions, TheFirstDashArgumentDecides) {
         {{"-H"}, program_request::unknown_option, "-H"},
         {{"-"}, program_request::unknown_option, "-"},
         {{"/forceaa:4", "--forceaa:4", "--help"}, program_request::unknown_option, "--forceaa:4"},
+        {{"--window", "--content=x", "--help"}, program_request::help, ""},
+        {{"--content"}, program_request::missing_folder, "--content"},
+        {{"--content="}, program_request::missing_folder, "--content"},
+        {{"a", "--content", "b"}, program_request::two_folders, "b"},
+        {{"a", "/tmp"}, program_request::two_folders, "/tmp"},
     };
     for (const auto& row : rows) {
         const program_options_t got = read(row.args);
@@ -36,12 +42,41 @@ TEST(ProgramOptions, TheFirstDashArgumentDecides) {
     }
 }
 
+// The content folder: the one argument that is neither an option nor a switch of the game's, or
+// --content's; the game's switches (and a word that starts with '/' and names no path, which the
+// command line tells ignored) are left to the command line in their order.
+TEST(ProgramOptions, OneArgumentNamesTheContentFolder) {
+    struct {
+        std::vector<const char*> args;
+        std::optional<std::string> folder;
+        std::vector<std::string> switches;
+        bool window;
+    } rows[] = {
+        {{}, std::nullopt, {}, false},
+        {{"stray"}, "stray", {}, false},
+        {{"/forceaa:4", "my content", "/default:language"}, "my content", {"/forceaa:4", "/default:language"}, false},
+        {{"/tmp", "/forcewidth:640"}, "/tmp", {"/forcewidth:640"}, false},
+        {{"/usr/share/no_such_folder"}, "/usr/share/no_such_folder", {}, false},
+        {{"/forcewidht:640", "/x/forceaa:4"}, std::nullopt, {"/forcewidht:640", "/x/forceaa:4"}, false},
+        {{"--content", "/forceaa:4", "--window"}, "/forceaa:4", {}, true},
+        {{"--window", "--content=c", "/forceaa:2"}, "c", {"/forceaa:2"}, true},
+    };
+    for (const auto& row : rows) {
+        const program_options_t got = read(row.args);
+        EXPECT_EQ(got.request, program_request::run);
+        EXPECT_EQ(got.content_folder, row.folder);
+        EXPECT_EQ(got.switches, row.switches);
+        EXPECT_EQ(got.window, row.window);
+    }
+}
+
 // The usage names every switch the command line takes.
 TEST(ProgramOptions, TheUsageNamesEverySwitch) {
     const std::string usage = program_usage();
-    EXPECT_EQ(usage.rfind("usage: kelodrav [SWITCH...]\n", 0), 0u);
+    EXPECT_EQ(usage.rfind("usage: kelodrav [OPTION...] [SWITCH...] [CONTENT_FOLDER]\n", 0), 0u);
     for (const char* s : {"/forcewidth:N", "/forceshadow:N", "/forceaniso:N", "/forceaa:N", "/forceframeskip:N",
-                          "/default:language", "/default:gfx_quality", "-h, --help"})
+                          "/default:language", "/default:gfx_quality", "-h, --help", "--window",
+                          "--content FOLDER, --content=FOLDER", "XDG_CONFIG_HOME"})
         EXPECT_NE(usage.find(s), std::string::npos) << s;
 }
 

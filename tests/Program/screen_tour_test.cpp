@@ -8,7 +8,10 @@
 //   the frame's pixels there without the text is at least 4.5;
 // - no other shown text's box overlaps its box (a shadow of the same text aside);
 // - it lies inside the window, and inside a card of its screen (a picture the screen or its parents
-//   draw under it) when the screen has one; and every card of an open screen lies inside the window.
+//   draw under it) when the screen has one; and every card of an open screen lies inside the window;
+// - it shows: a text the GUI draws has ink, unless a card of an open screen above its own (the
+//   frontend's order: the stack from the bottom, then the overlays, then the dialog) lies over it. Each
+//   such excuse is named, and each stop prints how many texts it checked and excused.
 // Each failure names the stop, the screen the text belongs to and the text.
 //
 // What a text shows is told from two frames: with every text, and with every text hidden (the same
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -31,8 +35,11 @@
 #include "Core/entity.h"
 #include "Core/file_fixture.h"
 #include "Core/random.h"
+#include "Core/scene_loader.h"
+#include "Core/startup_values.h"
 #include "Core/text_database.h"
 #include "Frontend/Screens/achievement_unlocked_screen.h"
+#include "Frontend/Screens/evaluation_screen.h"
 #include "Frontend/Screens/game_continue_screen.h"
 #include "Frontend/Screens/saving_screen.h"
 #include "Frontend/frontend_manager.h"
@@ -219,9 +226,20 @@ struct shown_text_t {
     gui_elem_t* element = nullptr;
     std::string text;
     std::string screen; // the open screen (or the scene's element) it belongs to
+    int32_t rank = -1;  // its screen's place in the frontend's order (-1: no open screen's)
     box_t box;
     std::vector<box_t> cards; // the pictures its screen draws under it
 };
+
+// A card an open screen draws, which may lie over the texts of the screens below it.
+struct screen_card_t {
+    box_t box;
+    std::string screen, name;
+    int32_t rank = 0;
+};
+
+// Scan codes.
+constexpr int esc = 1, enter = 28, up = 200, down = 208, left_key = 203, right_key = 205;
 
 class ScreenTour : public GlContentTest {
 protected:
@@ -279,6 +297,20 @@ protected:
         cUIScreen* top = frontend_manager.TopScreen();
         return top ? top->name : "";
     }
+    // From the continue screen's offer: the run continued and the stage completed at once, until the
+    // evaluation has counted every line up and waits for the player.
+    void continue_to_a_counted_evaluation() {
+        key(enter, 120);
+        ASSERT_TRUE(until([] { return game_screen->phase == cUIGameScreen::Playing; }, 600));
+        update(60);
+        game_screen->OnStageCompleted();
+        ASSERT_TRUE(until([] { return is_open("evaluation_screen"); }, 900));
+        ASSERT_TRUE(until([] {
+            const auto* e = static_cast<cUIEvaluationScreen*>(frontend_manager.FindScreen("evaluation_screen"));
+            return e && e->state == cUIEvaluationScreen::Waiting;
+        }, 1800));
+        update(30);
+    }
     static bool is_open(const char* name) {
         cUIScreen* s = frontend_manager.FindScreen(name);
         return s && s->IsOpen() && s->IsBound();
@@ -308,6 +340,36 @@ protected:
         return roots;
     }
 
+    // Each open screen's place in the frontend's order, lowest first: the stack from its bottom, then
+    // the overlays, then the dialog.
+    static std::map<std::string, int32_t> screen_ranks() {
+        std::map<std::string, int32_t> ranks;
+        int32_t n = 0;
+        for (cUIScreen* s : frontend_manager.stack)
+            ranks[s->name] = n++;
+        for (cUIScreen* s : frontend_manager.overlays)
+            ranks[s->name] = n++;
+        ranks["dialog_box"] = n;
+        return ranks;
+    }
+
+    // The cards of the open screens: pictures that hide what lies under them.
+    static bool is_card(gui_texture_t& t) {
+        return drawn_alpha(&t) >= 0.5f && t.get_width() >= 48.0f && t.get_height() >= 24.0f;
+    }
+    static std::vector<screen_card_t> open_cards() {
+        const auto ranks = screen_ranks();
+        std::vector<screen_card_t> cards;
+        for (const auto& [root, name] : open_roots()) {
+            const auto rank = ranks.find(name);
+            for (entity_t* e = root; e; e = e->next_in_tree(root))
+                if (e->is_kind_of(gui_texture_t::static_class_index()) && is_card(*static_cast<gui_texture_t*>(e)))
+                    cards.push_back({texture_box(*static_cast<gui_texture_t*>(e)), name, element_name(e),
+                                     rank == ranks.end() ? -1 : rank->second});
+        }
+        return cards;
+    }
+
     // Every GUI scene drawn: the root scene when it is one, and the attached frontend scene.
     std::vector<entity_t*> drawn_scenes() const {
         std::vector<entity_t*> scenes;
@@ -322,6 +384,7 @@ protected:
     // The texts the GUI shows, each with its screen and the cards under it.
     std::vector<shown_text_t> shown_texts() {
         const auto roots = open_roots();
+        const auto ranks = screen_ranks();
         std::vector<shown_text_t> found;
         for (entity_t* scene : drawn_scenes())
             for (entity_t* e = scene; e; e = e->next_in_tree(scene)) {
@@ -348,6 +411,8 @@ protected:
                         if (root == p) {
                             screen_root = p;
                             t.screen = name;
+                            if (const auto r = ranks.find(name); r != ranks.end())
+                                t.rank = r->second;
                         }
                 if (!screen_root) {
                     entity_t* p = e;
@@ -366,12 +431,8 @@ protected:
     static std::vector<box_t> cards_for(entity_t* text, entity_t* screen_root) {
         std::vector<box_t> cards;
         const auto add = [&](entity_t* e) {
-            if (!e->is_kind_of(gui_texture_t::static_class_index()))
-                return;
-            auto* t = static_cast<gui_texture_t*>(e);
-            if (drawn_alpha(t) < 0.5f || t->get_width() < 48.0f || t->get_height() < 24.0f)
-                return;
-            cards.push_back(texture_box(*t));
+            if (e->is_kind_of(gui_texture_t::static_class_index()) && is_card(*static_cast<gui_texture_t*>(e)))
+                cards.push_back(texture_box(*static_cast<gui_texture_t*>(e)));
         };
         for (entity_t* e = screen_root; e; e = e->next_in_tree(screen_root))
             add(e);
@@ -406,8 +467,9 @@ protected:
         ASSERT_TRUE(until([&] { return !fading(); }, 30));
     }
 
-    // Checks one stop; each failure is one line naming the stop, the screen and the text.
-    void check_stop(const std::string& stop) {
+    // Checks one stop; each failure is one line naming the stop, the screen and the text. Reported as
+    // the test's failures, or only returned.
+    std::vector<std::string> check_stop(const std::string& stop, bool report = true) {
         ++stops_;
         let_help_lines_fade();
         std::vector<shown_text_t> texts = shown_texts();
@@ -423,13 +485,16 @@ protected:
             failures.push_back(stop + ": screen " + t.screen + ": \"" + t.text + "\": " + what);
         };
 
-        // Shadows: a text drawn before another of the same words a few pixels away.
+        // Shadows: a text drawn before another of the same words a few pixels away (the one it shadows).
         std::vector<bool> shadow(texts.size(), false);
+        std::vector<size_t> shadowed(texts.size(), 0);
         for (size_t a = 0; a < texts.size(); ++a)
             for (size_t b = a + 1; b < texts.size(); ++b)
                 if (texts[a].text == texts[b].text && std::fabs(texts[a].box.left - texts[b].box.left) <= 4 &&
-                    std::fabs(texts[a].box.top - texts[b].box.top) <= 4)
+                    std::fabs(texts[a].box.top - texts[b].box.top) <= 4) {
                     shadow[a] = true;
+                    shadowed[a] = b;
+                }
 
         // The ink of each text: the pixels of its box the texts change (the same in both frames drawn
         // with them, so nothing that moves on its own counts). The box is widened by a pixel: filtered
@@ -473,11 +538,65 @@ protected:
             ink[n] = std::move(own);
         }
 
+        // A shadow is one only while the text it shadows shows.
+        for (size_t n = 0; n < texts.size(); ++n)
+            if (shadow[n] && ink[shadowed[n]].empty())
+                shadow[n] = false;
+
+        // Where a card of an open screen above a text's own lies over it, the text is not its to show
+        // (a card's soft edge may let a trace of it through): a text half under such cards or more is
+        // excused, and of one less covered only the ink beside them counts. A text that shows no ink
+        // otherwise is hidden by what should not lie over it.
+        const std::vector<screen_card_t> cards = open_cards();
+        std::vector<std::string> excuses;
+        for (size_t n = 0; n < texts.size(); ++n) {
+            const shown_text_t& t = texts[n];
+            if (shadow[n])
+                continue;
+            const auto under_above = [&](float x, float y) -> const screen_card_t* {
+                for (const screen_card_t& c : cards)
+                    if (c.rank > t.rank && x >= c.box.left && x < c.box.right && y >= c.box.top && y < c.box.bottom)
+                        return &c;
+                return nullptr;
+            };
+            const screen_card_t* above = nullptr;
+            size_t area = 0, covered = 0;
+            for (float y = std::floor(t.box.top) + 0.5f; y < t.box.bottom; y += 1.0f)
+                for (float x = std::floor(t.box.left) + 0.5f; x < t.box.right; x += 1.0f) {
+                    ++area;
+                    if (const screen_card_t* c = under_above(x, y)) {
+                        ++covered;
+                        above = above ? above : c;
+                    }
+                }
+            if (above && covered * 2 >= area)
+                ink[n].clear();
+            else if (above)
+                std::erase_if(ink[n], [&](size_t i) { return under_above(float(i % width) + 0.5f, float(i / width) + 0.5f); });
+            if (!ink[n].empty())
+                continue;
+            if (above && covered * 2 >= area) {
+                excuses.push_back("screen " + t.screen + ": \"" + t.text + "\" under the card " + above->name + " of " +
+                                  above->screen);
+            } else {
+                // What hides it, where an open screen's card does: one not above the text's screen.
+                std::string over;
+                for (const screen_card_t& c : cards) {
+                    const box_t both = c.box.intersection(t.box);
+                    if (over.empty() && both.right - both.left >= 1.0f && both.bottom - both.top >= 1.0f)
+                        over = " (under the card " + c.name + " of " + c.screen + ")";
+                }
+                std::ostringstream what;
+                what << "drawn, and no ink of it shows at " << t.box << over;
+                fail(t, what.str());
+            }
+        }
+
         const box_t window{0, 0, float(width), float(height)};
         for (size_t n = 0; n < texts.size(); ++n) {
             const shown_text_t& t = texts[n];
             if (ink[n].empty() || shadow[n])
-                continue; // covered by what lies over it, or a shadow
+                continue; // hidden (failed or excused above), or a shadow
             std::ostringstream where;
             where << t.box;
             if (!t.box.inside(window, 1.0f))
@@ -498,11 +617,20 @@ protected:
             for (size_t i : ink[n])
                 most = std::max(most, change(i));
             std::vector<double> ratios;
-            for (size_t i : ink[n])
-                if (change(i) * 10 >= most * 9)
-                    ratios.push_back(contrast(with[i], without[i]));
+            // A faint text's strokes differ by a few levels, of which the top one alone may be rare:
+            // the level below it counts as a full stroke too. A thin glyph ("<") may have fewer full
+            // strokes than three: its three most inked pixels stand for them.
+            std::vector<size_t> strokes = ink[n];
+            std::sort(strokes.begin(), strokes.end(), [&](size_t a, size_t b) { return change(a) > change(b); });
+            for (size_t k = 0; k < strokes.size(); ++k)
+                if (k < 3 || change(strokes[k]) * 10 >= most * 9 || change(strokes[k]) + 1 >= most)
+                    ratios.push_back(contrast(with[strokes[k]], without[strokes[k]]));
             std::sort(ratios.begin(), ratios.end());
-            if (ratios.size() >= 3) {
+            if (ratios.size() < 3) {
+                std::ostringstream what;
+                what << "only " << ratios.size() << " pixels of ink show at " << t.box;
+                fail(t, what.str());
+            } else {
                 const double ratio = ratios[ratios.size() / 2];
                 if (ratio < least_contrast && !low_time_red(*t.element, ratio)) {
                     std::ostringstream what;
@@ -548,7 +676,7 @@ protected:
             for (entity_t* e = root; e; e = e->next_in_tree(root))
                 if (e->is_kind_of(gui_texture_t::static_class_index())) {
                     auto* c = static_cast<gui_texture_t*>(e);
-                    if (drawn_alpha(c) < 0.5f || c->get_width() < 48.0f || c->get_height() < 24.0f)
+                    if (!is_card(*c))
                         continue;
                     const box_t b = texture_box(*c);
                     if (!b.inside(window, 1.0f)) {
@@ -558,15 +686,20 @@ protected:
                         failures.push_back(what.str());
                     }
                 }
-        size_t inked = 0;
-        for (const auto& i : ink)
-            inked += !i.empty();
-        texts_checked_ += inked;
+        size_t checked = 0;
+        for (size_t n = 0; n < texts.size(); ++n)
+            checked += !ink[n].empty() && !shadow[n];
+        texts_checked_ += checked;
+        std::printf("[ stop     ] %s: %zu texts checked, %zu excused\n", stop.c_str(), checked, excuses.size());
+        for (const std::string& e : excuses)
+            std::printf("[ excused  ]   %s\n", e.c_str());
         if (std::getenv("SCREEN_TOUR_PICTURES"))
             write_picture(stop, with);
-        for (const std::string& f : failures)
-            ADD_FAILURE() << f;
+        if (report)
+            for (const std::string& f : failures)
+                ADD_FAILURE() << f;
         note_open_screens();
+        return failures;
     }
 
     // The registry's screens open now, bound to a GUI or not (the saving screen has none).
@@ -590,8 +723,77 @@ protected:
     size_t stops_ = 0, texts_checked_ = 0;
 };
 
-// Scan codes.
-constexpr int esc = 1, enter = 28, up = 200, down = 208, left_key = 203, right_key = 205;
+// A stop sees what a player sees: texts hidden under a card laid over them, and a text drawn too faint
+// to read, are each named; a tour that passed them would pass a broken screen.
+TEST_F(ScreenTour, HiddenAndFaintTextsAreNamed) {
+    start_online_platform({});
+    startup_profile_services(1, true);
+    profiles_ = true;
+    app_->set_scene_list({"scenes/guiscene_mainmenu"}, false);
+    ASSERT_TRUE(until([] { return is_open("start_screen"); }, 600));
+    update(200);
+    key(enter, 120);
+    while (frontend_manager.IsDialogOpen())
+        key(enter, 60);
+    ASSERT_EQ(top_name(), "main_menu");
+
+    // A card drawn over the main menu's seven entries, which belongs to no screen above the menu.
+    auto* menu = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("main_menu"));
+    ASSERT_EQ(menu->ItemCount(), 7);
+    box_t entries{1e9f, 1e9f, -1e9f, -1e9f};
+    std::vector<std::string> titles;
+    for (int32_t i = 0; i < menu->ItemCount(); ++i) {
+        auto* title = static_cast<gui_elem_t*>(menu->ItemAt(i)->find_by_name("title"));
+        ASSERT_TRUE(title && title->is_kind_of(gui_text_t::static_class_index()));
+        const box_t b = text_box(*title);
+        entries = {std::min(entries.left, b.left), std::min(entries.top, b.top), std::max(entries.right, b.right),
+                   std::max(entries.bottom, b.bottom)};
+        titles.push_back(static_cast<gui_text_t*>(title)->get_display_text());
+    }
+    entity_t* scene = frontend_state->attached_scene.get();
+    ASSERT_NE(scene, nullptr);
+    std::ostringstream doc;
+    doc << R"({"gui_texture_t": {"texture_name": "textures/gui/card", "color": [1, 1, 1, 1], "width": )"
+        << entries.right - entries.left + 16 << R"(, "height": )" << entries.bottom - entries.top + 16
+        << R"(, "pos": [)" << entries.left - 8 << ", " << entries.top - 8 << ", 0]}}";
+    entity_t* card = create_from_text(doc.str());
+    ASSERT_NE(card, nullptr);
+    scene->add_child(card);
+    card->activate_now(false);
+    std::vector<std::string> failures = check_stop("main_menu_under_a_card", false);
+    scene->remove_child(card);
+    destroy_tree(card);
+    for (const std::string& title : titles)
+        EXPECT_EQ(std::count_if(failures.begin(), failures.end(),
+                                [&](const std::string& f) {
+                                    return f.find("screen main_menu: \"" + title + "\": drawn, and no ink") !=
+                                           std::string::npos;
+                                }),
+                  1)
+            << title;
+    EXPECT_TRUE(check_stop("main_menu", false).empty());
+
+    // The play menu faded almost to nothing: each of its texts is named, "Score attack" with the rest
+    // (at this fade it slipped through once, as thin ink whose strokes the contrast did not count).
+    key(enter);
+    ASSERT_EQ(top_name(), "play_menu");
+    auto* play = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("play_menu"));
+    update(60); // the main menu's help line gone: the stop updates nothing more
+    gui_elem_t* root = play->gui_root.get();
+    float4 faded = root->get_color();
+    faded.w = 0.06f;
+    root->set_color(faded);
+    failures = check_stop("play_menu_faded", false);
+    for (const char* text : {"Play", "Story", "Arcade", "Score attack", "Challenge", "Versus",
+                             "Enter: choose", "Esc: back"})
+        EXPECT_EQ(std::count_if(failures.begin(), failures.end(),
+                                [&](const std::string& f) {
+                                    return f.find(std::string("screen play_menu: \"") + text + "\": contrast 1.0") !=
+                                           std::string::npos;
+                                }),
+                  1)
+            << text;
+}
 
 TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     start_online_platform({});
@@ -736,6 +938,19 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     key(down);
     check_stop("settings_menu_second_row");
     key(esc);
+    // In a captioned window the display mode's row is left out, and the rows close up over it.
+    const int32_t videomode = startup_values.videomode;
+    startup_values.videomode = 1;
+    key(enter);
+    ASSERT_EQ(top_name(), "settings_menu");
+    const auto* settings = static_cast<cUIMenuScreen*>(frontend_manager.FindScreen("settings_menu"));
+    ASSERT_GT(settings->ItemCount(), 2);
+    for (int32_t i = 1; i < settings->ItemCount(); ++i)
+        EXPECT_EQ(settings->ItemAt(i)->get_position().y - settings->ItemAt(i - 1)->get_position().y, 32.0f)
+            << "row " << i;
+    check_stop("settings_menu_windowed");
+    key(esc);
+    startup_values.videomode = videomode;
     keys({down, enter});
     ASSERT_EQ(top_name(), "control_options_menu");
     check_stop("control_options_menu");
@@ -818,12 +1033,7 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return is_open("game_continue_screen"); }, 600));
     update(240); // the HUD's panels fade out under it
     check_stop("continue_screen");
-    key(enter, 120);
-    ASSERT_TRUE(until([] { return game_screen->phase == cUIGameScreen::Playing; }, 600));
-    update(60);
-    game_screen->OnStageCompleted();
-    ASSERT_TRUE(until([] { return is_open("evaluation_screen"); }, 900));
-    update(400);
+    ASSERT_NO_FATAL_FAILURE(continue_to_a_counted_evaluation());
     check_stop("evaluation_screen");
     for (int n = 0; n < 20 && !is_open("unlock_screen") && frontend_manager.GetState() != cUI::MainMenu; ++n)
         key(enter, 90);
@@ -868,9 +1078,14 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     check_stop("instruction_pad");
     EXPECT_TRUE(shows("A: go on"));
 
-    // Back to the main menu from the held prologue, and a challenge met.
+    // Back to the main menu from the held prologue, and a challenge met. The in-game menu over the
+    // instruction: the instruction steps aside while the menu holds the game.
     key(esc, 60);
     ASSERT_EQ(top_name(), "ingame_menu");
+    check_stop("ingame_menu_over_instruction");
+    EXPECT_FALSE(shows("A: go on"));
+    EXPECT_FALSE(shows("Enter: go on"));
+    EXPECT_TRUE(shows("Enter: choose"));
     keys({down, down, down, enter}, 60);
     ASSERT_EQ(top_name(), "dialog_box");
     key(enter);
@@ -892,15 +1107,7 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu; }, 3000));
     update(60);
 
-    // Score attack's and versus's continue screens, the clock run out. Each is left for the main menu:
-    // by its main-menu answer where it offers one, else by the choice after a game over that leaves.
-    const auto leave_continue_screen = [&](const std::string& back_to) {
-        const auto* screen = static_cast<cUIGameContinueScreen*>(frontend_manager.FindScreen("game_continue_screen"));
-        for (int n = 0; n < 30 && frontend_manager.GetState() != cUI::MainMenu; ++n)
-            key(screen && screen->state == cUIGameContinueScreen::Offer ? esc : enter, 120);
-        ASSERT_TRUE(until([&] { return frontend_manager.GetState() == cUI::MainMenu && top_name() == back_to; }, 3000));
-        update(60);
-    };
+    // Score attack's and versus's continue screens.
     // The play menu keeps the entry last chosen: the cursor is moved to the one asked for.
     const auto play_entry = [&](int32_t entry) {
         ASSERT_EQ(top_name(), "play_menu");
@@ -924,7 +1131,21 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return is_open("game_continue_screen"); }, 600));
     update(240);
     check_stop("score_attack_continue");
-    leave_continue_screen("main_menu");
+    // Continued from the stage's start and completed: the evaluation, then over it the continue screen
+    // with the stage's top ten.
+    ASSERT_NO_FATAL_FAILURE(continue_to_a_counted_evaluation());
+    check_stop("score_attack_evaluation");
+    key(enter, 120);
+    ASSERT_TRUE(is_open("game_continue_screen"));
+    ASSERT_TRUE(ContinueFromEvaluation);
+    update(60);
+    check_stop("score_attack_top_ten");
+    EXPECT_TRUE(shows("Top ten of the stage"));
+    key(enter, 120); // continue: the evaluation closes under it, and the run is over
+    for (int n = 0; n < 20 && frontend_manager.GetState() != cUI::MainMenu; ++n)
+        key(enter, 120);
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu && top_name() == "main_menu"; }, 3000));
+    update(60);
     // An arena's round begins on the continue screen's "get ready", the second pad plugged in.
     platform::pad_source(1).connected = true;
     key(enter, 60);

@@ -26,11 +26,9 @@ class default_content_engine_t {
 public:
     // `content`: the folder the build wrote the default content into. A size other than the screen's
     // makes a windowed device of that size. `configure`, when given, sets start-up values before the
-    // application starts (they are put back at the end). `before_file_table` runs once the file table is
-    // empty, so the packages it loads come first and their entries win over the default content's.
+    // application starts (they are put back at the end).
     explicit default_content_engine_t(const std::filesystem::path& content, int width = 1920, int height = 1080,
-                                      const std::function<void()>& configure = {},
-                                      const std::function<void()>& before_file_table = {}) {
+                                      const std::function<void()>& configure = {}) {
         reset();
         if (width != 1920 || height != 1080)
             startup_values.videomode = 1;
@@ -39,8 +37,6 @@ public:
         for (const char* package : {"memfile.bin", "render.bin", "gui_loading_logos_zkw.bin", "kelodrav_data.bin"})
             std::filesystem::copy_file(content / package, package, std::filesystem::copy_options::overwrite_existing);
         memfile_init();
-        if (before_file_table)
-            before_file_table();
         memfile_load("memfile.bin");
         platform::register_window_class({"kd_default_content", platform::default_window_procedure});
         window = platform::create_window(

@@ -93,7 +93,12 @@ TEST(KdtoolShader, PrintsVersionConstantsAndInputs) {
                      "inputs 2\n"
                      "  position 0\n"
                      "  texcoord 1\n"
-                     "program: none (made without the shader compiler)\n");
+                     "program: none (made without the shader compiler)\n"
+                     "instructions 4\n"
+                     "  dcl_position v0\n"
+                     "  dcl_texcoord1 v1\n"
+                     "  dcl_2d s1\n"
+                     "  mov r0, v0\n");
 
     shader_code_layout_t bare = code_layout();
     bare.vertex = false;
@@ -103,7 +108,7 @@ TEST(KdtoolShader, PrintsVersionConstantsAndInputs) {
     r = run_tool(KDTOOL_PATH, {"shader", dir.write("b.psc", shader_code_write(bare))});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "version ps_2_0\nconstants: none (no constant table)\ninputs 0\n"
-                     "program: none (made without the shader compiler)\n");
+                     "program: none (made without the shader compiler)\ninstructions 2\n  dcl_2d s1\n  mov r0, v0\n");
 }
 
 // The engine's skinning constant is larger than the small table that names it: only a default would
@@ -122,7 +127,11 @@ TEST(KdtoolShader, ASkinnedShaderIsNotDamaged) {
                      "inputs 2\n"
                      "  position 0\n"
                      "  blendweight 0\n"
-                     "program: none (made without the shader compiler)\n");
+                     "program: none (made without the shader compiler)\n"
+                     "instructions 3\n"
+                     "  dcl_position v0\n"
+                     "  dcl_blendweight v1\n"
+                     "  mov r0, v0\n");
 }
 
 // The program the content build compiles for the OpenGL backend: its attributes and its text; a
@@ -165,26 +174,32 @@ TEST(KdtoolShader, ACraftedFilePutsNoEscapeOnTheTerminal) {
     layout.constants[0].name = "world\x1b[31mMtx";
     shader_program_t program;
     program.attributes = {{0, gpu_declusage::position, 0}};
-    program.text = "#version 330\n\x1b]0;owned\x07void main()\r\n{ \"q\\ }\x1b[2J";
+    program.text = "#version 330\n\x1b]0;owned\x07void main()\r\n{\t\"q\\ \xc2\x9b" "2J \xc3\xa9 \xff}\x1b[2J";
     layout.program_tag = shader_program_fourcc;
     layout.program = shader_program_write(program);
     const std::string path = dir.write("e.psc", shader_code_write(layout));
+    // The listing shows the text as a script error shows a word.
+    tool_result r = run_tool(KDTOOL_PATH, {"shader", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (char c : r.out)
+        ASSERT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F))
+            << "byte " << int(static_cast<unsigned char>(c)) << " in " << r.out;
     const std::string tail = "\n#version 330\n"
                              "\\x1b]0;owned\\x07void main()\\x0d\n"
-                             "{ \\x22q\\x5c }\\x1b[2J\n";
-    // The listing, and the GLSL the backend would compile (the program the code carries).
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"shader", path},
-                                                 std::vector<std::string>{"shader", "glsl", path}}) {
-        const tool_result r = run_tool(KDTOOL_PATH, args);
-        ASSERT_EQ(r.status, 0) << r.err;
-        for (char c : r.out)
-            ASSERT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F))
-                << "byte " << int(static_cast<unsigned char>(c)) << " in " << r.out;
-        ASSERT_GE(r.out.size(), tail.size());
-        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << args[1];
-    }
-    const tool_result r = run_tool(KDTOOL_PATH, {"shader", path});
+                             "{\\x09\\x22q\\x5c \\xc2\\x9b2J \\xc3\\xa9 \\xff}\\x1b[2J\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     EXPECT_NE(r.out.find("  world\\x1b[31mMtx  float4  index 0"), std::string::npos) << r.out;
+    // The GLSL as the backend gives it to GL: tabs, quotes, backslashes and whole UTF-8 characters as they
+    // are, the other control bytes (a C1 control written in UTF-8 too) and a byte of no character escaped.
+    r = run_tool(KDTOOL_PATH, {"shader", "glsl", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("#version 330\n\\x1b]0;owned\\x07void kd_main()\\x0d\n"
+                         "{\t\"q\\ \\xc2\\x9b2J \xc3\xa9 \\xff}\\x1b[2J"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
 }
 
 TEST(KdtoolShader, DamageIsItsByteOffsetAndStatusOne) {
@@ -235,12 +250,18 @@ mul oC0, r0, c2
                      "  QOR_TEXTURE_DIFFUSE  sampler  index 0  count 1  size 4  default no\n"
                      "inputs 1\n"
                      "  texcoord 0\n"
-                     "program: none (made without the shader compiler)\n");
+                     "program: none (made without the shader compiler)\n"
+                     "instructions 4\n"
+                     "  dcl_texcoord v0.xy\n"
+                     "  dcl_2d s0\n"
+                     "  texld r0, v0, s0\n"
+                     "  mul oC0, r0, c2\n");
     r = run_tool(KDTOOL_PATH, {"shader", "glsl", out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("translated from the token stream\n  sampler ps_s0  register 0\n#version 330\n", 0), 0u)
+    EXPECT_EQ(r.out.rfind("// translated from the token stream\n//   sampler ps_s0  register 0\n#version 330\n", 0), 0u)
         << r.out;
-    EXPECT_NE(r.out.find("#define ps_c2 kd_ps_c[2]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    kd_color0 = r0 * kd_ps_c[2];\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("void kd_main()"), std::string::npos) << r.out; // as the backend wraps it
 
     const std::string wrong = dir.write("wrong.asm", std::string("ps_3_0\nmov oC0, r0.q\n"));
     r = run_tool(KDTOOL_PATH, {"shader", "asm", wrong, dir.path("wrong.psc")});
@@ -252,10 +273,16 @@ mul oC0, r0, c2
     r = run_tool(KDTOOL_PATH, {"shader", "asm", crafted, dir.path("crafted.psc")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kdtool: shader asm: " + crafted + ":2: bad register: r\\x1b]0;owned\\x07\n");
-    // dst has no pixel-shader form the translator takes.
-    const std::string refused = dir.write("refused.asm", std::string("ps_3_0\ndef c0, 1, 1, 1, 1\ndst r0, c0, c0\nmov oC0, r0\n"));
+    // A vertex shader has no derivatives.
+    const std::string refused = dir.write("refused.asm", std::string("vs_3_0\ndcl_position o0\ndsx r0, c0\nmov o0, r0\n"));
     r = run_tool(KDTOOL_PATH, {"shader", "asm", refused, dir.path("refused.psc")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("assembled, but OpenGL would not draw it: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "kdtool: shader asm: " + refused + ": assembled, but OpenGL would not draw it: dsx in a vertex "
+                     "shader (texldl samples there) (instruction at byte 88: dsx r0, c0)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path("refused.psc")));
+    // A second ret at the top level before a label is code like any other.
+    const std::string rets = dir.write("rets.asm", std::string("ps_3_0\ndef c0, 0, 1, 0, 1\nmov oC0, c0\nret\nret\n"
+                                                                "label l0\nret\n"));
+    r = run_tool(KDTOOL_PATH, {"shader", "asm", rets, dir.path("rets.psc")});
+    EXPECT_EQ(r.status, 0) << r.err;
 }

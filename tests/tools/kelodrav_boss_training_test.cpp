@@ -7,32 +7,15 @@
 // from the same profile plays and saves the same.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "Frontend/data_buffer.h"
 #include "mode_checks.h"
 #include "mode_run.h"
 
 namespace {
 
 using namespace mode_checks;
-
-constexpr int32_t reef_boss = 1;
-
-// A profile of defaults with the reef's boss unlocked, as the game writes one.
-std::string profile_with_the_reef_boss() {
-    cPlayerProfileData data;
-    data.unlock_state.SetBit(cUnlockState::first_boss_bit + reef_boss);
-    cDataBuffer buffer;
-    data.Serialise(buffer);
-    return std::string(reinterpret_cast<const char*>(buffer.bytes()), size_t(buffer.length()));
-}
-
-void write_profile(const mode_runner_t& runner, const std::string& image) {
-    std::ofstream(runner.profile_path(), std::ios::binary | std::ios::trunc) << image;
-}
 
 TEST(KelodravBossTraining, TheReefsBossIsFoughtFromItsCheckpointAndTheRunReturnsToTheMainMenu) {
     mode_runner_t runner("boss_training");

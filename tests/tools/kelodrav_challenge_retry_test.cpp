@@ -1,8 +1,8 @@
 // The first challenge failed and tried again, played as a whole program: the default content's script
 // (play/challenge-retry.pad) chooses "Challenge" and "Aim 1" and leaves the drones alone until the clock
 // runs out. The continue screen offers the challenge again; the script takes it, the challenge starts
-// again from its start, and this time the drones are shot down: the challenge-complete page, the notice
-// of the next challenge and the challenge menu follow. A second run plays and saves the same.
+// again from its start, and this time the drones are shot down: the challenge-complete page and the
+// challenge menu follow. A second run plays and saves the same.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,14 +21,14 @@ TEST(KelodravChallengeRetry, TheChallengeFailedByTheClockIsTriedAgainAndItsGoalM
     keep_screens_opened("challenge-retry", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_run(r));
 
-    // The stage played, the continue screen over it, the stage again, the challenge complete, the unlock
-    // notice, and back to the main menu through the challenge menu.
+    // The stage played, the continue screen over it, the stage again, the challenge complete, and back
+    // to the main menu through the challenge menu (no notice of a next challenge the content lacks).
     const json_object_t& frontend = *r.frontend;
-    EXPECT_EQ(report_column(frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 10, 11, 12, 3}));
+    EXPECT_EQ(report_column(frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 10, 12, 3}));
     const std::vector<std::string> opened = report_opened(frontend);
-    for (const char* screen : {"challenge_menu", "game_screen", "game_continue_screen", "challenge_complete_screen",
-                               "unlock_screen"})
+    for (const char* screen : {"challenge_menu", "game_screen", "game_continue_screen", "challenge_complete_screen"})
         EXPECT_TRUE(contains(opened, screen)) << screen;
+    EXPECT_FALSE(contains(opened, "unlock_screen"));
     EXPECT_EQ(report_strings(frontend, "stack"), (std::vector<std::string>{"start_screen", "main_menu"}));
     EXPECT_EQ(presence_pairs(frontend, 7), (std::vector<std::pair<int64_t, int64_t>>{{4, 0}}));
 

@@ -1,8 +1,8 @@
 // A challenge played as a whole program: the default content's script (play/challenge.pad) chooses
 // "Challenge" and the carousel's first entry, the aim challenge, shoots its eight drones down before the
-// clock runs out, reads the challenge-complete page and the notice of the next challenge, comes back to
-// the challenge menu and leaves it for the main menu. The saved profile offers the next challenge; a
-// second run plays and saves the same.
+// clock runs out, reads the challenge-complete page, comes back to the challenge menu and leaves it for
+// the main menu. The saved profile offers the next challenge, which no notice announced: the content
+// does not hold it. A second run plays and saves the same.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,14 +24,15 @@ TEST(KelodravChallenge, TheFirstChallengesGoalIsMetAndTheNextChallengeOpens) {
     keep_screens_opened("challenge", r);
     ASSERT_NO_FATAL_FAILURE(expect_clean_run(r));
 
-    // Start screen, main menu, the stage loading and played, the challenge complete, the unlock notice,
-    // and back to the main menu, which reopens the challenge menu over the play menu; the script leaves
-    // both, so the main menu holds nothing more.
+    // Start screen, main menu, the stage loading and played, the challenge complete, and back to the
+    // main menu, which reopens the challenge menu over the play menu; the script leaves both, so the
+    // main menu holds nothing more. No unlock notice promises the next challenge the content lacks.
     const json_object_t& frontend = *r.frontend;
-    EXPECT_EQ(report_column(frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 10, 11, 12, 3}));
+    EXPECT_EQ(report_column(frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 10, 12, 3}));
     const std::vector<std::string> opened = report_opened(frontend);
-    for (const char* screen : {"play_menu", "challenge_menu", "game_screen", "challenge_complete_screen", "unlock_screen"})
+    for (const char* screen : {"play_menu", "challenge_menu", "game_screen", "challenge_complete_screen"})
         EXPECT_TRUE(contains(opened, screen)) << screen;
+    EXPECT_FALSE(contains(opened, "unlock_screen"));
     EXPECT_FALSE(contains(opened, "evaluation_screen")) << "a challenge has no evaluation";
     EXPECT_EQ(std::count(opened.begin(), opened.end(), "challenge_menu"), 2) << "reopened after the challenge";
     EXPECT_EQ(report_strings(frontend, "stack"), (std::vector<std::string>{"start_screen", "main_menu"}));

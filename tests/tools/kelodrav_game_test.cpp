@@ -31,19 +31,6 @@ namespace {
 using namespace mode_checks;
 namespace fs = std::filesystem;
 
-// The examples of the closing line of scripts/run on the default content in the README and docs/, up
-// to where the profile went (which names the reader's own folder).
-std::vector<std::string> documented_closing_lines() {
-    std::vector<std::string> lines;
-    for (const document_t& document : project_documents()) {
-        std::istringstream text(document.text);
-        for (std::string line; std::getline(text, line);)
-            if (line.rfind("    kelodrav: ", 0) == 0 && line.find("; profile saved to ") != std::string::npos)
-                lines.push_back(line.substr(4, line.find("; profile saved to ") - 4));
-    }
-    return lines;
-}
-
 TEST(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     // The default run's own script, as the build installs it beside the packages, is the arcade mode's.
     const fs::path content = KELODRAV_CONTENT_DIR;

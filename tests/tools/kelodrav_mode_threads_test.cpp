@@ -6,40 +6,19 @@
 // the sanitizer build of the tests.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "mode_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // A third of a minute of stage play: several hundred snapshots, and the ocean's steps throughout.
 constexpr int stage_frames = 1200;
-
-std::vector<std::string> modes() {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(fs::path(KELODRAV_CONTENT_DIR) / "play"))
-        if (entry.path().extension() == ".pad" || entry.path().extension() == ".input")
-            found.push_back(entry.path().stem().string());
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
-}
-
-std::string test_name(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-}
 
 class KelodravModeThreads : public testing::TestWithParam<std::string> {};
 
 TEST_P(KelodravModeThreads, PlaysItsStageWithItsJobsOnTheWorkers) {
-    mode_runner_t runner("threads_" + test_name({GetParam(), 0}));
+    mode_runner_t runner("threads_" + mode_test_name(GetParam()));
     runner.set_env("KELODRAV_QUIT_AFTER_STAGE_FRAMES", std::to_string(stage_frames));
     const mode_run_t r = runner.run(GetParam());
     ASSERT_EQ(r.result.status, 0) << r.result.err;
@@ -59,6 +38,7 @@ TEST_P(KelodravModeThreads, PlaysItsStageWithItsJobsOnTheWorkers) {
     EXPECT_EQ(report_member(*r.audio, "sounds_alive"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KelodravModeThreads, testing::ValuesIn(modes()), test_name);
+INSTANTIATE_TEST_SUITE_P(Modes, KelodravModeThreads, testing::ValuesIn(play_modes()),
+                         [](const testing::TestParamInfo<std::string>& info) { return mode_test_name(info.param); });
 
 } // namespace

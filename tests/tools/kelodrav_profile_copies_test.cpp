@@ -151,21 +151,26 @@ TEST_F(KelodravProfileCopies, ACloudCopyNoRunLoadedIsKeptAcrossRuns) {
         fs::remove_all(root_ / "second");
         fs::create_directories(root_ / "second");
         put(cloud_copy(), progress);
-        // A folder where the record's ".tmp" goes: it is never written.
+        // A folder that is not empty stands where the record goes: it is never read nor written.
+        const std::string record = save("second").string() + ".lineage";
         if (r.record_blocked)
-            fs::create_directories(root_ / "second" / "KeloDravVN.dat.lineage.tmp");
+            fs::create_directories(record + "/inner");
+        const std::string record_unread =
+            r.record_blocked ? "profile: " + record +
+                                   ": it could not be read; it is not used, and a copy it would have placed is kept "
+                                   "aside\n"
+                             : "";
         const std::string record_told =
-            r.record_blocked ? "profile: a later run cannot be told what this run loaded and saved (" +
-                                   save("second").string() +
-                                   ".lineage.tmp could not be created: Is a directory); it keeps aside a copy it "
-                                   "cannot place\n"
+            r.record_blocked ? "profile: a later run cannot be told what this run loaded and saved (" + record +
+                                   ": its temporary file could not be renamed over it: Is a directory); it keeps "
+                                   "aside a copy it cannot place\n"
                              : "";
 
         // The second computer: no local copy, and the cloud copy cannot be read. Nothing loads; the run
         // saves its blank profile locally and leaves the cloud copy as it was.
         const tool_result unread = launch("second", r.faults);
         EXPECT_EQ(unread.status, 0) << unread.err;
-        EXPECT_EQ(unread.err, launch_line_ + r.report +
+        EXPECT_EQ(unread.err, launch_line_ + r.report + record_unread +
                                   "profile: the damaged cloud copy could not be kept aside; it is not written again\n" +
                                   record_told);
         EXPECT_EQ(bytes(cloud_copy()), progress);
@@ -176,7 +181,7 @@ TEST_F(KelodravProfileCopies, ACloudCopyNoRunLoadedIsKeptAcrossRuns) {
         // later save (its own) and keeps the cloud copy before its saves replace it.
         const tool_result next = launch("second");
         EXPECT_EQ(next.status, 0) << next.err;
-        EXPECT_EQ(next.err, launch_line_ + apart("local", "cloud", kept) + record_told);
+        EXPECT_EQ(next.err, launch_line_ + record_unread + apart("local", "cloud", kept) + record_told);
         EXPECT_EQ(bytes(kept), progress) << "the first computer's progress, byte for byte";
         EXPECT_EQ(bytes(cloud_copy()), bytes(save("second"))) << "then saved as usual";
         EXPECT_EQ(run_tool(KDTOOL_PATH, {"profile", kept.string()}).status, 0);

@@ -80,13 +80,12 @@ fs::path prepare(mode_runner_t& runner) {
     const fs::path script = runner.root() / "save_errors.pad";
     std::ofstream(script) << script_with_answers(tail);
 
-    // A fresh profile whose copies cannot be written.
+    // A fresh profile whose copies cannot be written: a plain file stands where each folder goes, so
+    // there is no copy to load and no file can be made in either.
     for (const char* folder : {"appdata", "cloud"}) {
         fs::remove_all(runner.root() / folder);
-        fs::create_directories(runner.root() / folder);
+        std::ofstream(runner.root() / folder) << "not a folder";
     }
-    fs::create_directory(runner.root() / "appdata" / "KeloDravVN.dat.tmp");
-    fs::create_directory(runner.root() / "cloud" / "kelodravvn.bin.tmp");
     return script;
 }
 

@@ -23,7 +23,6 @@ using namespace mode_checks;
 constexpr const char* stage_1_board = "ScoreAttack_Hard_Stage1";
 // The top ten of stage 1 on easy: difficulty + 4 x stage.
 constexpr int64_t stage_1_easy_list = 4;
-constexpr int32_t reef_boss = 1;
 
 // The scores of a board in the stand-in's boards file ("BOARD USER SCORE DETAILS NAME" lines).
 std::vector<int64_t> board_scores(const std::string& file, const std::string& board) {

@@ -232,7 +232,7 @@ TEST_F(Kelodrav, HelpListsTheCommandLineAndAnUnknownOptionIsRefused) {
         const tool_result r = run_tool(KELODRAV_PATH, {"/forceaa:2", flag}, (root_ / "run").string());
         EXPECT_EQ(r.status, 0) << flag;
         EXPECT_EQ(r.err, "") << flag;
-        EXPECT_EQ(r.out.rfind("usage: kelodrav [SWITCH...]\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("usage: kelodrav [OPTION...] [SWITCH...] [CONTENT_FOLDER]\n", 0), 0u) << r.out;
         for (const std::string& v : variables)
             EXPECT_NE(r.out.find("  " + v + "="), std::string::npos) << v;
         for (const char* v : {"APPDATA", "XDG_DATA_HOME", "LC_ALL", "XDG_RUNTIME_DIR", "/forcewidth:N"})

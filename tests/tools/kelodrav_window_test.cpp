@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,12 +165,24 @@ TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowE
     // The window made larger: the device is reset to it, and the pointer still points where it is.
     xdotool({"windowsize", window, "800", "450"});
     // Down the menu's column (from column 100 of the GUI's 1280, 62 of the window's 800) until the entry
-    // under the pointer is "Settings", the fourth; a click there opens it.
+    // under the pointer is "Settings", the fourth; a click there opens it. Each move is waited for until
+    // the game's cursor stands where the pointer is in the 800 x 450 window (1.6 GUI pixels a pixel), so
+    // a loaded machine's late resize or motion is waited out rather than read as a miss, and then one
+    // update more, in which the menu sees it.
     bool over_settings = false;
     for (int y = 180; y <= 330 && !over_settings; y += 6) {
-        const int before = number(live(), "updates");
         xdotool({"mousemove", "--window", window, "62", std::to_string(y)});
-        ASSERT_TRUE(wait_until([&](const live_t& l) { return number(l, "updates") >= before + 2; }, "an update"));
+        const int gui_y = y * 8 / 5;
+        int seen_at = -1;
+        ASSERT_TRUE(wait_until(
+            [&](const live_t& l) {
+                if (std::abs(number(l, "py") - gui_y) > 2)
+                    return false;
+                if (seen_at < 0)
+                    seen_at = number(l, "updates");
+                return number(l, "updates") > seen_at;
+            },
+            "the cursor at GUI row " + std::to_string(gui_y)));
         over_settings = number(live(), "cursor") == 3;
     }
     ASSERT_TRUE(over_settings);
@@ -397,6 +410,44 @@ TEST_F(KelodravWindow, ACaptionedWindowLargerThanTheDesktopOpensInsideIt) {
                   (std::vector<std::tuple<int64_t, int64_t, int64_t>>{{row.inside_width, row.inside_height, 1}}))
             << row.width << "x" << row.height;
     }
+}
+
+// The installed game started as the desktop starts it: the desktop entry's Exec line run from a folder
+// without content (ctest's install fixture made the tree), through PATH, without KELODRAV_DISPLAY. It
+// opens the window on the installed default content, whose settings come from the configuration
+// folder, and closing the window ends the run.
+class KelodravInstalledWindow : public KelodravWindow {};
+
+TEST_F(KelodravInstalledWindow, TheDesktopEntrysCommandOpensTheWindow) {
+    const fs::path prefix = KD_INSTALL_PREFIX;
+    const std::string entry =
+        read_file_bytes((prefix / "share" / "applications" / (std::string(KD_APP_ID) + ".desktop")).string());
+    const size_t at = entry.find("\nExec=");
+    ASSERT_NE(at, std::string::npos) << entry;
+    std::istringstream exec(entry.substr(at + 6, entry.find('\n', at + 1) - at - 6));
+    std::vector<std::string> words;
+    for (std::string word; exec >> word;)
+        words.push_back(word);
+    ASSERT_FALSE(words.empty());
+    env_.unset("KELODRAV_DISPLAY");
+    env_.set("PATH", (prefix / "bin").string() + ":" + std::getenv("PATH"));
+    env_.set("XDG_CONFIG_HOME", (root_ / "config").string());
+    fs::create_directories(root_ / "config" / "kelodrav");
+    fs::rename(root_ / "run" / "kelodravvn.settings", root_ / "config" / "kelodrav" / "kelodravvn.settings");
+    fs::create_directories(root_ / "elsewhere");
+
+    background_program_t game("/usr/bin/env", words, root_ / "elsewhere", root_ / "out.txt", root_ / "err.txt");
+    ASSERT_TRUE(game.started());
+    const std::string window = wait_for_window();
+    ASSERT_FALSE(window.empty());
+    EXPECT_NE(xdotool({"getwindowgeometry", window}).out.find("Geometry: 640x360"), std::string::npos);
+    ASSERT_TRUE(wait_for_screen("start_screen"));
+    ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
+    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60)), 0) << game.err();
+    EXPECT_TRUE(only_the_renderer_choice(game.err())) << game.err();
+    EXPECT_EQ(game.out().rfind("kelodrav: ", 0), 0u) << game.out();
+    EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
+    EXPECT_TRUE(fs::exists(root_ / "config" / "kelodrav" / "resolution.settings"));
 }
 
 TEST(KelodravNoDisplay, AWindowWithoutADisplayEndsWithSdlsReasonBeforeAnythingLoads) {

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <iterator>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Frontend/data_buffer.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_image.h"
 #include "Frontend/profile_image_check.h"
@@ -38,6 +40,22 @@ inline void expect_clean_run(const mode_run_t& r) {
     EXPECT_EQ(report_member(*r.frame, "allocating_frames"), 0) << report_member(*r.frame, "allocations")
                                                                << " allocations";
     expect_texts_shown(*r.frontend);
+}
+
+constexpr int32_t reef_boss = 1;
+
+// A profile of defaults with the reef's boss unlocked, as the game writes one (what boss training
+// needs, as an arcade or score-attack run of the reef leaves it).
+inline std::string profile_with_the_reef_boss() {
+    cPlayerProfileData data;
+    data.unlock_state.SetBit(cUnlockState::first_boss_bit + reef_boss);
+    cDataBuffer buffer;
+    data.Serialise(buffer);
+    return std::string(reinterpret_cast<const char*>(buffer.bytes()), size_t(buffer.length()));
+}
+
+inline void write_profile(const mode_runner_t& runner, const std::string& image) {
+    std::ofstream(runner.profile_path(), std::ios::binary | std::ios::trunc) << image;
 }
 
 // The local copy, whole, equal to the cloud copy, read back into `profile`.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -120,6 +121,21 @@ mode_run_t mode_runner_t::run_script(const fs::path& script, bool fresh_profile,
     r.cloud_profile =
         read_file_bytes(((own ? profile_folder / "KeloDravVN.cloud" : root_ / "cloud") / "kelodravvn.bin").string());
     return r;
+}
+
+std::vector<std::string> play_modes() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(fs::path(KELODRAV_CONTENT_DIR) / "play"))
+        if (entry.path().extension() == ".pad" || entry.path().extension() == ".input")
+            found.push_back(entry.path().stem().string());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+std::string mode_test_name(std::string mode) {
+    std::replace(mode.begin(), mode.end(), '-', '_');
+    return mode;
 }
 
 int64_t report_member(const json_object_t& o, const char* key) {

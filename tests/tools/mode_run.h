@@ -85,6 +85,11 @@ void keep_screens_opened(const std::string& mode, const mode_run_t& r);
 // The names kept for a mode; false when none were kept.
 bool kept_screens_opened(const std::string& mode, std::vector<std::string>& names);
 
+// Every mode of the default content (the names of its play scripts), sorted; and a mode's name as a test
+// name ("-" as "_").
+std::vector<std::string> play_modes();
+std::string mode_test_name(std::string mode);
+
 // Convenience readers of the reports.
 int64_t report_member(const json_object_t& o, const char* key);
 // Column n of each [update, ...] row of an array member.

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "Platform/Gpu/gl_conventions.h"
 #include "Platform/Gpu/gl_shader_source.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Gpu/shader_program.h"
 #include "Platform/Gpu/sm3_assemble.h"
+#include "Platform/Gpu/sm3_decode.h"
+#include "Platform/Gpu/sm3_print.h"
 #include "Platform/Gpu/sm3_translate.h"
 #include "Platform/System/shown_text.h"
 #include "commands.h"
@@ -38,6 +41,46 @@ void print_program_text(std::string_view text) {
         std::printf("%s\n", shown(text.substr(at, end - at)).c_str());
         at = end + 1;
     }
+}
+
+// GLSL as a compiler reads it, but for what a terminal would act on: line feeds and tabs as they are, every
+// other control byte (ESC among them, and the C1 controls as UTF-8 writes them), DEL and a byte of no
+// UTF-8 character as \xNN.
+std::string terminal_safe(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+                escape(c);
+            else
+                out += char(c);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 character of two to four bytes, not a C1 control (U+0080 to U+009F).
+        const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool whole = length > 0 && i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (whole && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+            whole = false;
+        if (!whole) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
 }
 
 int damaged(const std::string& path, const platform::shader_read_error_t& error) {
@@ -80,12 +123,18 @@ int shader_glsl(const kdtool_args& args) {
     platform::gl_shader_source_t source;
     if (!platform::gl_shader_source(words, code.vertex(), source, why))
         return kdtool_fail("shader glsl: " + args[1] + shown(why));
-    std::printf("%s\n", source.translated ? "translated from the token stream" : "carried by the code");
+    // As the backend gives it to GL: with the platform's conventions around its main function. What
+    // is said of it is in comments, so the whole output compiles.
+    const std::string text = code.vertex() ? platform::gl_adapt_vertex_shader(source.program.text)
+                                           : platform::gl_adapt_pixel_shader(source.program.text);
+    if (text.empty())
+        return kdtool_fail("shader glsl: " + args[1] + ": its OpenGL program has no main function");
+    std::printf("// %s\n", source.translated ? "translated from the token stream" : "carried by the code");
     for (const platform::shader_program_attribute_t& a : source.program.attributes)
-        std::printf("  location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
+        std::printf("//   location %u  %s %u\n", a.location, usage_name(a.usage), a.usage_index);
     for (const platform::gl_shader_source_t::sampler_t& s : source.samplers)
-        std::printf("  sampler %s  register %u\n", shown(s.name).c_str(), s.reg);
-    print_program_text(source.program.text);
+        std::printf("//   sampler %s  register %u\n", shown(s.name).c_str(), s.reg);
+    std::fputs(terminal_safe(text).c_str(), stdout);
     return 0;
 }
 
@@ -131,6 +180,20 @@ int cmd_shader(const kdtool_args& args) {
         std::printf("  %s %u\n", usage_name(s.usage), s.usage_index);
     if (!has_program) {
         std::printf("program: none (made without the shader compiler)\n");
+        // Its instructions as the assembler writes them (shader_asm reads them back).
+        platform::sm3::program_t decoded;
+        platform::sm3::decode_error_t decode_error;
+        if (!platform::sm3::decode(bytes.data(), bytes.size(), decoded, &decode_error)) {
+            std::printf("instructions: not read (%s)\n", shown(decode_error.reason).c_str());
+            return 0;
+        }
+        std::printf("instructions %zu\n", decoded.instructions.size());
+        const std::string listing = platform::sm3::print_program(decoded);
+        for (size_t at = listing.find('\n') + 1; at < listing.size();) {
+            const size_t end = listing.find('\n', at);
+            std::printf("  %s\n", listing.substr(at, end - at).c_str());
+            at = end + 1;
+        }
         return 0;
     }
     std::printf("program %zu bytes, attributes %zu\n", program.text.size(), program.attributes.size());

@@ -166,7 +166,10 @@ bool cUIIngameMenuScreen::OnItemChosen(int32_t, int32_t, stringhash action, cons
         frontend_manager.ShowDialog(2, "dialog:ingame_restart:label", "<k/dialog:ingame_restart:text>",
                                     restart_campaign_id, 0);
     } else if (action == exit_to_mainmenu) {
-        frontend_manager.ShowDialog(2, "dialog:ingame_exit_to_menu:label", "<k/dialog:ingame_exit_to_menu:text>",
+        // A story keeps its place to be continued; any other run ends there, and is told so.
+        frontend_manager.ShowDialog(2, "dialog:ingame_exit_to_menu:label",
+                                    is_story_mode() ? "<k/dialog:ingame_exit_to_menu:text>"
+                                                    : "<k/dialog:ingame_exit_run_to_menu:text>",
                                     exit_to_menu_id, 0);
     } else if (action == exit_game) {
         frontend_manager.ShowDialog(2, "dialog:ingame_exit_game:label", "<k/dialog:ingame_exit_game:text>", exit_game_id,

@@ -242,8 +242,12 @@ void cUIGameScreen::Update() {
                 set_sound_group_volume(5, 1.0f - stage->swap_fade);
         }
     }
-    // While the in-game menu holds the game the prologue widgets stand still.
-    if ((mask & frontend_ingame_menu_pause_bit()) == 0) {
+    // While the in-game menu holds the game the prologue widgets stand still, and step aside: the
+    // menu's card and its keys are what the player reads then.
+    const bool menu_holds = (mask & frontend_ingame_menu_pause_bit()) != 0;
+    route_selector.StepAside(menu_holds);
+    instruction_panel.StepAside(menu_holds);
+    if (!menu_holds) {
         route_selector.Update();
         instruction_panel.Update();
     }

@@ -294,6 +294,11 @@ void hud_instruction_panel_t::Close() {
     Forget();
 }
 
+void hud_instruction_panel_t::StepAside(bool aside) {
+    if (gui_elem_t* r = root.get(); r && state != closed)
+        r->set_visible(!aside);
+}
+
 void hud_instruction_panel_t::Release() {
     // Left showing, it would hold the next stage and read that stage's first confirm.
     Close();

@@ -38,6 +38,8 @@ public:
     void HandleInput(const ui_input_t& in);
     // Closed at once, the game released, what it was shown forgotten (the switches are not set).
     void Close();
+    // Not drawn while another screen lies over the HUD (the in-game menu); drawn again as it was.
+    void StepAside(bool aside);
     bool IsShowing() const { return state >= opening && state <= text_shown; }
     // The HUD lets its GUI go: closed (the game released, the switches not set), its nodes forgotten.
     void Release();

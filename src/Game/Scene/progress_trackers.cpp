@@ -7,6 +7,7 @@
 #include "Game/Scene/game_modes.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/progress_data.h"
+#include "Game/World/GlobalData/content_runs.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/image_bytes.h"
 #include "Game/World/GlobalData/profile_records.h"
@@ -307,7 +308,9 @@ void kdr_run_tracker_t::on_stage_complete() {
         const int32_t j = i + 1;
         if (j < int32_t(std::size(challenge_order))) {
             SetActiveLastChallenge(j);
-            unlocks->UnlockChallenge(j);
+            // The profile keeps a challenge the content does not hold (content that holds it offers
+            // it), but nothing announces it: the challenge menu shows it locked.
+            unlocks->UnlockChallenge(j, content_holds_challenge(challenge_order[j]));
         }
     }
 }

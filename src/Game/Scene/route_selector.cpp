@@ -164,6 +164,11 @@ void hud_route_selector_t::Close() {
     }
 }
 
+void hud_route_selector_t::StepAside(bool aside) {
+    if (gui_elem_t* r = root.get(); r && state != closed)
+        r->set_visible(!aside);
+}
+
 void hud_route_selector_t::Release() {
     // Left open, it would answer the next stage's first confirm and keep that stage held.
     Close();

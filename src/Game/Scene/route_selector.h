@@ -31,6 +31,8 @@ public:
     void Choose(int32_t index);
     // Closed at once, the game released.
     void Close();
+    // Not drawn while another screen lies over the HUD (the in-game menu); drawn again as it was.
+    void StepAside(bool aside);
     // The HUD lets its GUI go: closed (the game released), its nodes forgotten.
     void Release();
 

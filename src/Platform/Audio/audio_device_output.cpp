@@ -37,6 +37,7 @@ bool audio_device_output_t::open(std::string& error) {
         return false;
     }
     SDL_PauseAudioDevice(device_, 0);
+    playing_.store(true, std::memory_order_release);
     started_ = true;
     dropped_.store(0, std::memory_order_release);
     losses_ = 0;
@@ -64,6 +65,7 @@ void audio_device_output_t::close_device() {
     if (device_ == 0)
         return;
     // Closing waits for the device's thread to leave the callback; the ring is the writer's alone then.
+    playing_.store(false, std::memory_order_release);
     SDL_CloseAudioDevice(device_);
     device_ = 0;
     shared_->feed.reset();
@@ -103,6 +105,10 @@ void audio_device_output_t::try_default_devices(std::shared_ptr<shared_t> shared
     lock.unlock();
     if (quits_audio)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool audio_device_output_t::running_low() const {
+    return playing_.load(std::memory_order_acquire) && shared_->feed.queued() < audio_frames_per_update;
 }
 
 uint64_t audio_device_output_t::underruns() const { return shared_->feed.underruns(); }
@@ -148,6 +154,7 @@ void audio_device_output_t::take_opened() {
     if (device_ == 0)
         return;
     SDL_PauseAudioDevice(device_, 0);
+    playing_.store(true, std::memory_order_release);
     if (!told_back_) {
         told_back_ = true;
         std::fprintf(stderr, "audio: a device came back; the sound plays again on the default device\n");

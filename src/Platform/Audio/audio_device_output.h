@@ -42,6 +42,7 @@ public:
     bool open(std::string& error);
     void write(const int16_t* frames, uint32_t count) override;
     bool live() const override { return true; }
+    bool running_low() const override;
     uint64_t underruns() const override;
     uint64_t frames_dropped() const override { return dropped_.load(std::memory_order_acquire); }
     void set_fed(bool fed) override;
@@ -72,6 +73,7 @@ private:
     std::shared_ptr<shared_t> shared_;
     std::thread tries_;
     uint32_t device_ = 0;
+    std::atomic<bool> playing_{false}; // device_ is open, for other threads
     bool started_ = false; // SDL's audio subsystem is ours to quit
     std::atomic<uint64_t> dropped_{0};
     uint64_t losses_ = 0;

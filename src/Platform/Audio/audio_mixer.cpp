@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 
 #include "Platform/Audio/audio_output.h"
@@ -26,7 +27,7 @@ int64_t thread_ticks() {
 } // namespace
 
 audio_mixer_t::audio_mixer_t(audio_output_t& out, uint32_t capacity, uint32_t block_frames)
-    : out_(out), ring_(std::bit_ceil(std::max(capacity, 16u))), mask_(ring_.size() - 1),
+    : out_(out), ring_(std::bit_ceil(std::max(capacity, 16u))), mask_(ring_.size() - 1), live_(out.live()),
       mix_(size_t(block_frames) * 2, 0.0f), samples_(size_t(block_frames) * 2, 0) {
     thread_ = std::thread([this] { run(); });
 }
@@ -41,13 +42,16 @@ audio_mixer_t::~audio_mixer_t() {
     thread_.join();
 }
 
+void audio_mixer_t::wake() { work_.notify_one(); }
+
 audio_mix_record_t& audio_mixer_t::next() {
     if (head_ - known_tail_ == ring_.size()) {
         std::unique_lock<std::mutex> lock(mutex_);
         known_tail_ = tail_;
         if (head_ - known_tail_ == ring_.size()) {
             // Full: what is pushed goes to the mixer, and the main thread waits for room.
-            publish_locked();
+            if (publish_locked())
+                wake(); // the wait below lets the lock go
             main_waiting_ = true;
             done_.wait(lock, [&] { return head_ - tail_ < ring_.size(); });
             main_waiting_ = false;
@@ -59,25 +63,32 @@ audio_mix_record_t& audio_mixer_t::next() {
     return r;
 }
 
-void audio_mixer_t::publish_locked() {
+bool audio_mixer_t::publish_locked() {
+    ++wakes_;
     published_ = head_;
     updates_unwoken_ = 0;
-    if (mixer_waiting_)
-        work_.notify_one();
+    return mixer_waiting_ && published_ != tail_;
 }
 
 void audio_mixer_t::submit(bool urgent) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    known_tail_ = tail_;
-    if (urgent || ++updates_unwoken_ >= file_batch_updates || head_ - tail_ >= ring_.size() / 4)
-        publish_locked();
-    else
-        published_ = head_; // a busy mixer takes it when it looks again; a waiting one on a later wake
+    bool waken = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        known_tail_ = tail_;
+        const bool batch_full = !live_ && ++updates_unwoken_ >= file_batch_updates;
+        if (urgent || batch_full || head_ - tail_ >= ring_.size() / 4)
+            waken = publish_locked();
+        else
+            published_ = head_; // the mixer takes it when it looks again
+    }
+    if (waken)
+        wake();
 }
 
 void audio_mixer_t::drain() {
     std::unique_lock<std::mutex> lock(mutex_);
-    publish_locked();
+    if (publish_locked())
+        wake(); // the wait below lets the lock go
     main_waiting_ = true;
     done_.wait(lock, [&] { return tail_ == head_; });
     main_waiting_ = false;
@@ -92,7 +103,8 @@ void audio_mixer_t::wait_past(uint64_t position) {
     known_tail_ = tail_;
     if (position <= tail_)
         return;
-    publish_locked();
+    if (publish_locked())
+        wake(); // the wait below lets the lock go
     main_waiting_ = true;
     done_.wait(lock, [&] { return tail_ >= position; });
     main_waiting_ = false;
@@ -105,7 +117,12 @@ void audio_mixer_t::run() {
     while (true) {
         while (published_ == tail_ && !stop_) {
             mixer_waiting_ = true;
-            work_.wait(lock);
+            // A live output's mixer looks again on its own: the main thread does not wake it for each
+            // update's work.
+            if (live_)
+                work_.wait_for(lock, std::chrono::milliseconds(live_look_ms));
+            else
+                work_.wait(lock);
             mixer_waiting_ = false;
         }
         if (published_ == tail_)
@@ -116,8 +133,11 @@ void audio_mixer_t::run() {
         mix_ticks_.store(thread_ticks() - started, std::memory_order_release);
         lock.lock();
         tail_ = to;
-        if (main_waiting_)
+        if (main_waiting_) {
+            lock.unlock();
             done_.notify_one();
+            lock.lock();
+        }
     }
 }
 

@@ -21,6 +21,9 @@ public:
     virtual void write(const int16_t* frames, uint32_t count) = 0;
     // Plays as time passes (a device): what it falls behind by is not made up later.
     virtual bool live() const = 0;
+    // A live output that plays now and has less than an update's sound left to play: the mixer must
+    // not wait for its next look. Any thread.
+    virtual bool running_low() const { return false; }
     // The times it ran out of sound to play.
     virtual uint64_t underruns() const { return 0; }
     // Frames written that it could not play (no room, or no device); any thread.

@@ -767,7 +767,7 @@ void audio_system_t::mix_update(audio_output_t& out, double seconds, uint64_t fr
         if (c.live && playing(c.state))
             c.mix.heard = c.mix.target;
     end_tails(false);
-    mixer_->submit(out.live());
+    mixer_->submit(out.running_low());
 }
 
 // The stopped channels' sound for the next `frames` output frames of their ramps, from where each
@@ -837,6 +837,7 @@ void audio_system_t::stop_mixing() {
     if (mixer_) {
         mixer_->drain();
         mix_ticks_before_ += mixer_->mix_ticks();
+        mixer_wakes_before_ += mixer_->wakes();
         mixer_.reset();
     }
     end_tails(true);
@@ -846,6 +847,7 @@ void audio_system_t::stop_mixing() {
 audio_counters_t audio_system_t::counters() const {
     audio_counters_t c = counters_;
     c.mix_time = mix_ticks_before_ + (mixer_ ? mixer_->mix_ticks() : 0);
+    c.mixer_wakes = mixer_wakes_before_ + (mixer_ ? mixer_->wakes() : 0);
     return c;
 }
 

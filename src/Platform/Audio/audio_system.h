@@ -118,6 +118,8 @@ struct audio_counters_t {
     uint64_t streams_refused = 0; // mixes of a streamed sound without a free decoder (heard as silence)
     int64_t mix_time = 0;         // the mixer thread's processor time, in the platform counter's ticks (a
                                   // measure of the machine; what is handed over but not yet mixed is not in it)
+    uint64_t mixer_wakes = 0;     // the times the main thread asked for the mixer to be woken (a system
+                                  // call each time it waited)
 };
 
 class audio_system_t {
@@ -285,6 +287,7 @@ private:
     uint64_t mix_frames_ = 0;
     std::unique_ptr<audio_mixer_t> mixer_;
     int64_t mix_ticks_before_ = 0; // the processor time of mixers that have stopped
+    uint64_t mixer_wakes_before_ = 0;
     std::vector<stream_slot_t> streams_; // made up to max_streams, never moved (the records point in)
     std::vector<tail_t> tails_;          // reserved once: a stop beyond it cuts as it is
     audio_listener_t listener_;

@@ -102,6 +102,7 @@ bool mp3_read_info(const void* data, size_t size, mp3_info_t& info, mp3_error_t*
 
 struct mp3_decoder_t::handle_t {
     std::unique_ptr<mpg123_handle, decoder_deleter_t> decoder;
+    bool buffers_made = false; // a frame was decoded: the decoder's own buffers exist
     memory_input_t input{nullptr, 0, 0};
     // The decoded frame not yet given out: it stays in the decoder's own buffer until the next call.
     const unsigned char* pending = nullptr;
@@ -141,6 +142,11 @@ bool mp3_decoder_t::open(const void* data, size_t size, uint32_t rate, uint32_t 
     ended_ = false;
     stalls_ = 0;
     channels_ = channels;
+    // The decoder makes its buffers at its first frame and keeps them: that frame is decoded here, on
+    // the opener's thread, and given out by the next read, so that reads (the mixer's) allocate nothing.
+    for (int tries = 0; !handle_->buffers_made && tries < 16 && !ended_ && handle_->pending_bytes == 0; ++tries)
+        decode_next();
+    handle_->buffers_made = true;
     return true;
 }
 
@@ -171,7 +177,6 @@ uint32_t mp3_decoder_t::read(int16_t* out, uint32_t frames) {
     const size_t wanted = size_t(frames) * frame_bytes;
     unsigned char* at = reinterpret_cast<unsigned char*>(out);
     size_t got = 0;
-    mpg123_handle* h = handle_->decoder.get();
     while (got < wanted) {
         if (handle_->pending_bytes >= frame_bytes) {
             const size_t n = std::min(wanted - got, handle_->pending_bytes / frame_bytes * frame_bytes);
@@ -181,27 +186,34 @@ uint32_t mp3_decoder_t::read(int16_t* out, uint32_t frames) {
             got += n;
             continue;
         }
-        const size_t before = handle_->input.position;
-        unsigned char* audio = nullptr;
-        size_t bytes = 0;
-        const int code = mpg123_decode_frame(h, nullptr, &audio, &bytes);
-        if (code == MPG123_DONE) {
-            ended_ = true;
+        // A frame already ended the stream (at the open's first decode) gives nothing more.
+        if (ended_ || !decode_next())
             break;
-        }
-        handle_->pending = audio;
-        handle_->pending_bytes = audio ? bytes : 0;
-        // Damage is passed over as long as the decoder moves on in the input (it looks for the next
-        // frame a stretch at a time) or gives a frame; a few answers in a row that do neither (a
-        // format it cannot convert, a frame it cannot place) mean it has nothing more.
-        if (code == MPG123_OK || handle_->input.position != before)
-            stalls_ = 0;
-        else if (++stalls_ >= 16) {
-            ended_ = true;
-            break;
-        }
     }
     return uint32_t(got / frame_bytes);
+}
+
+bool mp3_decoder_t::decode_next() {
+    const size_t before = handle_->input.position;
+    unsigned char* audio = nullptr;
+    size_t bytes = 0;
+    const int code = mpg123_decode_frame(handle_->decoder.get(), nullptr, &audio, &bytes);
+    if (code == MPG123_DONE) {
+        ended_ = true;
+        return false;
+    }
+    handle_->pending = audio;
+    handle_->pending_bytes = audio ? bytes : 0;
+    // Damage is passed over as long as the decoder moves on in the input (it looks for the next
+    // frame a stretch at a time) or gives a frame; a few answers in a row that do neither (a
+    // format it cannot convert, a frame it cannot place) mean it has nothing more.
+    if (code == MPG123_OK || handle_->input.position != before)
+        stalls_ = 0;
+    else if (++stalls_ >= 16) {
+        ended_ = true;
+        return false;
+    }
+    return true;
 }
 
 bool mp3_decode_all(const void* data, size_t size, uint32_t rate, uint32_t channels, uint64_t frames, int16_t* out) {

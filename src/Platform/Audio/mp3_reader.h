@@ -35,7 +35,8 @@ public:
     mp3_decoder_t(const mp3_decoder_t&) = delete;
     mp3_decoder_t& operator=(const mp3_decoder_t&) = delete;
 
-    // False when the decoder cannot start on the bytes (it is closed then).
+    // False when the decoder cannot start on the bytes (it is closed then). The first open of a decoder
+    // makes what it keeps (its first frame decoded here): its reads allocate nothing.
     bool open(const void* data, size_t size, uint32_t rate, uint32_t channels);
     void close();
     bool is_open() const { return open_; }
@@ -50,6 +51,8 @@ public:
     bool ended() const { return ended_; }
 
 private:
+    // Decodes the next frame into the decoder's buffer (pending); false once the stream has nothing more.
+    bool decode_next();
     struct handle_t;
     handle_t* handle_ = nullptr; // the decoder, made once and reused by every open
     bool open_ = false;

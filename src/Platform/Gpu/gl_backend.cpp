@@ -57,6 +57,7 @@ bool start_gl_backend(const backend_choice_t& choice, std::string& error) {
     options.debug_output = debug_output;
     options.pictures = choice.pictures;
     options.picture_every = choice.picture_every;
+    options.translated_shaders = choice.translated_shaders;
     if (window) {
         // The context drawn into the window's own framebuffer, then swapped in.
         gl_context_t* context = r.context.get();

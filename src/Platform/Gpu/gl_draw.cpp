@@ -135,13 +135,13 @@ void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
     const gpu_device_state_t& st = device.state();
     for (const gpu_surface_t* t : st.render_targets)
         touches(device, t);
-    program_t* p = program(st.vertex_shader, st.pixel_shader);
+    program_t* p = program(st.vertex_shader, st.pixel_shader, st.render_states[gpu_rs::shademode] == 1);
     if (!p || !bind_draw_framebuffer(framebuffer(st.render_targets, st.depth_stencil))) {
         ++counters_.skipped_draws;
         return;
     }
     apply_viewport(st);
-    apply_render_states(st, st.depth_stencil ? st.depth_stencil->desc().format : 0);
+    apply_render_states(st, st.depth_stencil ? st.depth_stencil->desc().format : 0, p->pixel->colour_outputs);
     if (gl_change(counters_, gl_->program, p->name))
         KD_GL(counters_, glUseProgram(p->name));
 
@@ -215,7 +215,7 @@ void gl_executor_t::apply_viewport(const gpu_device_state_t& st) {
         KD_GL(counters_, glDepthRange(v.min_z, v.max_z));
 }
 
-void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t depth_format) {
+void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t depth_format, uint32_t written) {
     const uint32_t* rs = st.render_states;
     shadow_t& s = *gl_;
     const auto toggle = [&](int& held, bool on, GLenum cap) {
@@ -343,11 +343,12 @@ void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t d
             KD_GL(counters_, glPolygonOffset(slope, steps));
     }
 
-    // Colour writes per target.
+    // Colour writes per target; a target the pixel shader writes nothing to keeps its pixels, where GL
+    // would leave them undefined.
     static const uint32_t masks[4] = {gpu_rs::colorwriteenable, gpu_rs::colorwriteenable1, gpu_rs::colorwriteenable2,
                                       gpu_rs::colorwriteenable3};
     for (uint32_t i = 0; i < 4; ++i) {
-        const uint8_t m = uint8_t(rs[masks[i]] & 0xF);
+        const uint8_t m = uint8_t(written >> i & 1 ? rs[masks[i]] & 0xF : 0);
         if (gl_change(counters_, s.color_masks[i], m))
             KD_GL(counters_, glColorMaski(i, m & 1, m >> 1 & 1, m >> 2 & 1, m >> 3 & 1));
     }

@@ -10,6 +10,7 @@
 #include "Platform/Gpu/gl_conventions.h"
 #include "Platform/Gpu/gl_records.h"
 #include "Platform/Gpu/gl_shader_source.h"
+#include "Platform/Gpu/gl_varyings.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/png_file.h"
@@ -109,9 +110,11 @@ gl_executor_t::gl_executor_t(gl_options_t options) : options_(std::move(options)
     for (uint32_t u = 0; u < gl_units; ++u)
         glBindSampler(u, samplers_[u]);
     glFrontFace(gl_front_face);
+    // Flat shading takes a triangle's first vertex, as the platform does.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    counters_.calls += 10 + gl_units;
+    counters_.calls += 11 + gl_units;
     check_errors();
 }
 
@@ -127,8 +130,8 @@ gl_executor_t::~gl_executor_t() {
             glDeleteBuffers(1, &r->buffer);
         for (const record_t::retired_t& retired : r->retired)
             glDeleteBuffers(1, &retired.buffer);
-        if (r->shader)
-            glDeleteShader(r->shader);
+        for (const auto& variant : r->variants)
+            glDeleteShader(variant.second);
     }
     for (auto& [key, p] : programs_)
         if (p->name)
@@ -230,7 +233,7 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
         forget_buffer(r.buffer);
     for (const record_t::retired_t& retired : r.retired)
         forget_buffer(retired.buffer);
-    if (r.shader) {
+    if (!r.variants.empty()) {
         last_program_ = {};
         for (auto p = programs_.begin(); p != programs_.end();) {
             if (p->second->vertex == &r || p->second->pixel == &r) {
@@ -244,7 +247,8 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
                 ++p;
             }
         }
-        glDeleteShader(r.shader);
+        for (const auto& variant : r.variants)
+            glDeleteShader(variant.second);
     }
     object.set_backend_data(nullptr);
     records_.erase(it);
@@ -561,7 +565,7 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
         r.label += s->debug_name();
     gl_shader_source_t program; // the code's own program, else its token stream translated
     std::string why;
-    if (!gl_shader_source(s->code(), vertex, program, why)) {
+    if (!gl_shader_source(s->code(), vertex, program, why, options_.translated_shaders)) {
         say_once(r.label, r.label + why + ": its draws draw nothing");
         return nullptr;
     }
@@ -574,6 +578,25 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
     for (const gl_shader_source_t::sampler_t& sampler : program.samplers)
         r.samplers.push_back({sampler.name, sampler.reg, sampler.count});
     r.attributes = program.program.attributes;
+    r.translated = program.translated;
+    r.text = text;
+    if (!vertex) {
+        r.colour_outputs = gl_colour_outputs(text);
+        r.colour_inputs = gl_reads_colour_varyings(text);
+    }
+    r.shader = compile(r, text, vertex);
+    if (!r.shader)
+        return nullptr;
+    ++(program.translated ? counters_.shaders_translated : counters_.shaders_carried);
+    return &r;
+}
+
+// The shader object of a text of the record's (its own, or one made to link with a shader of the other
+// stage), compiled once; 0 when GL refuses it, said once.
+GLuint gl_executor_t::compile(record_t& r, const std::string& text, bool vertex) {
+    for (const auto& [compiled, name] : r.variants)
+        if (compiled == text)
+            return name;
     const GLuint name = KD_GL(counters_, glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER));
     const char* source = text.c_str();
     KD_GL(counters_, glShaderSource(name, 1, &source, nullptr));
@@ -584,39 +607,54 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
         char log[1024] = {};
         glGetShaderInfoLog(name, sizeof log, nullptr, log);
         glDeleteShader(name);
-        say_once(r.label, r.label + ": its OpenGL program does not compile (" + first_line(log) +
-                              "): its draws draw nothing");
-        return nullptr;
+        if (r.translated) {
+            // The translation is ours: GL refusing it is a fault of the translator.
+            ++counters_.translation_faults;
+            say_once(r.label, r.label + ": its translation from the token stream does not compile, a fault of the "
+                                        "translator (" + first_line(log) + "): its draws draw nothing");
+        } else {
+            say_once(r.label, r.label + ": its OpenGL program does not compile (" + first_line(log) +
+                                  "): its draws draw nothing");
+        }
+        return 0;
     }
-    r.shader = name;
-    return &r;
+    r.variants.push_back({text, name});
+    return name;
 }
 
-gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shader_t* pixel) {
+gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shader_t* pixel, bool flat) {
     if (!vertex || !pixel) {
         say_once("fixed function", "a draw without a vertex or pixel shader: drawing without shaders is not carried "
                                    "out, such draws draw nothing");
         return nullptr;
     }
     // Consecutive draws mostly keep their shaders.
-    if (vertex == last_program_.vertex && pixel == last_program_.pixel && last_program_.program)
+    if (vertex == last_program_.vertex && pixel == last_program_.pixel && flat == last_program_.flat &&
+        last_program_.program)
         return last_program_.program;
     record_t* rv = shader(vertex, true);
     record_t* rp = shader(pixel, false);
     if (!rv || !rp)
         return nullptr;
-    auto& slot = programs_[{rv, rp}];
+    // Flat shading changes only the colour varyings' interpolation.
+    auto& slot = programs_[{rv, rp, flat && rp->colour_inputs}];
     if (slot && slot->name)
-        last_program_ = {vertex, pixel, slot.get()};
+        last_program_ = {vertex, pixel, flat, slot.get()};
     if (slot)
         return slot->name ? slot.get() : nullptr;
     slot = std::make_unique<program_t>();
     program_t& p = *slot;
     p.vertex = rv;
     p.pixel = rp;
+    // The pair's texts: inputs no output writes read 0, colours flat where asked (gl_varyings.h).
+    const gl_linked_texts_t linked = gl_link_varyings(rv->text, rp->text, flat && rp->colour_inputs);
+    const GLuint vertex_shader = compile(*rv, linked.vertex, true);
+    const GLuint pixel_shader = compile(*rp, linked.pixel, false);
+    if (!vertex_shader || !pixel_shader)
+        return nullptr;
     const GLuint name = KD_GL(counters_, glCreateProgram());
-    KD_GL(counters_, glAttachShader(name, rv->shader));
-    KD_GL(counters_, glAttachShader(name, rp->shader));
+    KD_GL(counters_, glAttachShader(name, vertex_shader));
+    KD_GL(counters_, glAttachShader(name, pixel_shader));
     KD_GL(counters_, glLinkProgram(name));
     ++counters_.links;
     GLint ok = 0;
@@ -625,12 +663,17 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
         char log[1024] = {};
         glGetProgramInfoLog(name, sizeof log, nullptr, log);
         glDeleteProgram(name);
-        say_once(rv->label + "+" + rp->label, "the OpenGL programs of " + rv->label + " and " + rp->label +
-                                                  " do not link (" + first_line(log) + "): their draws draw nothing");
+        const bool ours = rv->translated && rp->translated;
+        if (ours)
+            ++counters_.translation_faults;
+        say_once(rv->label + "+" + rp->label,
+                 "the OpenGL programs of " + rv->label + " and " + rp->label + " do not link (" + first_line(log) +
+                     (ours ? "), both translated from their token streams, a fault of the translator"
+                           : ")") + ": their draws draw nothing");
         return nullptr;
     }
     p.name = name;
-    last_program_ = {vertex, pixel, &p};
+    last_program_ = {vertex, pixel, flat, &p};
     KD_GL(counters_, glUseProgram(name));
     gl_->program = name;
     // The register arrays' lengths as GL keeps them.

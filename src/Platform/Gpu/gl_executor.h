@@ -7,13 +7,17 @@
 // written every frame makes none anew); vertex and index buffers, whose written bytes
 // are taken at the next draw that reads them; declarations as vertex attribute formats; shaders from
 // the program their code carries (Platform/Gpu/shader_program.h), else from their token stream
-// translated (gl_shader_source.h), linked in the pairs the draws use;
+// translated (gl_shader_source.h), linked in the pairs the draws use (each pair's texts made to link
+// as the platform pairs the stages, gl_varyings.h: an input no output writes reads 0, flat shading
+// takes a triangle's colours from its first vertex), a target the pixel shader writes nothing to
+// keeping its pixels;
 // render targets and depth surfaces as framebuffer attachments; the back buffer as a renderbuffer, so
 // that pictures, tests and a window read one image. The platform's conventions are converted in
 // gl_conventions.h.
 //
 // What it cannot carry out it says once on standard error, naming what: a shader with neither a program
-// nor a token stream it translates (its draws draw nothing), a program that does not compile or link, a texture format GL lacks, a
+// nor a token stream it translates (its draws draw nothing), a program that does not compile or link
+// (where the program was translated from a token stream, a fault of the translator, counted), a texture format GL lacks, a
 // framebuffer GL refuses. A GL error is reported with the device call that caused it (the driver's
 // own message too when the context is a debug context). Errors are read once a frame, at its
 // present, and after every call only in a debug context.
@@ -39,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -61,6 +66,8 @@ struct gl_options_t {
     bool mutable_storage = false; // make textures' storage level by level even where the context makes it
                                   // whole and fixed (glTexStorage), as where it cannot
     bool measure = false;      // time the backend's calls and the driver's share of them (a benchmark's)
+    bool translated_shaders = false; // every shader drawn from its token stream translated, the programs
+                                     // the code carries passed over (KELODRAV_SHADERS=translated)
     std::string pictures;      // a folder for pictures; empty: none
     uint32_t picture_every = 60;
     // Shows presented frames on the window presented to. begin makes the window's own framebuffer
@@ -83,6 +90,11 @@ struct gl_counters_t {
     uint64_t storage_allocations = 0; // textures' and renderbuffers' storage made (each level's where it is
                                       // made level by level)
     uint64_t links = 0;
+    uint64_t shaders_translated = 0, shaders_carried = 0; // shaders made from their translated token
+                                                          // streams, and from the programs they carry
+    // Programs translated from a token stream that GL refused (a fault of the translator, named once
+    // each; tests assert none).
+    uint64_t translation_faults = 0;
     uint64_t errors = 0; // GL errors (read once a frame; after each call in a debug context) and the
                          // driver's error messages
     uint64_t pictures = 0;
@@ -145,7 +157,9 @@ private:
     void let_go_oldest_fence();
     void forget_oldest_fence(); // its frame not known to be done
     record_t* shader(gpu_shader_t* shader, bool vertex);
-    program_t* program(gpu_shader_t* vertex, gpu_shader_t* pixel);
+    // flat: the shade mode is flat (a triangle's colour inputs its first vertex's).
+    program_t* program(gpu_shader_t* vertex, gpu_shader_t* pixel, bool flat);
+    GLuint compile(record_t& r, const std::string& text, bool vertex);
 
     // Targets.
     struct attachment_t {
@@ -184,7 +198,8 @@ private:
 
     // State.
     void apply_viewport(const gpu_device_state_t& st);
-    void apply_render_states(const gpu_device_state_t& st, uint32_t depth_format);
+    // written: a bit per colour output the pixel shader writes.
+    void apply_render_states(const gpu_device_state_t& st, uint32_t depth_format, uint32_t written);
     void bind_textures(const program_t& p, const gpu_device_state_t& st);
     bool bind_vertex_input(const program_t& p, const gpu_device_state_t& st);
     void set_scissor(bool on, GLint x, GLint y, GLsizei w, GLsizei h);
@@ -210,12 +225,13 @@ private:
     GLint max_samples_ = 0;
     const char* operation_ = "start-up"; // the device call being carried out, for reports
     std::unordered_map<gpu_object_t*, std::unique_ptr<record_t>> records_;
-    std::map<std::pair<const record_t*, const record_t*>, std::unique_ptr<program_t>> programs_;
+    std::map<std::tuple<const record_t*, const record_t*, bool>, std::unique_ptr<program_t>> programs_;
     std::vector<std::unique_ptr<framebuffer_t>> framebuffers_;
     framebuffer_t* last_framebuffer_ = nullptr;
     struct last_program_t {
         const gpu_shader_t* vertex = nullptr;
         const gpu_shader_t* pixel = nullptr;
+        bool flat = false;
         program_t* program = nullptr;
     } last_program_;
     std::vector<std::string> said_;

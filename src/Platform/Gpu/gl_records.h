@@ -63,8 +63,15 @@ struct gl_executor_t::record_t {
     };
     std::vector<retired_t> retired;
     // Shaders: the compiled shader object (0 when it has none), the vertex attributes, the samplers by
-    // name and register.
+    // name and register; the text compiled, whether it was translated from the token stream, and the
+    // texts made of it to link with a shader of the other stage (gl_varyings.h) with their shader
+    // objects; a pixel shader's colour outputs and whether it reads colour varyings.
     GLuint shader = 0;
+    std::string text;
+    bool translated = false;
+    std::vector<std::pair<std::string, GLuint>> variants;
+    uint32_t colour_outputs = 0;
+    bool colour_inputs = false;
     std::vector<shader_program_attribute_t> attributes;
     struct sampler_t {
         std::string name;

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-bool gl_shader_source(const std::vector<uint32_t>& code, bool vertex, gl_shader_source_t& out, std::string& why) {
+bool gl_shader_source(const std::vector<uint32_t>& code, bool vertex, gl_shader_source_t& out, std::string& why,
+                      bool translated_only) {
     out = {};
     const void* bytes = code.data();
     const size_t size = code.size() * 4;
@@ -17,7 +18,7 @@ bool gl_shader_source(const std::vector<uint32_t>& code, bool vertex, gl_shader_
         why = ": its OpenGL program is damaged at byte " + std::to_string(error.offset) + " (" + error.reason + ")";
         return false;
     }
-    if (found) {
+    if (found && !translated_only) {
         // Samplers by the constant table's names and registers, as the program keeps them.
         shader_constant_table_data_t table;
         bool has_table = false;
@@ -29,12 +30,13 @@ bool gl_shader_source(const std::vector<uint32_t>& code, bool vertex, gl_shader_
     }
     sm3_translation_t translation;
     std::string reason;
+    const char* no_program = found ? " is drawn from its token stream alone" : " has no OpenGL program";
     if (!sm3_translate(bytes, size, translation, reason)) {
-        why = " has no OpenGL program and its code is not translated (" + reason + ")";
+        why = no_program + std::string(" and its code is not translated (") + reason + ")";
         return false;
     }
     if (translation.program.vertex != vertex) {
-        why = " has no OpenGL program and its code is of the other stage";
+        why = no_program + std::string(" and its code is of the other stage");
         return false;
     }
     out.program = std::move(translation.program);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Platform/Gpu/sm3_decode.h"
+
 namespace platform {
 namespace {
 
@@ -162,6 +164,21 @@ bool shader_constant_table_read(const void* data, size_t size, shader_constant_t
     return true;
 }
 
+namespace {
+
+// A declaration as the decoder reads it, of any shader model (its two words are the same in all).
+bool declaration_at(const uint8_t* bytes, const shader_code_t::instruction_t& ins, sm3::instruction_t& out) {
+    if (ins.opcode != shader_dcl_opcode || ins.length != 2)
+        return false;
+    uint32_t tokens[3];
+    std::memcpy(tokens, bytes + ins.token * 4, sizeof tokens);
+    tokens[0] = (tokens[0] & 0xFFFF) | 2u << 24;
+    std::string reason;
+    return sm3::decode_instruction(tokens, 2, out, reason);
+}
+
+} // namespace
+
 bool shader_input_semantics_read(const void* data, size_t size, std::vector<shader_semantic_t>& out,
                                  shader_read_error_t* error) {
     out.clear();
@@ -170,14 +187,10 @@ bool shader_input_semantics_read(const void* data, size_t size, std::vector<shad
         return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     for (const shader_code_t::instruction_t& ins : code.instructions) {
-        if (ins.opcode != shader_dcl_opcode || ins.length < 2)
+        sm3::instruction_t d;
+        if (!declaration_at(bytes, ins, d) || d.dest.type != shader_register_input)
             continue;
-        const uint32_t usage = token_at(bytes, ins.token + 1);
-        const uint32_t reg = token_at(bytes, ins.token + 2);
-        const uint32_t reg_type = ((reg >> 28) & 7) | ((reg >> 8) & 0x18);
-        if (reg_type != shader_register_input)
-            continue;
-        shader_semantic_t s{usage & 0x1F, (usage >> 16) & 0xF};
+        shader_semantic_t s{d.usage, d.usage_index};
         if (s.usage > 13)
             return fail(error, (ins.token + 1) * 4, "unknown input usage");
         if (out.size() == shader_max_input_semantics)
@@ -194,16 +207,12 @@ bool shader_sampler_registers_read(const void* data, size_t size, uint32_t& mask
         return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     for (const shader_code_t::instruction_t& ins : code.instructions) {
-        if (ins.opcode != shader_dcl_opcode || ins.length < 2)
+        sm3::instruction_t d;
+        if (!declaration_at(bytes, ins, d) || d.dest.type != shader_register_sampler)
             continue;
-        const uint32_t reg = token_at(bytes, ins.token + 2);
-        const uint32_t reg_type = ((reg >> 28) & 7) | ((reg >> 8) & 0x18);
-        const uint32_t number = reg & 0x7FF;
-        if (reg_type != shader_register_sampler)
-            continue;
-        if (number >= shader_max_samplers)
+        if (d.dest.number >= shader_max_samplers)
             return fail(error, (ins.token + 2) * 4, "sampler register past 15");
-        mask |= 1u << number;
+        mask |= 1u << d.dest.number;
     }
     return true;
 }

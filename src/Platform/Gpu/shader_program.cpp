@@ -36,6 +36,29 @@ std::vector<uint8_t> shader_program_write(const shader_program_t& program) {
     return out;
 }
 
+std::vector<uint8_t> shader_program_attach(const void* code, size_t size, const shader_program_t& program) {
+    shader_code_t walked;
+    shader_program_t carried;
+    bool found = false;
+    if (!shader_code_read(code, size, walked) || !shader_program_read(code, size, carried, found) || found)
+        return {};
+    const std::vector<uint8_t> block = shader_program_write(program);
+    if (1 + block.size() / 4 > 0x7FFF)
+        return {};
+    // After the version token and the comments that follow it.
+    const auto* bytes = static_cast<const uint8_t*>(code);
+    size_t at = 1;
+    for (const shader_code_t::comment_t& c : walked.comments)
+        if (c.first == at + 1)
+            at = c.first + c.length;
+    std::vector<uint8_t> out(bytes, bytes + at * 4);
+    put32(out, shader_comment_opcode | uint32_t(1 + block.size() / 4) << 16);
+    put32(out, shader_program_fourcc);
+    out.insert(out.end(), block.begin(), block.end());
+    out.insert(out.end(), bytes + at * 4, bytes + size);
+    return out;
+}
+
 bool shader_program_read(const void* code, size_t size, shader_program_t& out, bool& found,
                          shader_read_error_t* error) {
     out = {};

@@ -48,6 +48,11 @@ struct shader_program_t {
 // The block's payload, the tag not included (shader_code_layout_t::program takes it).
 std::vector<uint8_t> shader_program_write(const shader_program_t& program);
 
+// Compiled code with the program's block added after its leading comments (the constant table), as
+// the content build carries a program beside the code assembled for it. Empty when the code does not
+// read whole, already carries a program, or the block is longer than a comment holds.
+std::vector<uint8_t> shader_program_attach(const void* code, size_t size, const shader_program_t& program);
+
 // found is false (and the call true) when the code holds no program. The stage must be the code's
 // own, attribute locations below 16 and usages known, the text inside the block and free of NULs.
 bool shader_program_read(const void* code, size_t size, shader_program_t& out, bool& found,

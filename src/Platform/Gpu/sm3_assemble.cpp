@@ -6,42 +6,12 @@
 #include <map>
 
 #include "Platform/Gpu/shader_bytecode.h"
-#include "Platform/Gpu/sm3_tokens.h"
+#include "Platform/Gpu/sm3_decode.h"
 
 namespace platform {
 namespace {
 
 using namespace sm3;
-
-struct instruction_form_t {
-    const char* name;
-    uint32_t opcode;
-    uint8_t dests, sources;
-    uint32_t controls = 0;
-};
-
-const instruction_form_t forms[] = {
-    {"nop", op::nop, 0, 0},       {"mov", op::mov, 1, 1},         {"add", op::add, 1, 2},
-    {"sub", op::sub, 1, 2},       {"mad", op::mad, 1, 3},         {"mul", op::mul, 1, 2},
-    {"rcp", op::rcp, 1, 1},       {"rsq", op::rsq, 1, 1},         {"dp3", op::dp3, 1, 2},
-    {"dp4", op::dp4, 1, 2},       {"min", op::min, 1, 2},         {"max", op::max, 1, 2},
-    {"slt", op::slt, 1, 2},       {"sge", op::sge, 1, 2},         {"exp", op::exp, 1, 1},
-    {"log", op::log, 1, 1},       {"lit", op::lit, 1, 1},         {"dst", op::dst, 1, 2},
-    {"lrp", op::lrp, 1, 3},       {"frc", op::frc, 1, 1},         {"m4x4", op::m4x4, 1, 2},
-    {"m4x3", op::m4x3, 1, 2},     {"m3x4", op::m3x4, 1, 2},       {"m3x3", op::m3x3, 1, 2},
-    {"m3x2", op::m3x2, 1, 2},     {"call", op::call, 0, 1},       {"callnz", op::callnz, 0, 2},
-    {"loop", op::loop, 0, 2},     {"ret", op::ret, 0, 0},         {"endloop", op::endloop, 0, 0},
-    {"label", op::label, 0, 1},   {"pow", op::pow, 1, 2},         {"crs", op::crs, 1, 2},
-    {"sgn", op::sgn, 1, 3},       {"abs", op::abs, 1, 1},         {"nrm", op::nrm, 1, 1},
-    {"sincos", op::sincos, 1, 1}, {"rep", op::rep, 0, 1},         {"endrep", op::endrep, 0, 0},
-    {"if", op::if_, 0, 1},        {"else", op::else_, 0, 0},      {"endif", op::endif, 0, 0},
-    {"break", op::break_, 0, 0},  {"mova", op::mova, 1, 1},       {"texkill", op::texkill, 1, 0},
-    {"texld", op::texld, 1, 2},   {"texldp", op::texld, 1, 2, texld_project},
-    {"texldb", op::texld, 1, 2, texld_bias},                      {"texldl", op::texldl, 1, 2},
-    {"texldd", op::texldd, 1, 4}, {"expp", op::expp, 1, 1},       {"logp", op::logp, 1, 1},
-    {"cmp", op::cmp, 1, 3},       {"dp2add", op::dp2add, 1, 3},   {"dsx", op::dsx, 1, 1},
-    {"dsy", op::dsy, 1, 1},       {"setp", op::setp, 1, 2},       {"breakp", op::breakp, 0, 1},
-};
 
 const char* const usage_names[] = {"position", "blendweight", "blendindices", "normal", "psize",
                                    "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
@@ -134,14 +104,8 @@ uint32_t parse_swizzle(std::string_view s) {
     return swizzle;
 }
 
-struct register_t {
-    uint32_t type = 0, number = 0;
-    bool relative = false;
-    uint32_t relative_token = 0;
-};
-
 // "r3", "oC1", "vPos", "c[a0.x + 4]", "c4[aL]", "o[aL]".
-register_t parse_register(std::string_view s, bool vertex) {
+operand_t parse_register(std::string_view s, bool vertex) {
     size_t i = 0;
     while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])))
         ++i;
@@ -149,7 +113,7 @@ register_t parse_register(std::string_view s, bool vertex) {
     size_t j = i;
     while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
         ++j;
-    register_t r;
+    operand_t r;
     const std::string_view digits = s.substr(i, j - i);
     if (!digits.empty() && !parse_uint(digits, r.number))
         fail("bad register number: " + std::string(s));
@@ -190,13 +154,13 @@ register_t parse_register(std::string_view s, bool vertex) {
         if (!address.empty()) {
             r.relative = true;
             if (address == "aL") {
-                r.relative_token = 0x80000000u | register_bits(reg::loop);
+                r.address_type = reg::loop;
             } else if (address.substr(0, 3) == "a0.") {
                 const std::string_view comp = address.substr(3);
                 if (comp.size() != 1 || component(comp[0]) < 0)
                     fail("relative address takes one component of a0: " + std::string(s));
-                const uint32_t k = uint32_t(component(comp[0]));
-                r.relative_token = 0x80000000u | register_bits(reg::address) | (k * 0x55u) << 16;
+                r.address_type = reg::address;
+                r.address_component = uint32_t(component(comp[0]));
             } else {
                 fail("relative address is a0.x (or .y, .z, .w) or aL: " + std::string(s));
             }
@@ -207,19 +171,19 @@ register_t parse_register(std::string_view s, bool vertex) {
     return r;
 }
 
-uint32_t dest_token(std::string_view s, uint32_t modifiers, bool vertex, std::vector<uint32_t>& relative) {
+operand_t dest_operand(std::string_view s, uint32_t modifiers, bool vertex) {
     uint32_t mask = 0xF;
     if (const size_t dot = s.rfind('.'); dot != std::string_view::npos && s.find(']', dot) == std::string_view::npos) {
         mask = parse_mask(s.substr(dot + 1));
         s = s.substr(0, dot);
     }
-    const register_t r = parse_register(s, vertex);
-    if (r.relative)
-        relative.push_back(r.relative_token);
-    return 0x80000000u | register_bits(r.type) | r.number | mask << 16 | modifiers << 20 | (r.relative ? relative_bit : 0);
+    operand_t r = parse_register(s, vertex);
+    r.mask = mask;
+    r.modifiers = modifiers;
+    return r;
 }
 
-uint32_t source_token(std::string_view s, bool vertex, std::vector<uint32_t>& relative) {
+operand_t source_operand(std::string_view s, bool vertex) {
     uint32_t modifier = srcmod::none;
     bool negate = false;
     if (!s.empty() && s.front() == '-') {
@@ -240,11 +204,10 @@ uint32_t source_token(std::string_view s, bool vertex, std::vector<uint32_t>& re
     } else if (negate) {
         modifier = srcmod::negate;
     }
-    const register_t r = parse_register(s, vertex);
-    if (r.relative)
-        relative.push_back(r.relative_token);
-    return 0x80000000u | register_bits(r.type) | r.number | swizzle << 16 | modifier << 24 |
-           (r.relative ? relative_bit : 0);
+    operand_t r = parse_register(s, vertex);
+    r.swizzle = swizzle;
+    r.modifiers = modifier;
+    return r;
 }
 
 struct assembler_t {
@@ -252,11 +215,11 @@ struct assembler_t {
     bool versioned = false;
     std::vector<uint32_t> tokens;
 
-    void instruction(uint32_t opcode, uint32_t controls, bool predicated, const std::vector<uint32_t>& params) {
-        if (params.size() > 15)
+    void instruction(const instruction_t& ins) {
+        const size_t at = tokens.size();
+        encode(ins, tokens);
+        if (tokens.size() - at - 1 > 15)
             fail("too many parameters");
-        tokens.push_back(opcode | controls << 16 | uint32_t(params.size()) << 24 | (predicated ? predicated_bit : 0));
-        tokens.insert(tokens.end(), params.begin(), params.end());
     }
 
     void line(std::string_view text) {
@@ -270,17 +233,15 @@ struct assembler_t {
             return;
         }
         // A predicate before the instruction.
-        bool predicated = false;
-        uint32_t predicate = 0;
+        instruction_t ins;
         if (text.front() == '(') {
             const size_t close = text.find(')');
             if (close == std::string_view::npos)
                 fail("predicate without its ')'");
-            std::vector<uint32_t> none;
-            predicate = source_token(trim(text.substr(1, close - 1)), vertex, none);
-            if (register_type(predicate) != reg::predicate || !none.empty())
+            ins.predicate = source_operand(trim(text.substr(1, close - 1)), vertex);
+            if (ins.predicate.type != reg::predicate || ins.predicate.relative)
                 fail("an instruction's predicate is p0");
-            predicated = true;
+            ins.predicated = true;
             text = trim(text.substr(close + 1));
         }
         size_t space = 0;
@@ -293,15 +254,16 @@ struct assembler_t {
         const std::string base(parts[0]);
 
         if (base == "def" || base == "defi" || base == "defb") {
-            if (predicated || parts.size() != 1)
+            if (ins.predicated || parts.size() != 1)
                 fail(base + " takes no modifiers");
             const size_t values = base == "defb" ? 1 : 4;
             if (operands.size() != values + 1)
                 fail(base + " takes a register and " + std::to_string(values) + " values");
-            std::vector<uint32_t> relative;
-            std::vector<uint32_t> params{dest_token(operands[0], 0, vertex, relative)};
+            ins.opcode = base == "def" ? op::def : base == "defi" ? op::defi : op::defb;
+            ins.has_dest = true;
+            ins.dest = dest_operand(operands[0], 0, vertex);
             const uint32_t want = base == "def" ? reg::constant : base == "defi" ? reg::const_int : reg::const_bool;
-            if (register_type(params[0]) != want || !relative.empty())
+            if (ins.dest.type != want || ins.dest.relative)
                 fail(base + " defines a " + (want == reg::constant ? "c" : want == reg::const_int ? "i" : "b") + " register");
             for (size_t k = 1; k <= values; ++k) {
                 const std::string v(operands[k]);
@@ -324,23 +286,23 @@ struct assembler_t {
                         fail("bad boolean: " + v);
                     word = b == "true" || b == "1";
                 }
-                params.push_back(word);
+                ins.values[k - 1] = word;
             }
-            instruction(base == "def" ? op::def : base == "defi" ? op::defi : op::defb, 0, false, params);
+            instruction(ins);
             return;
         }
 
         if (base == "dcl") {
-            if (predicated)
+            if (ins.predicated)
                 fail("dcl cannot be predicated");
-            uint32_t usage_token = 0x80000000u;
+            ins.opcode = op::dcl;
             uint32_t modifiers = 0;
             size_t first_modifier = 1;
             if (parts.size() > 1) {
                 const std::string_view kind = parts[1];
                 first_modifier = 2;
                 if (kind == "2d" || kind == "cube" || kind == "volume") {
-                    usage_token |= (kind == "2d" ? texture_type::two_d : kind == "cube" ? texture_type::cube : texture_type::volume) << 27;
+                    ins.texture_type = kind == "2d" ? texture_type::two_d : kind == "cube" ? texture_type::cube : texture_type::volume;
                 } else if (kind == "pp" || kind == "centroid") {
                     first_modifier = 1;
                 } else {
@@ -356,7 +318,8 @@ struct assembler_t {
                         ++u;
                     if (u == 14)
                         fail("unknown usage: " + std::string(usage));
-                    usage_token |= u | index << 16;
+                    ins.usage = u;
+                    ins.usage_index = index;
                 }
             }
             for (size_t k = first_modifier; k < parts.size(); ++k) {
@@ -369,17 +332,17 @@ struct assembler_t {
             }
             if (operands.size() != 1)
                 fail("dcl takes one register");
-            std::vector<uint32_t> relative;
-            const uint32_t dest = dest_token(operands[0], modifiers, vertex, relative);
-            const uint32_t type = register_type(dest);
-            if (!relative.empty())
+            ins.has_dest = true;
+            ins.dest = dest_operand(operands[0], modifiers, vertex);
+            const uint32_t type = ins.dest.type;
+            if (ins.dest.relative)
                 fail("dcl of a relative register");
-            const bool sampler = usage_token & (0xFu << 27);
+            const bool sampler = ins.texture_type != 0;
             if (sampler != (type == reg::sampler))
                 fail(type == reg::sampler ? "a sampler is declared 2d, cube or volume" : "only a sampler has a texture type");
             if (type != reg::input && type != reg::output && type != reg::sampler && type != reg::misc)
                 fail("dcl declares v, o, s, vPos or vFace registers");
-            instruction(op::dcl, 0, false, {usage_token, dest});
+            instruction(ins);
             return;
         }
 
@@ -412,36 +375,28 @@ struct assembler_t {
         } else if (name == "setp") {
             fail("setp takes a comparison: setp_gt, setp_lt, ...");
         }
-        const instruction_form_t* form = nullptr;
-        for (const instruction_form_t& f : forms)
-            if (name == f.name)
-                form = &f;
-        static const instruction_form_t ifc{"ifc", op::ifc, 0, 2}, breakc{"breakc", op::breakc, 0, 2};
-        if (name == "ifc")
-            form = &ifc;
-        if (name == "breakc")
-            form = &breakc;
+        if (name == "texldp" || name == "texldb") {
+            controls = name == "texldp" ? texld_project : texld_bias;
+            name = "texld";
+        }
+        const form_t* form = name == "dcl" || name == "def" || name == "defi" || name == "defb" ? nullptr : form_named(name);
         if (!form)
             fail("unknown instruction: " + mnemonic);
         if (operands.size() != size_t(form->dests + form->sources))
             fail(name + " takes " + std::to_string(form->dests + form->sources) + " operands");
         if (modifiers && !form->dests)
             fail(name + " has no destination to modify");
-        std::vector<uint32_t> params, relative;
+        ins.opcode = form->opcode;
+        ins.controls = controls;
         size_t at = 0;
         if (form->dests) {
-            params.push_back(dest_token(operands[at++], modifiers, vertex, relative));
-            params.insert(params.end(), relative.begin(), relative.end());
-            relative.clear();
+            ins.has_dest = true;
+            ins.dest = dest_operand(operands[at++], modifiers, vertex);
         }
-        if (predicated)
-            params.push_back(predicate);
-        for (; at < operands.size(); ++at) {
-            params.push_back(source_token(operands[at], vertex, relative));
-            params.insert(params.end(), relative.begin(), relative.end());
-            relative.clear();
-        }
-        instruction(form->opcode, controls | form->controls, predicated, params);
+        ins.source_count = form->sources;
+        for (uint32_t k = 0; at < operands.size(); ++at, ++k)
+            ins.sources[k] = source_operand(operands[at], vertex);
+        instruction(ins);
     }
 };
 

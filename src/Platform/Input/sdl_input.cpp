@@ -137,30 +137,31 @@ struct pad_slot_t {
     SDL_JoystickID id = -1;
 };
 
-// What the reads of one key or button have shown and what happened since. A press between two reads
-// reads down once, and a press that follows a release the reads have not shown yet waits a read, so
-// that every press reads as a change from up to down, however quickly it came.
+// What the reads of one key or button have shown and what happened since. Each press reads as a change
+// from up to down, however quickly it came: a press between two reads reads down once, and presses
+// that come faster than the reads (two taps between two reads, or a tap while the last read still
+// shows the key down) are owed, each shown at a later read after a read that shows the key up.
 struct latch_t {
-    bool reported = false; // down at the last read
-    bool tapped = false;   // went down since the last read
-    bool released = false; // went up since the last read
-    bool deferred = false; // a press to show at the next read
+    static constexpr uint8_t most_owed = 64; // a bound; no hand taps faster than reads for long
 
-    void press() { tapped = true; }
-    void release() { released = true; }
+    bool reported = false; // down at the last read
+    uint8_t owed = 0;      // presses not shown yet
+
+    void press() {
+        if (owed < most_owed)
+            ++owed;
+    }
     bool read(bool held) {
         bool down;
-        if (deferred) {
-            down = true;
-            deferred = false;
-        } else if (reported && released && tapped) {
+        if (owed == 0) {
+            down = held;
+        } else if (reported) {
             down = false; // the release first; the press at the next read
-            deferred = true;
         } else {
-            down = held || tapped;
+            down = true;
+            --owed;
         }
         reported = down;
-        tapped = released = false;
         return down;
     }
 };
@@ -329,7 +330,8 @@ bool sdl_input_handle_event(const SDL_Event& event) {
             return true;
         const bool down = event.type == SDL_KEYDOWN;
         s.keys_held[code] = down;
-        down ? s.keys[code].press() : s.keys[code].release();
+        if (down)
+            s.keys[code].press();
         return true;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -339,7 +341,8 @@ bool sdl_input_handle_event(const SDL_Event& event) {
             return true;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         s.buttons_held[i] = down;
-        down ? s.buttons[i].press() : s.buttons[i].release();
+        if (down)
+            s.buttons[i].press();
         return true;
     }
     case SDL_MOUSEMOTION:

@@ -4,7 +4,8 @@
 // the state sources as before (input_devices.h, pads.h), and just before each read this backend
 // writes what the real devices did into them:
 // - the keyboard by scan code, as the platform's key codes (key_code_of_scancode); a key pressed and
-//   let go between two reads still reads as down in the first, so no tap is lost;
+//   let go between two reads still reads as down in the first, and taps that come faster than the
+//   reads are each read as a press in turn (down after up), so no tap is lost;
 // - the mouse's buttons likewise, its wheel in the platform's raw units (120 a notch), and its
 //   movement: with a cursor space (set_cursor_space_hook), the movement that puts the game's cursor
 //   where the pointer is over the window, so the drawn cursor follows the pointer; without one, the

@@ -44,6 +44,13 @@ bool read_backend_choice(backend_choice_t& out, std::string& error) {
         }
         choice.picture_every = uint32_t(n);
     }
+    const std::string shaders = environment_variable("KELODRAV_SHADERS").value_or("");
+    if (shaders == "translated") {
+        choice.translated_shaders = true;
+    } else if (!shaders.empty() && shaders != "programs") {
+        error = "KELODRAV_SHADERS=" + shaders + ": not a choice of shaders (translated or programs)";
+        return false;
+    }
     out = choice;
     return true;
 }

@@ -6,6 +6,8 @@
 // plays the mix there without a window too, =none keeps a window silent; KELODRAV_AUDIO_WAV=FILE writes
 // the mix to FILE instead. KELODRAV_PICTURES=DIR writes presented frames into DIR as PNG, every
 // KELODRAV_PICTURE_EVERY=N-th (default 60) and the last; it needs a display that draws.
+// KELODRAV_SHADERS=translated draws every shader from its compiled token stream translated, passing
+// over the programs the content build put beside it; =programs (or unset) draws those programs.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,7 @@ struct backend_choice_t {
     std::string audio_wav;     // else, when not empty, the mix is written to this WAV file
     std::string pictures;      // a folder for pictures of presented frames; empty: none
     uint32_t picture_every = 60;
+    bool translated_shaders = false; // every shader drawn from its token stream translated
 };
 
 // Reads the variables; false with the reason in one line for a value it does not know.

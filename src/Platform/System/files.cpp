@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace {
 struct file_state_t {
     std::map<std::string, file_write_fault_t> faults;
     std::set<std::string> read_faults;
+    std::function<void(write_step)> pause;
     uint64_t attempted = 0;
     uint64_t succeeded = 0;
 };
@@ -56,6 +58,22 @@ bool write_all(int fd, const uint8_t* bytes, size_t size) {
         size -= size_t(written);
     }
     return true;
+}
+
+// Makes a temporary file beside path with a name no other write uses, and opens it: two writers of
+// one file (two computers saving to one shared folder, two processes) never open each other's. The
+// name (path.PID-N.tmp) may already be taken by another computer's write or a killed one's leftover:
+// O_EXCL refuses it, and the next number is tried.
+int create_temporary(const std::string& path, std::string& temporary) {
+    static std::atomic<uint64_t> count{0};
+    for (int tries = 0; tries < 1000; ++tries) {
+        temporary = path + "." + std::to_string(::getpid()) + "-" + std::to_string(count.fetch_add(1)) + ".tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // Makes the rename itself lasting; a folder that cannot be synced is no failure of the write.
@@ -141,7 +159,7 @@ write_status write_file_whole(const std::string& path, const uint8_t* bytes, siz
     ++state().attempted;
     const file_write_fault_t fault = fault_for(path);
     const std::filesystem::path target(path);
-    const std::string temporary = path + ".tmp";
+    std::string temporary;
     std::error_code ignored;
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ignored);
@@ -153,9 +171,12 @@ write_status write_file_whole(const std::string& path, const uint8_t* bytes, siz
         return status;
     };
     errno = 0;
-    const int fd = fault.fail_create ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = fault.fail_create ? -1 : create_temporary(path, temporary);
     if (fd < 0)
-        return failed(write_status::create_failed, temporary + " could not be created", fault.fail_create ? 0 : errno);
+        return failed(write_status::create_failed, "no temporary file could be made beside it",
+                      fault.fail_create ? 0 : errno);
+    if (state().pause)
+        state().pause(write_step::created);
     auto fail = [&](write_status status, const std::string& step, int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -163,14 +184,14 @@ write_status write_file_whole(const std::string& path, const uint8_t* bytes, siz
     };
     if (fault.short_write_at && *fault.short_write_at < size) {
         write_all(fd, bytes, *fault.short_write_at);
-        return fail(write_status::short_write, temporary + " could not be written whole", 0);
+        return fail(write_status::short_write, "its temporary file could not be written whole", 0);
     }
     errno = 0;
     if (!write_all(fd, bytes, size))
-        return fail(write_status::short_write, temporary + " could not be written whole", errno ? errno : ENOSPC);
+        return fail(write_status::short_write, "its temporary file could not be written whole", errno ? errno : ENOSPC);
     errno = 0;
     if (fault.fail_flush || ::fsync(fd) != 0)
-        return fail(write_status::flush_failed, temporary + " could not be flushed to the disk",
+        return fail(write_status::flush_failed, "its temporary file could not be flushed to the disk",
                     fault.fail_flush ? 0 : errno);
     if (fault.crash_after_flush) {
         ::close(fd);
@@ -179,13 +200,15 @@ write_status write_file_whole(const std::string& path, const uint8_t* bytes, siz
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        return failed(write_status::flush_failed, temporary + " could not be flushed to the disk", error);
+        return failed(write_status::flush_failed, "its temporary file could not be flushed to the disk", error);
     }
+    if (state().pause)
+        state().pause(write_step::flushed);
     errno = 0;
     if (fault.fail_rename || std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = fault.fail_rename ? 0 : errno;
         ::unlink(temporary.c_str());
-        return failed(write_status::rename_failed, temporary + " could not be renamed over it", error);
+        return failed(write_status::rename_failed, "its temporary file could not be renamed over it", error);
     }
     sync_folder(target.parent_path());
     ++state().succeeded;
@@ -195,6 +218,8 @@ write_status write_file_whole(const std::string& path, const uint8_t* bytes, siz
 void set_file_write_fault(const std::string& path, const file_write_fault_t& fault) {
     state().faults.insert_or_assign(path, fault);
 }
+
+void set_file_write_pause(std::function<void(write_step)> pause) { state().pause = std::move(pause); }
 
 void set_file_read_fault(const std::string& path) { state().read_faults.insert(path); }
 

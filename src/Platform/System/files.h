@@ -5,6 +5,7 @@
 // and can stop a write after its flush as a killed process would.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,10 +38,13 @@ bool rename_file(const std::string& from, const std::string& to);
 bool remove_file(const std::string& path);
 
 enum class write_status { ok, create_failed, short_write, flush_failed, rename_failed };
-// Writes the bytes to path + ".tmp" beside the file (making the folder when it is missing), flushes them
-// to the disk and renames them over path. On success path holds the bytes whole; on any failure path
-// keeps what it held and no ".tmp" is left, and `why` (when given) says in words which step failed and
-// the system's reason ("PATH.tmp could not be created: Not a directory").
+// Writes the bytes to a temporary file of this write's own beside the file (path.PID-N.tmp, making the
+// folder when it is missing), flushes them to the disk and renames them over path. On success path
+// holds the bytes whole; on any failure path keeps what it held and the temporary is removed, and `why`
+// (when given) says in words which step failed and the system's reason ("no temporary file could be
+// made beside it: Not a directory"). Two writers of one file at once (two processes, two computers
+// saving to one shared folder) each write their own temporary: each is told the truth, and the file
+// holds the bytes of the last rename.
 write_status write_file_whole(const std::string& path, const uint8_t* bytes, size_t size, std::string* why = nullptr);
 
 // A write stopped at its crash point: the process is taken to have died there.
@@ -54,14 +58,18 @@ struct file_write_fault_t {
     std::optional<size_t> short_write_at; // the bytes up to this offset are written, then the write fails
     bool fail_flush = false;
     bool fail_rename = false;
-    // After the flush the write throws simulated_crash_t: no rename, no cleanup, the ".tmp" stays.
+    // After the flush the write throws simulated_crash_t: no rename, no cleanup, the temporary stays.
     bool crash_after_flush = false;
 };
 void set_file_write_fault(const std::string& path, const file_write_fault_t& fault);
 // Test control: read_file of this path fails (read_status::failed) while the file is there, as a file
 // the process may not read or a disk error would.
 void set_file_read_fault(const std::string& path);
-// Clears the write faults, the read faults and the counts.
+// Test control: a whole-file write calls this as it reaches each step (its temporary file made, its
+// bytes flushed), where a test can hold it while another process writes the same file. Empty: none.
+enum class write_step { created, flushed };
+void set_file_write_pause(std::function<void(write_step)> pause);
+// Clears the write faults, the read faults, the pause and the counts.
 void clear_file_write_faults();
 // Whole-file writes attempted since the last clear, and those that succeeded.
 uint64_t file_writes_attempted();

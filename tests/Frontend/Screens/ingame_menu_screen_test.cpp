@@ -120,8 +120,9 @@ TEST_F(IngameMenu, ThePauseBitIsHeldUntilTheRelease) {
     EXPECT_EQ(frontend_manager.audio_pause_mask & bit, 0u);
 }
 
-// Every ending entry asks first, each restart what it does (the stage, the boss fight or the run again);
-// No keeps the game held, Yes pops and hands the end to the HUD.
+// Every ending entry asks first, each restart what it does (the stage, the boss fight or the run again),
+// the way to the main menu what becomes of the run (a story keeps its place, another run ends); No
+// keeps the game held, Yes pops and hands the end to the HUD.
 TEST_F(IngameMenu, EachYesHandsItsEndToTheHud) {
     ASSERT_NE(game_screen, nullptr);
     struct row_t {
@@ -131,6 +132,7 @@ TEST_F(IngameMenu, EachYesHandsItsEndToTheHud) {
         const char* text;
         int32_t phase;    // the HUD's after Yes
         int32_t end_kind; // for a fade-out
+        int32_t game_mode = 0; // an arcade run; 1 a story
     };
     const row_t rows[] = {
         {"restart_stage", "IngameMenu:RestartStage", "dialog:ingame_restart:label",
@@ -140,12 +142,15 @@ TEST_F(IngameMenu, EachYesHandsItsEndToTheHud) {
         {"restart_campaign", "IngameMenu:RestartCampaign", "dialog:ingame_restart:label",
          "<k/dialog:ingame_restart:text>", cUIGameScreen::RestartRequested, cUIGameScreen::EndNone},
         {"exit_to_mainmenu", "IngameMenu:ExitToMainMenu", "dialog:ingame_exit_to_menu:label",
-         "<k/dialog:ingame_exit_to_menu:text>", cUIGameScreen::FadeOut, cUIGameScreen::EndExitToMenu},
+         "<k/dialog:ingame_exit_run_to_menu:text>", cUIGameScreen::FadeOut, cUIGameScreen::EndExitToMenu},
+        {"exit_to_mainmenu", "IngameMenu:ExitToMainMenu", "dialog:ingame_exit_to_menu:label",
+         "<k/dialog:ingame_exit_to_menu:text>", cUIGameScreen::FadeOut, cUIGameScreen::EndExitToMenu, 1},
         {"exit_game", "IngameMenu:ExitGame", "dialog:ingame_exit_game:label", "<k/dialog:ingame_exit_game:text>",
          cUIGameScreen::FadeOut, cUIGameScreen::EndExitGame},
     };
     for (const row_t& row : rows) {
-        SCOPED_TRACE(row.action);
+        SCOPED_TRACE(std::string(row.action) + " in game mode " + std::to_string(row.game_mode));
+        global->game_mode = row.game_mode;
         game_screen->phase = cUIGameScreen::Idle;
         game_screen->end_kind = cUIGameScreen::EndNone;
         open_menu();

@@ -174,4 +174,40 @@ TEST_F(InstructionPanel, WithoutItsNodeTheTextIsReadAtOnceAndCloseSetsNothing) {
     EXPECT_TRUE(panel().confirmed);
 }
 
+// The in-game menu opened over an instruction: while it holds the game the instruction is not drawn
+// (its card and its "go on" would show around and beside the menu's), and it comes back as it was,
+// still waiting to be read, once the menu has gone. The route selector does the same.
+TEST_F(InstructionPanel, TheInGameMenuHidesThePrologueWidgetsWhileItHoldsTheGame) {
+    make();
+    fe.state.last_input_device = 2;
+    screen->ShowPrologueInstruction(0);
+    frames(25);
+    ASSERT_EQ(panel().state, P::instruction);
+    gui_elem_t* instructions = node("prologue_instructions");
+    ASSERT_TRUE(instructions->is_visible());
+
+    fe.state.audio_pause_mask |= fe.menu_bit; // the menu is bound
+    frames(30);
+    EXPECT_FALSE(instructions->is_visible());
+    EXPECT_EQ(panel().state, P::instruction);
+    fe.state.audio_pause_mask &= ~fe.menu_bit; // and gone
+    frames(1);
+    EXPECT_TRUE(instructions->is_visible());
+    EXPECT_EQ(panel().state, P::instruction);
+
+    panel().Close();
+    screen->ShowPrologueRouteSelector(5);
+    frames(25);
+    gui_elem_t* routes = node("prologue_route_selector");
+    ASSERT_TRUE(routes->is_visible());
+    fe.state.audio_pause_mask |= fe.menu_bit;
+    frames(1);
+    EXPECT_FALSE(routes->is_visible());
+    EXPECT_FALSE(instructions->is_visible()) << "a closed panel stays hidden";
+    fe.state.audio_pause_mask &= ~fe.menu_bit;
+    frames(1);
+    EXPECT_TRUE(routes->is_visible());
+    EXPECT_EQ(screen->route_selector.state, hud_route_selector_t::open);
+}
+
 } // namespace

@@ -1,3 +1,10 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Core/memfile.h"
+#include "Core/package_entry.h"
 #include "Game/Scene/chronome.h"
 #include "progress_fixture.h"
 
@@ -477,4 +484,34 @@ TEST_F(ProgressTest, StageStart) {
     globals->arcade_mode_gunner_index = 3;
     run_tracker().begin_stage();
     EXPECT_EQ(progress.chronome_count(), 0u);
+}
+
+// A challenge met unlocks the next one in the order in the profile either way; a notice announces it
+// only when the content holds its document (the challenge menu shows one it lacks locked).
+TEST_F(ProgressTest, TheNextChallengeIsAnnouncedOnlyWhereTheContentHoldsIt) {
+    globals->challenge_flag = globals->score_attack_flag = true;
+    globals->arcade_stage = 0; // "Aim 1", the first in the order; challenge 6 comes next
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kd_progress_memfile_" + std::to_string(getpid()) + ".bin");
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "lacking");
+        memfile_clear();
+        if (held) {
+            std::vector<uint8_t> table;
+            ASSERT_TRUE(package_entry_write(table, globals->challenge_stages[6] + ".bson", "{}", 2));
+            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+            ASSERT_TRUE(memfile_load(file.string().c_str()));
+            std::filesystem::remove(file);
+        }
+        unlocks = cUnlockState{};
+        notices.Clear();
+        run_tracker().begin_stage();
+        run_tracker().on_stage_complete();
+        EXPECT_TRUE(unlocks.IsChallengeAvailable(1));
+        EXPECT_EQ(selections.challenge, 1);
+        const std::vector<cUnlockNotice> announced =
+            held ? std::vector<cUnlockNotice>{{cUnlockNotice::challenge, 1}} : std::vector<cUnlockNotice>{};
+        EXPECT_EQ(notices.Items(), announced);
+    }
+    memfile_clear();
 }

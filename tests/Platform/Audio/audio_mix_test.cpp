@@ -4,13 +4,20 @@
 // heard where the state has them, for sounds decoded whole and for streamed ones alike.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Platform/Audio/audio_mix.h"
+#include "Platform/Audio/audio_mixer.h"
+#include "Platform/Audio/audio_output.h"
 #include "Platform/Audio/audio_system.h"
 #include "Platform/Audio/mp3_reader.h"
 #include "Platform/System/clock.h"
+#include "support/allocation_counter.h"
 #include "support/wav_capture.h"
 
 using namespace platform;
@@ -243,6 +250,117 @@ TEST_F(AudioMix, LoopPointsAndTheEndOfASoundAreHeardForSoundsInMemoryAndStreamed
         EXPECT_NEAR(wav_frequency(wav, 0, at(p.once_from + h + 2), at(h - 4)), 1000.0, 5.0);
         EXPECT_EQ(wav_rms(wav, 0, at(p.once_from + 2 * h) + 1, at(9)), 0.0);
     }
+}
+
+// Once its sounds play, the mix allocates nothing, on either thread: a sound decoded whole and a streamed
+// one, both looping (the stream seeking back at each wrap), one of them placed in space and moving,
+// their volumes changing, mixed and written update after update.
+TEST_F(AudioMix, ASteadyMixAllocatesNothing) {
+    audio_system_t& s = started();
+    const audio_sound_t whole = sound(tone_mp3(440, 1.0, 0.3f, 2));
+    const audio_sound_t streamed = sound(two_tones(7.0));
+    audio_channel_t a = play(whole, nullptr, true);
+    a.set_mode(audio_mode_loop_normal | audio_mode_3d | audio_mode_linear_rolloff);
+    a.set_3d_min_max_distance(1, 40);
+    a.set_paused(false);
+    audio_channel_t b = play(streamed, nullptr, true);
+    b.set_mode(audio_mode_loop_normal | audio_mode_2d);
+    ASSERT_EQ(b.set_loop_points(4800, audio_time_unit::pcm, 4800 * 11, audio_time_unit::pcm), audio_result::ok);
+    b.set_paused(false);
+    auto steer = [&](int i) {
+        const audio_vector_t at{float(i % 20) - 10.0f, 0, 5};
+        a.set_3d_attributes(&at, nullptr);
+        b.set_volume(0.5f + 0.4f * float(i % 2));
+    };
+    for (int i = 0; i < 60; ++i) {
+        steer(i);
+        run(1);
+    }
+    s.wait_for_mix();
+    const uint64_t mixed = s.counters().frames_mixed;
+    {
+        allocation_counter_t counted;
+        for (int i = 0; i < 240; ++i) {
+            steer(i);
+            run(1);
+        }
+        s.wait_for_mix();
+        EXPECT_EQ(counted.allocations(), 0u);
+    }
+    EXPECT_EQ(s.counters().frames_mixed - mixed, at(240));
+    EXPECT_TRUE(alive(a) && alive(b));
+    EXPECT_EQ(s.counters().streams_refused, 0u);
+}
+
+// A live output (a device) plays as time passes and its mixer looks for work on its own: the main
+// thread's updates hand their work over without waking it (a system call each), unless the output is
+// about to run dry; the work is mixed and written all the same, in order.
+class live_output_t final : public audio_output_t {
+public:
+    void write(const int16_t* frames, uint32_t count) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (uint32_t i = 0; i < count * 2; ++i)
+            sum_ += frames[i];
+        written_ += count;
+        changed_.notify_all();
+    }
+    bool live() const override { return true; }
+    bool running_low() const override { return low_.load(); }
+    // Waits for that many frames written, ten seconds at most (a bound for a broken mixer, not an order).
+    uint64_t wait_written(uint64_t frames) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return written_ >= frames; });
+        return written_;
+    }
+    int64_t sum() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sum_;
+    }
+    std::atomic<bool> low_{false};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t written_ = 0;
+    int64_t sum_ = 0;
+};
+
+TEST(AudioMixWakes, ALiveOutputsMixerIsWokenOnlyWhenTheOutputRunsLow) {
+    live_output_t out;
+    std::vector<int16_t> pcm(4800, 16384); // a constant half level, mono
+    audio_mixer_t mixer(out, 4096, 1024);
+    auto update = [&] {
+        audio_mix_record_t& r = mixer.next();
+        r.what = audio_mix_record_t::kind::segment;
+        r.frames = update_frames;
+        r.source.pcm = pcm.data();
+        r.source.length = pcm.size();
+        r.segment.delta = double(update_frames) / 2;
+        r.segment.from.g[0][0] = r.segment.to.g[0][0] = 1;
+        r.segment.from.g[1][0] = r.segment.to.g[1][0] = 1;
+        mixer.push();
+        audio_mix_record_t& w = mixer.next();
+        w.what = audio_mix_record_t::kind::write;
+        w.frames = update_frames;
+        mixer.push();
+    };
+    for (int i = 0; i < 120; ++i) {
+        update();
+        mixer.submit(out.running_low());
+    }
+    EXPECT_EQ(mixer.wakes(), 0u);
+    EXPECT_EQ(out.wait_written(120 * update_frames), 120 * update_frames) << "taken at the mixer's own look";
+    EXPECT_EQ(mixer.wakes(), 0u);
+    // Running low: the update wakes it (when it waits), at most once an update.
+    out.low_ = true;
+    for (int i = 0; i < 10; ++i) {
+        update();
+        mixer.submit(out.running_low());
+    }
+    EXPECT_LE(mixer.wakes(), 10u);
+    mixer.drain();
+    EXPECT_EQ(out.wait_written(0), 130 * update_frames);
+    EXPECT_EQ(out.sum(), int64_t(130 * update_frames) * 2 * 16384); // every frame at its level
 }
 
 // The mix is rendered and written on the mixer's thread, a few updates behind: what the updates hand

@@ -5,6 +5,7 @@
 
 #include "Platform/Audio/mp3_reader.h"
 #include "Platform/Audio/mp3_writer.h"
+#include "support/heap_bytes.h"
 #include "support/wav_capture.h"
 
 using namespace platform;
@@ -137,6 +138,28 @@ TEST(Mp3Decoder, ReadsInPiecesOfAnySizeGiveWhatOneWholeReadGives) {
             EXPECT_EQ(pieces.size(), whole.size()) << piece;
             EXPECT_TRUE(pieces == whole) << piece;
         }
+    }
+}
+
+// The mixer reads its streams on its own thread, beside the frame: once a decoder is open, its reads
+// and seeks make nothing on the heap (the decoder library makes its buffers at its first frame, which
+// the open decodes).
+TEST(Mp3Decoder, ReadsAndSeeksAfterTheOpenAllocateNothing) {
+    for (const uint32_t channels : {1u, 2u}) {
+        SCOPED_TRACE(channels);
+        const std::vector<uint8_t> bytes = tone_mp3(440, 2.0, 0.4f, channels);
+        std::vector<int16_t> out(4096 * channels);
+        mp3_decoder_t decoder;
+        ASSERT_TRUE(decoder.open(bytes.data(), bytes.size(), 48000, channels));
+        const size_t held = heap_bytes_held();
+        uint64_t frames = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            while (!decoder.ended())
+                frames += decoder.read(out.data(), 1000);
+            EXPECT_TRUE(decoder.seek(4410));
+        }
+        EXPECT_EQ(heap_bytes_held(), held);
+        EXPECT_GT(frames, 180000u);
     }
 }
 

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <functional>
 
+#include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Gpu/sm3_assemble.h"
 #include "Platform/Gpu/sm3_translate.h"
 #include "gl_test_fixture.h"
+#include "sm3_forms.h"
 
 using namespace platform;
 
@@ -68,6 +70,15 @@ mov oC0, v0
 
 float frac(float x) { return x - std::floor(x); }
 
+// What a case sets up besides its shaders.
+namespace setup {
+constexpr uint32_t no_table = 1;      // the code without its constant table
+constexpr uint32_t flat = 2;          // flat shading, the rectangle's corners coloured apart
+constexpr uint32_t second_target = 4; // a second colour target bound, both cleared to clear_colour first
+} // namespace setup
+
+constexpr uint32_t clear_colour = 0xFF336699;
+
 struct op_case_t {
     const char* name;
     const char* vs; // null: pass_vs
@@ -76,7 +87,13 @@ struct op_case_t {
     // The colour at the pixel whose centre has texture coordinates (u, v).
     std::function<f4(float u, float v, uint32_t x, uint32_t y)> expect;
     bool mip_texture = false; // a 4 x 4 texture with three levels on s0
+    uint32_t setup = 0;
+    const char* before_vs = nullptr; // a draw first with this vertex shader and the case's pixel shader
 };
+
+// The rectangle's corners under flat shading: the first two (the strip's first vertices of its two
+// triangles) share a colour, the others differ.
+constexpr uint32_t corner_colours[4] = {0xFF4080C0, 0xFF4080C0, 0xFFFF0000, 0xFF00FF00};
 
 const float pi = 3.14159265f;
 
@@ -534,8 +551,231 @@ mov oC0, c1
 )",
          {{0, 0, 0, -0.5f}},
          [](float u, float, uint32_t, uint32_t) { return u < 0.5f ? f4{} : f4{1, 1, 1, 1}; }},
+
+        // crs writes the components its mask names of the cross product, one or two as well as three.
+        {"crs writing one and two components", nullptr, R"(ps_3_0
+crs r0.xy, c0, c1
+crs r1.z, c0, c1
+add r0.y, r0.y, c2.x
+mov r0.z, r1.z
+mov r0.w, c2.x
+mov oC0, r0
+)",
+         {{0.5f, 0.25f, 0, 0}, {0.5f, 0.75f, 1, 0}, {1, 0, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.25f, 0.5f, 0.25f, 1}; }},
+        // Relative sources in rcp and rsq with modifiers and _sat, two relative sources in one
+        // instruction, nrm of a relative source: whole, however long their GLSL.
+        {"relative sources in long instructions", R"(// Registers:
+//   Name  Reg Size
+//   table c0  18
+vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_color o1
+mova a0.x, c0.x
+mov o0, v0
+rcp_sat r0.x, c[a0.x + 10].y
+rsq_sat r0.y, -c[a0.x + 10]_abs.z
+add_sat r0.z, -c[a0.x + 11]_abs.w, c[a0.x + 12].x
+nrm r1, -c[a0.x + 13]_abs
+mul r0.w, r1.z, r1.w
+mov o1, r0
+)",
+         nullptr,
+         {{4, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {0, 4, -16, 0}, {0, 0, 0, 0.5f},
+          {1.25f, 0, 0, 0}, {3, 0, -4, 2}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.25f, 0.25f, 0.75f, 0.32f}; }},
+        // Skinning as the platform's compiler writes it: m4x3 and dp4 of c[a0.x + n], with modifiers.
+        {"skinning through a0", R"(// Registers:
+//   Name   Reg Size
+//   bones  c0  9
+vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_color o1
+mova a0.x, c0.x
+mov o0, v0
+m4x3_sat r0.xyz, -c1_abs, -c[a0.x + 2]_abs
+dp4_sat r0.w, -c1_abs.wzyx, -c[a0.x + 5]_abs.wzyx
+mov o1, r0
+)",
+         nullptr,
+         {{3, 0, 0, 0}, {1, 0.5f, 0.25f, 1}, {}, {}, {}, {0.5f, 0, 0, 0}, {0, 0.5f, 0, 0.25f}, {0, 0, 4, 1},
+          {0.25f, 0, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.5f, 0.5f, 1, 0.25f}; }},
+        {"a subroutine called inside and outside a loop", nullptr, R"(ps_3_0
+defi i0, 3, 0, 1, 0
+mov r0, c0
+call l0
+loop aL, i0
+call l0
+endloop
+mov oC0, r0
+ret
+label l0
+add r0, r0, c1
+ret
+)",
+         {{0, 0, 0, 0}, {0.125f, 0.125f, 0.125f, 0.125f}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.5f, 0.5f, 0.5f, 0.5f}; }},
+        // The written components are scaled by the reciprocal length of the source's x, y and z.
+        {"nrm of some of x, y and z", nullptr, R"(ps_3_0
+nrm r0.xz, c0
+mov r0.yw, c1
+mov oC0, r0
+)",
+         {{1, 2, 2, 0}, {0, 0, 0, 1}},
+         [](float, float, uint32_t, uint32_t) { return f4{1.0f / 3, 0, 2.0f / 3, 1}; }},
+        // Every source is read before the destination is written.
+        {"cmp into one of its sources", nullptr, R"(ps_3_0
+mov r0, c0
+cmp r0, r0.yxwz, c1, r0
+mov oC0, r0
+)",
+         {{-1, 0.5f, 0.25f, 0.75f}, {0.25f, 0.75f, 1, 1}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.25f, 0.5f, 1, 1}; }},
+        {"predicated nrm writing w", nullptr, R"(ps_3_0
+setp_gt p0, c1, c2
+mov r0, c3
+(p0) nrm r0, c0
+mov oC0, r0
+)",
+         {{3, 0, 4, 2}, {1, 0, 1, 1}, {0, 0, 0, 0}, {0, 1, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.6f, 1, 0.8f, 0.4f}; }},
+        // texkill tests the components its mask names: w is not among them here.
+        {"texkill of x, y and z", nullptr, R"(ps_3_0
+dcl_texcoord0 v0
+def c1, 1, 1, 1, 1
+add r0, v0, c0
+texkill r0.xyz
+mov oC0, c1
+)",
+         {{-0.5f, -0.5f, 1, -2}},
+         [](float u, float v, uint32_t, uint32_t) { return u < 0.5f || v < 0.5f ? f4{} : f4{1, 1, 1, 1}; }},
+        // A second ret at the top level ends nothing more.
+        {"ret twice before a label", nullptr, R"(ps_3_0
+def c0, 0, 1, 0, 1
+mov oC0, c0
+ret
+ret
+label l0
+ret
+)",
+         {},
+         [](float, float, uint32_t, uint32_t) { return f4{0, 1, 0, 1}; }},
+        // Fog, as every usage, passes four components.
+        {"fog output and input of four components", R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_fog o1
+mov o0, v0
+mov o1, c0
+)",
+         R"(ps_3_0
+dcl_fog v0
+mov oC0, v0
+)",
+         {{0.25f, 0.5f, 0.75f, 1}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.25f, 0.5f, 0.75f, 1}; }},
+        // An input no output writes reads 0, whatever an earlier draw's shader wrote there.
+        {"an input no output writes", nullptr, R"(ps_3_0
+dcl_texcoord5 v0
+add oC0, v0, c0
+)",
+         {{0, 0, 0, 1}},
+         [](float, float, uint32_t, uint32_t) { return f4{0, 0, 0, 1}; }, false, 0, R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_texcoord5 o1
+def c0, 0.4, 0.4, 0.4, 0.4
+mov o0, v0
+mov o1, c0
+)"},
+        // Flat shading: both triangles take their first vertex's colour.
+        {"flat shading", nullptr, nullptr, {},
+         [](float, float, uint32_t, uint32_t) { return f4{64 / 255.0f, 128 / 255.0f, 192 / 255.0f, 1}; }, false,
+         setup::flat},
+        // A target the shader does not write keeps its pixels (checked in the loop).
+        {"one colour output and two targets", nullptr, R"(ps_3_0
+def c0, 0, 1, 0, 1
+mov oC0, c0
+)",
+         {},
+         [](float, float, uint32_t, uint32_t) { return f4{0, 1, 0, 1}; }, false, setup::second_target},
+        // Usages packed into one register's components, on either side, each pass their own.
+        {"packed outputs", R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_texcoord o1.xy
+dcl_texcoord1 o1.zw
+mov o0, v0
+mov o1, c0
+)",
+         R"(ps_3_0
+dcl_texcoord v0.xy
+dcl_texcoord1 v1.xy
+mov r0.xy, v0
+mov r0.zw, v1.xxxy
+mov oC0, r0
+)",
+         {{0.125f, 0.25f, 0.5f, 0.75f}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.125f, 0.25f, 0.5f, 0.75f}; }},
+        {"packed inputs", R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_texcoord o1.xy
+dcl_texcoord1 o2.xy
+mov o0, v0
+mov o1.xy, c0
+mov o2.xy, c0.zw
+)",
+         R"(ps_3_0
+dcl_texcoord v0.xy
+dcl_texcoord1 v0.zw
+mov oC0, v0
+)",
+         {{0.125f, 0.25f, 0.5f, 0.75f}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.125f, 0.25f, 0.5f, 0.75f}; }},
+        // Relative addressing needs no constant table.
+        {"c[aL + n] without a constant table", nullptr, R"(ps_3_0
+defi i0, 3, 0, 1, 0
+mov r0, c5
+loop aL, i0
+add r0, r0, c[aL + 1]
+endloop
+mov oC0, r0
+)",
+         {{}, {0.1f, 0, 0, 0}, {0, 0.2f, 0, 0}, {0, 0, 0.3f, 0}, {}, {0, 0, 0, 1}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.1f, 0.2f, 0.3f, 1}; }, false, setup::no_table},
+        {"c10[a0.x] without a constant table", R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_color o1
+mova a0.x, c0.x
+mov o0, v0
+mov o1, c10[a0.x]
+)",
+         nullptr, {{2, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {0.5f, 0.25f, 0.75f, 1}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.5f, 0.25f, 0.75f, 1}; }, false, setup::no_table},
     };
     return cases;
+}
+
+// The code without its constant table's comment block.
+std::vector<uint8_t> without_table(const std::vector<uint8_t>& code) {
+    shader_code_t walked;
+    EXPECT_TRUE(shader_code_read(code.data(), code.size(), walked));
+    for (const shader_code_t::comment_t& c : walked.comments) {
+        uint32_t tag = 0;
+        std::memcpy(&tag, code.data() + c.first * 4, 4);
+        if (tag == shader_ctab_fourcc) {
+            std::vector<uint8_t> out = code;
+            out.erase(out.begin() + ptrdiff_t(c.first - 1) * 4, out.begin() + ptrdiff_t(c.first + c.length) * 4);
+            return out;
+        }
+    }
+    ADD_FAILURE() << "no constant table";
+    return code;
 }
 
 // Level 0's texel (x, y): red and green from its place; levels 1 and 2 green and blue.
@@ -585,18 +825,25 @@ TEST_F(GlTranslate, EachInstructionCaseDrawsWhatItsDefinitionGives) {
         SCOPED_TRACE(c.name);
         const uint64_t skipped = executor->counters().skipped_draws;
         gpu_surface_t* t = target(4, 4);
-        device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+        gpu_surface_t* second = nullptr;
+        if (c.setup & setup::second_target) {
+            ASSERT_EQ(device->create_render_target(4, 4, gpu_fmt::a8r8g8b8, 0, 0, 0, &second), gpu_ok);
+            hold(second);
+            device->set_render_target(1, second);
+        }
+        const uint32_t clear = c.setup & setup::second_target ? clear_colour : 0;
+        device->clear(0, nullptr, gpu_clear::target, clear, 1.0f, 0);
         const bool own_vs = c.vs != nullptr;
         // The case's own shader is checked to translate, for a clear failure.
-        const std::vector<uint8_t> vs = assemble(own_vs ? c.vs : pass_vs);
-        const std::vector<uint8_t> ps = assemble(c.ps ? c.ps : colour_ps);
+        std::vector<uint8_t> vs = assemble(own_vs ? c.vs : pass_vs);
+        std::vector<uint8_t> ps = assemble(c.ps ? c.ps : colour_ps);
+        if (c.setup & setup::no_table)
+            (own_vs ? vs : ps) = without_table(own_vs ? vs : ps);
         for (const std::vector<uint8_t>* code : {&vs, &ps}) {
             sm3_translation_t translation;
             std::string why;
             EXPECT_TRUE(sm3_translate(code->data(), code->size(), translation, why)) << why;
         }
-        device->set_vertex_shader(vertex_code(vs));
-        device->set_pixel_shader(pixel_code(ps));
         std::vector<float> constants;
         for (const f4& k : c.constants)
             constants.insert(constants.end(), {k.x, k.y, k.z, k.w});
@@ -606,8 +853,21 @@ TEST_F(GlTranslate, EachInstructionCaseDrawsWhatItsDefinitionGives) {
         if (c.mip_texture)
             bind_mip_texture();
         device->set_render_state(gpu_rs::cullmode, 1);
-        bind_vertices(rectangle(-0.5f, -0.5f, 3.5f, 3.5f, 4, 4, 0xFFFFFFFF));
+        std::vector<vertex_t> quad = rectangle(-0.5f, -0.5f, 3.5f, 3.5f, 4, 4, 0xFFFFFFFF);
+        if (c.setup & setup::flat) {
+            device->set_render_state(gpu_rs::shademode, 1);
+            for (size_t k = 0; k < 4; ++k)
+                quad[k].color = corner_colours[k];
+        }
+        bind_vertices(quad);
+        device->set_pixel_shader(pixel_code(ps));
+        if (c.before_vs) {
+            device->set_vertex_shader(vertex_code(assemble(c.before_vs)));
+            draw_strip();
+        }
+        device->set_vertex_shader(vertex_code(vs));
         draw_strip();
+        device->set_render_state(gpu_rs::shademode, 2);
         const std::vector<uint32_t> got = pixels(t);
         ASSERT_EQ(got.size(), 16u);
         for (uint32_t y = 0; y < 4; ++y)
@@ -616,9 +876,49 @@ TEST_F(GlTranslate, EachInstructionCaseDrawsWhatItsDefinitionGives) {
                 const uint32_t want = c.expect ? colour_of(c.expect(u, v, x, y)) : mip_texel(0, x, y);
                 EXPECT_TRUE(near(got[y * 4 + x], want)) << c.name << " at " << x << ", " << y;
             }
+        if (second) {
+            for (uint32_t p : pixels(second))
+                EXPECT_EQ(p, clear_colour) << "the target the shader does not write";
+            device->set_render_target(1, nullptr);
+        }
         EXPECT_EQ(executor->counters().skipped_draws, skipped) << c.name;
+        EXPECT_EQ(executor->counters().translation_faults, 0u) << c.name;
         device->set_texture(0, nullptr);
     }
+}
+
+// Every instruction form the assembler takes draws: GL compiles and links each one's translation.
+TEST_F(GlTranslate, EveryInstructionFormCompilesAndLinks) {
+    target(4, 4);
+    device->set_vertex_shader(vertex_code(assemble(sm3_forms::vertex)));
+    device->set_pixel_shader(pixel_code(assemble(sm3_forms::pixel)));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 3.5f, 3.5f, 4, 4));
+    draw_strip();
+    EXPECT_EQ(executor->counters().draws, 1u);
+    EXPECT_EQ(executor->counters().skipped_draws, 0u);
+    EXPECT_EQ(executor->counters().translation_faults, 0u);
+}
+
+// Flat shading holds for the content build's programs as for translated code.
+TEST_F(GlTranslate, FlatShadingTakesTheFirstVertexForProgramsToo) {
+    gpu_surface_t* t = target(4, 4);
+    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+    device->set_vertex_shader(vertex_shader(pass_through));
+    device->set_pixel_shader(pixel_shader(vertex_colour));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    device->set_render_state(gpu_rs::shademode, 1);
+    std::vector<vertex_t> quad = rectangle(-0.5f, -0.5f, 3.5f, 3.5f, 4, 4);
+    for (size_t k = 0; k < 4; ++k)
+        quad[k].color = corner_colours[k];
+    bind_vertices(quad);
+    draw_strip();
+    for (uint32_t p : pixels(t))
+        EXPECT_EQ(p, corner_colours[0]);
+    // Gouraud again: the corners' colours blend.
+    device->set_render_state(gpu_rs::shademode, 2);
+    draw_strip();
+    EXPECT_NE(pixels(t)[15], corner_colours[0]);
 }
 
 // The stream with a comment block tagged 'KDGL' (the program) after its version token.
@@ -633,14 +933,20 @@ std::vector<uint8_t> with_program(const std::vector<uint8_t>& code, const shader
     return out;
 }
 
-// Our own content's program wins over the token stream it sits beside.
-TEST_F(GlTranslate, TheProgramTheCodeCarriesWinsOverItsTokenStream) {
-    gpu_surface_t* t = target(2, 2);
-    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+// A pixel shader's program that draws green.
+shader_program_t green_program() {
     shader_program_t program;
     program.vertex = false;
     program.text = "#version 330\nlayout(location = 0) out vec4 kd_color0;\n"
                    "void main()\n{\n    kd_color0 = vec4(0.0, 1.0, 0.0, 1.0);\n}\n";
+    return program;
+}
+
+// Our own content's program wins over the token stream it sits beside.
+TEST_F(GlTranslate, TheProgramTheCodeCarriesWinsOverItsTokenStream) {
+    gpu_surface_t* t = target(2, 2);
+    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+    const shader_program_t program = green_program();
     const std::vector<uint8_t> red = assemble("ps_3_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
     device->set_vertex_shader(vertex_code(assemble(pass_vs)));
     device->set_pixel_shader(pixel_code(with_program(red, program)));
@@ -654,6 +960,31 @@ TEST_F(GlTranslate, TheProgramTheCodeCarriesWinsOverItsTokenStream) {
     draw_strip();
     for (uint32_t p : pixels(t))
         EXPECT_EQ(p, 0xFFFF0000u);
+}
+
+// Asked for translated shaders (KELODRAV_SHADERS=translated), the backend draws every shader from its
+// token stream: the code above, its program beside it, draws red, and both shaders count as translated.
+class GlTranslatedOnly : public GlTranslate {
+protected:
+    void SetUp() override {
+        gl_options.translated_shaders = true;
+        GlTranslate::SetUp();
+    }
+};
+
+TEST_F(GlTranslatedOnly, TheTokenStreamIsDrawnThoughTheCodeCarriesAProgram) {
+    gpu_surface_t* t = target(2, 2);
+    device->clear(0, nullptr, gpu_clear::target, 0, 1.0f, 0);
+    const std::vector<uint8_t> red = assemble("ps_3_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
+    device->set_vertex_shader(vertex_code(assemble(pass_vs)));
+    device->set_pixel_shader(pixel_code(with_program(red, green_program())));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2));
+    draw_strip();
+    for (uint32_t p : pixels(t))
+        EXPECT_EQ(p, 0xFFFF0000u);
+    EXPECT_EQ(executor->counters().shaders_translated, 2u);
+    EXPECT_EQ(executor->counters().shaders_carried, 0u);
 }
 
 // The vertex shader reads its inputs by usage and index, in whatever order it declares them; the pixel

@@ -2,11 +2,13 @@
 // absent from code made without it, and refused with the byte of the damage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/Gpu/gpu_types.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Gpu/shader_program.h"
+#include "Platform/Gpu/sm3_assemble.h"
 
 using namespace platform;
 
@@ -108,4 +110,46 @@ TEST(ShaderProgram, DamageIsRefusedAtItsByte) {
     shader_program_t read;
     bool found = false;
     EXPECT_FALSE(shader_program_read(mixed.data(), mixed.size(), read, found));
+}
+
+// Assembled code given its program after the constant table: the program reads back, and the token
+// stream, the table and the inputs read as they did; code that carries a program already, or does not
+// read, is refused.
+TEST(ShaderProgram, AttachedToAssembledCodeBesideItsTokenStream) {
+    const char* assembly = "// Parameters:\n//   row_major float4x4 worldMtx;\n// Registers:\n//   worldMtx c0 4\n"
+                           "vs_3_0\ndcl_position v0\ndcl_texcoord2 v1\ndcl_position o0\nm4x4 o0, v0, c0\n";
+    std::vector<uint8_t> code;
+    sm3_assembly_error_t error;
+    ASSERT_TRUE(sm3_assemble(assembly, code, &error)) << error.line << ": " << error.reason;
+    const shader_program_t program = vertex_program();
+    const std::vector<uint8_t> both = shader_program_attach(code.data(), code.size(), program);
+    ASSERT_EQ(both.size(), code.size() + 8 + shader_program_write(program).size());
+
+    shader_program_t read;
+    bool found = false;
+    ASSERT_TRUE(shader_program_read(both.data(), both.size(), read, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(read.attributes, program.attributes);
+    EXPECT_EQ(read.text, program.text);
+    // The block sits after the table: the code from the first instruction on is the same bytes.
+    shader_code_t before, after;
+    ASSERT_TRUE(shader_code_read(code.data(), code.size(), before));
+    ASSERT_TRUE(shader_code_read(both.data(), both.size(), after));
+    ASSERT_EQ(after.instructions.size(), before.instructions.size());
+    const size_t first_before = before.instructions.front().token * 4, first_after = after.instructions.front().token * 4;
+    EXPECT_TRUE(std::equal(code.begin() + ptrdiff_t(first_before), code.end(), both.begin() + ptrdiff_t(first_after),
+                           both.end()));
+    shader_constant_table_data_t table;
+    bool has_table = false;
+    ASSERT_TRUE(shader_constant_table_read(both.data(), both.size(), table, has_table));
+    ASSERT_TRUE(has_table);
+    EXPECT_EQ(table.constants.at(0).name, "worldMtx");
+    std::vector<shader_semantic_t> inputs;
+    ASSERT_TRUE(shader_input_semantics_read(both.data(), both.size(), inputs));
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[1].usage, gpu_declusage::texcoord);
+    EXPECT_EQ(inputs[1].usage_index, 2u);
+
+    EXPECT_TRUE(shader_program_attach(both.data(), both.size(), program).empty()) << "a second program";
+    EXPECT_TRUE(shader_program_attach(code.data(), code.size() - 4, program).empty()) << "no end token";
 }

@@ -165,6 +165,42 @@ TEST_F(SdlInput, AKeyTappedBetweenTwoReadsReadsDownOnceAndAHeldKeyUntilLetGo) {
     EXPECT_FALSE(key_read(keyboard, 1));
 }
 
+// Short presses at a low update rate: taps come faster than the reads (a loaded machine's menus ran 15
+// updates a second), one to four of them between two reads. Each tap is a press the game sees: a read
+// that shows the key going down from up, as many as there were taps, none lost and none made up.
+TEST_F(SdlInput, EveryTapIsAPressHoweverManyComeBetweenTwoReads) {
+    platform::input_device_t* keyboard = open(platform::input_device_kind::keyboard, platform::input_data_format::keyboard);
+    platform::input_device_t* mouse = open(platform::input_device_kind::mouse, platform::input_data_format::mouse_extended);
+    const int taps_between_reads[] = {1, 2, 1, 3, 0, 4, 1, 1, 2, 0, 0, 3, 2, 1, 4, 2, 1, 3, 2, 1, 2, 1, 2, 3};
+    int taps = 0, presses = 0, clicks = 0;
+    bool key_was_down = false, button_was_down = false;
+    const auto read = [&] {
+        const bool key = key_read(keyboard, 208);
+        presses += key && !key_was_down;
+        key_was_down = key;
+        const bool button = mouse_read(mouse).buttons[0] == platform::input_down;
+        clicks += button && !button_was_down;
+        button_was_down = button;
+    };
+    for (int n : taps_between_reads) {
+        for (int i = 0; i < n; ++i, ++taps) {
+            send(key_event(true, SDL_SCANCODE_DOWN));
+            send(key_event(false, SDL_SCANCODE_DOWN));
+            send(button_event(true, SDL_BUTTON_LEFT));
+            send(button_event(false, SDL_BUTTON_LEFT));
+        }
+        read();
+    }
+    // The taps still owed come out at the reads that follow, and then the key stays up.
+    for (int i = 0; i < 2 * taps; ++i)
+        read();
+    EXPECT_EQ(taps, 42);
+    EXPECT_EQ(presses, taps);
+    EXPECT_EQ(clicks, taps);
+    EXPECT_FALSE(key_was_down);
+    EXPECT_FALSE(button_was_down);
+}
+
 TEST_F(SdlInput, NothingIsTakenOnceStopped) {
     platform::sdl_input_stop();
     EXPECT_FALSE(platform::sdl_input_handle_event(key_event(true, SDL_SCANCODE_RETURN)));

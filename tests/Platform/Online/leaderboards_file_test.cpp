@@ -137,13 +137,16 @@ TEST_F(LeaderboardsFile, AScoreSentInTheLastFrameIsKept) {
 
 // A file that cannot be written says so with the reason, and the boards stay in memory.
 TEST_F(LeaderboardsFile, AFailedWriteSaysWhy) {
-    fs::create_directories(path_ + ".tmp");
+    // A file stands where the folder goes: there is no file to read, and none can be written.
+    path_ = (folder_ / "plain" / "boards.txt").string();
+    std::ofstream(folder_ / "plain") << "x";
     start();
     testing::internal::CaptureStderr();
     EXPECT_EQ(post("Arcade_Easy", 5), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "leaderboards: " + path_ + ": could not be written (" + path_ +
-                  ".tmp could not be created: Is a directory); the boards of this run are kept in memory only\n");
+              "leaderboards: " + path_ +
+                  ": could not be written (no temporary file could be made beside it: Not a directory); the boards "
+                  "of this run are kept in memory only\n");
     EXPECT_EQ(board("Arcade_Easy").size(), 1u);
 }
 

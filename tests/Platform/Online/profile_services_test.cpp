@@ -147,7 +147,8 @@ TEST_F(OnlineProfileServices, StorageKeepsPlainNamedFilesInItsFolder) {
     set_call_fault(call::file_write, {call_outcome::refuse});
     EXPECT_THROW(write("kelodravvn.bin", "new bytes"), online_error_t);
     EXPECT_EQ(stored("kelodravvn.bin"), bytes);
-    EXPECT_FALSE(fs::exists(dir_ / "kelodravvn.bin.tmp"));
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().extension(), ".bin") << "a temporary file is left: " << entry.path();
 }
 
 // The size query says "no such file" for a file that is not there alone; one it cannot tell (refused,

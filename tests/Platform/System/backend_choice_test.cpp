@@ -47,10 +47,12 @@ TEST(BackendChoice, EnvironmentNamesTheBackends) {
 }
 
 TEST(BackendChoice, UnknownValuesAreRefusedWithTheirName) {
-    for (const auto& [name, value] : {std::pair{"KELODRAV_DISPLAY", "windowed"}, std::pair{"KELODRAV_AUDIO", "speakers"}}) {
+    for (const auto& [name, value] : {std::pair{"KELODRAV_DISPLAY", "windowed"}, std::pair{"KELODRAV_AUDIO", "speakers"},
+                                      std::pair{"KELODRAV_SHADERS", "translate"}}) {
         scoped_env_t env;
         env.unset("KELODRAV_DISPLAY");
         env.unset("KELODRAV_AUDIO");
+        env.unset("KELODRAV_SHADERS");
         env.set(name, value);
         platform::backend_choice_t choice;
         choice.audio_wav = "kept";
@@ -103,5 +105,26 @@ TEST(BackendChoice, PicturesNeedADisplayAndAWholeNumberOfFrames) {
         } else {
             EXPECT_NE(error.find(c.says), std::string::npos) << error;
         }
+    }
+}
+
+// The shaders are drawn from the content's programs unless the translated token streams are asked for.
+TEST(BackendChoice, ShadersAreTheProgramsUnlessTranslatedIsAsked) {
+    for (const auto& [value, translated] : {std::pair<const char*, bool>{nullptr, false}, std::pair{"", false},
+                                            std::pair{"programs", false}, std::pair{"translated", true}}) {
+        scoped_env_t env;
+        env.unset("KELODRAV_AUDIO");
+        env.unset("KELODRAV_AUDIO_WAV");
+        env.unset("KELODRAV_PICTURES");
+        env.unset("KELODRAV_PICTURE_EVERY");
+        env.set("KELODRAV_DISPLAY", "offscreen");
+        if (value)
+            env.set("KELODRAV_SHADERS", value);
+        else
+            env.unset("KELODRAV_SHADERS");
+        platform::backend_choice_t choice;
+        std::string error;
+        ASSERT_TRUE(platform::read_backend_choice(choice, error)) << error;
+        EXPECT_EQ(choice.translated_shaders, translated) << (value ? value : "unset");
     }
 }

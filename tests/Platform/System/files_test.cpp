@@ -10,6 +10,7 @@
 
 #include "Platform/System/files.h"
 #include "support/scoped_env.h"
+#include "support/temporary_files.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(Files, AWholeWriteReplacesTheFileAndMakesItsFolder) {
     ASSERT_EQ(write(p, "first"), platform::write_status::ok);
     ASSERT_EQ(write(p, "second"), platform::write_status::ok);
     EXPECT_EQ(contents(p), "second");
-    EXPECT_FALSE(platform::file_exists(p + ".tmp"));
+    EXPECT_TRUE(temporary_files_beside(p).empty());
     EXPECT_EQ(platform::file_writes_attempted(), 2u);
     EXPECT_EQ(platform::file_writes_succeeded(), 2u);
 
@@ -122,7 +123,7 @@ TEST_F(Files, EveryFailedWriteLeavesThePreviousFile) {
         platform::set_file_write_fault(p, r.fault);
         EXPECT_EQ(write(p, new_text), r.expected);
         EXPECT_EQ(contents(p), old_text);
-        EXPECT_FALSE(platform::file_exists(p + ".tmp"));
+        EXPECT_TRUE(temporary_files_beside(p).empty());
         EXPECT_EQ(write(other, new_text), platform::write_status::ok) << "a fault holds for its path alone";
     }
     // A fault for every path.
@@ -141,19 +142,16 @@ TEST_F(Files, AFailedWriteSaysWhichStepAndWhy) {
         const std::string text = "bytes";
         return platform::write_file_whole(target, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
     };
-    fs::create_directory(p + ".tmp"); // the temporary file cannot be made
-    EXPECT_EQ(write_why(p), platform::write_status::create_failed);
-    EXPECT_EQ(why, p + ".tmp could not be created: Is a directory");
-    fs::remove(p + ".tmp");
     fs::create_directories(path("dir.dat/inner")); // a folder that is not empty stands where the file goes
     EXPECT_EQ(write_why(path("dir.dat")), platform::write_status::rename_failed);
-    EXPECT_EQ(why, path("dir.dat") + ".tmp could not be renamed over it: Is a directory");
+    EXPECT_EQ(why, "its temporary file could not be renamed over it: Is a directory");
+    EXPECT_TRUE(temporary_files_beside(path("dir.dat")).empty());
     std::ofstream(path("plain")) << "x"; // a file stands where the folder goes
     EXPECT_EQ(write_why(path("plain/file.dat")), platform::write_status::create_failed);
-    EXPECT_EQ(why, path("plain/file.dat") + ".tmp could not be created: Not a directory");
+    EXPECT_EQ(why, "no temporary file could be made beside it: Not a directory");
     platform::set_file_write_fault(p, fault(&platform::file_write_fault_t::fail_flush));
     EXPECT_EQ(write_why(p), platform::write_status::flush_failed);
-    EXPECT_EQ(why, p + ".tmp could not be flushed to the disk: the write was made to fail");
+    EXPECT_EQ(why, "its temporary file could not be flushed to the disk: the write was made to fail");
     platform::clear_file_write_faults();
     EXPECT_EQ(write_why(p), platform::write_status::ok);
     EXPECT_EQ(why, "");
@@ -187,7 +185,14 @@ TEST_F(Files, ACrashAfterTheFlushLeavesTheTemporaryFileAndThePreviousOne) {
         EXPECT_EQ(crash.path, p);
     }
     EXPECT_EQ(contents(p), "old");
-    EXPECT_EQ(contents(p + ".tmp"), "new");
+    const std::vector<std::string> left = temporary_files_beside(p);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(contents(left[0]), "new");
+    // The next write takes a temporary of its own, and leaves the killed one's as it was.
+    platform::clear_file_write_faults();
+    ASSERT_EQ(write(p, "newer"), platform::write_status::ok);
+    EXPECT_EQ(contents(p), "newer");
+    EXPECT_EQ(temporary_files_beside(p), left);
 }
 
 } // namespace

@@ -9,18 +9,26 @@
 
 namespace {
 
-// Keys a text names otherwise than the binding table does: the Controls, Shifts and Alts as one key
-// each (a binding of either reads both), and a few short forms. Each name stands for one key alone
-// otherwise, so a name read back finds the key it names.
+// Keys a text names otherwise than the binding table does: short forms. Each name stands for one key
+// alone, so a name read back finds the key it names.
 struct key_word_t {
     int32_t code;
     const char* words;
 };
 constexpr key_word_t key_words[] = {
-    {1, "Esc"},          {14, "Backspace"},   {15, "Tab"},     {28, "Enter"},  {29, "Ctrl"},   {157, "Ctrl"},
-    {42, "Shift"},       {54, "Shift"},       {56, "Alt"},     {184, "Alt"},   {57, "Space"},  {200, "Up"},
-    {208, "Down"},       {203, "Left"},       {205, "Right"},  {201, "Page Up"}, {209, "Page Down"},
+    {1, "Esc"},         {14, "Backspace"},   {15, "Tab"},        {28, "Enter"},      {29, "Left Ctrl"},
+    {157, "Right Ctrl"}, {42, "Left Shift"}, {54, "Right Shift"}, {56, "Left Alt"},  {184, "Right Alt"},
+    {57, "Space"},      {200, "Up"},         {208, "Down"},      {203, "Left"},      {205, "Right"},
+    {201, "Page Up"},   {209, "Page Down"},
 };
+
+// The pairs of keys the game reads as one for some actions (a binding of either reads both), with the
+// name they share there.
+struct key_pair_word_t {
+    int32_t first, second;
+    const char* words;
+};
+constexpr key_pair_word_t key_pair_words[] = {{29, 157, "Ctrl"}, {42, 54, "Shift"}, {56, 184, "Alt"}};
 
 constexpr const char* pad_words[16] = {"D-pad up",   "D-pad down", "D-pad left",        "D-pad right",
                                        "Start",      "Back",       "left stick button", "right stick button",
@@ -92,6 +100,10 @@ std::string pad_action(std::string_view action, const control_bindings_gamepad_t
 std::string keyboard_action(std::string_view action, const control_bindings_keyboard_t& b) {
     if (action == "slow")
         return "Shift"; // either Shift slows the ship, whatever the preset binds
+    // The ship fires while either key of the bound pair is down, and a bomb goes off on a press of
+    // either; the gunner reads the bound key alone.
+    if (action == "fire" || action == "subweapon")
+        return button_action(action, b, key_pair_display_name);
     if (action == "role" || action == "mode")
         return "(none)";
     if (action == "move") {
@@ -155,6 +167,13 @@ std::string key_display_name(int32_t code) {
     return title_case(name);
 }
 
+std::string key_pair_display_name(int32_t code) {
+    for (const key_pair_word_t& p : key_pair_words)
+        if (p.first == code || p.second == code)
+            return p.words;
+    return key_display_name(code);
+}
+
 std::string pad_button_display_name(int32_t button) {
     return button >= 0 && button < 16 ? pad_words[button] : "";
 }
@@ -162,6 +181,8 @@ std::string pad_button_display_name(int32_t button) {
 std::string mouse_button_display_name(int32_t button) {
     return button >= 0 && button < 3 ? mouse_words[button] : "";
 }
+
+int32_t profile_control_preset(int32_t device) { return chosen_preset(device, -1); }
 
 std::string control_words(std::string_view action, int32_t device, int32_t preset) {
     if (std::string menu = menu_action(action, device == control_pad); !menu.empty())

@@ -18,11 +18,16 @@
 // The kinds of device, as the frontend's last input device counts them.
 enum control_device_t : int32_t { control_pad = 0, control_mouse = 1, control_keyboard = 2 };
 
-// What a key, pad button or mouse button is called in texts. Paired keys (the two Controls, Shifts,
-// Alts and Enters) are named as one.
+// What a key, pad button or mouse button is called in texts: each name stands for that one key.
 std::string key_display_name(int32_t scan_code);
+// What a key is called where the game reads it and its pair's other key alike: the two Controls,
+// Shifts and Alts as one ("Shift"); any other key by its own name.
+std::string key_pair_display_name(int32_t scan_code);
 std::string pad_button_display_name(int32_t button);
 std::string mouse_button_display_name(int32_t button);
+
+// The binding preset (0 to 2) the active profile's settings choose for the kind of device.
+int32_t profile_control_preset(int32_t device);
 
 // The words for `action` on `device` with binding preset `preset` (0 to 2; -1: the active profile's);
 // empty for an action this file does not know.

@@ -58,9 +58,13 @@ void cUnlockState::UnlockAlternativeNarration() {
 
 void cUnlockState::UnlockEncyclopedia() { Unlock(encyclopedia_bit, cUnlockNotice::encyclopedia, 0); }
 
-void cUnlockState::UnlockChallenge(int32_t n) {
-    if (in_range(n, 1, challenge_count))
+void cUnlockState::UnlockChallenge(int32_t n, bool announce) {
+    if (!in_range(n, 1, challenge_count))
+        return;
+    if (announce)
         Unlock(uint32_t(n) + 42, cUnlockNotice::challenge, n);
+    else
+        SetBit(uint32_t(n) + 42);
 }
 
 bool cUnlockState::IsStageAvailable(int32_t n) const {

@@ -72,7 +72,8 @@ struct cUnlockState {
     void UnlockArtFilter(int32_t n);
     void UnlockAlternativeNarration();
     void UnlockEncyclopedia();
-    void UnlockChallenge(int32_t n);
+    // Without `announce` the bit is set and no notice queued.
+    void UnlockChallenge(int32_t n, bool announce = true);
 
     // Availability; false for a number outside the item's range.
     bool IsStageAvailable(int32_t n) const;

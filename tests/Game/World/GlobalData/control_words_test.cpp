@@ -7,6 +7,8 @@
 // pictures show, for each preset, the control bound to the instruction's action.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,8 +93,9 @@ protected:
         GlobalDataTest::TearDown();
     }
 
-    // The key or button each name of the words stands for on a device; the names are split at ", "
-    // and " or ". A name nothing stands for fails the test.
+    // Every key or button each name of the words stands for on a device (a pair's name, "Shift", both
+    // keys of the pair); the names are split at ", " and " or ". A name nothing stands for fails the
+    // test.
     static std::vector<int32_t> codes_named(const std::string& words, int32_t device) {
         std::vector<std::string> names;
         std::string rest = words;
@@ -113,16 +116,17 @@ protected:
             // "D-pad up, down" names the d-pad's up and then its down.
             if (device == control_pad && (name == "down" || name == "right"))
                 name = "D-pad " + name;
-            int32_t found = -1;
-            for (int32_t c = 0; c < 256 && found < 0; ++c) {
-                const std::string n = device == control_pad ? pad_button_display_name(c)
-                                      : device == control_mouse ? mouse_button_display_name(c)
-                                                                : key_display_name(c);
-                if (!n.empty() && n == name)
-                    found = c;
+            size_t found = 0;
+            for (int32_t c = 0; c < 256; ++c) {
+                const bool named = device == control_pad      ? pad_button_display_name(c) == name
+                                   : device == control_mouse ? mouse_button_display_name(c) == name
+                                                             : key_display_name(c) == name || key_pair_display_name(c) == name;
+                if (named && !name.empty()) {
+                    codes.push_back(c);
+                    ++found;
+                }
             }
-            EXPECT_GE(found, 0) << "\"" << name << "\" names no " << device_names[device] << " control";
-            codes.push_back(found);
+            EXPECT_GT(found, 0u) << "\"" << name << "\" names no " << device_names[device] << " control";
         }
         return codes;
     }
@@ -149,12 +153,13 @@ protected:
     }
 };
 
-// Whether the preset of the device does the ship's action while the control is down.
+// Whether the preset of the device does the ship's action while the control is down, as the ship asks
+// it: the gun fires while it is held, a bomb goes off on its press, the gunner works while it is held.
 bool does(const std::string& action, const control_bindings_t& b) {
     if (action == "fire")
         return b.is_primary_held();
     if (action == "subweapon")
-        return b.is_secondary_held() && b.is_secondary_pressed();
+        return b.is_secondary_pressed();
     if (action == "ability")
         return b.is_gunner_held();
     if (action == "slow")
@@ -348,11 +353,14 @@ TEST_F(ControlWords, TheInstructionsPicturesShowTheBoundControl) {
                 const std::string action = node_actions.at(node);
                 const std::string words = control_words(action, device, preset);
                 const std::vector<int32_t> codes = codes_named(words, device);
-                ASSERT_EQ(codes.size(), 1u) << words;
-                const std::string want = std::string("textures/gui/controls/") +
-                                         (device == control_pad ? "pad_" : device == control_mouse ? "mouse_" : "key_") +
-                                         std::to_string(codes[0]);
-                EXPECT_EQ(string_member(*child, "texture_name"), want) << node << " / " << name;
+                ASSERT_FALSE(codes.empty()) << words;
+                // The picture shows a control the words name ("Ctrl": the left one).
+                const std::string prefix = std::string("textures/gui/controls/") +
+                                           (device == control_pad ? "pad_" : device == control_mouse ? "mouse_" : "key_");
+                const std::string picture = string_member(*child, "texture_name");
+                EXPECT_TRUE(picture.starts_with(prefix) &&
+                            std::count(codes.begin(), codes.end(), std::atoi(picture.c_str() + prefix.size())) == 1)
+                    << node << " / " << name << ": " << picture << " for \"" << words << "\"";
                 ++checked;
             }
             walk(*child, here);

@@ -1,5 +1,6 @@
 // bullet.hlsl, vs_bullet: the quad's corner placed along the bullet's flight in the playfield, then
-// through the world and view-projection matrices.
+// through the world and view-projection matrices. The angle is brought into -pi..pi first, the range
+// sincos takes.
 //
 // Parameters:
 //
@@ -14,6 +15,7 @@
 //   viewProjMtx c4       4
 vs_3_0
 def c8, -0.5, 1, 0, 0
+def c9, 0.159154937, 0.5, 6.28318548, -3.14159274
 dcl_position v0
 dcl_texcoord v1
 dcl_texcoord1 v2
@@ -25,7 +27,10 @@ dcl_texcoord o2
 dcl_texcoord1 o3.xy
 add r0.xy, v3, c8.x
 mul r0.xy, r0, v1.x
-sincos r1.xy, v0.w
+mad r1.x, v0.w, c9.x, c9.y
+frc r1.x, r1.x
+mad r1.x, r1.x, c9.z, c9.w
+sincos r1.xy, r1.x
 mul r2.x, r0.y, r1.y
 mad r2.x, r0.x, r1.x, -r2.x
 mul r2.y, r0.y, r1.x
