@@ -56,8 +56,6 @@ bool read_cases(const std::string& text, std::vector<shader_case_t>& out, std::s
                 out.back().targets = uint32_t(value);
         } else if (word == "flat") {
             out.back().flat = true;
-        } else if (word == "fault") {
-            out.back().fault = rest;
         } else if (word == "vs") {
             where = vertex;
         } else {
@@ -75,8 +73,6 @@ std::string write_case(const shader_case_t& c) {
         s += "targets " + std::to_string(c.targets) + "\n";
     if (c.flat)
         s += "flat\n";
-    if (!c.fault.empty())
-        s += "fault " + c.fault + "\n";
     s += "vs\n" + c.vs;
     if (!c.vs.empty() && c.vs.back() != '\n')
         s += "\n";

@@ -1,7 +1,7 @@
 #pragma once
 // Cases of the differential test of translated shader-model-3 code: a vertex and a pixel shader's
 // assembly with what their draw needs besides (the seed of sm3_draw.h's data, the colour targets, flat
-// shading), and, for a case today's translator draws wrong, the shape it shows (sm3_program_gen.h).
+// shading).
 //
 // The file keeps them as text, one after another:
 //   # a comment
@@ -9,7 +9,6 @@
 //   seed 1234
 //   targets 2          (default 1)
 //   flat               (flat shading)
-//   fault SHAPE        (today's translator draws it wrong)
 //   vs
 //   ...the vertex shader's lines...
 //   ps
@@ -26,7 +25,6 @@ struct shader_case_t {
     uint64_t seed = 0;
     uint32_t targets = 1;
     bool flat = false;
-    std::string fault;
     std::string vs, ps;
 };
 

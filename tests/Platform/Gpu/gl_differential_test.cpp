@@ -7,11 +7,10 @@
 // of what may be 0, logarithms of negative numbers and powers of negative bases, sines outside -pi .. pi,
 // comparisons, roundings and texel choices too close to call at float precision, derivatives of values
 // not affine over the triangle (or after a branch its neighbours may not take), and registers read before
-// any write. The random programs leave out the shapes today's translator draws wrong; kept cases of them
-// must still mismatch, which shows the comparison sees the fault.
+// any write.
 //
 // KD_SM3_PROGRAMS=N draws N random pairs (300 by default; thousands in a long run), from the seed
-// KD_SM3_SEED (1); KD_SM3_SHAPES=all (or a list of shape names) makes the left-out shapes too; the first
+// KD_SM3_SEED (1); KD_SM3_SHAPES (a list of shape names) narrows what they make; the first
 // KD_SM3_SHRINK (5) mismatches are shrunk.
 #include <cmath>
 #include <cstdlib>
@@ -31,18 +30,6 @@ using namespace platform;
 using namespace sm3_oracle;
 
 namespace {
-
-// Shapes today's translator draws wrong. The random programs leave them out; a kept case of one must
-// still mismatch. Those that stop the process are not drawn at all.
-constexpr uint32_t todays_faults = crs_partial_mask | long_relative | subroutine_in_and_out_of_loops |
-                                   nrm_partial_mask | cmp_dest_is_source | predicated_nrm_w |
-                                   texkill_partial_mask | second_ret | fog_varying | unwritten_input |
-                                   flat_shading | unwritten_target | packed_varyings | relative_without_table |
-                                   centroid_input | later_subroutine_call | lit_dst_partial_mask | vface_vector |
-                                   subroutine_loop_counter | call_in_subroutine_loop | relative_io;
-constexpr uint32_t todays_stops = second_ret;
-// And those whose wrong draw depends on what earlier draws left: a kept case is drawn but may match.
-constexpr uint32_t todays_unsteady = unwritten_input;
 
 // What a kept pixel holds: the targets are cleared to this before each draw.
 constexpr uint32_t clear_colour = 0x40302010;
@@ -254,17 +241,16 @@ protected:
 
 TEST_F(GlDifferential, RandomProgramsDrawWhatTheDefinitionsGive) {
     const uint64_t count = environment_number("KD_SM3_PROGRAMS", 300), first = environment_number("KD_SM3_SEED", 1);
-    uint32_t shapes = every_shape & ~todays_faults;
+    uint32_t shapes = every_shape;
     if (const char* names = std::getenv("KD_SM3_SHAPES"); names && *names) {
         ASSERT_TRUE(parse_shapes(names, shapes)) << "KD_SM3_SHAPES: unknown shape in " << names;
-        shapes &= ~todays_stops;
     }
     // A shrink draws up to 1500 pairs: a long run of a fault found everywhere shrinks its first few.
     const uint64_t shrunk = environment_number("KD_SM3_SHRINK", 5);
     size_t compared = 0, left_out = 0, failures = 0;
     for (uint64_t seed = first; seed < first + count; ++seed) {
         const program_pair_t pair = generate_programs(seed, shapes);
-        shader_case_t c{"seed " + std::to_string(seed), seed, pair.targets, pair.flat, {}, pair.vs, pair.ps};
+        shader_case_t c{"seed " + std::to_string(seed), seed, pair.targets, pair.flat, pair.vs, pair.ps};
         const outcome_t o = draw(c);
         ASSERT_TRUE(o.invalid.empty()) << "seed " << seed << ": " << o.invalid << "\n" << pair.vs << "\n" << pair.ps;
         compared += o.compared;
@@ -302,21 +288,9 @@ TEST_F(GlDifferential, KeptCasesDrawWhatTheDefinitionsGive) {
     std::string why;
     ASSERT_TRUE(read_cases(text, cases, why)) << path << ": " << why;
     for (const shader_case_t& c : cases) {
-        uint32_t fault = 0;
-        ASSERT_TRUE(parse_shapes(c.fault, fault)) << c.name << ": unknown fault " << c.fault;
-        if (fault) {
-            EXPECT_TRUE(shapes_in({c.vs, c.ps, c.targets, c.flat}) & fault) << c.name << " does not show " << c.fault;
-        }
-        if (fault & todays_stops)
-            continue; // it stops the process today
         const outcome_t o = draw(c);
         EXPECT_TRUE(o.invalid.empty()) << c.name << ": " << o.invalid;
-        if (fault & todays_unsteady)
-            continue;
-        if (fault & todays_faults)
-            EXPECT_TRUE(o.failed()) << c.name << ": today's translator draws " << c.fault << " right now";
-        else
-            EXPECT_FALSE(o.failed()) << describe(c, o);
+        EXPECT_FALSE(o.failed()) << describe(c, o);
     }
 }
 

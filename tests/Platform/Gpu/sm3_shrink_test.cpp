@@ -33,7 +33,7 @@ TEST(Sm3Shrink, WhatTheFailureDoesNotNeedGoes) {
         const program_pair_t pair = generate_programs(seed, 0);
         if (pair.ps.find("\nrcp") == std::string::npos || pair.targets < 2)
             continue;
-        const shader_case_t c{"seed", seed, pair.targets, pair.flat, {}, pair.vs, pair.ps};
+        const shader_case_t c{"seed", seed, pair.targets, pair.flat, pair.vs, pair.ps};
         size_t calls = 0;
         const auto fails = [&](const shader_case_t& k) {
             ++calls;
@@ -59,7 +59,7 @@ TEST(Sm3Shrink, WhatTheFailureDoesNotNeedGoes) {
 TEST(Sm3Shrink, TriesAtMostItsBound) {
     const program_pair_t pair = generate_programs(3, every_shape);
     size_t calls = 0;
-    shrink({"seed", 3, pair.targets, pair.flat, {}, pair.vs, pair.ps},
+    shrink({"seed", 3, pair.targets, pair.flat, pair.vs, pair.ps},
            [&](const shader_case_t&) { return ++calls, false; }, 50);
     EXPECT_EQ(calls, 50u);
 }
