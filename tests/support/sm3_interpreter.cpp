@@ -513,8 +513,12 @@ void reads_and_writes(const program_t& p) {
         if (in.has_dest && in.dest.relative)
             read(in.dest, 0);
         const bool matrix = in.opcode >= o_m4x4 && in.opcode <= o_m3x2;
-        for (size_t k = 0; k < in.sources.size(); ++k)
+        // sgn's second and third sources are its scratch registers: written, not read.
+        const size_t sources = in.opcode == o_sgn ? 1 : in.sources.size();
+        for (size_t k = 0; k < sources; ++k)
             read(in.sources[k], matrix && k == 1 ? (in.opcode == o_m4x4 || in.opcode == o_m3x4 ? 4 : in.opcode == o_m3x2 ? 2 : 3) : 1);
+        for (size_t k = sources; k < in.sources.size(); ++k)
+            written.set(in.sources[k].number);
         if (in.opcode == o_texkill)
             read(in.dest, 1);
         else if (in.has_dest && in.dest.type == r_temp)
@@ -1093,12 +1097,12 @@ private:
             return replicated(exp2(src(0)[0]));
         case o_expp:
             return replicated(exp2(src(0)[0], partial_precision));
-        case o_log:
-            return replicated(log2(src(0)[0]));
+        case o_log: // of the magnitude
+            return replicated(log2(absolute(src(0)[0])));
         case o_logp:
-            return replicated(log2(src(0)[0], partial_precision));
-        case o_pow:
-            return replicated(power(src(0)[0], src(1)[0]));
+            return replicated(log2(absolute(src(0)[0]), partial_precision));
+        case o_pow: // the magnitude of the base
+            return replicated(power(absolute(src(0)[0]), src(1)[0]));
         case o_dp3:
             return replicated(dot(src(0), src(1), 3));
         case o_dp4:

@@ -12,16 +12,8 @@
 namespace sm3_oracle {
 namespace {
 
-const char* const shape_list[] = {"crs_partial_mask",  "long_relative",      "subroutine_in_and_out_of_loops",
-                                  "nrm_partial_mask",  "cmp_dest_is_source", "predicated_nrm_w",
-                                  "texkill_partial_mask", "second_ret",      "fog_varying",
-                                  "unwritten_input",   "flat_shading",       "unwritten_target",
-                                  "packed_varyings",   "relative_without_table", "centroid_input",
-                                  "later_subroutine_call", "lit_dst_partial_mask", "vface_vector",
-                                  "subroutine_loop_counter", "call_in_subroutine_loop", "relative_io"};
-
 constexpr uint32_t temps = 8;   // r0..r7 carry the program's values
-const char* const scratch = "r12"; // helper sequences' register; r10 and r11 are sgn's scratch
+const char* const scratch = "r12"; // helper sequences' register; r9 to r11 are sgn's scratch
 
 // The constants the programs define: six of random values, then the helpers' (2 pi, pi, 3, 0.5 for
 // sincos's argument and mova's range; 1.5 to bias texkill; texel centres of the 4-wide textures and of
@@ -87,7 +79,6 @@ struct ports_t {
     bool relative_ok = true;
     bool modifiers_ok = true;
     bool relative = false;
-    bool scalar = false; // a comparison's one component: vFace may stand here
 };
 
 struct loop_counter_t {
@@ -102,21 +93,18 @@ struct context_t {
     bool loop_counter = false;  // aL readable
     int al_low = 0, al_high = 0;
     int ifs = 0;
-    bool in_loop = false;       // a call here is a call inside a loop (not a rep) of this function
     bool main = true;
 };
 
 struct subroutine_t {
-    bool in_loops = false;
-    bool loop_counter = false;
+    bool loop_counter = false; // it addresses by its caller's aL
 };
 
 class stage_t {
 public:
-    stage_t(random_t& r, uint32_t shapes, bool vertex) : r_(r), shapes_(shapes), vertex_(vertex) {}
+    stage_t(random_t& r, bool vertex) : r_(r), vertex_(vertex) {}
 
     random_t& r_;
-    uint32_t shapes_;
     bool vertex_;
     std::vector<readable_t> inputs;   // what sources may read besides temporaries and constants
     std::vector<writable_t> outputs;  // vertex shader: the varyings' registers
@@ -129,8 +117,6 @@ public:
     bool calls_later_ = false; // subroutines call those whose labels come after theirs
     uint32_t targets = 1, written_targets = 1;
     bool writes_depth = false;
-
-    bool shape(shape_t s) const { return (shapes_ & s) != 0; }
 
     // ---- operands
 
@@ -196,19 +182,16 @@ public:
                         }
                     continue;
                 }
-                if (shape(relative_io) && c.loop_counter && p.relative_ok && r_.chance(0.2)) {
+                if (c.loop_counter && p.relative_ok && r_.chance(0.2)) {
                     // An input register at aL (undeclared ones read nothing defined).
                     const int last = vertex_ ? 15 : 9;
                     if (c.al_high > last)
                         continue;
                     reg = p.input = "v[aL + " + std::to_string(r_.between(0, last - c.al_high)) + "]";
                     p.relative = true;
-                    p.relative_ok = shape(long_relative);
                     continue;
                 }
                 const readable_t& in = inputs[r_.below(uint32_t(inputs.size()))];
-                if (in.name == "vFace" && !p.scalar && !shape(vface_vector))
-                    continue;
                 if (in.name == "vPos")
                     uses_vpos = true;
                 if (in.name == "vFace")
@@ -219,8 +202,7 @@ public:
                 if (p.constants_closed)
                     continue;
                 if (!p.constant.empty()) {
-                    if (!p.relative || shape(long_relative))
-                        reg = p.constant;
+                    reg = p.constant;
                     continue;
                 }
                 const uint32_t n = roll < 80 ? r_.below(table_last + 1) : first_def + r_.below(defs);
@@ -228,8 +210,6 @@ public:
             } else {
                 if (p.constants_closed || !p.constant.empty() || !p.relative_ok)
                     continue;
-                if (p.relative && !shape(long_relative))
-                    continue; // one relative operand an instruction
                 reg = relative_constant(c, 1);
                 if (reg.empty())
                     continue;
@@ -255,12 +235,11 @@ public:
                      ports_t* p = nullptr) {
         temp = -1;
         const int lowest = c ? std::max(0, 1 - c->al_low) : 0;
-        if (vertex_ && outputs_ok && c && p && c->loop_counter && shape(relative_io) && p->relative_ok &&
+        if (vertex_ && outputs_ok && c && p && c->loop_counter && p->relative_ok &&
             r_.chance(0.2) && lowest <= 11 - c->al_high) {
             // An output register at aL, never the position's (o0).
             const int base = r_.between(lowest, 11 - c->al_high);
             p->relative = true;
-            p->relative_ok = shape(long_relative);
             return "o[aL + " + std::to_string(base) + "]" + mask_text(fixed ? fixed : 1 + r_.below(15));
         }
         if (vertex_ && outputs_ok && !outputs.empty() && r_.chance(0.2)) {
@@ -290,29 +269,13 @@ public:
         return p + ") ";
     }
 
-    std::string modifiers(const ports_t& p, const std::string& op = {}) {
+    std::string modifiers(const ports_t& p) {
         std::string m;
-        if (p.modifiers_ok && op != "frc" && r_.chance(0.15))
+        if (p.modifiers_ok && r_.chance(0.15))
             m += "_sat";
         if (!vertex_ && r_.chance(0.05))
             m += "_pp";
         return m;
-    }
-
-    // What an instruction `op` may read. A relative source only once, in a short instruction, without
-    // modifiers or _sat, unless long instructions are asked for.
-    ports_t fresh_ports(const std::string& op = {}) {
-        ports_t p;
-        if (!shape(long_relative)) {
-            static const char* const short_ones[] = {"mov", "add", "sub", "mul", "mad", "dp3", "dp4", "min",
-                                                     "max", "setp", "if", "break"};
-            const bool short_one = std::find(std::begin(short_ones), std::end(short_ones), op) != std::end(short_ones);
-            if (!short_one || r_.chance(0.6))
-                p.relative_ok = false;
-            else
-                p.modifiers_ok = false;
-        }
-        return p;
     }
 
     // ---- statements
@@ -327,33 +290,26 @@ public:
         const size_t k = r_.below(uint32_t(std::size(common) + own));
         const std::string op = k < std::size(common) ? common[k] : vertex_ ? vertex_only[k - std::size(common)]
                                                                            : pixel_only[k - std::size(common)];
-        ports_t p = fresh_ports(op);
+        ports_t p;
         int temp = -1;
-        // Asked for, the shapes of a predicated nrm writing w and of cmp into its own source come often.
-        const bool predicated = r_.chance(op == "nrm" && shape(predicated_nrm_w) ? 0.6 : 0.15);
-        const auto prefix = [&](uint32_t mask) {
-            if (!predicated)
-                return std::string();
-            if (op == "nrm" && (mask & 8) && !shape(predicated_nrm_w))
-                return std::string();
-            return predicate_prefix();
-        };
+        const bool predicated = r_.chance(op == "nrm" ? 0.3 : 0.15);
+        const auto prefix = [&] { return predicated ? predicate_prefix() : std::string(); };
 
         if (op == "sincos") {
-            ports_t q = fresh_ports();
+            ports_t q;
             out.push_back(std::string("frc ") + scratch + ".x, " + source(c, q, swizzle_kind::replicate));
             out.push_back(std::string("mad ") + scratch + ".x, " + scratch + ".x, c" + std::to_string(helper) +
                           ".x, -c" + std::to_string(helper) + ".y");
             const uint32_t mask = 1 + r_.below(3);
             temp = int(r_.below(temps));
-            out.push_back(prefix(mask) + "sincos r" + std::to_string(temp) + mask_text(mask) + ", " + scratch + ".x");
+            out.push_back(prefix() + "sincos r" + std::to_string(temp) + mask_text(mask) + ", " + scratch + ".x");
             return;
         }
         if (op[0] == 'm' && op.size() == 4 && op[2] == 'x') {
             const uint32_t rows = uint32_t(op[3] - '0');
             const uint32_t mask = (1u << rows) - 1;
             std::string matrix;
-            if (shape(long_relative) && r_.chance(0.4))
+            if (r_.chance(0.4))
                 matrix = relative_constant(c, rows);
             if (matrix.empty()) {
                 const uint32_t base = r_.chance(0.5) ? r_.below(16 - rows + 1)
@@ -363,99 +319,80 @@ public:
             p.constants_closed = true;
             const std::string d = dest(temp, mask);
             const std::string s0 = source(c, p, swizzle_kind::any, temp);
-            out.push_back(prefix(mask) + op + modifiers(p) + " " + d + ", " + s0 + ", " + matrix);
+            out.push_back(prefix() + op + modifiers(p) + " " + d + ", " + s0 + ", " + matrix);
             return;
         }
         if (op == "rcp" || op == "rsq" || op == "exp" || op == "log" || op == "expp" || op == "logp") {
-            if (!shape(long_relative) && (op == "rcp" || op == "rsq"))
-                p.relative_ok = false;
             const std::string d = dest(temp);
-            std::string s = source(c, p, swizzle_kind::replicate);
-            if ((op == "log" || op == "logp") && r_.chance(0.7) && s.find("_abs") == std::string::npos &&
-                p.modifiers_ok)
-                s = abs_of(s);
-            out.push_back(prefix(0xF) + op + modifiers(p) + " " + d + ", " + s);
+            const std::string s = source(c, p, swizzle_kind::replicate);
+            out.push_back(prefix() + op + modifiers(p) + " " + d + ", " + s);
             return;
         }
         if (op == "pow") {
             const std::string d = dest(temp);
-            std::string s0 = source(c, p, swizzle_kind::replicate, temp);
-            if (r_.chance(0.7) && s0.find("_abs") == std::string::npos && p.modifiers_ok)
-                s0 = abs_of(s0);
+            const std::string s0 = source(c, p, swizzle_kind::replicate, temp);
             const std::string s1 = source(c, p, swizzle_kind::replicate, temp);
-            out.push_back(prefix(0xF) + op + modifiers(p) + " " + d + ", " + s0 + ", " + s1);
+            out.push_back(prefix() + op + modifiers(p) + " " + d + ", " + s0 + ", " + s1);
             return;
         }
         if (op == "nrm") {
-            if (!shape(long_relative))
-                p.relative_ok = false;
-            uint32_t mask = r_.chance(predicated && shape(predicated_nrm_w) ? 0.8 : 0.5) ? 0xF
-                            : r_.chance(0.5)                                          ? 7
-                                                                                      : 1 + r_.below(15);
-            if (!shape(nrm_partial_mask) && (mask & 8) == 0 && mask != 7)
-                mask = 7;
+            const uint32_t mask = r_.chance(0.5) ? 0xF : r_.chance(0.5) ? 7 : 1 + r_.below(15);
             const std::string d = dest(temp, mask, false);
             const std::string s = source(c, p, swizzle_kind::any, temp);
-            out.push_back(prefix(mask) + op + modifiers(p) + " " + d + ", " + s);
+            out.push_back(prefix() + op + modifiers(p) + " " + d + ", " + s);
             return;
         }
         if (op == "crs") {
             uint32_t mask = 7;
-            if (shape(crs_partial_mask) && r_.chance(0.5))
+            if (r_.chance(0.5))
                 mask = 1 + r_.below(7);
             const std::string d = dest(temp, mask, false);
             p.modifiers_ok = false;
             const std::string s0 = source(c, p, swizzle_kind::identity, temp);
             const std::string s1 = source(c, p, swizzle_kind::identity, temp);
-            out.push_back(prefix(mask) + op + " " + d + ", " + s0 + ", " + s1);
+            out.push_back(prefix() + op + " " + d + ", " + s0 + ", " + s1);
             return;
         }
         if (op == "lit" || op == "dst") {
-            const std::string d = dest(temp, shape(lit_dst_partial_mask) ? 0 : 0xF, true);
+            const std::string d = dest(temp);
             const std::string s0 = source(c, p, swizzle_kind::any, temp);
-            out.push_back(prefix(0xF) + op + modifiers(p) + " " + d + ", " + s0 +
+            out.push_back(prefix() + op + modifiers(p) + " " + d + ", " + s0 +
                           (op == "dst" ? ", " + source(c, p, swizzle_kind::any, temp) : std::string()));
             return;
         }
         if (op == "sgn") {
+            // Its two scratch registers, of those no value lives in (written before or not).
             const std::string d = dest(temp);
-            out.push_back(prefix(0xF) + op + modifiers(p) + " " + d + ", " + source(c, p, swizzle_kind::any) +
-                          ", r10, r11");
+            const uint32_t first = r_.below(3), second = (first + 1 + r_.below(2)) % 3;
+            out.push_back(prefix() + op + modifiers(p) + " " + d + ", " + source(c, p, swizzle_kind::any) + ", r" +
+                          std::to_string(9 + first) + ", r" + std::to_string(9 + second));
             return;
         }
         if (op == "dp2add") {
             const std::string d = dest(temp);
             const std::string s0 = source(c, p, swizzle_kind::any), s1 = source(c, p, swizzle_kind::any);
-            out.push_back(prefix(0xF) + op + modifiers(p) + " " + d + ", " + s0 + ", " + s1 + ", " +
+            out.push_back(prefix() + op + modifiers(p) + " " + d + ", " + s0 + ", " + s1 + ", " +
                           source(c, p, swizzle_kind::replicate));
             return;
         }
-        // Component by component (lrp and cmp are macros: not their own destination, unless asked).
-        const bool macro = op == "lrp" || (op == "cmp" && !shape(cmp_dest_is_source));
+        // Component by component (lrp is a macro: not its own destination; cmp may be).
+        const bool macro = op == "lrp";
         const std::string d = dest(temp, 0, true, &c, &p);
         const size_t sources = op == "mov" || op == "frc" || op == "abs" ? 1
                                : op == "mad" || op == "lrp" || op == "cmp" ? 3
                                                                            : 2;
-        std::string line = op + modifiers(p, op) + " " + d;
-        const bool into_itself = op == "cmp" && temp >= 0 && shape(cmp_dest_is_source) && r_.chance(0.5);
+        std::string line = op + modifiers(p) + " " + d;
+        const bool into_itself = op == "cmp" && temp >= 0 && r_.chance(0.5);
         for (size_t k = 0; k < sources; ++k)
             line += ", " + (into_itself && k == 1 ? "r" + std::to_string(temp) + swizzle(0xF, swizzle_kind::any)
                                           : source(c, p, swizzle_kind::any, macro ? temp : -1));
-        out.push_back(prefix(0xF) + line);
-    }
-
-    static std::string abs_of(const std::string& s) {
-        // "-r0.x" -> "-r0_abs.x"; "c[a0.x + 3].y" -> "c[a0.x + 3]_abs.y"
-        const size_t close = s.rfind(']');
-        const size_t dot = s.find('.', close == std::string::npos ? 0 : close);
-        return dot == std::string::npos ? s + "_abs" : s.substr(0, dot) + "_abs" + s.substr(dot);
+        out.push_back(prefix() + line);
     }
 
     void set_predicate(std::vector<std::string>& out, const context_t& c) {
         static const char* const comparisons[] = {"gt", "lt", "ge", "le", "eq", "ne"};
-        ports_t p = fresh_ports();
+        ports_t p;
         const uint32_t mask = r_.chance(0.5) ? 0xF : 1 + r_.below(15);
-        p = fresh_ports("setp");
         const std::string s0 = source(c, p, swizzle_kind::any), s1 = source(c, p, swizzle_kind::any);
         out.push_back(std::string("setp_") + comparisons[r_.below(6)] + " p0" + mask_text(mask) + ", " + s0 + ", " + s1);
     }
@@ -465,8 +402,7 @@ public:
         static const char* const comparisons[] = {"gt", "lt", "ge", "le", "eq", "ne"};
         const uint32_t kind = comparison_only ? 0 : r_.below(10);
         if (kind < 5) {
-            ports_t p = fresh_ports(head);
-            p.scalar = true;
+            ports_t p;
             const std::string s0 = source(c, p, swizzle_kind::replicate), s1 = source(c, p, swizzle_kind::replicate);
             return std::string(head) + "_" + comparisons[r_.below(6)] + " " + s0 + ", " + s1;
         }
@@ -476,7 +412,7 @@ public:
     }
 
     void texture(std::vector<std::string>& out, const context_t& c) {
-        ports_t p = fresh_ports();
+        ports_t p;
         const uint32_t sampler = vertex_ ? 0 : r_.below(2);
         samplers[sampler] = true;
         std::string coordinates;
@@ -519,8 +455,7 @@ public:
                           swizzle(0xF, swizzle_kind::any));
             return;
         }
-        ports_t p = fresh_ports();
-        p.relative_ok = shape(long_relative);
+        ports_t p;
         out.push_back(std::string("mov_sat ") + scratch + ".x, " + source(c, p, swizzle_kind::replicate));
         out.push_back(std::string("mul ") + scratch + ".x, " + scratch + ".x, c" + std::to_string(helper) + ".z");
         out.push_back(std::string("mova a0.") + xyzw[r_.below(4)] + ", " + scratch + ".x");
@@ -528,12 +463,12 @@ public:
 
     void kill(std::vector<std::string>& out, const context_t& c) {
         killed = true;
-        ports_t p = fresh_ports();
+        ports_t p;
         p.constant = "c" + std::to_string(bias);
         out.push_back(std::string("add ") + scratch + ", " + source(c, p, swizzle_kind::any) + ", c" +
                       std::to_string(bias));
         uint32_t mask = 0xF;
-        if (shape(texkill_partial_mask) && r_.chance(0.6))
+        if (r_.chance(0.6))
             mask = 1 + r_.below(14);
         out.push_back(std::string("texkill ") + scratch + mask_text(mask));
     }
@@ -545,7 +480,7 @@ public:
         }
         if (written_targets == 0)
             return;
-        ports_t p = fresh_ports();
+        ports_t p;
         out.push_back("mov oC" + std::to_string(r_.below(written_targets)) + ", " + source(c, p, swizzle_kind::any));
     }
 
@@ -559,11 +494,9 @@ public:
             const subroutine_t& sub = subroutines[size_t(s)];
             if (sub.loop_counter && !c.loop_counter)
                 continue;
-            if (!shape(subroutine_in_and_out_of_loops) && sub.in_loops != c.in_loop)
-                continue;
             callable.push_back(s);
         }
-        if (callable.empty() || (!c.main && c.in_loop && !shape(call_in_subroutine_loop)))
+        if (callable.empty())
             return;
         const std::string label = "l" + std::to_string(callable[r_.below(uint32_t(callable.size()))]);
         if (r_.chance(0.5)) {
@@ -604,7 +537,6 @@ public:
                 const uint32_t i = r_.below(4);
                 context_t inner = c;
                 ++inner.loops;
-                inner.in_loop = inner.in_loop || loop;
                 inner.breakable = true;
                 if (loop) {
                     out.push_back("loop aL, i" + std::to_string(i));
@@ -635,7 +567,7 @@ public:
             } else if (roll < 89) {
                 texture(out, c);
             } else if (roll < 92 && !vertex_) {
-                ports_t p = fresh_ports();
+                ports_t p;
                 int temp = -1;
                 const std::string d = dest(temp);
                 // Mostly of an input (interpolated, vPos): what is affine over the triangle has a
@@ -695,7 +627,7 @@ public:
     }
 
     std::vector<std::string> constant_table() {
-        if (shape(relative_without_table) && r_.chance(0.4))
+        if (r_.chance(0.3))
             return {};
         std::vector<std::string> t = {"// Parameters:", "//   float4 k[16];", "//   float4 table[48];"};
         for (uint32_t s = 0; s < 2; ++s)
@@ -713,28 +645,23 @@ public:
     std::vector<std::string> functions(const std::vector<std::string>& start, const std::vector<std::string>& end) {
         const uint32_t count = r_.chance(0.4) ? 0 : 1 + r_.below(3);
         subroutines.resize(count);
-        calls_later_ = shape(later_subroutine_call) && r_.chance(0.5);
-        for (subroutine_t& s : subroutines) {
-            s.in_loops = r_.chance(0.5);
-            s.loop_counter = s.in_loops && shape(subroutine_loop_counter) && r_.chance(0.5);
-        }
+        calls_later_ = r_.chance(0.5);
+        for (subroutine_t& s : subroutines)
+            s.loop_counter = r_.chance(0.25);
         std::vector<std::string> body = start;
         context_t main;
         block(body, main, 10 + int(r_.below(20)), -1);
         body.insert(body.end(), end.begin(), end.end());
         if (!subroutines.empty() || r_.chance(0.3))
             body.push_back("ret");
-        if (!subroutines.empty() && shape(second_ret) && r_.chance(0.3))
+        if (!subroutines.empty() && r_.chance(0.2))
             body.push_back("ret");
         for (size_t s = 0; s < subroutines.size(); ++s) {
             context_t c;
             c.main = false;
-            c.in_loop = false; // whether a call is inside a loop goes by its own function's loops
             c.loop_counter = subroutines[s].loop_counter;
             c.al_low = al_low;
             c.al_high = al_high;
-            if (c.in_loop)
-                c.loops = 2; // called inside loops: none of its own
             body.push_back("label l" + std::to_string(s));
             block(body, c, 2 + int(r_.below(6)), int(s));
             body.push_back("ret");
@@ -769,13 +696,11 @@ std::string declaration(const char* head, uint32_t usage, uint32_t index) {
 }
 
 // The varyings: semantics, components, and their registers in each stage.
-std::vector<varying_plan_t> plan_varyings(random_t& r, uint32_t shapes) {
+std::vector<varying_plan_t> plan_varyings(random_t& r) {
     std::vector<std::pair<uint32_t, uint32_t>> pool;
     for (uint32_t i = 0; i < 8; ++i)
         pool.push_back({5, i});
-    pool.insert(pool.end(), {{10, 0}, {10, 1}, {3, 0}, {6, 0}, {7, 0}});
-    if (shapes & fog_varying)
-        pool.push_back({11, 0});
+    pool.insert(pool.end(), {{10, 0}, {10, 1}, {3, 0}, {6, 0}, {7, 0}, {11, 0}});
     std::shuffle(pool.begin(), pool.end(), r.engine);
     const uint32_t count = 2 + r.below(5);
     std::vector<varying_plan_t> plan;
@@ -785,7 +710,7 @@ std::vector<varying_plan_t> plan_varyings(random_t& r, uint32_t shapes) {
     std::shuffle(ps_regs.begin(), ps_regs.end(), r.engine);
     size_t next = 0, used = 0;
     while (plan.size() < count && next < pool.size() && used < ps_regs.size()) {
-        const bool pack = (shapes & packed_varyings) && r.chance(0.5);
+        const bool pack = r.chance(0.5);
         uint32_t first = 0;
         while (first < 4 && plan.size() < count && next < pool.size()) {
             varying_plan_t v;
@@ -808,235 +733,16 @@ std::vector<varying_plan_t> plan_varyings(random_t& r, uint32_t shapes) {
     return plan;
 }
 
-bool begins(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
-
-// An instruction line without its predicate: the name with its modifiers, the operands.
-struct parsed_t {
-    bool predicated = false;
-    std::string name;
-    std::vector<std::string> operands;
-};
-
-parsed_t parse(std::string line) {
-    parsed_t p;
-    if (!line.empty() && line[0] == '(') {
-        p.predicated = true;
-        line = line.substr(line.find(')') + 2);
-    }
-    const size_t space = line.find(' ');
-    p.name = line.substr(0, space);
-    if (space == std::string::npos)
-        return p;
-    std::string rest = line.substr(space + 1);
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t comma = rest.find(',', start);
-        if (comma == std::string::npos)
-            comma = rest.size();
-        std::string o = rest.substr(start, comma - start);
-        while (!o.empty() && o[0] == ' ')
-            o.erase(0, 1);
-        p.operands.push_back(o);
-        start = comma + 1;
-    }
-    return p;
-}
-
-std::string base_name(const std::string& name) { return name.substr(0, name.find('_')); }
-
-// "r3.xy" -> 3 components written; no mask: 4.
-size_t mask_size(const std::string& dest) {
-    const size_t dot = dest.rfind('.');
-    return dot == std::string::npos || dest.find(']', dot) != std::string::npos ? 4 : dest.size() - dot - 1;
-}
-
-std::string register_of(const std::string& operand) {
-    std::string r = operand;
-    if (!r.empty() && (r[0] == '-' || r[0] == '!'))
-        r.erase(0, 1);
-    const size_t end = r.find_first_of("._[");
-    return r.substr(0, end);
-}
-
-uint32_t program_shapes(const std::string& text, bool vertex) {
-    uint32_t found = 0;
-    const std::vector<std::string> lines = text_lines(text);
-    bool table = false, in_function = false;
-    int label = -1, loops = 0;
-    std::vector<bool> loop_kinds; // open loop (true) or rep
-    std::vector<int> called_in_loop(16, 0), called_outside(16, 0);
-    std::vector<std::string> previous;
-    for (const std::string& line : lines) {
-        if (line == "// Registers:")
-            table = true;
-        if (line.empty() || line[0] == '/')
-            continue;
-        if (begins(line, "dcl_fog"))
-            found |= fog_varying;
-        if (line.find("_centroid") != std::string::npos)
-            found |= centroid_input;
-        if (line == "ret" && !previous.empty() && previous.back() == "ret")
-            found |= second_ret;
-        previous.push_back(line);
-        if (begins(line, "dcl") || begins(line, "def"))
-            continue;
-        const parsed_t p = parse(line);
-        const std::string op = base_name(p.name);
-        const bool in_loop = std::find(loop_kinds.begin(), loop_kinds.end(), true) != loop_kinds.end();
-        if (op == "label") {
-            in_function = true;
-            label = std::stoi(p.operands[0].substr(1));
-            loop_kinds.clear();
-        } else if (op == "loop" || op == "rep") {
-            loop_kinds.push_back(op == "loop");
-            ++loops;
-        } else if (op == "endloop" || op == "endrep") {
-            if (!loop_kinds.empty())
-                loop_kinds.pop_back();
-        } else if (op == "call" || op == "callnz") {
-            const int callee = std::stoi(p.operands[0].substr(1));
-            if (callee >= 0 && callee < 16)
-                (in_loop ? called_in_loop : called_outside)[size_t(callee)]++;
-            if (in_function && callee > label)
-                found |= later_subroutine_call;
-            if (in_function && in_loop)
-                found |= call_in_subroutine_loop;
-        }
-        if (line.find("vFace") != std::string::npos && !begins(line, "if_") && !begins(line, "break_"))
-            found |= vface_vector;
-        if (line.find("v[") != std::string::npos || line.find("o[") != std::string::npos)
-            found |= relative_io;
-        // Relative sources.
-        const size_t brackets = size_t(std::count(line.begin(), line.end(), '['));
-        if (brackets) {
-            static const char* const short_ones[] = {"mov", "add", "sub", "mul", "mad", "dp3", "dp4", "min",
-                                                     "max", "setp", "if", "break"};
-            const bool short_one = std::find(std::begin(short_ones), std::end(short_ones), op) != std::end(short_ones);
-            if (brackets > 1 || !short_one || p.name.find("_sat") != std::string::npos ||
-                line.find("_abs") != std::string::npos || line.find(" -") != std::string::npos)
-                found |= long_relative;
-            if (!table && line.find("c[") != std::string::npos)
-                found |= relative_without_table;
-            if (in_function && !in_loop && line.find("[aL") != std::string::npos)
-                found |= subroutine_loop_counter; // its caller's
-        }
-        if (p.operands.empty())
-            continue;
-        const std::string& dest = p.operands[0];
-        const size_t written = mask_size(dest);
-        if (op == "crs" && written < 3)
-            found |= crs_partial_mask;
-        if (op == "nrm") {
-            const bool w = written == 4 || dest.back() == 'w';
-            if (!w && written < 3)
-                found |= nrm_partial_mask;
-            if (w && p.predicated)
-                found |= predicated_nrm_w;
-        }
-        if ((op == "lit" || op == "dst") && written < 4)
-            found |= lit_dst_partial_mask;
-        if (op == "texkill" && written < 4)
-            found |= texkill_partial_mask;
-        if (op == "cmp")
-            for (size_t k = 1; k < p.operands.size(); ++k)
-                if (register_of(p.operands[k]) == register_of(dest))
-                    found |= cmp_dest_is_source;
-    }
-    for (size_t l = 0; l < 16; ++l)
-        if (called_in_loop[l] && called_outside[l])
-            found |= subroutine_in_and_out_of_loops;
-    (void)vertex;
-    (void)loops;
-    return found;
-}
-
-// Declarations by register, and the semantics of a stage's inputs or outputs.
-struct declared_t {
-    std::vector<std::string> registers, semantics;
-};
-
-declared_t declared(const std::string& text, char file) {
-    declared_t d;
-    for (const std::string& line : text_lines(text)) {
-        if (!begins(line, "dcl_"))
-            continue;
-        const parsed_t p = parse(line);
-        if (p.operands.empty() || p.operands[0].empty() || p.operands[0][0] != file)
-            continue;
-        std::string semantic = p.name.substr(4);
-        semantic = semantic.substr(0, semantic.find('_'));
-        if (semantic == "position")
-            continue;
-        if (!semantic.empty() && !std::isdigit(static_cast<unsigned char>(semantic.back())))
-            semantic += "0";
-        d.registers.push_back(register_of(p.operands[0]));
-        d.semantics.push_back(semantic);
-    }
-    return d;
-}
-
-bool repeats(std::vector<std::string> v) {
-    std::sort(v.begin(), v.end());
-    return std::adjacent_find(v.begin(), v.end()) != v.end();
-}
-
 } // namespace
 
-uint32_t shapes_in(const program_pair_t& pair) {
-    uint32_t found = program_shapes(pair.vs, true) | program_shapes(pair.ps, false);
-    const declared_t outputs = declared(pair.vs, 'o'), inputs = declared(pair.ps, 'v');
-    if (repeats(outputs.registers) || repeats(inputs.registers))
-        found |= packed_varyings;
-    for (const std::string& s : inputs.semantics)
-        if (std::find(outputs.semantics.begin(), outputs.semantics.end(), s) == outputs.semantics.end())
-            found |= unwritten_input;
-    if (pair.flat)
-        found |= flat_shading;
-    for (uint32_t n = 0; n < pair.targets; ++n)
-        if (pair.ps.find("oC" + std::to_string(n) + ",") == std::string::npos)
-            found |= unwritten_target;
-    return found;
-}
-
-std::string shape_names(uint32_t shapes) {
-    std::string s;
-    for (size_t k = 0; k < std::size(shape_list); ++k)
-        if ((shapes >> k) & 1)
-            s += (s.empty() ? "" : ",") + std::string(shape_list[k]);
-    return s;
-}
-
-bool parse_shapes(const std::string& names, uint32_t& out) {
-    out = 0;
-    size_t start = 0;
-    while (start < names.size()) {
-        size_t end = names.find(',', start);
-        if (end == std::string::npos)
-            end = names.size();
-        const std::string name = names.substr(start, end - start);
-        if (name == "all") {
-            out |= every_shape;
-        } else if (!name.empty()) {
-            size_t k = 0;
-            while (k < std::size(shape_list) && name != shape_list[k])
-                ++k;
-            if (k == std::size(shape_list))
-                return false;
-            out |= 1u << k;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
-program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
+program_pair_t generate_programs(uint64_t seed) {
     random_t r{std::mt19937_64(seed)};
     program_pair_t pair;
-    const std::vector<varying_plan_t> varyings = plan_varyings(r, shapes);
-    pair.flat = (shapes & flat_shading) && r.chance(0.3);
+    const std::vector<varying_plan_t> varyings = plan_varyings(r);
+    pair.flat = r.chance(0.2);
 
     // ---- the vertex shader
-    stage_t vs(r, shapes, true);
+    stage_t vs(r, true);
     vs.integer_constants();
     std::vector<uint32_t> v_regs(16);
     for (uint32_t k = 0; k < 16; ++k)
@@ -1088,10 +794,11 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
             start.push_back("mov o" + std::to_string(o.reg) + mask_text(o.mask) + ", " +
                             vs.source(c, p, swizzle_kind::any));
         }
-        start.push_back("mov r10, c0"); // sgn's scratch registers, written as compilers do
-        start.push_back("mov r11, c0");
+        if (r.chance(0.5)) // sgn's scratch registers, written before or not
+            for (int s = 9; s < 12; ++s)
+                start.push_back("mov r" + std::to_string(s) + ", c0");
         start.push_back("mova a0, c" + std::to_string(r.below(16)));
-        ports_t p = vs.fresh_ports();
+        ports_t p;
         start.push_back("setp_ge p0, " + vs.source(c, p, swizzle_kind::any) + ", " + vs.source(c, p, swizzle_kind::any));
         // The last values go out.
         for (const writable_t& o : vs_regs) {
@@ -1100,7 +807,7 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
             const uint32_t mask = o.mask & uint32_t(1 + r.below(15));
             static const char* const ops[] = {"mov", "add", "mul", "mad", "dp4", "max"};
             const std::string op = ops[r.below(6)];
-            ports_t q = vs.fresh_ports(op);
+            ports_t q;
             const size_t n = op == "mov" ? 1 : op == "mad" ? 3 : 2;
             std::string line = op + " o" + std::to_string(o.reg) + mask_text(mask ? mask : o.mask);
             for (size_t k = 0; k < n; ++k)
@@ -1111,18 +818,18 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
     pair.vs = vs.text(vs.functions(start, end));
 
     // ---- the pixel shader
-    stage_t ps(r, shapes, false);
+    stage_t ps(r, false);
     ps.integer_constants();
     pair.targets = 1 + r.below(4);
     ps.written_targets = pair.targets;
-    if ((shapes & unwritten_target) && pair.targets > 1 && r.chance(0.3))
+    if (pair.targets > 1 && r.chance(0.25))
         ps.written_targets = pair.targets - 1;
     std::vector<readable_t> varying_inputs;
     for (const varying_plan_t& v : varyings) {
         if (r.chance(0.15))
             continue; // read by none
         std::string head = declaration("dcl_", v.usage, v.index);
-        if ((shapes & centroid_input) && r.chance(0.1))
+        if (r.chance(0.1))
             head += "_centroid";
         else if (r.chance(0.05))
             head += "_pp";
@@ -1134,7 +841,7 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
         else
             it->mask |= v.mask();
     }
-    if ((shapes & unwritten_input) && r.chance(0.3)) {
+    if (r.chance(0.2)) {
         // TEXCOORD9 is no varying's.
         uint32_t reg = 0;
         while (std::any_of(varying_inputs.begin(), varying_inputs.end(),
@@ -1161,7 +868,7 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
             p.temps_ok = false;
             start.push_back("mov r" + std::to_string(t) + ", " + ps.source(c, p, swizzle_kind::any));
         }
-        ports_t p = ps.fresh_ports();
+        ports_t p;
         start.push_back("setp_ge p0, " + ps.source(c, p, swizzle_kind::any) + ", " + ps.source(c, p, swizzle_kind::any));
         for (uint32_t n = 0; n < ps.written_targets; ++n) {
             if (pass_through) {
@@ -1186,7 +893,7 @@ program_pair_t generate_programs(uint64_t seed, uint32_t shapes) {
         }
         if (r.chance(0.1)) {
             ps.writes_depth = true;
-            ports_t q = ps.fresh_ports();
+            ports_t q;
             end.push_back(std::string("frc ") + scratch + ".x, " + ps.source(c, q, swizzle_kind::replicate));
             end.push_back(std::string("mov oDepth, ") + scratch + ".x");
         }

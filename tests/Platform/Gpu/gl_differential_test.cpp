@@ -10,8 +10,7 @@
 // any write.
 //
 // KD_SM3_PROGRAMS=N draws N random pairs (300 by default; thousands in a long run), from the seed
-// KD_SM3_SEED (1); KD_SM3_SHAPES (a list of shape names) narrows what they make; the first
-// KD_SM3_SHRINK (5) mismatches are shrunk.
+// KD_SM3_SEED (1); the first KD_SM3_SHRINK (5) mismatches are shrunk.
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -241,15 +240,11 @@ protected:
 
 TEST_F(GlDifferential, RandomProgramsDrawWhatTheDefinitionsGive) {
     const uint64_t count = environment_number("KD_SM3_PROGRAMS", 300), first = environment_number("KD_SM3_SEED", 1);
-    uint32_t shapes = every_shape;
-    if (const char* names = std::getenv("KD_SM3_SHAPES"); names && *names) {
-        ASSERT_TRUE(parse_shapes(names, shapes)) << "KD_SM3_SHAPES: unknown shape in " << names;
-    }
     // A shrink draws up to 1500 pairs: a long run of a fault found everywhere shrinks its first few.
     const uint64_t shrunk = environment_number("KD_SM3_SHRINK", 5);
     size_t compared = 0, left_out = 0, failures = 0;
     for (uint64_t seed = first; seed < first + count; ++seed) {
-        const program_pair_t pair = generate_programs(seed, shapes);
+        const program_pair_t pair = generate_programs(seed);
         shader_case_t c{"seed " + std::to_string(seed), seed, pair.targets, pair.flat, pair.vs, pair.ps};
         const outcome_t o = draw(c);
         ASSERT_TRUE(o.invalid.empty()) << "seed " << seed << ": " << o.invalid << "\n" << pair.vs << "\n" << pair.ps;
@@ -258,10 +253,8 @@ TEST_F(GlDifferential, RandomProgramsDrawWhatTheDefinitionsGive) {
         if (o.failed() && ++failures > shrunk) {
             ADD_FAILURE() << describe(c, o) << "(not shrunk: KD_SM3_SEED=" << seed << " KD_SM3_PROGRAMS=1 shrinks it)";
         } else if (o.failed()) {
-            // Shrunk within the shapes the run makes, so it shows the same fault.
+            // Shrunk while it fails the same way.
             const shader_case_t small = shrink(c, [&](const shader_case_t& k) {
-                if (shapes_in({k.vs, k.ps, k.targets, k.flat}) & ~shapes)
-                    return false;
                 const outcome_t r = draw(k);
                 return r.failed() && r.drawn == o.drawn && r.refusal == o.refusal;
             });

@@ -78,10 +78,11 @@ const std::vector<interpreter_case_t>& cases() {
                             "-c0.w\nadd oC0, r0, c1.x\n",
          {{2, 4, 1, 0.5f}, {0.125f, 1, 2, 3}},
          {0.25 * 2 + 0.125 + 0.125, 0.25 * 4 + 1 - 2 + 0.125, (0.25 * 1 + 2) * -0.5 + 0.125, 0.25 * 0.5 + 3 + 0.125}},
-        // Scalars take their one component and write it to every component of the mask.
+        // Scalars take their one component and write it to every component of the mask; rsq, log and
+        // pow's base take its magnitude.
         {"rcp rsq exp log pow", "ps_3_0\nrcp r0.x, c0.x\nrsq r0.y, c0.y\nexp r0.z, c0.z\nlog r0.w, c0.w\npow r1, "
                                 "c1.x, c1.y\nmul r0.w, r0.w, r1.z\nmov oC0, r0\n",
-         {{-4, -16, -1.5f, 8}, {9, 0.5f, 0, 0}},
+         {{-4, -16, -1.5f, -8}, {-9, 0.5f, 0, 0}},
          {-0.25, 0.25, std::exp2(-1.5), 3 * 3}},
         // Every source is read before the destination is written.
         {"sources read before the write", "ps_3_0\nmov r0, c0\nadd r0.xy, r0.yx, r0.x\ncmp r0, -r0.wzyx, r0.yxzw, "
@@ -105,8 +106,9 @@ const std::vector<interpreter_case_t>& cases() {
          {{1, 2, 3, 4}, {1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}},
          {5, 10, 15, 2}},
         // Vertex-shader instructions.
+        // sgn's scratch registers need not be written before.
         {"lit dst sgn", "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\nmov o0, v0\nlit r0, c0\ndst r1, "
-                        "c1, c2\nmov r10, c0\nmov r11, c0\nsgn r2, c3, r10, r11\nmov r3.x, r0.z\nmov r3.y, r1.y\nadd r3.z, r2.x, r2.y\nmov r3.w, "
+                        "c1, c2\nsgn r2, c3, r10, r11\nmov r3.x, r0.z\nmov r3.y, r1.y\nadd r3.z, r2.x, r2.y\nmov r3.w, "
                         "r2.z\nmov o1, r3\n",
          {{0.5f, 0.25f, 0, 2}, {0, 3, 0, 0}, {0, 0.5f, 0, 0}, {-2, 0, 3, 0}},
          {0.0625, 1.5, -1, 1}},
@@ -153,9 +155,9 @@ const std::vector<interpreter_case_t>& cases() {
         {"texkill of xyz", "ps_3_0\nmov r0, c0\ntexkill r0.xyz\nmov oC0, c1\n",
          {{1, 1, 1, -1}, {1, 2, 3, 4}},
          {1, 2, 3, 4}},
-        // Undefined: a reciprocal of 0, the log of 0 and of a negative number, a temporary not written
-        // on the path taken.
-        {"undefined values", "ps_3_0\nrcp r0.x, c0.x\nlog r0.y, c0.x\nlog r0.z, c0.y\nif b1\nmov r5, c0\nendif\nmov "
+        // Undefined: a reciprocal of 0, the log of 0, 0 to a negative power, a temporary not written on
+        // the path taken.
+        {"undefined values", "ps_3_0\nrcp r0.x, c0.x\nlog r0.y, c0.x\npow r0.z, c0.x, c0.y\nif b1\nmov r5, c0\nendif\nmov "
                              "r0.w, r5.x\nmov oC0, r0\n",
          {{0, -2, 0, 0}},
          {nan_, nan_, nan_, nan_}},

@@ -1,9 +1,11 @@
 // The random program pairs of tests/support/sm3_program_gen.h: each assembles and is a program the
-// platform takes (the reference interpreter's checks), together they reach every kind of statement, and
-// a shape left out never appears.
+// platform takes (the reference interpreter's checks), and together they reach every kind of statement
+// and every form the platform allows that a translator may get wrong.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <set>
 
 #include "Platform/Gpu/sm3_assemble.h"
 #include "support/sm3_interpreter.h"
@@ -24,18 +26,45 @@ bool takes(const std::string& text, std::string& why) {
     return decode(code, program, why);
 }
 
+// The lines of a program.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+// A subroutine called both inside a loop and outside every loop.
+bool called_inside_and_outside_loops(const std::string& text) {
+    std::set<std::string> inside, outside;
+    int loops = 0;
+    for (const std::string& line : lines_of(text)) {
+        if (line.rfind("loop", 0) == 0 || line.rfind("rep", 0) == 0)
+            ++loops;
+        else if (line == "endloop" || line == "endrep")
+            --loops;
+        else if (line.rfind("label", 0) == 0)
+            loops = 0;
+        else if (line.rfind("call", 0) == 0)
+            (loops ? inside : outside).insert(line.substr(line.find(' ') + 1, 2));
+    }
+    for (const std::string& l : inside)
+        if (outside.count(l))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEST(Sm3ProgramGen, EveryPairAssemblesAndIsAProgramThePlatformTakes) {
-    for (const uint32_t shapes : {0u, every_shape}) {
-        for (uint64_t seed = 1; seed <= 100; ++seed) {
-            const program_pair_t pair = generate_programs(seed, shapes);
-            std::string why;
-            EXPECT_TRUE(takes(pair.vs, why)) << "seed " << seed << ": " << why << "\n" << pair.vs;
-            EXPECT_TRUE(takes(pair.ps, why)) << "seed " << seed << ": " << why << "\n" << pair.ps;
-            EXPECT_GE(pair.targets, 1u);
-            EXPECT_LE(pair.targets, 4u);
-        }
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
+        const program_pair_t pair = generate_programs(seed);
+        std::string why;
+        EXPECT_TRUE(takes(pair.vs, why)) << "seed " << seed << ": " << why << "\n" << pair.vs;
+        EXPECT_TRUE(takes(pair.ps, why)) << "seed " << seed << ": " << why << "\n" << pair.ps;
+        EXPECT_GE(pair.targets, 1u);
+        EXPECT_LE(pair.targets, 4u);
     }
 }
 
@@ -58,12 +87,22 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
         {"callnz on a boolean", 'e', "\ncallnz l[0-9], b"},
         {"callnz on the predicate", 'e', "\ncallnz l[0-9], !?p0"},
         {"a subroutine calling another", 'e', "label l[0-9]\n([^l]|l[^a])*call(nz)? l[0-9]"},
+        {"a subroutine calling one whose label comes after", 'e', "label l0\n([^l]|l[^a])*call(nz)? l[12]"},
+        {"a call inside a subroutine's loop", 'e', "label l[0-9]\n((?!ret\n)[^\n]*\n)*loop aL[^\n]*\n((?!endloop)[^\n]*\n)*call"},
+        {"a subroutine addressing by its caller's aL", 'e', "label l[0-9]\n((?!loop|ret\n)[^\n]*\n)*[^\n]*\\[aL"},
+        {"ret twice before the subroutines", 'e', "\nret\nret\nlabel"},
         {"setp", 'e', "\nsetp_"},
         {"a predicated instruction", 'e', "\n\\(!?p0"},
         {"mova", 'v', "\nmova a0"},
         {"a0 relative", 'v', "c\\[a0\\.[xyzw] \\+"},
         {"aL relative in a vertex shader", 'v', "c\\[aL \\+"},
         {"aL relative in a pixel shader", 'p', "c\\[aL \\+"},
+        {"an input at aL in a vertex shader", 'v', "v\\[aL \\+"},
+        {"an input at aL in a pixel shader", 'p', "v\\[aL \\+"},
+        {"an output at aL", 'v', "o\\[aL \\+"},
+        {"two relative sources", 'e', "\\[[^\n]*\\["},
+        {"a matrix of relative rows", 'e', "\n(\\(!?p0[^)]*\\) )?m[34]x[234][^\n]*\\]\n"},
+        {"a relative rcp, rsq or nrm", 'e', "\n(\\(!?p0[^)]*\\) )?(rcp|rsq|nrm)[^\n]*\\["},
         {"texld", 'p', "\ntexld r"},
         {"texldp", 'p', "\ntexldp r"},
         {"texldb", 'p', "\ntexldb r"},
@@ -72,31 +111,63 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
         {"texldl in a vertex shader", 'v', "\ntexldl r"},
         {"a sampler's swizzle", 'p', "\ntexld[a-z]* r[0-9], [^\n]*s[01]\\.[xyzw]"},
         {"texkill", 'p', "\ntexkill "},
+        {"texkill of some components", 'p', "\ntexkill r12\\.[xyzw]{1,3}\n"},
         {"dsx", 'p', "\ndsx "},
         {"dsy", 'p', "\ndsy "},
         {"sincos", 'e', "\n(\\(!?p0[^)]*\\) )?sincos "},
         {"a matrix", 'e', "\n(\\(!?p0[^)]*\\) )?m[34]x[234]"},
         {"lit", 'v', "\n(\\(!?p0[^)]*\\) )?lit"},
+        {"lit or dst of some components", 'v', "\n(\\(!?p0[^)]*\\) )?(lit|dst)[a-z_]* [ro][0-9]+\\.[xyzw]{1,3},"},
         {"sgn", 'v', "\n(\\(!?p0[^)]*\\) )?sgn"},
         {"expp and logp", 'v', "\n(\\(!?p0[^)]*\\) )?(expp|logp)"},
+        {"log of a plain source", 'e', "\n(\\(!?p0[^)]*\\) )?log[a-z_]* r[0-9](\\.[xyzw]+)?, -?[rcv][0-9]+\\."},
+        {"pow of a plain base", 'e', "\n(\\(!?p0[^)]*\\) )?pow[a-z_]* r[0-9](\\.[xyzw]+)?, -?[rcv][0-9]+\\."},
+        {"crs of one or two components", 'e', "\n(\\(!?p0[^)]*\\) )?crs r[0-9]\\.[xyz]{1,2},"},
+        {"nrm of some of x, y and z", 'e', "\n(\\(!?p0[^)]*\\) )?nrm[a-z_]* r[0-9]\\.[xyz]{1,2},"},
+        {"a predicated nrm writing w", 'e', "\n\\(!?p0[^)]*\\) nrm[a-z_]* r[0-9](\\.[xyz]*w)?,"},
         {"cmp", 'p', "\n(\\(!?p0[^)]*\\) )?cmp"},
+        {"cmp into its own source", 'p', "\n(\\(!?p0[^)]*\\) )?cmp[a-z_]* r([0-9])(\\.[xyzw]+)?, [^\n]*r\\2[^0-9]"},
         {"dp2add", 'p', "\n(\\(!?p0[^)]*\\) )?dp2add"},
         {"_sat", 'e', "_sat "},
+        {"frc_sat", 'e', "frc_sat "},
         {"_pp", 'p', "_pp "},
         {"_abs", 'e', "_abs"},
+        {"_centroid", 'p', "_centroid "},
+        {"a fog varying", 'e', "dcl_fog "},
         {"a vertex-shader output written in the body", 'v', "\n(add|mul|mad|sub|min|max|dp[34]|frc|abs|mov)(_sat)? o[1-9]"},
         {"oC3", 'p', "mov oC3"},
         {"oDepth", 'p', "mov oDepth"},
         {"vPos", 'p', "dcl vPos"},
         {"vFace", 'p', "dcl vFace"},
+        {"vFace outside a comparison", 'p', "\n(?!if|break|dcl)[^\n]*vFace"},
+        {"two outputs packed in one register", 'v', "dcl_[a-z0-9]+ o([0-9]+)\\.[xyzw]+\n([^\n]*\n)*dcl_[a-z0-9]+ o\\1\\."},
+        {"two inputs packed in one register", 'p', "dcl_[a-z0-9_]+ v([0-9]+)\\.[xyzw]+\n([^\n]*\n)*dcl_[a-z0-9_]+ v\\1\\."},
+        {"an input no output writes", 'p', "dcl_texcoord9 "},
         {"a constant table", 'e', "// Registers:"},
     };
+    const struct {
+        const char* what;
+        std::function<bool(const program_pair_t&)> holds;
+    } pair_kinds[] = {
+        {"flat shading", [](const program_pair_t& p) { return p.flat; }},
+        {"a bound target not written",
+         [](const program_pair_t& p) { return p.ps.find("oC" + std::to_string(p.targets - 1) + ",") == std::string::npos; }},
+        {"relative constants without a constant table",
+         [](const program_pair_t& p) {
+             return p.vs.find("c[") != std::string::npos && p.vs.find("// Registers:") == std::string::npos;
+         }},
+        {"a subroutine called inside a loop and outside",
+         [](const program_pair_t& p) {
+             return called_inside_and_outside_loops(p.vs) || called_inside_and_outside_loops(p.ps);
+         }},
+        {"sgn of scratch registers not written before",
+         [](const program_pair_t& p) {
+             return p.vs.find("\nsgn") != std::string::npos && p.vs.find("mov r9, c0") == std::string::npos;
+         }},
+    };
     std::vector<program_pair_t> pairs;
-    uint32_t shapes = 0;
-    for (uint64_t seed = 1; seed <= 200; ++seed) {
-        pairs.push_back(generate_programs(seed, every_shape));
-        shapes |= shapes_in(pairs.back());
-    }
+    for (uint64_t seed = 1; seed <= 200; ++seed)
+        pairs.push_back(generate_programs(seed));
     for (const auto& k : kinds) {
         const std::regex pattern(k.pattern);
         bool found = false;
@@ -105,60 +176,6 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
                     (k.stage != 'v' && std::regex_search(pairs[i].ps, pattern));
         EXPECT_TRUE(found) << k.what;
     }
-    // Each shape is made when asked.
-    EXPECT_EQ(shape_names(every_shape & ~shapes), "");
-}
-
-// A shape left out is never made, whatever others are.
-TEST(Sm3ProgramGen, AShapeLeftOutNeverAppears) {
-    for (uint64_t seed = 1; seed <= 100; ++seed)
-        EXPECT_EQ(shape_names(shapes_in(generate_programs(seed, 0))), "") << "seed " << seed;
-    for (uint32_t bit = 0; (1u << bit) & every_shape; ++bit)
-        for (uint64_t seed = 1; seed <= 25; ++seed) {
-            const program_pair_t pair = generate_programs(seed, every_shape & ~(1u << bit));
-            EXPECT_FALSE(shapes_in(pair) & (1u << bit)) << shape_names(1u << bit) << ", seed " << seed << "\n"
-                                                        << pair.vs << pair.ps;
-        }
-}
-
-// What finds the shapes, on the least code that shows each.
-TEST(Sm3ProgramGen, EachShapeIsFoundWhereItIs) {
-    const struct {
-        const char* vs;
-        const char* ps;
-        uint32_t targets;
-        bool flat;
-        uint32_t shape;
-    } cases[] = {
-        {"", "crs r0.xy, r1, r2\n", 1, false, crs_partial_mask},
-        {"mov r0, c[a0.x + 20]_abs\n// Registers:\n", "", 1, false, long_relative | relative_without_table},
-        {"// Registers:\nm4x3 r0.xyz, v0, c[a0.x + 20]\n", "", 1, false, long_relative},
-        {"", "loop aL, i0\ncall l0\nendloop\ncall l0\nret\nlabel l0\nret\n", 1, false, subroutine_in_and_out_of_loops},
-        {"", "nrm r0.xy, r1\n", 1, false, nrm_partial_mask},
-        {"", "cmp r0.x, r1, r0, r2\n", 1, false, cmp_dest_is_source},
-        {"", "(p0.x) nrm r0, r1\n", 1, false, predicated_nrm_w},
-        {"", "texkill r0.xyz\n", 1, false, texkill_partial_mask},
-        {"", "ret\nret\nlabel l0\nret\n", 1, false, second_ret},
-        {"dcl_fog o2\n", "dcl_fog v0\n", 1, false, fog_varying},
-        {"dcl_texcoord o2\n", "dcl_texcoord1 v0\n", 1, false, unwritten_input},
-        {"", "mov oC0, r0\n", 1, true, flat_shading},
-        {"", "mov oC0, r0\n", 2, false, unwritten_target},
-        {"dcl_texcoord o1.xy\ndcl_texcoord1 o1.zw\n", "dcl_texcoord v0.xy\ndcl_texcoord1 v1.zw\n", 1, false, packed_varyings},
-        {"dcl_texcoord o1\n", "dcl_texcoord_centroid v0\n", 1, false, centroid_input},
-        {"", "ret\nlabel l0\ncall l1\nret\nlabel l1\nret\n", 1, false, later_subroutine_call},
-        {"lit r0.xyz, r1\n", "", 1, false, lit_dst_partial_mask},
-        {"", "mov r0, vFace.x\n", 1, false, vface_vector},
-        {"// Registers:\nret\nlabel l0\nmov r0, c[aL + 20]\nret\n", "", 1, false, subroutine_loop_counter},
-        {"", "ret\nlabel l0\nret\nlabel l1\nloop aL, i0\ncall l0\nendloop\nret\n", 1, false, call_in_subroutine_loop},
-        {"loop aL, i0\nmov o[aL + 1], r0\nendloop\n", "", 1, false, relative_io},
-        // None of them.
-        {"// Registers:\nmov r0, c[a0.x + 20]\nlit r1, r0\ncrs r2.xyz, r0, r1\n",
-         "if_lt vFace.x, c0.x\nmov oC0, r0\nendif\nloop aL, i0\ncall l0\nendloop\nret\nlabel l0\nret\n", 1, false, 0},
-    };
-    for (const auto& c : cases) {
-        program_pair_t pair{std::string("vs_3_0\n") + c.vs, std::string("ps_3_0\n") + c.ps, c.targets, c.flat};
-        if (pair.ps.find("oC0,") == std::string::npos)
-            pair.ps += "mov oC0, r0\n";
-        EXPECT_EQ(shape_names(shapes_in(pair)), shape_names(c.shape)) << c.vs << "\n" << c.ps;
-    }
+    for (const auto& k : pair_kinds)
+        EXPECT_TRUE(std::any_of(pairs.begin(), pairs.end(), k.holds)) << k.what;
 }

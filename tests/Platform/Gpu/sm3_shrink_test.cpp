@@ -30,7 +30,7 @@ TEST(Sm3Shrink, WhatTheFailureDoesNotNeedGoes) {
     // A random pair "fails" while its pixel shader holds an rcp and it draws into two targets: the
     // least such pair is a pixel shader of a few lines, the rcp's operands plain.
     for (uint64_t seed = 1; seed <= 40; ++seed) {
-        const program_pair_t pair = generate_programs(seed, 0);
+        const program_pair_t pair = generate_programs(seed);
         if (pair.ps.find("\nrcp") == std::string::npos || pair.targets < 2)
             continue;
         const shader_case_t c{"seed", seed, pair.targets, pair.flat, pair.vs, pair.ps};
@@ -57,7 +57,7 @@ TEST(Sm3Shrink, WhatTheFailureDoesNotNeedGoes) {
 
 // The number of tries is bounded: a failure that holds of everything stops at the bound.
 TEST(Sm3Shrink, TriesAtMostItsBound) {
-    const program_pair_t pair = generate_programs(3, every_shape);
+    const program_pair_t pair = generate_programs(3);
     size_t calls = 0;
     shrink({"seed", 3, pair.targets, pair.flat, pair.vs, pair.ps},
            [&](const shader_case_t&) { return ++calls, false; }, 50);
