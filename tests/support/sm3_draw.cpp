@@ -28,8 +28,8 @@ struct numbers_t {
         }
         return float((unit() * 2 - 1) * range);
     }
-    texture_t texture(uint32_t w, uint32_t h) {
-        texture_t t{w, h, std::vector<float>(size_t(w) * h * 4)};
+    image_t image(uint32_t w, uint32_t h) {
+        image_t t{w, h, std::vector<float>(size_t(w) * h * 4)};
         for (float& f : t.texels)
             f = value(2);
         return t;
@@ -68,9 +68,23 @@ draw_data_t draw_data(uint64_t seed) {
                 f = n.value(2);
         d.vertices[k][0] = draw_position(k, d.second_back_facing);
     }
-    d.ps_textures[0] = n.texture(4, 4);
-    d.ps_textures[1] = n.texture(2, 3);
-    d.vs_texture = n.texture(4, 2);
+    d.ps_textures[0].images = {n.image(4, 4)};
+    d.ps_textures[1].images = {n.image(2, 3)};
+    d.vs_textures[0].images = {n.image(4, 2)};
+    // The smaller levels and the cube after what came first, so that older seeds keep their numbers.
+    d.ps_textures[0].images.push_back(n.image(2, 2));
+    d.ps_textures[0].images.push_back(n.image(1, 1));
+    d.ps_textures[1].images.push_back(n.image(1, 1));
+    d.vs_textures[0].images.push_back(n.image(2, 1));
+    d.vs_textures[0].images.push_back(n.image(1, 1));
+    d.ps_textures[2].type = 3;
+    for (int face = 0; face < 6; ++face)
+        d.ps_textures[2].images.push_back(n.image(2, 2));
+    // A third of the draws sample the nearest level; the rest the first alone.
+    const bool nearest_level = n.unit() < 1.0 / 3;
+    for (texture_t* t : {&d.ps_textures[0], &d.ps_textures[1], &d.ps_textures[2], &d.vs_textures[0]})
+        t->nearest_level = nearest_level;
+    d.vs_textures[1] = d.ps_textures[2];
     return d;
 }
 
@@ -161,10 +175,11 @@ draw_expectation_t expect_draw(const program_t& vs, const program_t& ps, const d
 
     environment_t vs_env, ps_env;
     vs_env.constants = data.vs_constants;
-    vs_env.textures[0] = &data.vs_texture;
     ps_env.constants = data.ps_constants;
-    ps_env.textures[0] = &data.ps_textures[0];
-    ps_env.textures[1] = &data.ps_textures[1];
+    for (size_t s = 0; s < 2; ++s)
+        vs_env.textures[s] = &data.vs_textures[s];
+    for (size_t s = 0; s < 3; ++s)
+        ps_env.textures[s] = &data.ps_textures[s];
 
     std::array<vertex_result_t, 6> vertices;
     std::array<screen_vertex_t, 6> screen;

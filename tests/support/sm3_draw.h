@@ -37,8 +37,8 @@ constexpr uint32_t set_constants = 64;
 struct draw_data_t {
     std::vector<std::array<float, 4>> vs_constants, ps_constants; // c0..c63
     std::array<draw_vertex_t, 6> vertices;
-    texture_t ps_textures[2]; // s0: 4 x 4, s1: 2 x 3
-    texture_t vs_texture;     // s0 of the vertex shader: 4 x 2
+    texture_t ps_textures[3]; // s0: 4 x 4 of three levels, s1: 2 x 3 of two, s2: a cube of edge 2
+    texture_t vs_textures[2]; // s0: 4 x 2 of three levels, s1: the pixel shader's cube
     bool second_back_facing = false;
     float depth = 0.5f; // the depth buffer's value before the draw; the test passes below it
 };

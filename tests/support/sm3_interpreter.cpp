@@ -960,35 +960,135 @@ private:
 
     // ---- the instructions
 
-    vec4_t sample(uint32_t sampler, const vec4_t& coordinates, uint32_t swizzle) const {
-        const texture_t* t = sampler < env_.textures.size() ? env_.textures[sampler] : nullptr;
-        bool two_d = false;
-        for (const declaration_t& d : p_.samplers)
-            two_d = two_d || (d.number == sampler && d.texture_type == 2);
-        if (!t || !two_d || t->width == 0 || t->height == 0 || t->texels.size() < size_t(t->width) * t->height * 4)
-            return undefined4();
-        // Point sampling picks the texel the coordinate falls in, wrapped; within the device's sub-texel
-        // precision (8 bits) of an edge, and its own bound, it may pick either neighbour.
-        int64_t texel[2] = {};
-        const uint32_t size[2] = {t->width, t->height};
-        for (size_t k = 0; k < 2; ++k) {
-            const value_t& c = coordinates[k];
-            if (!defined(c))
-                return undefined4();
-            const double at = c.v * size[k], bound = c.e * size[k] + 0x1p-8 + std::fabs(at) * 0x1p-20;
-            const double f = at - std::floor(at);
-            if (std::min(f, 1 - f) <= bound || std::fabs(at) > 0x1p20)
-                return undefined4();
-            texel[k] = ((int64_t(std::floor(at)) % size[k]) + size[k]) % size[k];
+    // The level nearest a level of detail: the first at or below a half (magnified, or minified by
+    // less than half), the last past it; false within its bound and the device's precision of a half
+    // between two levels.
+    static bool nearest_level(const value_t& lod, size_t levels, size_t& level) {
+        if (!defined(lod))
+            return false;
+        for (size_t k = 0; k + 1 < levels; ++k)
+            if (std::fabs(lod.v - (double(k) + 0.5)) <= lod.e + 0x1p-6)
+                return false;
+        level = lod.v <= 0.5 ? 0 : lod.v >= double(levels) ? levels - 1
+                                                           : std::min(levels - 1, size_t(std::ceil(lod.v + 0.5)) - 1);
+        return true;
+    }
+
+    // The texel a point sampler takes along one axis of `size` texels, at `at` texels (with its bound);
+    // false within the device's sub-texel precision (8 bits) of an edge, where it may take either.
+    static bool texel_at(double at, double bound, uint32_t size, bool wrap, int64_t& texel) {
+        bound += 0x1p-8 + std::fabs(at) * 0x1p-20;
+        const double f = at - std::floor(at);
+        if (std::min(f, 1 - f) <= bound || std::fabs(at) > 0x1p20)
+            return false;
+        texel = int64_t(std::floor(at));
+        texel = wrap ? ((texel % size) + size) % size : std::clamp<int64_t>(texel, 0, int64_t(size) - 1);
+        return true;
+    }
+
+    // A cube's face and the point on it (0 .. 1 each way, with bounds): the direction's major axis
+    // chooses the face, and the other two components over its magnitude the point, by the definition's
+    // table (sc, tc over |ma|, each mapped from -1 .. 1 to 0 .. 1). False when two axes are too close to
+    // call.
+    static bool cube_point(const vec4_t& c, size_t& face, double (&point)[2], double (&bound)[2]) {
+        size_t m = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            if (!defined(c[k]))
+                return false;
+            if (std::fabs(c[k].v) > std::fabs(c[m].v))
+                m = k;
         }
-        const bool same = uniform(coordinates[0]) && uniform(coordinates[1]);
-        const float* c = &t->texels[(size_t(texel[1]) * t->width + size_t(texel[0])) * 4];
-        vec4_t raw;
-        for (size_t k = 0; k < 4; ++k)
-            raw[k] = {c[k], 0, 0, 0, same};
+        const double ma = std::fabs(c[m].v), ma_e = c[m].e;
+        for (size_t k = 0; k < 3; ++k)
+            if (k != m && ma - std::fabs(c[k].v) <= ma_e + c[k].e + float_ulp * ma)
+                return false;
+        if (ma - ma_e <= 0)
+            return false;
+        face = 2 * m + (c[m].v < 0 ? 1 : 0);
+        // sc and tc of each face: the component and its sign.
+        static constexpr struct {
+            uint8_t sc;
+            int8_t sc_sign;
+            uint8_t tc;
+            int8_t tc_sign;
+        } table[6] = {{2, -1, 1, -1}, {2, 1, 1, -1}, {0, 1, 2, 1}, {0, 1, 2, -1}, {0, 1, 1, -1}, {0, -1, 1, -1}};
+        const size_t axis[2] = {table[face].sc, table[face].tc};
+        const int sign[2] = {table[face].sc_sign, table[face].tc_sign};
+        for (size_t k = 0; k < 2; ++k) {
+            const double ratio = sign[k] * c[axis[k]].v / ma;
+            point[k] = (ratio + 1) / 2;
+            bound[k] = ((c[axis[k]].e + std::fabs(ratio) * ma_e) / (ma - ma_e) + 4 * float_ulp * std::fabs(ratio)) / 2;
+        }
+        return true;
+    }
+
+    // A texture read: texld (projected or biased), texldl, texldd.
+    vec4_t sample(const instruction_t& in, vec4_t c) const {
+        const uint32_t sampler = in.sources[1].number;
+        const texture_t* t = sampler < env_.textures.size() ? env_.textures[sampler] : nullptr;
+        uint32_t declared = 0;
+        for (const declaration_t& d : p_.samplers)
+            declared = d.number == sampler ? d.texture_type : declared;
+        const bool cube = declared == 3;
+        if (!t || t->type != declared || (declared != 2 && !cube) || t->images.size() < (cube ? 6u : 1u))
+            return undefined4();
+        for (const image_t& image : t->images)
+            if (image.width == 0 || image.height == 0 || image.texels.size() < size_t(image.width) * image.height * 4)
+                return undefined4();
+        if (in.opcode == o_texld && in.controls == 1) {
+            if (cube)
+                return undefined4(); // a direction projected: not what the definitions say
+            const value_t w = reciprocal(c[3]);
+            for (size_t k = 0; k < 3; ++k)
+                c[k] = mul(c[k], w);
+        }
+        const size_t used = cube ? 3 : 2; // the coordinates' components a read takes
+        // The level: texldl's own level of detail; an implicit one is of the coordinates' derivatives
+        // (or texldd's gradients), and known here only when they are 0: the first level.
+        size_t level = 0;
+        const size_t levels = cube ? 1 : t->images.size();
+        if (t->nearest_level && levels > 1) {
+            if (in.opcode == o_texldl) {
+                if (!nearest_level(c[3], levels, level))
+                    return undefined4();
+            } else if (in.opcode == o_texldd) {
+                const vec4_t dx = read(in.sources[2]), dy = read(in.sources[3]);
+                for (size_t k = 0; k < used; ++k)
+                    if (!defined(dx[k]) || !defined(dy[k]) || dx[k].v != 0 || dx[k].e != 0 || dy[k].v != 0 || dy[k].e != 0)
+                        return undefined4();
+            } else {
+                for (size_t k = 0; k < used; ++k)
+                    if (!defined(c[k]) || !uniform(c[k]))
+                        return undefined4();
+            }
+        }
+        const image_t* image = &t->images[level];
+        double point[2] = {}, bound[2] = {};
+        if (cube) {
+            size_t face = 0;
+            if (!cube_point(c, face, point, bound))
+                return undefined4();
+            image = &t->images[face];
+        } else {
+            for (size_t k = 0; k < 2; ++k) {
+                if (!defined(c[k]))
+                    return undefined4();
+                point[k] = c[k].v;
+                bound[k] = c[k].e;
+            }
+        }
+        int64_t texel[2] = {};
+        const uint32_t size[2] = {image->width, image->height};
+        for (size_t k = 0; k < 2; ++k)
+            if (!texel_at(point[k] * size[k], bound[k] * size[k], size[k], !cube, texel[k]))
+                return undefined4();
+        bool same = true;
+        for (size_t k = 0; k < used; ++k)
+            same = same && uniform(c[k]);
+        const float* texels = &image->texels[(size_t(texel[1]) * image->width + size_t(texel[0])) * 4];
         vec4_t out;
         for (size_t k = 0; k < 4; ++k)
-            out[k] = raw[(swizzle >> (2 * k)) & 3];
+            out[k] = {texels[(in.sources[1].swizzle >> (2 * k)) & 3], 0, 0, 0, same};
         return out;
     }
 
@@ -1188,16 +1288,8 @@ private:
         }
         case o_texld:
         case o_texldl:
-        case o_texldd: {
-            vec4_t c = src(0);
-            if (in.opcode == o_texld && in.controls == 1) {
-                const value_t w = reciprocal(c[3]);
-                for (size_t k = 0; k < 3; ++k)
-                    c[k] = mul(c[k], w);
-            }
-            // One level: the level, bias and gradients choose nothing.
-            return sample(in.sources[1].number, c, in.sources[1].swizzle);
-        }
+        case o_texldd:
+            return sample(in, src(0));
         default:
             throw abort_t{};
         }

@@ -15,8 +15,11 @@
 // What it leaves undefined (bound infinite): besides the numbers of sm3_value.h, a register read before
 // any write, an address outside the register file, a relative read of a register the code defines (the
 // drivers differ on which of the two values it sees), the scratch sources of sgn after it, a texture
-// read of a sampler with no 2D texture, or within sub-texel precision of a texel's edge (point
-// sampling), and the whole invocation when a branch, a loop's exit, a discard or a write's place
+// read of a sampler with no texture of its declared type, within sub-texel precision of a texel's edge
+// (point sampling), of a cube's direction too close to call between two faces, of a level of detail
+// within its precision of a half between two levels, of an implicit level of detail (texld, texldp,
+// texldb, texldd) of a texture sampled at several levels unless the coordinates are the same at every
+// pixel (their derivatives 0: the first level), or projected into a cube; and the whole invocation when a branch, a loop's exit, a discard or a write's place
 // depends on an undefined or too-close value.
 #include <array>
 #include <cstddef>
@@ -75,15 +78,24 @@ struct program_t {
 // Reads and checks the code; false with the reason when it is not a program the platform takes.
 bool decode(std::span<const uint8_t> code, program_t& out, std::string& why);
 
-// A texture as drawn: point sampling, wrapped, one level; four floats a texel, rows from the top.
-struct texture_t {
+// One image of a texture: four floats a texel, rows from the top.
+struct image_t {
     uint32_t width = 0, height = 0;
     std::vector<float> texels;
 };
 
+// A texture as drawn: point sampling, a 2D texture's coordinates wrapped. A 2D texture's images are its
+// levels, the largest first; a cube's are its six faces (+x, -x, +y, -y, +z, -z), of one level.
+struct texture_t {
+    uint32_t type = 2; // as a sampler declares it: 2 2D, 3 cube
+    std::vector<image_t> images;
+    // Sampled at the level nearest the level of detail (the mip filter point); else the first level alone.
+    bool nearest_level = false;
+};
+
 struct environment_t {
     std::span<const std::array<float, 4>> constants; // the float constant file as the device holds it
-    std::array<const texture_t*, 16> textures{};     // by sampler register (2D)
+    std::array<const texture_t*, 16> textures{};     // by sampler register
 };
 
 // One semantic of the varyings: its four components (undefined where its declaration or the code

@@ -17,8 +17,10 @@ const char* const scratch = "r12"; // helper sequences' register; r9 to r11 are 
 
 // The constants the programs define: six of random values, then the helpers' (2 pi, pi, 3, 0.5 for
 // sincos's argument and mova's range; 1.5 to bias texkill; texel centres of the 4-wide textures and of
-// the 2 x 3 one).
-constexpr uint32_t first_def = 64, defs = 6, helper = 70, bias = 71, centres4 = 72, centres23 = 73;
+// the 2 x 3 one, at every level; a cube's, where one component is 1 or -1 and the others halves).
+constexpr uint32_t first_def = 64, defs = 6, helper = 70, bias = 71, centres4 = 72, centres23 = 73, centres_cube = 74;
+// The samplers: the pixel shader's s0 and s1 2D, s2 a cube; the vertex shader's s0 2D, s1 a cube.
+constexpr uint32_t cube_sampler[2] = {2, 1}; // [vertex]
 // The constant file's table that relative addressing reads (no register of it defined by the code).
 constexpr uint32_t table_first = 16, table_last = 63;
 // aL of every loop stays within 0 .. 12, a0 within -3 .. 3 (mova of c0..c15 or of 3 sat(x)).
@@ -112,7 +114,7 @@ public:
     std::array<loop_counter_t, 4> ints;
     std::array<bool, 3> bools{};
     std::vector<subroutine_t> subroutines;
-    bool samplers[2] = {};
+    bool samplers[3] = {};
     bool uses_vpos = false, uses_vface = false, uses_relative = false, killed = false;
     bool calls_later_ = false; // subroutines call those whose labels come after theirs
     uint32_t targets = 1, written_targets = 1;
@@ -413,12 +415,13 @@ public:
 
     void texture(std::vector<std::string>& out, const context_t& c) {
         ports_t p;
-        const uint32_t sampler = vertex_ ? 0 : r_.below(2);
+        const uint32_t sampler = r_.below(vertex_ ? 2 : 3);
+        const bool cube = sampler == cube_sampler[vertex_];
         samplers[sampler] = true;
         std::string coordinates;
         if (r_.chance(0.35)) {
             // At texel centres.
-            const uint32_t reg = sampler == 1 ? centres23 : centres4;
+            const uint32_t reg = cube ? centres_cube : sampler == 1 ? centres23 : centres4;
             std::string sw = ".";
             for (int k = 0; k < 4; ++k)
                 sw += reg == centres23 ? xyzw[k == 1 ? 2 + r_.below(2) : r_.below(2)] : xyzw[r_.below(4)];
@@ -439,7 +442,9 @@ public:
             return;
         }
         static const char* const reads[] = {"texld", "texld", "texldp", "texldb", "texldl", "texldd"};
-        const std::string op = reads[r_.below(6)];
+        std::string op = reads[r_.below(6)];
+        if (cube && op == "texldp")
+            op = "texld"; // a direction is not projected
         std::string line = op + " r" + std::to_string(temp) + ", " + coordinates + ", " + s;
         if (op == "texldd") {
             line += ", " + source(c, p, swizzle_kind::any);
@@ -560,7 +565,7 @@ public:
                 } else {
                     out.push_back(condition_line("break", c, true));
                 }
-            } else if (roll < 82) {
+            } else if (roll < 82 || (!c.main && roll >= 95)) { // subroutines call more often
                 call(out, c, function);
             } else if (roll < 85 && vertex_) {
                 mova(out, c);
@@ -618,6 +623,7 @@ public:
         d.push_back("def c" + std::to_string(centres4) + ", 0.375, 0.625, 0.125, 0.875");
         d.push_back("def c" + std::to_string(centres23) + ", 0.25, 0.75, " + number(double(1.0f / 6)) + ", " +
                     number(double(5.0f / 6)));
+        d.push_back("def c" + std::to_string(centres_cube) + ", 1, -1, 0.5, -0.5");
         for (size_t k = 0; k < ints.size(); ++k)
             d.push_back("defi i" + std::to_string(k) + ", " + std::to_string(ints[k].count) + ", " +
                         std::to_string(ints[k].start) + ", " + std::to_string(ints[k].step) + ", 0");
@@ -630,12 +636,13 @@ public:
         if (r_.chance(0.3))
             return {};
         std::vector<std::string> t = {"// Parameters:", "//   float4 k[16];", "//   float4 table[48];"};
-        for (uint32_t s = 0; s < 2; ++s)
+        for (uint32_t s = 0; s < 3; ++s)
             if (samplers[s])
-                t.push_back("//   sampler2D t" + std::to_string(s) + ";");
+                t.push_back(std::string(s == cube_sampler[vertex_] ? "//   samplerCUBE t" : "//   sampler2D t") +
+                            std::to_string(s) + ";");
         t.insert(t.end(), {"// Registers:", "//   Name  Reg   Size", "//   ----- ----- ----", "//   k     c0    16",
                            "//   table c16   48"});
-        for (uint32_t s = 0; s < 2; ++s)
+        for (uint32_t s = 0; s < 3; ++s)
             if (samplers[s])
                 t.push_back("//   t" + std::to_string(s) + "    s" + std::to_string(s) + "    1");
         return t;
@@ -674,9 +681,9 @@ public:
         const std::vector<std::string> table = constant_table();
         lines.insert(lines.end(), table.begin(), table.end());
         lines.insert(lines.end(), declarations.begin(), declarations.end());
-        for (uint32_t s = 0; s < 2; ++s)
+        for (uint32_t s = 0; s < 3; ++s)
             if (samplers[s])
-                lines.push_back("dcl_2d s" + std::to_string(s));
+                lines.push_back((s == cube_sampler[vertex_] ? "dcl_cube s" : "dcl_2d s") + std::to_string(s));
         if (uses_vpos)
             lines.push_back("dcl vPos.xy");
         if (uses_vface)

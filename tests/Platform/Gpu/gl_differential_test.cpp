@@ -64,29 +64,46 @@ protected:
         ASSERT_EQ(device->create_vertex_buffer(uint32_t(sizeof(draw_vertex_t) * 6), gpu_usage::write_only, 0,
                                                gpu_pool::managed, &vertices_),
                   gpu_ok);
-        const uint32_t sizes[3][2] = {{4, 4}, {2, 3}, {4, 2}};
+        // The pixel shader's s0 and s1, the vertex shader's s0 (sm3_draw.h), with their levels.
+        const uint32_t sizes[3][3] = {{4, 4, 3}, {2, 3, 2}, {4, 2, 3}};
         for (size_t t = 0; t < 3; ++t)
-            ASSERT_EQ(device->create_texture(sizes[t][0], sizes[t][1], 1, 0, gpu_fmt::a32b32g32r32f, gpu_pool::managed,
-                                             &textures_[t]),
+            ASSERT_EQ(device->create_texture(sizes[t][0], sizes[t][1], sizes[t][2], 0, gpu_fmt::a32b32g32r32f,
+                                             gpu_pool::managed, &textures_[t]),
                       gpu_ok);
+        ASSERT_EQ(device->create_cube_texture(2, 1, 0, gpu_fmt::a32b32g32r32f, gpu_pool::managed, &cube_), gpu_ok);
     }
 
     void TearDown() override {
         for (gpu_object_t* o : std::initializer_list<gpu_object_t*>{targets_[0], targets_[1], targets_[2], targets_[3],
                                                                    depth_, declaration_, vertices_, textures_[0],
-                                                                   textures_[1], textures_[2]})
+                                                                   textures_[1], textures_[2], cube_})
             if (o)
                 o->release();
         GlTest::TearDown();
     }
 
-    void fill(gpu_texture_t* t, const texture_t& texels) {
-        gpu_locked_rect_t locked;
-        ASSERT_EQ(t->lock_rect(0, &locked, nullptr, 0), gpu_ok);
-        for (uint32_t y = 0; y < texels.height; ++y)
+    static void copy(const gpu_locked_rect_t& locked, const image_t& image) {
+        for (uint32_t y = 0; y < image.height; ++y)
             std::memcpy(static_cast<uint8_t*>(locked.bits) + y * uint32_t(locked.pitch),
-                        &texels.texels[size_t(y) * texels.width * 4], texels.width * 16);
-        t->unlock_rect(0);
+                        &image.texels[size_t(y) * image.width * 4], image.width * 16);
+    }
+
+    // A 2D texture's levels, or a cube's faces.
+    void fill(gpu_texture_t* t, const texture_t& texture) {
+        for (uint32_t level = 0; level < texture.images.size(); ++level) {
+            gpu_locked_rect_t locked;
+            ASSERT_EQ(t->lock_rect(level, &locked, nullptr, 0), gpu_ok);
+            copy(locked, texture.images[level]);
+            t->unlock_rect(level);
+        }
+    }
+    void fill(gpu_cube_texture_t* t, const texture_t& texture) {
+        for (uint32_t face = 0; face < 6; ++face) {
+            gpu_locked_rect_t locked;
+            ASSERT_EQ(t->lock_rect(face, 0, &locked, nullptr, 0), gpu_ok);
+            copy(locked, texture.images[face]);
+            t->unlock_rect(face, 0);
+        }
     }
 
     // The case drawn, and compared with the interpreter's draw.
@@ -126,13 +143,21 @@ protected:
         device->set_pixel_shader_constant_f(0, &data.ps_constants[0][0], set_constants);
         fill(textures_[0], data.ps_textures[0]);
         fill(textures_[1], data.ps_textures[1]);
-        fill(textures_[2], data.vs_texture);
-        const uint32_t stages[3] = {0, 1, gpu_vertex_texture_sampler0};
-        for (size_t t = 0; t < 3; ++t) {
-            device->set_texture(stages[t], textures_[t]);
-            device->set_sampler_state(stages[t], gpu_samp::min_filter, 1); // point
-            device->set_sampler_state(stages[t], gpu_samp::mag_filter, 1);
-            device->set_sampler_state(stages[t], gpu_samp::mip_filter, 0);
+        fill(textures_[2], data.vs_textures[0]);
+        fill(cube_, data.ps_textures[2]);
+        const struct {
+            uint32_t stage;
+            gpu_base_texture_t* texture;
+        } bound[5] = {{0, textures_[0]},
+                      {1, textures_[1]},
+                      {2, cube_},
+                      {gpu_vertex_texture_sampler0, textures_[2]},
+                      {gpu_vertex_texture_sampler0 + 1, cube_}};
+        for (const auto& b : bound) {
+            device->set_texture(b.stage, b.texture);
+            device->set_sampler_state(b.stage, gpu_samp::min_filter, 1); // point
+            device->set_sampler_state(b.stage, gpu_samp::mag_filter, 1);
+            device->set_sampler_state(b.stage, gpu_samp::mip_filter, data.ps_textures[0].nearest_level ? 1 : 0);
         }
         void* bytes = nullptr;
         EXPECT_EQ(vertices_->lock(0, 0, &bytes, 0), gpu_ok);
@@ -236,6 +261,7 @@ protected:
     gpu_vertex_declaration_t* declaration_ = nullptr;
     gpu_vertex_buffer_t* vertices_ = nullptr;
     gpu_texture_t* textures_[3] = {};
+    gpu_cube_texture_t* cube_ = nullptr;
 };
 
 TEST_F(GlDifferential, RandomProgramsDrawWhatTheDefinitionsGive) {

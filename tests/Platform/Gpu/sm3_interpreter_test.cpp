@@ -32,13 +32,30 @@ bool decoded(const std::string& text, program_t& program, std::string& why) {
     return decode(code, program, why);
 }
 
+// A cube of edge 2 whose face f's texel (x, y) holds 100 f + 10 y + x in red.
+texture_t cube_texture() {
+    texture_t cube{3, {}, true};
+    for (int face = 0; face < 6; ++face) {
+        image_t image{2, 2, std::vector<float>(16)};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                image.texels[size_t(y * 2 + x) * 4] = float(100 * face + 10 * y + x);
+        cube.images.push_back(image);
+    }
+    return cube;
+}
+
 // Pixel (2, 1) of a triangle over which TEXCOORD0 is (x / 8, y / 4, 0, 1) and COLOR0 (0.5, -0.25, 2, 1);
-// a vertex whose POSITION is (1, 2, 3, 1) and TEXCOORD0 (0.25, 0.75, 0, 1).
+// a vertex whose POSITION is (1, 2, 3, 1) and TEXCOORD0 (0.25, 0.75, 0, 1). s0 is a 2 x 2 texture
+// with a second level of 1 x 1, sampled at the nearest level; s1 the cube above.
 vec4_t run(const program_t& program, const std::vector<std::array<float, 4>>& constants) {
-    texture_t texture{2, 2, {0.1f, 0.2f, 0.3f, 0.4f, 1, 2, 3, 4, -1, -2, -3, -4, 5, 6, 7, 8}};
+    const texture_t texture{
+        2, {{2, 2, {0.1f, 0.2f, 0.3f, 0.4f, 1, 2, 3, 4, -1, -2, -3, -4, 5, 6, 7, 8}}, {1, 1, {9, 10, 11, 12}}}, true};
+    const texture_t cube = cube_texture();
     environment_t env;
     env.constants = constants;
     env.textures[0] = &texture;
+    env.textures[1] = &cube;
     if (program.vertex) {
         const vertex_result_t r = run_vertex(program, env, [](uint32_t usage, uint32_t index, std::array<float, 4>& out) {
             if (usage == 0 && index == 0)
@@ -151,6 +168,21 @@ const std::vector<interpreter_case_t>& cases() {
         {"texld texldp", "ps_3_0\ndcl_2d s0\ntexld r0, c0, s0\ntexldp r1, c1, s0.wzyx\nmov r0.w, r1.x\nmov oC0, r0\n",
          {{0.25f, 1.75f, 0, 0}, {-0.125f, 0.375f, 0, 0.5f}},
          {-1, -2, -3, 8}},
+        // texldl's w chooses the nearest level (within its precision of a half, either); an implicit
+        // level of detail is known when the coordinates are the same at every pixel (the first level).
+        {"texldl levels", "ps_3_0\ndcl_2d s0\ntexldl r0, c0, s0\ntexldl r1, c1, s0\ntexldl r2, c2, s0\nmov r0.z, "
+                          "r2.x\nmov r0.w, r1.x\nmov oC0, r0\n",
+         {{0.25f, 0.25f, 0, 0.25f}, {0.25f, 0.25f, 0, 1}, {0.25f, 0.25f, 0, 0.5f}},
+         {double(0.1f), double(0.2f), nan_, 9}},
+        {"texld of varying coordinates at several levels", "ps_3_0\ndcl_texcoord v0\ndcl_2d s0\nmov r0, "
+                                                           "c0\ntexld r1, v0, s0\nmov r0.x, r1.x\nmov oC0, r0\n",
+         {{1, 2, 3, 4}},
+         {nan_, 2, 3, 4}},
+        // A cube's face is its direction's major axis (+x, -y, -z here; three alike: too close to call).
+        {"cube faces", "ps_3_0\ndcl_cube s1\ntexld r0, c0, s1\ntexld r1, c1, s1\ntexld r2, c2, s1\ntexld r3, c3, "
+                       "s1\nmov r0.y, r1.x\nmov r0.z, r2.x\nmov r0.w, r3.x\nmov oC0, r0\n",
+         {{1, 0.5f, -0.5f, 0}, {0.5f, -1, 0.5f, 0}, {-0.5f, 0.5f, -1, 0}, {0.5f, 0.5f, 0.5f, 0}},
+         {1, 301, 501, nan_}},
         // texkill tests the components its mask names.
         {"texkill of xyz", "ps_3_0\nmov r0, c0\ntexkill r0.xyz\nmov oC0, c1\n",
          {{1, 1, 1, -1}, {1, 2, 3, 4}},

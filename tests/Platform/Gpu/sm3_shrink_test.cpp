@@ -42,7 +42,7 @@ TEST(Sm3Shrink, WhatTheFailureDoesNotNeedGoes) {
         const shader_case_t small = shrink(c, fails);
         EXPECT_TRUE(fails(small));
         EXPECT_EQ(small.targets, 2u);
-        EXPECT_LE(lines(small.ps), 6u) << small.ps; // version, rcp, what it reads, a colour written
+        EXPECT_LE(lines(small.ps), 7u) << small.ps; // version, rcp, what it reads, a colour written, declarations
         EXPECT_LE(lines(small.vs), 4u) << small.vs; // version, the position declared, read and written
         EXPECT_EQ(small.vs.find("def"), std::string::npos) << small.vs;
         const size_t at = small.ps.find("\nrcp");
