@@ -311,15 +311,25 @@ public:
             const uint32_t rows = uint32_t(op[3] - '0');
             const uint32_t mask = (1u << rows) - 1;
             std::string matrix;
-            if (r_.chance(0.4))
+            int rows_from = -1; // rows in temporaries: the first
+            if (r_.chance(0.2)) {
+                rows_from = int(r_.below(temps - rows + 1));
+                matrix = "r" + std::to_string(rows_from);
+            } else if (r_.chance(0.4)) {
                 matrix = relative_constant(c, rows);
+            }
             if (matrix.empty()) {
                 const uint32_t base = r_.chance(0.5) ? r_.below(16 - rows + 1)
                                                      : table_first + r_.below(table_last - table_first + 2 - rows);
                 matrix = "c" + std::to_string(base);
             }
-            p.constants_closed = true;
-            const std::string d = dest(temp, mask);
+            p.constants_closed = rows_from < 0;
+            // A macro: its destination is none of its rows.
+            std::string d = dest(temp, mask);
+            if (rows_from >= 0 && temp >= rows_from && temp < rows_from + int(rows)) {
+                temp = (rows_from + int(rows)) % int(temps);
+                d = "r" + std::to_string(temp) + mask_text(mask);
+            }
             const std::string s0 = source(c, p, swizzle_kind::any, temp);
             out.push_back(prefix() + op + modifiers(p) + " " + d + ", " + s0 + ", " + matrix);
             return;
@@ -468,6 +478,18 @@ public:
 
     void kill(std::vector<std::string>& out, const context_t& c) {
         killed = true;
+        if (r_.chance(0.25)) {
+            // One component of an input register.
+            const readable_t& in = inputs[r_.below(uint32_t(inputs.size()))];
+            if (in.name[0] == 'v' && in.name[1] != 'P' && in.name[1] != 'F') {
+                std::vector<uint32_t> comps;
+                for (uint32_t k = 0; k < 4; ++k)
+                    if ((in.mask >> k) & 1)
+                        comps.push_back(k);
+                out.push_back("texkill " + in.name + mask_text(1u << comps[r_.below(uint32_t(comps.size()))]));
+                return;
+            }
+        }
         ports_t p;
         p.constant = "c" + std::to_string(bias);
         out.push_back(std::string("add ") + scratch + ", " + source(c, p, swizzle_kind::any) + ", c" +
