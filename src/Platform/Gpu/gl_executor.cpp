@@ -675,6 +675,12 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
     return &p;
 }
 
+void gl_executor_t::prepare_shaders(gpu_device_t&, gpu_shader_t& vertex, gpu_shader_t& pixel) {
+    KD_GL_ENTRY(counters_);
+    operation_ = "prepare_shaders";
+    program(&vertex, &pixel);
+}
+
 // ---- targets
 
 bool gl_executor_t::attachment(gpu_surface_t* surface, attachment_t& out) {

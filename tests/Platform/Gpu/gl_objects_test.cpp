@@ -1,8 +1,8 @@
 // What the OpenGL backend makes of the device's objects: cube and volume textures (and a stage set to
 // none after them), pixels and vertices written after a first draw, constants by register (matrices
-// row by row), several targets, a multisampled target resolved, the alpha test, presented frames as
-// pictures; and what it cannot carry out: a shader without a program, texture formats GL lacks, a copy
-// GL refuses.
+// row by row), several targets, a multisampled target resolved, the alpha test, a shader pair made
+// ready before its draw, presented frames as pictures; and what it cannot carry out: a shader without
+// a program, texture formats GL lacks, a copy GL refuses.
 #include <filesystem>
 #include <fstream>
 
@@ -273,6 +273,31 @@ TEST_F(GlTest, TheAlphaTestDropsPixelsItsFunctionFails) {
     bind_vertices(rectangle(0.5f, -0.5f, 1.5f, 0.5f, 2, 1, 0x80FFFFFF));
     draw_strip();
     EXPECT_EQ(pixels(t), (std::vector<uint32_t>{0xFF000000, 0x80FFFFFF}));
+}
+
+// A pair made ready ahead is linked then, once; its draw links nothing and draws as any. A missing
+// shader is refused.
+TEST_F(GlTest, APairMadeReadyAheadIsLinkedThenNotAtItsDraw) {
+    gpu_vertex_shader_t* vs = vertex_shader(pass_through);
+    gpu_pixel_shader_t* ps = pixel_shader(vertex_colour);
+    EXPECT_EQ(device->prepare_shaders(vs, nullptr), gpu_err_invalid_call);
+    EXPECT_EQ(device->prepare_shaders(nullptr, ps), gpu_err_invalid_call);
+    EXPECT_EQ(executor->counters().links, 0u);
+    ASSERT_EQ(device->prepare_shaders(vs, ps), gpu_ok);
+    EXPECT_EQ(executor->counters().links, 1u);
+    ASSERT_EQ(device->prepare_shaders(vs, ps), gpu_ok);
+    EXPECT_EQ(executor->counters().links, 1u);
+
+    gpu_surface_t* t = target(2, 2);
+    device->set_vertex_shader(vs);
+    device->set_pixel_shader(ps);
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2, 0xFF20A040));
+    draw_strip();
+    EXPECT_EQ(executor->counters().links, 1u);
+    for (uint32_t p : pixels(t))
+        EXPECT_EQ(p, 0xFF20A040u);
+    EXPECT_EQ(device->counters().prepare_shaders, 2u);
 }
 
 // Code without a program whose token stream is not translated either (shader model 2): its draws
