@@ -26,14 +26,15 @@ namespace {
 
 frame_census_t census;
 
-// What a pass starts from: the stage it plays (null when the pass is no stage frame), its clones and
-// the process's allocations so far.
+// What a pass starts from: the stage it plays (null when the pass is no stage frame), its clones, the
+// next entity id and the process's allocations so far.
 struct pass_start_t {
     const kelodrav_scene_t* stage = nullptr;
     uint64_t updates = 0;
     bool rewinding = false;
     size_t screens = 0;
     uint64_t clones = 0;
+    uint32_t next_entity = 0;
     uint64_t services = 0;
     uint64_t allocations = 0;
     uint64_t programs = 0;
@@ -88,6 +89,7 @@ void frame_census_before(const application_t& app) {
     start.rewinding = start.stage->rewinding;
     start.screens = open_screens();
     start.clones = start.stage->clones_spawned;
+    start.next_entity = entity_id_map_next_id();
     start.services = service_work();
     start.allocations = allocation_count ? allocation_count() : 0;
 }
@@ -110,10 +112,12 @@ void frame_census_after(const application_t& app) {
     const uint64_t allocations = allocation_count ? allocation_count() - start.allocations : 0;
     ++census.stage_frames;
     frame_timing_stage_frame();
-    // A rewound frame's restore makes the clones of the snapshot again: it spawns clones. A frame in
-    // which the player's services worked is no steady frame either.
-    if (start.stage->clones_spawned != start.clones || rewound || start.rewinding || start.stage->rewinding ||
-        service_work() != start.services || platform::online::pending_answers() != 0)
+    // A rewound frame's restore makes the clones of the snapshot again: it spawns clones. A frame that
+    // made any other entity (a health bar over an enemy) is no steady frame either, nor one in which the
+    // player's services worked.
+    if (start.stage->clones_spawned != start.clones || entity_id_map_next_id() != start.next_entity || rewound ||
+        start.rewinding || start.stage->rewinding || service_work() != start.services ||
+        platform::online::pending_answers() != 0)
         return;
     ++census.frames_without_clones;
     if (allocations == 0)
