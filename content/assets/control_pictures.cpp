@@ -3,7 +3,8 @@
 // lit, and the pictures for moving (the arrow keys, the stick, the mouse) and for the clock and the
 // pick-ups. Each is named after the code it shows ("textures/gui/controls/key_29" for the left Control
 // key, "pad_13" for B, "mouse_1" for the right button), and its label is the name the game's texts give
-// that one control (control_names.h: "Left Ctrl"), drawn from the menu's typeface.
+// that one control (control_names.h: "Left Ctrl"), drawn from the menu's typeface. Beside them, the labels
+// the ship shows as it takes a pick-up.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -32,12 +33,13 @@ struct rgba_t {
 // A picture drawn in straight-alpha colour, each shape over what lies under it.
 class canvas_t {
 public:
-    canvas_t() : pixels_(size_t(picture_width) * picture_height) {}
+    explicit canvas_t(uint32_t width = picture_width, uint32_t height = picture_height)
+        : width_(width), height_(height), pixels_(size_t(width) * height) {}
 
     void blend(uint32_t x, uint32_t y, rgba_t c, float coverage) {
-        if (x >= picture_width || y >= picture_height || coverage <= 0.0f)
+        if (x >= width_ || y >= height_ || coverage <= 0.0f)
             return;
-        rgba_t& d = pixels_[size_t(y) * picture_width + x];
+        rgba_t& d = pixels_[size_t(y) * width_ + x];
         const float a = c.a * std::min(coverage, 1.0f);
         const float out = a + d.a * (1.0f - a);
         if (out <= 0.0f)
@@ -49,8 +51,8 @@ public:
     }
     // A rectangle with rounded corners of radius r, its edge smoothed over a pixel.
     void round_rect(float x0, float y0, float x1, float y1, float r, rgba_t c) {
-        for (uint32_t y = 0; y < picture_height; ++y)
-            for (uint32_t x = 0; x < picture_width; ++x) {
+        for (uint32_t y = 0; y < height_; ++y)
+            for (uint32_t x = 0; x < width_; ++x) {
                 const float px = float(x) + 0.5f, py = float(y) + 0.5f;
                 const float dx = std::max({x0 + r - px, px - (x1 - r), 0.0f});
                 const float dy = std::max({y0 + r - py, py - (y1 - r), 0.0f});
@@ -92,13 +94,14 @@ public:
         }
     }
     std::vector<uint8_t> dds() const {
-        return image(picture_width, picture_height, [this](uint32_t x, uint32_t y) {
-            const rgba_t& p = pixels_[size_t(y) * picture_width + x];
+        return image(width_, height_, [this](uint32_t x, uint32_t y) {
+            const rgba_t& p = pixels_[size_t(y) * width_ + x];
             return argb(p.r, p.g, p.b, p.a);
         });
     }
 
 private:
+    uint32_t width_, height_;
     std::vector<rgba_t> pixels_;
 };
 
@@ -181,6 +184,14 @@ canvas_t pickup_picture(FT_Face face) {
     return c;
 }
 
+// A pick-up's label, which the ship shows as it takes one: its words in white across the middle of a
+// square (a particle is square), added to the picture as particles are.
+canvas_t label_picture(FT_Face face, const std::string& words) {
+    canvas_t c(128, 128);
+    c.text(face, words, 64, 64, words.size() > 10 ? 15 : 18, white);
+    return c;
+}
+
 struct face_deleter {
     void operator()(FT_Face f) const { FT_Done_Face(f); }
 };
@@ -216,6 +227,15 @@ void make_control_pictures(const stage_t& stage) {
     stage.write(render_package, folder + "mouse_move.dds", mouse(face.get(), -1).dds());
     stage.write(render_package, folder + "clock.dds", clock_picture().dds());
     stage.write(render_package, folder + "pickups.dds", pickup_picture(face.get()).dds());
+    const struct {
+        const char* kind;
+        const char* words;
+    } labels[] = {{"primary", "Firepower up"}, {"secondary", "Bomb"},         {"gunner", "Gunner"},
+                  {"time", "Time"},            {"invulnerability", "Shield"}, {"extend", "Time extend"},
+                  {"piano", "Piano"}};
+    for (const auto& l : labels)
+        stage.write(render_package, std::string("textures/particles/label_") + l.kind + ".dds",
+                    label_picture(face.get(), l.words).dds());
 }
 
 } // namespace content

@@ -114,7 +114,7 @@ const std::vector<entry_t>& entries() {
         {"frame.hlsl", "ps_gaussian", false, {}, {vector("fsquad_uv_transform", 0), sampler("QOR_TEXTURE_BLOOM", 0)}},
         {"frame.hlsl", "ps_fsquad", false, {},
          {vector("qor_constant_post", 0), vector("qor_constant_postcolor", 1), vector("qor_constant_bloom", 2),
-          sampler("QOR_TEXTURE_FRAMEBUFFER", 0), sampler("QOR_TEXTURE_BLOOM", 1)}},
+          vector("qor_constant_gamma", 3), sampler("QOR_TEXTURE_FRAMEBUFFER", 0), sampler("QOR_TEXTURE_BLOOM", 1)}},
     };
     return table;
 }

@@ -97,10 +97,14 @@ void make_story_media(const stage_t& stage) {
                 image(128, 128, [](uint32_t x, uint32_t y) { return portrait(x, y, true); }));
     make_narration(stage);
     // A voice-over of about three seconds for each monologue and attract text; the text waits for its end.
+    // The English one, and the original one the settings' "Original voice-over" chooses: other words.
     uint32_t seed = 1;
     for (const char* key : {"prologue_in", "prologue_out", "reef_in", "reef_out", "prologue_alt_in", "prologue_alt_out",
-                            "reef_alt_in", "reef_alt_out", "attract_clock", "attract_reef"})
-        make_voice(stage, std::string("sounds/voiceover_english/story/") + key + ".mp3", seed++);
+                            "reef_alt_in", "reef_alt_out", "attract_clock", "attract_reef"}) {
+        make_voice(stage, std::string("sounds/voiceover_english/story/") + key + ".mp3", seed);
+        make_voice(stage, std::string("sounds/voiceover/story/") + key + ".mp3", seed + 100);
+        ++seed;
+    }
 }
 
 } // namespace content

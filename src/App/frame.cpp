@@ -18,6 +18,7 @@
 #include "Render/device.h"
 #include "Render/draw_calls.h"
 #include "Render/frame_helpers.h"
+#include "Render/gamma_values.h"
 #include "Render/layers.h"
 #include "Render/light_table.h"
 #include "Render/material.h"
@@ -42,6 +43,11 @@ uint32_t frame_clear_colour(float red, float green, float blue) {
         return scaled > 0.0f ? uint32_t(std::min(scaled, 255.0f)) : 0u; // NaN gives 0
     };
     return byte(red) << 16 | byte(green) << 8 | byte(blue);
+}
+
+float frame_gamma(const float (&values)[2], bool two_views) {
+    const float g = values[two_views ? 1 : 0];
+    return std::isfinite(g) && g > 0.0f ? g : 1.0f;
 }
 
 letterbox_t frame_letterbox(uint32_t width, uint32_t height, float gui_width, float gui_height) {
@@ -439,12 +445,14 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
             spread *= 2.0f;
         }
 
-        // The composite into the final image, in the colour filter's variant.
+        // The composite into the final image, in the colour filter's variant, at the player's gamma.
         set_targets(d, targets[role::final_image], nullptr);
         const int32_t saved_pixel_variant = qorrender::pixel_shader_variant_index;
         qorrender::pixel_shader_variant_index = final_filter_mode;
         bind("QOR_TEXTURE_BLOOM", bloom_a.texture, "clamp_bilinear.ssb");
         constant("fsquad_uv_transform", {1.0f, 1.0f, 0.0f, 0.0f});
+        const float gamma = frame_gamma(gamma_values, two_views_requested);
+        constant("qor_constant_gamma", {gamma, gamma, gamma, 1.0f});
         fullscreen_transform(float(render_width), float(render_height));
         draw_fullscreen(*this, "fsquad.mtl", layer.opaque);
         qorrender::pixel_shader_variant_index = saved_pixel_variant;

@@ -17,3 +17,7 @@ struct letterbox_t {
     uint32_t image_height = 0;
 };
 letterbox_t frame_letterbox(uint32_t width, uint32_t height, float gui_width, float gui_height);
+
+// The exponent the composite raises the scene's colours to: the player's 2D gamma, or the 3D one
+// while two views are drawn; 1 (no change) for a value that is not a positive number.
+float frame_gamma(const float (&values)[2], bool two_views);

@@ -7,6 +7,7 @@
 #include "Core/scene_loader.h"
 #include "Gui/Widgets/logo_sequence.h"
 #include "Gui/font.h"
+#include "Render/material_programs.h"
 #include "Render/resources.h"
 #include "Render/state_cache.h"
 #include "Sound/sound.h"
@@ -66,6 +67,8 @@ void application_t::switch_scenes(bool notify_frontend) {
     for (uint32_t i = 1; i < scene_count; ++i)
         if (scenes[i])
             scenes[i]->deactivate();
+    // Whatever shader pairs the loaded materials can draw with are made now, not in play.
+    qor3d::prepare_material_programs();
 
     setup_cursor();
     if (notify_frontend && application_hooks.create_screens)

@@ -13,6 +13,8 @@
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Platform/Audio/audio_output.h"
+#include "Platform/Gpu/gl_backend.h"
+#include "Platform/Gpu/gl_executor.h"
 #include "Platform/Online/calls.h"
 #include "Platform/System/process.h"
 #include "Program/frame_timing.h"
@@ -24,16 +26,18 @@ namespace {
 
 frame_census_t census;
 
-// What a pass starts from: the stage it plays (null when the pass is no stage frame), its clones and
-// the process's allocations so far.
+// What a pass starts from: the stage it plays (null when the pass is no stage frame), its clones, the
+// next entity id and the process's allocations so far.
 struct pass_start_t {
     const kelodrav_scene_t* stage = nullptr;
     uint64_t updates = 0;
     bool rewinding = false;
     size_t screens = 0;
     uint64_t clones = 0;
+    uint32_t next_entity = 0;
     uint64_t services = 0;
     uint64_t allocations = 0;
+    uint64_t programs = 0;
 } start;
 
 // Whether the last pass rewound: its restore, on a worker, may end inside the pass that follows.
@@ -56,6 +60,12 @@ const kelodrav_scene_t* playing_stage(const application_t& app) {
     return stage;
 }
 
+// The programs the drawing backend has linked so far (none without one).
+uint64_t programs_linked() {
+    const platform::gl_executor_t* gl = platform::gl_backend_executor();
+    return gl ? gl->counters().links : 0;
+}
+
 // The frontend's open screens: a pass that opens or closes one is the frontend's, not the stage's.
 size_t open_screens() { return frontend_manager.stack.size() + frontend_manager.overlays.size(); }
 
@@ -71,6 +81,7 @@ uint64_t service_work() {
 
 void frame_census_before(const application_t& app) {
     frame_timing_pass_start();
+    start.programs = programs_linked();
     start.stage = playing_stage(app);
     if (!start.stage)
         return;
@@ -78,11 +89,18 @@ void frame_census_before(const application_t& app) {
     start.rewinding = start.stage->rewinding;
     start.screens = open_screens();
     start.clones = start.stage->clones_spawned;
+    start.next_entity = entity_id_map_next_id();
     start.services = service_work();
     start.allocations = allocation_count ? allocation_count() : 0;
 }
 
 void frame_census_after(const application_t& app) {
+    // Every pass counts here, menus and scene switches alike: the content's programs are made while it
+    // loads, behind the logos.
+    if (const uint64_t programs = programs_linked() - start.programs) {
+        ++census.program_frames;
+        census.programs_made += programs;
+    }
     const bool rewound = rewound_last_pass;
     rewound_last_pass = current_stage && current_stage->rewinding;
     if (!start.stage || playing_stage(app) != start.stage || open_screens() != start.screens)
@@ -94,10 +112,12 @@ void frame_census_after(const application_t& app) {
     const uint64_t allocations = allocation_count ? allocation_count() - start.allocations : 0;
     ++census.stage_frames;
     frame_timing_stage_frame();
-    // A rewound frame's restore makes the clones of the snapshot again: it spawns clones. A frame in
-    // which the player's services worked is no steady frame either.
-    if (start.stage->clones_spawned != start.clones || rewound || start.rewinding || start.stage->rewinding ||
-        service_work() != start.services || platform::online::pending_answers() != 0)
+    // A rewound frame's restore makes the clones of the snapshot again: it spawns clones. A frame that
+    // made any other entity (a health bar over an enemy) is no steady frame either, nor one in which the
+    // player's services worked.
+    if (start.stage->clones_spawned != start.clones || entity_id_map_next_id() != start.next_entity || rewound ||
+        start.rewinding || start.stage->rewinding || service_work() != start.services ||
+        platform::online::pending_answers() != 0)
         return;
     ++census.frames_without_clones;
     if (allocations == 0)
@@ -135,9 +155,11 @@ void write_frame_report() {
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(file,
                  "{\"stage_frames\": %" PRIu64 ", \"frames_without_clones\": %" PRIu64 ", \"allocating_frames\": %" PRIu64
-                 ", \"allocations\": %" PRIu64 ", \"peak_memory_kb\": %ld, \"peak_heap_kb\": %" PRIu64
+                 ", \"allocations\": %" PRIu64 ", \"program_frames\": %" PRIu64 ", \"programs_made\": %" PRIu64
+                 ", \"peak_memory_kb\": %ld, \"peak_heap_kb\": %" PRIu64
                  ", \"audio_underruns\": %" PRIu64 ", \"audio_frames_dropped\": %" PRIu64 ", ",
                  census.stage_frames, census.frames_without_clones, census.allocating_frames, census.allocations,
+                 census.program_frames, census.programs_made,
                  long(usage.ru_maxrss), heap_peak_bytes ? heap_peak_bytes() / 1024 : 0,
                  platform::audio_output_underruns(), platform::audio_output_frames_dropped());
     write_frame_timing(file);

@@ -12,6 +12,7 @@
 #include "Platform/System/clock.h"
 #include "Platform/Window/window.h"
 #include "Program/message_pump.h"
+#include "Render/material_programs.h"
 #include "Render/render_state.h"
 
 void loading_tick(void* context) {
@@ -56,12 +57,16 @@ void run_logos(application_t& app) {
 
     package_load("kelodrav_data.bin", 0, loading_tick, &app, 1.0f / 30.0f);
 
-    // Without a logo sequence nothing would ever end the wait.
+    // Without a logo sequence nothing would ever end the wait. While the logos play on, the shader
+    // pairs the content's materials draw with are made, a material a tick; what is left is made after.
     if (changer) {
         changer->speed = 1.0f;
-        while (logos_running && !quit_requested.load() && startup_values.skip_logos == 0)
+        while (logos_running && !quit_requested.load() && startup_values.skip_logos == 0) {
+            qor3d::prepare_material_programs(1);
             loading_tick(&app);
+        }
     }
+    qor3d::prepare_material_programs();
 
     if (loading_overlay)
         loading_overlay->deactivate();

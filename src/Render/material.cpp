@@ -152,6 +152,7 @@ void load_material(stringhash& name, binary_stream_t& stream) {
         return;
     material_t& material = materials()[name];
     material.name = name;
+    material.programs_prepared = false;
     for (const json_member_t& member : document->members) {
         const json_object_t* layer = member.value.object();
         if (!layer)
@@ -186,5 +187,10 @@ void apply_material_pass(const material_pass_t& pass) {
 }
 
 void clear_materials() { materials().clear(); }
+
+void for_each_material(const std::function<void(material_t&)>& visit) {
+    for (auto& [name, material] : materials())
+        visit(material);
+}
 
 } // namespace qor3d

@@ -4,6 +4,7 @@
 // with their sampler-state blocks. Passes 16 to 31 without a block of their own copy passes 0 to 15.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "Json/stringhash.h"
 
@@ -44,6 +45,9 @@ struct material_t {
     uint32_t layer_mask = 0; // bit i: pass i (i < 16) is complete
     uint32_t flags = 0;      // OR of the flags of passes 0 to 15
     std::array<material_pass_t, material_pass_count> passes{};
+    // The device has made ready every shader pair its passes can draw with (material_programs.h); a
+    // new document under the name clears it.
+    bool programs_prepared = false;
 
     // Recomputes the layer mask and the flags from passes 0 to 15.
     void update_summary();
@@ -59,5 +63,7 @@ material_t* find_material(stringhash name);
 void apply_material_pass(const material_pass_t& pass);
 // Empties the material registry (the render resources' shutdown).
 void clear_materials();
+// Every material, in the order of their names' hashes.
+void for_each_material(const std::function<void(material_t&)>& visit);
 
 } // namespace qor3d

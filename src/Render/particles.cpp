@@ -336,6 +336,9 @@ float particle_system_t::time_step() const {
 void particle_system_t::post_load() {
     entity_t::post_load();
     particle_desc.build_sprite_frames();
+    // The pool is made with the system: a system started in play (a pick-up's label) takes nothing
+    // from the heap there.
+    object.particles.reserve(expected_live_particles(particle_desc));
 }
 
 void particle_system_t::on_activated() {

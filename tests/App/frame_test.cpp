@@ -27,6 +27,7 @@
 #include "Render/block_setters.h"
 #include "Render/camera_state.h"
 #include "Render/draw_calls.h"
+#include "Render/gamma_values.h"
 #include "Render/layers.h"
 #include "Render/light.h"
 #include "Render/material.h"
@@ -673,6 +674,31 @@ TEST_F(Frame, SceneConstantsFromTheApplication) {
     // The fog colour clears the main target, as XRGB bytes (the resolved copy shows it).
     const gpu::gpu_texture_t* resolved = app->render_targets[role::main_colour].texture;
     EXPECT_EQ(resolved->level(0)->pixel(0, 0), 0x00FF7F3Fu);
+}
+
+// The composite raises the scene's colours to the player's gamma: the 2D value, the 3D one while two
+// views are drawn; a value that is no positive number changes nothing.
+TEST_F(Frame, TheCompositeTakesThePlayersGamma) {
+    const float kept[2] = {gamma_values[0], gamma_values[1]};
+    gamma_values[0] = 0.42f;
+    gamma_values[1] = 2.38f;
+    ASSERT_TRUE(render());
+    EXPECT_EQ(constant("qor_constant_gamma"), float4(0.42f, 0.42f, 0.42f, 1));
+    qorrender::set_two_view(true);
+    ASSERT_TRUE(render());
+    EXPECT_EQ(constant("qor_constant_gamma"), float4(2.38f, 2.38f, 2.38f, 1));
+    qorrender::set_two_view(false);
+    gamma_values[0] = kept[0];
+    gamma_values[1] = kept[1];
+
+    const struct {
+        float value;
+        float gamma;
+    } rows[] = {{1.0f, 1.0f}, {0.5f, 0.5f}, {0.0f, 1.0f}, {-2.0f, 1.0f}, {NAN, 1.0f}, {INFINITY, 1.0f}};
+    for (const auto& r : rows) {
+        const float values[2] = {r.value, 0.25f};
+        EXPECT_EQ(frame_gamma(values, false), r.gamma) << r.value;
+    }
 }
 
 TEST(FrameClearColour, ChannelsAreHeldToAByte) {

@@ -1,7 +1,8 @@
 // Whole frames of the default content drawn through OpenGL off screen (llvmpipe under the test command),
 // in the test process at 640 x 360: each text of the main menu has its ink inside its box, the GUI lies
-// over the scene, the post effects change the frame as their constants say, a stage frame's bullets lie
-// where the camera projects them, and known frames match their reference pictures.
+// over the scene, the post effects (the player's gamma among them) change the frame as their constants
+// say, a stage frame's bullets lie where the camera projects them, and known frames match their
+// reference pictures.
 //
 // A frame is drawn again without an update in between to see what one element adds: what differs
 // between the frame with it and without it, among the pixels the frame draws the same each time.
@@ -44,6 +45,7 @@
 #include "Program/scripted_clocks.h"
 #include "Render/camera_state.h"
 #include "Render/device.h"
+#include "Render/gamma_values.h"
 #include "Render/model_data.h"
 #include "Render/ocean.h"
 #include "Render/render_state.h"
@@ -190,6 +192,27 @@ protected:
         return found;
     }
 
+    // What the GUI of the root scene shows (its pictures and texts) and the cursor, in frame pixels.
+    std::vector<box_t> gui_boxes() const {
+        std::vector<box_t> gui;
+        for (entity_t* e = app_->root_scene; e; e = e->next_in_tree(app_->root_scene)) {
+            const bool drawn = e->is_kind_of(gui_texture_t::static_class_index()) ||
+                               e->is_kind_of(gui_text_t::static_class_index()) ||
+                               e->is_kind_of(gui_textformatter_t::static_class_index());
+            if (!e->is_active() || !drawn || !shown(static_cast<gui_elem_t*>(e)))
+                continue;
+            if (!e->is_kind_of(gui_texture_t::static_class_index())) {
+                gui.push_back(box_of(*static_cast<gui_elem_t*>(e)));
+                continue;
+            }
+            gui.push_back(texture_box(*static_cast<gui_texture_t*>(e)));
+        }
+        // The cursor: a sprite of at most 64 GUI pixels from the mouse's point.
+        const float mouse_x = float(input->mouse.cursor_x), mouse_y = float(input->mouse.cursor_y);
+        gui.push_back(frame_box(mouse_x - 64, mouse_y - 64, mouse_x + 64, mouse_y + 64));
+        return gui;
+    }
+
     // Whether the element and its parents are visible with some alpha.
     static bool shown(gui_elem_t* e) {
         for (entity_t* p = e; p; p = p->parent) {
@@ -320,23 +343,7 @@ TEST_F(GlFrame, ThePostEffectsChangeTheFrameAsTheirConstantsSay) {
     app_->post_color = {1, 1, 1, 1};
     const frame_t again = draw();
 
-    // Away from what the GUI shows (its pictures and texts) and the cursor.
-    std::vector<box_t> gui;
-    for (entity_t* e = app_->root_scene; e; e = e->next_in_tree(app_->root_scene)) {
-        const bool drawn = e->is_kind_of(gui_texture_t::static_class_index()) ||
-                           e->is_kind_of(gui_text_t::static_class_index()) ||
-                           e->is_kind_of(gui_textformatter_t::static_class_index());
-        if (!e->is_active() || !drawn || !shown(static_cast<gui_elem_t*>(e)))
-            continue;
-        if (!e->is_kind_of(gui_texture_t::static_class_index())) {
-            gui.push_back(box_of(*static_cast<gui_elem_t*>(e)));
-            continue;
-        }
-        gui.push_back(texture_box(*static_cast<gui_texture_t*>(e)));
-    }
-    // The cursor: a sprite of at most 64 GUI pixels from the mouse's point.
-    const float mouse_x = float(input->mouse.cursor_x), mouse_y = float(input->mouse.cursor_y);
-    gui.push_back(frame_box(mouse_x - 64, mouse_y - 64, mouse_x + 64, mouse_y + 64));
+    const std::vector<box_t> gui = gui_boxes();
     size_t checked = 0, grey_scene = 0;
     for (size_t i = 0; i < plain.size(); ++i) {
         const int x = int(i % width), y = int(i / width);
@@ -358,6 +365,54 @@ TEST_F(GlFrame, ThePostEffectsChangeTheFrameAsTheirConstantsSay) {
     }
     EXPECT_GT(checked, 100000u);
     EXPECT_GT(grey_scene, 0u) << "some of the scene was coloured before";
+}
+
+// The player's gamma raises the scene's colours to its power in the composite (the brightness setting's
+// 0 and 100 give about 2.38 and 0.42); the GUI drawn after it keeps its colours.
+TEST_F(GlFrame, ThePlayersGammaRaisesTheScenesColoursToItsPower) {
+    to_main_menu();
+    render_state->bloom_intensity = 0.0f;
+    const frame_t plain = draw();
+    const std::vector<box_t> gui = gui_boxes();
+    entity_t* menu = app_->root_scene->find_by_name("main_menu");
+    ASSERT_NE(menu, nullptr);
+    entity_t* background = menu->find_by_name("background");
+    ASSERT_TRUE(background && background->is_kind_of(gui_texture_t::static_class_index()));
+    const box_t card = texture_box(*static_cast<gui_texture_t*>(background)); // opaque over the scene
+    for (const float gamma : {2.38f, 0.42f}) {
+        gamma_values[0] = gamma;
+        const frame_t changed = draw();
+        gamma_values[0] = 1.0f;
+        const frame_t again = draw();
+        size_t checked = 0, moved = 0, gui_kept = 0, gui_pixels = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            const int x = int(i % width), y = int(i / width);
+            if (rgb(plain[i]) != rgb(again[i]))
+                continue;
+            if (card.contains(x, y, -1)) {
+                ++gui_pixels;
+                gui_kept += rgb(plain[i]) == rgb(changed[i]);
+            }
+            if (std::any_of(gui.begin(), gui.end(), [&](const box_t& b) { return b.contains(x, y, 2); }))
+                continue;
+            ++checked;
+            bool near = true;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const float want = 255.0f * std::pow(float(channel(plain[i], shift)) / 255.0f, gamma);
+                near = near && std::fabs(float(channel(changed[i], shift)) - want) <= 2.0f;
+            }
+            EXPECT_TRUE(near) << "gamma " << gamma << ", pixel " << x << ", " << y << ": 0x" << std::hex << plain[i]
+                              << " became 0x" << changed[i];
+            if (!near)
+                return;
+            moved += rgb(plain[i]) != rgb(changed[i]);
+        }
+        EXPECT_GT(checked, 100000u);
+        // The white sky stays white: the cube's faces are what moves.
+        EXPECT_GT(moved, 400u) << "gamma " << gamma << ": " << moved << " of " << checked << " moved";
+        EXPECT_GT(gui_pixels, 10000u);
+        EXPECT_EQ(gui_kept, gui_pixels) << "gamma " << gamma << ": the menu's card keeps its colours";
+    }
 }
 
 // Each bullet of both pools draws around the point the camera projects its world position to, and

@@ -11,6 +11,7 @@
 #include "Platform/Gpu/gpu_system.h"
 #include "Render/layers.h"
 #include "Render/material.h"
+#include "Render/material_programs.h"
 #include "Render/resources.h"
 #include "Render/shader_cache.h"
 #include "Render/shader_sources.h"
@@ -490,6 +491,35 @@ TEST_F(Materials, AnAppliedPassDrawsWithItsBlockShadersAndSamplerBlock) {
     EXPECT_EQ(min_filter, ssb("clamp.ssb")->min_filter);
     EXPECT_EQ(address_u, 3u);
     qorrender::reset_vertex_streams();
+}
+
+// ---- shader pairs made ready ahead of play
+
+// Every distinct vertex variant with every distinct pixel variant of each complete pass, once: four
+// vertex variants and two pixel variants are eight pairs, the upper passes' copies and an incomplete
+// pass add none; a budget of one material leaves the rest for the next call; a new document under a
+// name makes its pairs again.
+TEST_F(Materials, EachCompletePassesShaderPairsAreMadeReadyOnce) {
+    const auto prepared = [&] { return gpu().counters().prepare_shaders; };
+    const std::string four_by_two = R"({"RENDERSTATEBLOCK": "opaque.rsb", "VERTEXSHADER": ["lit.hlsl", "vs_main", 4],
+                                        "PIXELSHADER": ["lit.hlsl", "ps_main", 2]})";
+    ASSERT_NE(load("a.mtl", R"({"L2": )" + four_by_two + R"(, "L3": )" + complete() + R"(, "L4": {"UVREQUIRED": 1}})"),
+              nullptr);
+    ASSERT_NE(load("b.mtl", R"({"L5": )" + complete() + "}"), nullptr);
+    EXPECT_EQ(prepared(), 0u) << "nothing before it is asked";
+
+    // a: eight pairs in L2 and one in L3 (objects of one variant are other objects); b: one.
+    EXPECT_FALSE(qor3d::prepare_material_programs(1)) << "a budget of one material leaves the other";
+    EXPECT_TRUE(prepared() == 9u || prepared() == 1u) << prepared();
+    EXPECT_TRUE(qor3d::prepare_material_programs(1));
+    EXPECT_EQ(prepared(), 10u);
+    EXPECT_TRUE(qor3d::prepare_material_programs());
+    EXPECT_EQ(prepared(), 10u) << "none twice";
+
+    ASSERT_NE(load("b.mtl", R"({"L6": )" + four_by_two + "}"), nullptr);
+    EXPECT_TRUE(qor3d::prepare_material_programs());
+    EXPECT_EQ(prepared(), 10u + 1u + 8u) << "the changed record again, its L5 kept";
+    EXPECT_EQ(gpu().counters().refused, 0u);
 }
 
 // ---- lifetime

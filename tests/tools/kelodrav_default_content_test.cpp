@@ -113,15 +113,15 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     // (wall-clock milliseconds): at most once a frame.
     EXPECT_LE(final_image, presented + 5 * menu_frames + 2 * (presented - menu_frames));
 
-    // The data package's 31 sounds (the menu's music and its nine menu sounds, the results' music, the
+    // The data package's 41 sounds (the menu's music and its nine menu sounds, the results' music, the
     // evaluation's tick and grade and the unlock notices' chime, the stage's six: its music, the boss's,
     // the fanfare, the surf, the explosion and the alarm, the story's music and the voice-overs of its
-    // eight monologues and two attract texts) were made as it loaded; the music was started by the
-    // frontend as the start screen came; all were released with everything before the system closed.
-    // The groups hold the profile's default volumes (music, voice and effects at 0.60, the menu sounds
+    // eight monologues and two attract texts, in English and in the original) were made as it loaded;
+    // the music was started by the frontend as the start screen came; all were released with
+    // everything before the system closed. The groups hold the profile's default volumes (music, voice and effects at 0.60, the menu sounds
     // at 0.20).
     EXPECT_EQ(read_file_bytes((root_ / "audio.json").string()),
-              "{\"sounds_created\": 31, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0, "
+              "{\"sounds_created\": 41, \"sounds_alive\": 0, \"channels_started\": 1, \"channels_playing\": 0, "
               "\"groups\": [{\"name\": \"master\", \"volume\": 1.00}, {\"name\": \"music\", \"volume\": 0.60}, "
               "{\"name\": \"music_code\", \"volume\": 1.00}, {\"name\": \"local_music\", \"volume\": 1.00}, "
               "{\"name\": \"voice_code\", \"volume\": 1.00}, {\"name\": \"voice\", \"volume\": 0.60}, "
@@ -137,7 +137,7 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     // The logo scene and the main menu were loaded.
     EXPECT_EQ(r.out, "kelodrav: " + std::to_string(presented) + " frames presented, " +
                          std::to_string(member(*gpu, "draw_calls")) +
-                         " draws, 2 scene roots loaded, 31 sounds made, 0 objects alive, 0 calls refused, 0 misuses"
+                         " draws, 2 scene roots loaded, 41 sounds made, 0 objects alive, 0 calls refused, 0 misuses"
                          "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
                          "0 by the enemies, 0 rewinds used, 0 snapshots saved; 0 content files damaged; profile not "
                          "saved\n");

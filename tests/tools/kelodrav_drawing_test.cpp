@@ -1,7 +1,7 @@
 // The program drawing through OpenGL off screen (KELODRAV_DISPLAY=offscreen, Mesa's llvmpipe under the
 // test command): a scripted run of the default content reports exactly what the same headless run
-// reports, writes its pictures every N-th frame and the last, and a machine without an OpenGL 3.3
-// context ends the run at start-up, before anything loads.
+// reports, writes its pictures every N-th frame and the last, makes its programs before the main loop,
+// and a machine without an OpenGL 3.3 context ends the run at start-up, before anything loads.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +13,7 @@
 
 #include "support/png_read.h"
 #include "support/scoped_env.h"
+#include "mode_run.h"
 #include "tool_runner.h"
 
 namespace {
@@ -92,6 +93,24 @@ TEST_F(KelodravDrawing, AnOffscreenRunReportsWhatTheHeadlessRunReportsAndKeepsIt
         for (uint32_t x = 0; x < last.width; x += 8)
             colours.insert(last.at(x, y));
     EXPECT_GT(colours.size(), 8u);
+}
+
+// The programs the content draws with are made behind the logos: no pass of the main loop links one,
+// through the menus into the arcade's stage and its first second of play.
+TEST_F(KelodravDrawing, NoFrameOfTheLoopMakesAProgram) {
+    const fs::path run = run_folder("programs");
+    env_.set("APPDATA", (run / "appdata").string());
+    env_.set("KELODRAV_DISPLAY", "offscreen");
+    env_.set("KELODRAV_PAD_SCRIPT", (fs::path(KELODRAV_CONTENT_DIR) / "pad_script.txt").string());
+    env_.set("KELODRAV_FRAME_REPORT", (run / "frames.json").string());
+    env_.set("KELODRAV_QUIT_AFTER_STAGE_FRAMES", "60");
+    const tool_result r = run_tool(KELODRAV_PATH, {}, run.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::unique_ptr<json_object_t> frames = read_json_report((run / "frames.json").string());
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(report_member(*frames, "stage_frames"), 60);
+    EXPECT_EQ(report_member(*frames, "program_frames"), 0);
+    EXPECT_EQ(report_member(*frames, "programs_made"), 0);
 }
 
 // Without an OpenGL driver (no EGL vendor to load) the run says why in one line and ends with status 2

@@ -120,7 +120,9 @@ TEST_P(KelodravTranslatedPictures, EqualTheProgramsPictures) {
     const std::vector<std::string> names = pictures_in(runner.root() / shaders[0]);
     EXPECT_EQ(pictures_in(runner.root() / shaders[1]), names);
     ASSERT_GE(names.size(), 4u);
-    size_t scenes = 0, changes = 0, worst_off = 0, richest = 0;
+    // The loading screen holds while the content loads, for as many frames as it takes: its pictures
+    // after the first are not counted as the run's.
+    size_t scenes = 0, changes = 0, held = 0, worst_off = 0, richest = 0;
     int worst = 0;
     rgb_picture_t previous;
     for (const std::string& name : names) {
@@ -148,12 +150,17 @@ TEST_P(KelodravTranslatedPictures, EqualTheProgramsPictures) {
         const size_t colours = colours_of(want);
         scenes += colours >= 64;
         richest = std::max(richest, colours);
-        changes += previous.rgb != want.rgb;
+        const bool changed = previous.rgb != want.rgb;
+        changes += changed;
+        if (!changed && changes == 1)
+            ++held;
         previous = std::move(want);
     }
     EXPECT_GE(scenes * 4, names.size() * 3) << scenes << " of " << names.size() << " pictures show a scene";
     EXPECT_GE(richest, 1000u) << "no picture of a stage or a menu over its scene";
-    EXPECT_GE(changes * 4, names.size() * 3) << changes << " of " << names.size() << " pictures differ from the one before";
+    EXPECT_GE(changes * 4, (names.size() - held) * 3)
+        << changes << " of " << names.size() - held << " pictures differ from the one before (" << held
+        << " more of the loading screen held)";
     std::printf("%s: %lu shaders translated, %zu pictures, at most %zu pixels (%.3f%%) past %d, the largest "
                 "difference %d\n",
                 mode.c_str(), translated, names.size(), worst_off, 100.0 * double(worst_off) / double(width * height),

@@ -6,6 +6,7 @@ float4 depth_to_linear;
 float4 qor_constant_bloom; // exposure, intensity, greyscale
 float4 qor_constant_post; // brightness and saturation of the image and the blur
 float4 qor_constant_postcolor;
+float4 qor_constant_gamma; // the player's brightness: the exponent of the composite's colours
 sampler2D QOR_TEXTURE_MSAADEPTH;
 sampler2D QOR_TEXTURE_HALFSOFT;
 sampler2D QOR_TEXTURE_FRAMEBUFFER;
@@ -48,5 +49,6 @@ float4 ps_fsquad(float2 uv : TEXCOORD0) : COLOR {
     const float4 bloom = tex2D(QOR_TEXTURE_BLOOM, uv) * qor_constant_bloom.y;
     const float grey = dot(image.rgb, float3(0.3, 0.59, 0.11));
     const float3 saturated = lerp(grey.xxx, image.rgb, qor_constant_post.y);
-    return float4((saturated * qor_constant_post.x + bloom.rgb) * qor_constant_postcolor.rgb, 1);
+    const float3 c = saturate((saturated * qor_constant_post.x + bloom.rgb) * qor_constant_postcolor.rgb);
+    return float4(pow(c, qor_constant_gamma.xyz), 1);
 }

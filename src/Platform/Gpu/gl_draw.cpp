@@ -383,12 +383,18 @@ void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& 
         record_t* r = texture(t);
         const GLuint name = r ? r->texture : 0;
         const GLenum target = r && r->texture ? r->target : GL_TEXTURE_2D;
-        GLuint& held = s.unit_textures[u.unit][gl_target_index(target)];
-        if (held != name) {
+        // A stage holds one texture, while a GL unit holds one per target and the sampler's type
+        // chooses the target read: the unit's other targets hold none, so that a stage set to none
+        // (or to a texture of another type) reads the empty texture, not one an earlier draw left.
+        for (const GLenum each : {GLenum(GL_TEXTURE_2D), GLenum(GL_TEXTURE_CUBE_MAP), GLenum(GL_TEXTURE_3D)}) {
+            const GLuint want = each == target ? name : 0;
+            GLuint& held = s.unit_textures[u.unit][gl_target_index(each)];
+            if (held == want)
+                continue;
             if (gl_change(counters_, s.active_unit, GLuint(u.unit)))
                 KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + u.unit));
-            KD_GL(counters_, glBindTexture(target, name));
-            held = name;
+            KD_GL(counters_, glBindTexture(each, want));
+            held = want;
             ++counters_.state_changes;
         }
         // The stage's sampler states on the unit's sampler object.

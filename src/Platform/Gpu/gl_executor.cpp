@@ -718,6 +718,13 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
     return &p;
 }
 
+void gl_executor_t::prepare_shaders(gpu_device_t&, gpu_shader_t& vertex, gpu_shader_t& pixel) {
+    KD_GL_ENTRY(counters_);
+    operation_ = "prepare_shaders";
+    // Smooth shading, the default; a pass that sets flat shading links its own variant at its first draw.
+    program(&vertex, &pixel, false);
+}
+
 // ---- targets
 
 bool gl_executor_t::attachment(gpu_surface_t* surface, attachment_t& out) {

@@ -122,6 +122,8 @@ public:
     void stretch_rect(gpu_device_t& device, gpu_surface_t& source, const rect_t& source_rect, gpu_surface_t& dest,
                       const rect_t& dest_rect, uint32_t filter) override;
     void present(gpu_device_t& device, window_t* window) override;
+    // Compiles both shaders and links their program now (each once, as a first draw would).
+    void prepare_shaders(gpu_device_t& device, gpu_shader_t& vertex, gpu_shader_t& pixel) override;
 
     // Writes the last presented frame when pictures are kept and it is not written yet.
     void finish();

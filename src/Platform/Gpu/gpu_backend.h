@@ -13,6 +13,7 @@ namespace platform {
 
 class gpu_device_t;
 class gpu_object_t;
+class gpu_shader_t;
 class gpu_surface_t;
 struct window_t;
 struct rect_t;
@@ -41,6 +42,9 @@ public:
                               gpu_surface_t& dest, const rect_t& dest_rect, uint32_t filter) = 0;
     // A frame reached the window (the device counted it).
     virtual void present(gpu_device_t& device, window_t* window) = 0;
+    // The pair will be drawn with: whatever the backend makes for a pair at its first draw it makes
+    // now, so that the draw pays nothing for it.
+    virtual void prepare_shaders(gpu_device_t& device, gpu_shader_t& vertex, gpu_shader_t& pixel) = 0;
 };
 
 // The backend devices made from now on use; null (headless) unless a backend was started. Replacing

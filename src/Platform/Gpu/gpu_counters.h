@@ -37,6 +37,7 @@ struct gpu_counters_t {
     uint64_t get_render_state = 0, get_sampler_state = 0, get_viewport = 0, get_scissor_rect = 0,
              get_render_target = 0, get_depth_stencil_surface = 0;
     uint64_t draw_primitive = 0, draw_indexed_primitive = 0, primitives = 0;
+    uint64_t prepare_shaders = 0;
     uint64_t clear = 0, color_fill = 0, stretch_rect = 0;
     uint64_t locks = 0;
     // Bytes of surface memory the clears, colour fills and copies wrote. The work is put off until

@@ -922,6 +922,15 @@ gpu_result gpu_device_t::draw_primitive(uint32_t type, uint32_t start_vertex, ui
     return gpu_ok;
 }
 
+gpu_result gpu_device_t::prepare_shaders(gpu_vertex_shader_t* vertex, gpu_pixel_shader_t* pixel) {
+    if (!vertex || !pixel)
+        return refuse();
+    ++counters_->prepare_shaders;
+    if (backend_)
+        backend_->prepare_shaders(*this, *vertex, *pixel);
+    return gpu_ok;
+}
+
 gpu_result gpu_device_t::draw_indexed_primitive(uint32_t type, int32_t base_vertex, uint32_t min_vertex_index,
                                                 uint32_t num_vertices, uint32_t start_index,
                                                 uint32_t primitive_count) {

@@ -229,6 +229,12 @@ public:
     gpu_result draw_indexed_primitive(uint32_t type, int32_t base_vertex, uint32_t min_vertex_index,
                                       uint32_t num_vertices, uint32_t start_index, uint32_t primitive_count);
 
+    // The pair is made ready for the draws that will use it (a backend makes at once what it would
+    // make at their first draw: an OpenGL backend links their program), so that a scene can pay for
+    // its shaders while it loads rather than in play. Draws nothing and binds nothing; refused for a
+    // missing shader.
+    gpu_result prepare_shaders(gpu_vertex_shader_t* vertex, gpu_pixel_shader_t* pixel);
+
     // Pixels of 32-bit colour surfaces; other formats keep their bytes. The pixels are exact when read;
     // fills, and copies from a surface of one value, are done only then (counters().pixel_bytes).
     // rects null with count 0: the whole viewport. Clears are clipped to the viewport (and the scissor

@@ -1,7 +1,8 @@
-// What the OpenGL backend makes of the device's objects: cube and volume textures, pixels and vertices
-// written after a first draw, constants by register (matrices row by row), several targets, a
-// multisampled target resolved, the alpha test, presented frames as pictures; and what it cannot carry
-// out: a shader without a program, texture formats GL lacks, a copy GL refuses.
+// What the OpenGL backend makes of the device's objects: cube and volume textures (and a stage set to
+// none after them), pixels and vertices written after a first draw, constants by register (matrices
+// row by row), several targets, a multisampled target resolved, the alpha test, a shader pair made
+// ready before its draw, presented frames as pictures; and what it cannot carry out: a shader without
+// a program, texture formats GL lacks, a copy GL refuses.
 #include <filesystem>
 #include <fstream>
 
@@ -81,6 +82,50 @@ TEST_F(GlTest, CubeFacesAndVolumeSlicesAreSampledWhereTheirDirectionsPoint) {
             EXPECT_EQ(p, faces[z]) << "slice " << z;
     }
     device->set_texture(0, nullptr);
+}
+
+// A stage set to no texture reads the empty texture (0, 0, 0, 1) whatever its sampler's type, not the
+// cube or volume texture an earlier draw left on the stage.
+TEST_F(GlTest, AStageSetToNoTextureSamplesNothingWhateverTheSamplerType) {
+    gpu_cube_texture_t* cube = nullptr;
+    ASSERT_EQ(device->create_cube_texture(1, 1, 0, gpu_fmt::a8r8g8b8, gpu_pool::managed, &cube), gpu_ok);
+    hold(cube);
+    for (uint32_t f = 0; f < 6; ++f) {
+        gpu_locked_rect_t locked;
+        ASSERT_EQ(cube->lock_rect(f, 0, &locked, nullptr, 0), gpu_ok);
+        put_texel(locked, 0, 0, 0xFFFF0000);
+        cube->unlock_rect(f, 0);
+    }
+    gpu_volume_texture_t* volume = nullptr;
+    ASSERT_EQ(device->create_volume_texture(1, 1, 1, 1, 0, gpu_fmt::a8r8g8b8, gpu_pool::managed, &volume), gpu_ok);
+    hold(volume);
+    gpu_locked_box_t box;
+    ASSERT_EQ(volume->lock_box(0, &box, nullptr, 0), gpu_ok);
+    const uint32_t red = 0xFFFF0000;
+    std::memcpy(box.bits, &red, 4);
+    volume->unlock_box(0);
+
+    const struct {
+        const char* sampler;
+        gpu_base_texture_t* texture;
+    } cases[] = {{"samplerCube", cube}, {"sampler3D", volume}};
+    gpu_surface_t* t = target(2, 2);
+    device->set_vertex_shader(vertex_shader(pass_through));
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2));
+    const float at[4] = {0.5f, 0.5f, 0.5f, 0};
+    device->set_pixel_shader_constant_f(0, at, 1);
+    for (const auto& c : cases) {
+        device->set_pixel_shader(sampling_shader(c.sampler, lookup, "at"));
+        device->set_texture(0, c.texture);
+        draw_strip();
+        for (uint32_t p : pixels(t))
+            ASSERT_EQ(p, 0xFFFF0000) << c.sampler << " with its texture";
+        device->set_texture(0, nullptr);
+        draw_strip();
+        for (uint32_t p : pixels(t))
+            EXPECT_EQ(p, 0xFF000000) << c.sampler << " with none";
+    }
 }
 
 // What is written after a first draw is what the next draw reads: a texture's pixels, a static
@@ -228,6 +273,31 @@ TEST_F(GlTest, TheAlphaTestDropsPixelsItsFunctionFails) {
     bind_vertices(rectangle(0.5f, -0.5f, 1.5f, 0.5f, 2, 1, 0x80FFFFFF));
     draw_strip();
     EXPECT_EQ(pixels(t), (std::vector<uint32_t>{0xFF000000, 0x80FFFFFF}));
+}
+
+// A pair made ready ahead is linked then, once; its draw links nothing and draws as any. A missing
+// shader is refused.
+TEST_F(GlTest, APairMadeReadyAheadIsLinkedThenNotAtItsDraw) {
+    gpu_vertex_shader_t* vs = vertex_shader(pass_through);
+    gpu_pixel_shader_t* ps = pixel_shader(vertex_colour);
+    EXPECT_EQ(device->prepare_shaders(vs, nullptr), gpu_err_invalid_call);
+    EXPECT_EQ(device->prepare_shaders(nullptr, ps), gpu_err_invalid_call);
+    EXPECT_EQ(executor->counters().links, 0u);
+    ASSERT_EQ(device->prepare_shaders(vs, ps), gpu_ok);
+    EXPECT_EQ(executor->counters().links, 1u);
+    ASSERT_EQ(device->prepare_shaders(vs, ps), gpu_ok);
+    EXPECT_EQ(executor->counters().links, 1u);
+
+    gpu_surface_t* t = target(2, 2);
+    device->set_vertex_shader(vs);
+    device->set_pixel_shader(ps);
+    device->set_render_state(gpu_rs::cullmode, 1);
+    bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 1.5f, 2, 2, 0xFF20A040));
+    draw_strip();
+    EXPECT_EQ(executor->counters().links, 1u);
+    for (uint32_t p : pixels(t))
+        EXPECT_EQ(p, 0xFF20A040u);
+    EXPECT_EQ(device->counters().prepare_shaders, 2u);
 }
 
 // Code without a program whose token stream is not translated either (shader model 2): its draws
