@@ -478,7 +478,7 @@ public:
 
     void kill(std::vector<std::string>& out, const context_t& c) {
         killed = true;
-        if (r_.chance(0.25)) {
+        if (r_.chance(0.25) && !inputs.empty()) {
             // One component of an input register.
             const readable_t& in = inputs[r_.below(uint32_t(inputs.size()))];
             if (in.name[0] == 'v' && in.name[1] != 'P' && in.name[1] != 'F') {
