@@ -1241,22 +1241,38 @@ void gl_executor_t::finish() {
     check_errors();
 }
 
-std::vector<uint32_t> gl_executor_t::read_pixels(gpu_surface_t& surface) {
+GLuint gl_executor_t::readable(gpu_surface_t& surface) {
     operation_ = "reading pixels";
     if (&surface == deferred_back_)
         write_back_buffer();
     attachment_t a;
     const GLuint fbo = framebuffer_of(&surface);
     if (!fbo || !attachment(&surface, a) || (surface.desc().usage & gpu_usage::depth_stencil))
-        return {};
-    const GLsizei w = GLsizei(surface.desc().width), h = GLsizei(surface.desc().height);
-    const GLuint read = resolved(fbo, a, uint32_t(w), uint32_t(h));
-    std::vector<uint32_t> words(size_t(w) * h);
+        return 0;
+    const GLuint read = resolved(fbo, a, surface.desc().width, surface.desc().height);
     if (gl_change(counters_, gl_->read_framebuffer, read))
         KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, read));
+    return read;
+}
+
+std::vector<uint32_t> gl_executor_t::read_pixels(gpu_surface_t& surface) {
+    if (!readable(surface))
+        return {};
+    const GLsizei w = GLsizei(surface.desc().width), h = GLsizei(surface.desc().height);
+    std::vector<uint32_t> words(size_t(w) * h);
     KD_GL(counters_, glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, words.data()));
     check_errors();
     return words;
+}
+
+std::vector<float> gl_executor_t::read_float_pixels(gpu_surface_t& surface) {
+    if (!readable(surface))
+        return {};
+    const GLsizei w = GLsizei(surface.desc().width), h = GLsizei(surface.desc().height);
+    std::vector<float> values(size_t(w) * h * 4);
+    KD_GL(counters_, glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, values.data()));
+    check_errors();
+    return values;
 }
 
 } // namespace platform

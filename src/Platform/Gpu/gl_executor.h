@@ -131,6 +131,9 @@ public:
     // The pixels of a colour surface as 0xAARRGGBB words, its top row first (a multisampled surface
     // resolved); empty for a surface GL does not hold.
     std::vector<uint32_t> read_pixels(gpu_surface_t& surface);
+    // The same as four floats a pixel (red, green, blue, alpha), as the surface holds them: unclamped
+    // for a float format.
+    std::vector<float> read_float_pixels(gpu_surface_t& surface);
 
     const gl_counters_t& counters() const { return counters_; }
     // A message of a debug context's driver, reported once with the device call being carried out.
@@ -210,6 +213,8 @@ private:
     // single-sampled copy with its samples resolved (GL reads pixels, and blits turned or scaled, only
     // from a single-sampled framebuffer). The copy's storage is kept for the next resolve of its size.
     GLuint resolved(GLuint fbo, const attachment_t& a, uint32_t width, uint32_t height);
+    // That framebuffer bound for reading a colour surface's pixels; 0 when GL holds none.
+    GLuint readable(gpu_surface_t& surface);
 
     // Reports.
     void check_errors(); // in a debug context
