@@ -49,6 +49,7 @@
 #include "Game/Scene/game_screen.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
+#include "Game/World/GlobalData/profile_records.h"
 #include "Gui/font.h"
 #include "Gui/frontend_state.h"
 #include "Gui/gui_elem.h"
@@ -1033,6 +1034,9 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_TRUE(until([] { return is_open("game_continue_screen"); }, 600));
     update(240); // the HUD's panels fade out under it
     check_stop("continue_screen");
+    // The tour's run ends before the reef's boss, whose meeting unlocks its boss training with a notice
+    // (the content holds it); the next stage, which the content lacks, is unlocked unannounced.
+    GetActiveUnlockState()->UnlockBoss(1);
     ASSERT_NO_FATAL_FAILURE(continue_to_a_counted_evaluation());
     check_stop("evaluation_screen");
     for (int n = 0; n < 20 && !is_open("unlock_screen") && frontend_manager.GetState() != cUI::MainMenu; ++n)
@@ -1042,12 +1046,13 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
         if (is_open("unlock_screen") && !unlocks_shown) {
             update(60);
             check_stop("unlock_screen");
+            EXPECT_TRUE(shows("Boss training: Acridoidea"));
             unlocks_shown = true;
         }
         key(enter, 120);
     }
     ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MainMenu && top_name() == "main_menu"; }, 3000));
-    EXPECT_TRUE(unlocks_shown) << "a fresh profile's first arcade run unlocks a stage";
+    EXPECT_TRUE(unlocks_shown) << "the reef's boss met unlocks its boss training";
     update(60);
 
     // A new story: the chapter card, the monologue, the prologue's route selector and instructions.

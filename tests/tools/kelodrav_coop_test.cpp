@@ -45,6 +45,8 @@ TEST(KelodravCoop, TwoShipsFlyTheReefTheSecondJoiningInPlay) {
     for (const char* screen : {"arcade_difficulty_menu", "game_screen", "ingame_menu", "evaluation_screen",
                                "unlock_screen"})
         EXPECT_TRUE(contains(opened, screen)) << screen;
+    // The reef's boss is announced; the next stage, which the content lacks, is not.
+    EXPECT_EQ(mode_checks::notice_titles(*r.frontend), std::vector<std::string>{"Boss training: Acridoidea"});
     for (const std::string& screen : report_strings(*r.frontend, "stack"))
         EXPECT_TRUE(screen == "start_screen" || screen == "main_menu") << screen;
 

@@ -55,9 +55,11 @@ TEST(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
     }
 
     // Start screen, main menu, the stage loading and played, its evaluation, the unlock notice of the
-    // arcade run completed, and back to the main menu.
+    // reef's boss met, and back to the main menu. The next stage is unlocked but not announced: the
+    // content does not hold it, and the chapters menu shows it locked.
     ASSERT_TRUE(r.frontend);
     EXPECT_EQ(report_column(*r.frontend, "states", 1), (std::vector<int64_t>{1, 3, 4, 7, 9, 11, 12, 3}));
+    EXPECT_EQ(notice_titles(*r.frontend), std::vector<std::string>{"Boss training: Acridoidea"});
     EXPECT_EQ(report_strings(*r.frontend, "stack"), (std::vector<std::string>{"start_screen", "main_menu"}));
 
     ASSERT_NO_FATAL_FAILURE(expect_fresh_figures("arcade", r));
@@ -107,7 +109,8 @@ TEST(KelodravGame, TheScriptedRunPlaysAnArcadeStageAndReturnsToTheMainMenu) {
 
     // The run's progress reached the profile, though the game asks for its last save (returning to the
     // main menu) a moment before the script ends: read back as the game reads it, both copies hold the
-    // arcade stage's bit, the pilot's bit, the flags of a stage and of a run completed, and stage 2 open.
+    // arcade stage's bit, the pilot's bit, the flags of a stage and of a run completed, and stage 2 open
+    // (content that holds it offers it).
     cPlayerProfileData profile;
     ASSERT_NO_FATAL_FAILURE(read_profile(r, profile));
     const kdr_progress_data_t& progress = profile.progress;

@@ -72,6 +72,8 @@ TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue)
                                "missiontext_screen", "game_screen", "ingame_menu", "evaluation_screen",
                                "unlock_screen"})
         EXPECT_TRUE(contains(opened, screen)) << screen;
+    // The reef's boss and Chapter I's pilot are announced; the next stage, which the content lacks, is not.
+    EXPECT_EQ(mode_checks::notice_titles(frontend), (std::vector<std::string>{"Boss training: Acridoidea", "New pilot: Ronotra Koss"}));
     EXPECT_EQ(report_strings(frontend, "stack"), std::vector<std::string>{}) << "Exit closes every screen";
     // The prologue, Chapter I, the menu; "Continue" resumes Chapter I (story stage 1), not the prologue.
     EXPECT_EQ(presences(frontend), (std::vector<presence_row_t>{{1, -1}, {2, -1}, {3, 1}, {1, -1}, {3, 1}, {1, -1}}));
@@ -97,8 +99,8 @@ TEST(KelodravStory, TheStoryRunsFromThePrologueThroughAChapterResumedByContinue)
     EXPECT_GT(report_member(*r.frame, "frames_without_clones"), 1000);
     EXPECT_EQ(report_member(*r.frame, "allocating_frames"), 0) << report_member(*r.frame, "allocations") << " allocations";
 
-    // The profile that "Exit" saved: Chapter I unlocked the next stage and pilot 4; the saved run went
-    // from the prologue to Chapter I and past it, where the default content's campaign ends.
+    // The profile that "Exit" saved: Chapter I unlocked the next stage (unannounced) and pilot 4; the
+    // saved run went from the prologue to Chapter I and past it, where the default content's campaign ends.
     ASSERT_FALSE(r.local_profile.empty());
     cPlayerProfileData data;
     ASSERT_TRUE(data.Parse(reinterpret_cast<const uint8_t*>(r.local_profile.data()), r.local_profile.size()));

@@ -23,16 +23,6 @@ using namespace mode_checks;
 // A story stage's word: completed with the normal narration (bit 3), on normal (bit 5).
 constexpr uint32_t completed_on_normal = 1u << 3 | 1u << 5;
 
-std::vector<std::string> notice_titles(const json_object_t& frontend) {
-    std::vector<std::string> out;
-    const json_value_t* v = frontend.find(stringhash("notices"));
-    if (v && v->array())
-        for (const json_value_t& n : v->array()->elements)
-            if (const json_array_t* row = n.array(); row && row->elements.size() == 3 && row->elements[1].string())
-                out.push_back(*row->elements[1].string());
-    return out;
-}
-
 TEST(KelodravStoryUnlocks, CompletingTheStoryOnNormalOpensTheNarrationChoiceAndTheEncyclopedia) {
     mode_runner_t runner("story_unlocks");
     const mode_run_t r = runner.run("story-unlocks");
@@ -49,9 +39,10 @@ TEST(KelodravStoryUnlocks, CompletingTheStoryOnNormalOpensTheNarrationChoiceAndT
                                "story_narration_menu", "ingame_menu", "help_menu", "encyclopedia_screen",
                                "encyclopedia_details_screen"})
         EXPECT_TRUE(contains(opened, screen)) << screen;
-    const std::vector<std::string> titles = notice_titles(frontend);
-    EXPECT_TRUE(contains(titles, "New narration"));
-    EXPECT_TRUE(contains(titles, "Encyclopedia"));
+    // The new narration and the encyclopedia among Chapter I's notices; not the next stage, which the
+    // content lacks.
+    EXPECT_EQ(notice_titles(frontend), (std::vector<std::string>{"Boss training: Acridoidea", "New narration",
+                                                                 "Encyclopedia", "New pilot: Ronotra Koss"}));
     // Chapter I on normal, then the prologue.
     EXPECT_EQ(presence_pairs(frontend, 3), (std::vector<std::pair<int64_t, int64_t>>{{0, 1}, {3, 1}}));
     EXPECT_EQ(presence_kinds(frontend), (std::vector<int64_t>{1, 3, 1, 2, 1}));

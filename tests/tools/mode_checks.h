@@ -108,6 +108,17 @@ inline std::vector<std::string> dialog_ids(const json_object_t& frontend) {
     return out;
 }
 
+// The titles of the unlock notices the run showed, in order.
+inline std::vector<std::string> notice_titles(const json_object_t& frontend) {
+    std::vector<std::string> out;
+    const json_value_t* v = frontend.find(stringhash("notices"));
+    if (v && v->array())
+        for (const json_value_t& n : v->array()->elements)
+            if (const json_array_t* row = n.array(); row && row->elements.size() == 3 && row->elements[1].string())
+                out.push_back(*row->elements[1].string());
+    return out;
+}
+
 // Each dialog the run showed as "ID ANSWER" ("null" while unanswered).
 inline std::vector<std::string> dialog_answers(const json_object_t& frontend) {
     std::vector<std::string> out;

@@ -291,15 +291,17 @@ void kdr_run_tracker_t::on_stage_complete() {
         progress_data().set_flag(38);
     }
     cUnlockState* unlocks = GetActiveUnlockState();
+    // The profile keeps a stage or challenge the content does not hold (content that holds it offers
+    // it), but nothing announces it: the chapters and challenge menus show it locked.
     if (is_story_mode()) {
         if (g.story_stage + 1 < 8)
-            unlocks->UnlockStage(g.story_stage + 1);
+            unlocks->UnlockStage(g.story_stage + 1, content_holds_stage(g.story_stage + 1));
         if (g.story_stage >= 0 && g.story_stage < int32_t(std::size(story_stage_pilots)) &&
             story_stage_pilots[g.story_stage] != no_pilot)
             unlocks->UnlockCharacter(story_stage_pilots[g.story_stage]);
     } else if (is_arcade_run()) {
         if (g.arcade_stage + 1 < 8)
-            unlocks->UnlockStage(g.arcade_stage + 1);
+            unlocks->UnlockStage(g.arcade_stage + 1, content_holds_stage(g.arcade_stage + 1));
     } else if (is_challenge_mode()) {
         // In a challenge the arcade stage number is the challenge id.
         int32_t i = 0;
@@ -308,8 +310,6 @@ void kdr_run_tracker_t::on_stage_complete() {
         const int32_t j = i + 1;
         if (j < int32_t(std::size(challenge_order))) {
             SetActiveLastChallenge(j);
-            // The profile keeps a challenge the content does not hold (content that holds it offers
-            // it), but nothing announces it: the challenge menu shows it locked.
             unlocks->UnlockChallenge(j, content_holds_challenge(challenge_order[j]));
         }
     }

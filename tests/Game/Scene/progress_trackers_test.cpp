@@ -16,6 +16,20 @@ void play(float seconds, bool active = true) {
     for (int i = 0, n = int(seconds * 60.0f + 0.5f); i < n; ++i)
         stage_tracker().update(frame, active);
 }
+
+// The content as a memfile that holds the scene document `document` (empty), or nothing when it is empty.
+void hold_document(const std::string& document) {
+    memfile_clear();
+    if (document.empty())
+        return;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kd_progress_memfile_" + std::to_string(getpid()) + ".bin");
+    std::vector<uint8_t> table;
+    ASSERT_TRUE(package_entry_write(table, document + ".bson", "{}", 2));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+    ASSERT_TRUE(memfile_load(file.string().c_str()));
+    std::filesystem::remove(file);
+}
 } // namespace
 
 TEST_F(ProgressTest, TimerTrackersCountWholeSecondsOfEachStretchBelowTheirTarget) {
@@ -491,18 +505,9 @@ TEST_F(ProgressTest, StageStart) {
 TEST_F(ProgressTest, TheNextChallengeIsAnnouncedOnlyWhereTheContentHoldsIt) {
     globals->challenge_flag = globals->score_attack_flag = true;
     globals->arcade_stage = 0; // "Aim 1", the first in the order; challenge 6 comes next
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("kd_progress_memfile_" + std::to_string(getpid()) + ".bin");
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "held" : "lacking");
-        memfile_clear();
-        if (held) {
-            std::vector<uint8_t> table;
-            ASSERT_TRUE(package_entry_write(table, globals->challenge_stages[6] + ".bson", "{}", 2));
-            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
-            ASSERT_TRUE(memfile_load(file.string().c_str()));
-            std::filesystem::remove(file);
-        }
+        ASSERT_NO_FATAL_FAILURE(hold_document(held ? globals->challenge_stages[6] : ""));
         unlocks = cUnlockState{};
         notices.Clear();
         run_tracker().begin_stage();
@@ -512,6 +517,35 @@ TEST_F(ProgressTest, TheNextChallengeIsAnnouncedOnlyWhereTheContentHoldsIt) {
         const std::vector<cUnlockNotice> announced =
             held ? std::vector<cUnlockNotice>{{cUnlockNotice::challenge, 1}} : std::vector<cUnlockNotice>{};
         EXPECT_EQ(notices.Items(), announced);
+    }
+    memfile_clear();
+}
+
+// A story or arcade stage completed unlocks the next stage in the profile either way; a notice announces
+// it only when the content holds its document (the chapters menu shows one it lacks locked). The story's
+// pilot is announced either way: the pilot menu offers it with any content.
+TEST_F(ProgressTest, TheNextStageIsAnnouncedOnlyWhereTheContentHoldsIt) {
+    const struct {
+        int32_t game_mode;
+        bool held;
+        std::vector<cUnlockNotice> announced;
+    } rows[] = {
+        {1, false, {{cUnlockNotice::pilot, 4}}},
+        {1, true, {{cUnlockNotice::stage, 2}, {cUnlockNotice::pilot, 4}}},
+        {0, false, {}},
+        {0, true, {{cUnlockNotice::stage, 2}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.game_mode == 1 ? "story, " : "arcade, ") + (row.held ? "held" : "lacking"));
+        globals->game_mode = row.game_mode;
+        globals->story_stage = globals->arcade_stage = 1; // the reef; Bokumono comes next
+        ASSERT_NO_FATAL_FAILURE(hold_document(row.held ? globals->stages[2] : ""));
+        unlocks = cUnlockState{};
+        notices.Clear();
+        run_tracker().begin_stage();
+        run_tracker().on_stage_complete();
+        EXPECT_TRUE(unlocks.IsStageAvailable(2));
+        EXPECT_EQ(notices.Items(), row.announced);
     }
     memfile_clear();
 }

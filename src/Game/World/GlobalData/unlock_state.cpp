@@ -17,8 +17,8 @@ void cUnlockNoticeList::Add(cUnlockNotice notice) {
     items_.push_back(notice);
 }
 
-void cUnlockState::Unlock(uint32_t bit, int32_t kind, int32_t index) {
-    if (SetBit(bit) && active_profile_records.unlock_notices)
+void cUnlockState::Unlock(uint32_t bit, int32_t kind, int32_t index, bool announce) {
+    if (SetBit(bit) && announce && active_profile_records.unlock_notices)
         active_profile_records.unlock_notices->Add({kind, index});
 }
 
@@ -37,9 +37,9 @@ void cUnlockState::UnlockGunner(int32_t n) {
         Unlock(uint32_t(n) + 22, cUnlockNotice::gunner, n);
 }
 
-void cUnlockState::UnlockStage(int32_t n) {
+void cUnlockState::UnlockStage(int32_t n, bool announce) {
     if (in_range(n, 2, stage_count))
-        Unlock(uint32_t(n) - 2, cUnlockNotice::stage, n);
+        Unlock(uint32_t(n) - 2, cUnlockNotice::stage, n, announce);
 }
 
 void cUnlockState::UnlockBoss(int32_t n) {
@@ -59,12 +59,8 @@ void cUnlockState::UnlockAlternativeNarration() {
 void cUnlockState::UnlockEncyclopedia() { Unlock(encyclopedia_bit, cUnlockNotice::encyclopedia, 0); }
 
 void cUnlockState::UnlockChallenge(int32_t n, bool announce) {
-    if (!in_range(n, 1, challenge_count))
-        return;
-    if (announce)
-        Unlock(uint32_t(n) + 42, cUnlockNotice::challenge, n);
-    else
-        SetBit(uint32_t(n) + 42);
+    if (in_range(n, 1, challenge_count))
+        Unlock(uint32_t(n) + 42, cUnlockNotice::challenge, n, announce);
 }
 
 bool cUnlockState::IsStageAvailable(int32_t n) const {

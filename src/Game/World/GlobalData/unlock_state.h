@@ -67,12 +67,13 @@ struct cUnlockState {
     void UnlockPlane(int32_t n);
     void UnlockCharacter(int32_t n);
     void UnlockGunner(int32_t n);
-    void UnlockStage(int32_t n);
+    // Without `announce` the bit is set and no notice queued.
+    void UnlockStage(int32_t n, bool announce = true);
     void UnlockBoss(int32_t n);
     void UnlockArtFilter(int32_t n);
     void UnlockAlternativeNarration();
     void UnlockEncyclopedia();
-    // Without `announce` the bit is set and no notice queued.
+    // As UnlockStage.
     void UnlockChallenge(int32_t n, bool announce = true);
 
     // Availability; false for a number outside the item's range.
@@ -105,5 +106,5 @@ struct cUnlockState {
     void WriteImage(uint8_t* bytes) const;
 
 private:
-    void Unlock(uint32_t bit, int32_t kind, int32_t index);
+    void Unlock(uint32_t bit, int32_t kind, int32_t index, bool announce = true);
 };
