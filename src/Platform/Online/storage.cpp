@@ -1,6 +1,7 @@
 #include "Platform/Online/storage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "Platform/Online/calls.h"
 #include "Platform/Online/online.h"
 #include "Platform/System/files.h"
+#include "Platform/System/leftover_temporaries.h"
 #include "Platform/System/process.h"
 
 namespace platform::online {
@@ -100,5 +102,12 @@ void storage_t::file_write(const char* name, const void* data, uint32_t size) {
 }
 
 std::string stored_file_path(const char* name) { return file_path(name); }
+
+void remove_storage_leftovers() {
+    const std::string removed = describe_removed_temporaries(
+        remove_leftover_temporaries(cloud_storage_folder(), "", std::filesystem::file_time_type::clock::now()));
+    if (!removed.empty())
+        std::fprintf(stderr, "cloud storage: %s\n", removed.c_str());
+}
 
 } // namespace platform::online
