@@ -153,6 +153,15 @@ protected:
         shutdown_online_platform();
         online::reset_service();
     }
+    // A run signed in on another computer (its profile folder) over this cloud copy, standard error
+    // captured from its start.
+    void start_elsewhere(const std::string& computer, const bytes_t& cloud) {
+        put(cloud_path(), cloud);
+        env_.set("APPDATA", computer);
+        reconnect();
+        testing::internal::CaptureStderr();
+        start(true);
+    }
     std::string apart(const char* loaded, const char* kept) const {
         return std::string("profile: the local and cloud copies were saved apart, neither from the other: the ") +
                loaded + " copy (the later save) is loaded, and the " + kept + " copy is kept as " + local_path() +
@@ -1096,11 +1105,7 @@ TEST_F(ProfileStorage, TwoComputersWhoseRunsOverlapLoseNothing) {
     ASSERT_EQ(a_progress, contents(local_path()));
 
     // The second computer's run had loaded the cloud copy before the first's save landed.
-    put(cloud_path(), shared);
-    env_.set("APPDATA", second);
-    reconnect();
-    testing::internal::CaptureStderr();
-    start(true);
+    start_elsewhere(second, shared);
     EXPECT_EQ(loaded_mark(), 1);
     put(cloud_path(), a_progress);
     data().unlock_state.credits = 3;
@@ -1177,11 +1182,7 @@ TEST_F(ProfileStorage, ASaveHeldBetweenItsLookAndItsWriteLosesNoProgress) {
 
         // The second computer's run loaded the shared copy before the first's save landed; its save looks
         // at the cloud copy and is held once its temporary is made there, and the first's save lands.
-        put(cloud_path(), shared);
-        env_.set("APPDATA", second);
-        reconnect();
-        testing::internal::CaptureStderr();
-        start(true);
+        start_elsewhere(second, shared);
         EXPECT_EQ(loaded_mark(), 1);
         bool landed = false;
         platform::set_file_write_pause([&](platform::write_step step) {

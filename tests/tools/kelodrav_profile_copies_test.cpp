@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,25 @@ protected:
         std::vector<std::string> all = {(root_ / "build").string()};
         all.insert(all.end(), args.begin(), args.end());
         return run_tool(std::string(KD_SOURCE_DIR) + "/scripts/launch", all, (root_ / "caller").string());
+    }
+    // A run on the second computer, in the background, with its own guard against a second copy (another
+    // machine's), played by this script with these faults, its live report to `live` when given.
+    // scripts/launch execs the program, so the process held is the program's.
+    std::unique_ptr<background_program_t> start_second(const char* script, const char* faults,
+                                                       const fs::path& live = {}) {
+        fs::create_directories(root_ / "runtime-second");
+        env_.set("APPDATA", (root_ / "second").string());
+        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime-second").string());
+        env_.set("KELODRAV_PAD_SCRIPT", script);
+        env_.set("KELODRAV_ONLINE_FAULTS", faults);
+        if (!live.empty())
+            env_.set("KELODRAV_LIVE_REPORT", live.string());
+        auto run = std::make_unique<background_program_t>(std::string(KD_SOURCE_DIR) + "/scripts/launch",
+                                                          std::vector<std::string>{(root_ / "build").string()},
+                                                          root_ / "caller", root_ / "second.out", root_ / "second.err");
+        env_.unset("KELODRAV_LIVE_REPORT");
+        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        return run;
     }
     fs::path cloud_copy() const { return root_ / "cloud" / "kelodravvn.bin"; }
     fs::path save(const char* computer) const { return root_ / computer / "KeloDravVN.dat"; }
@@ -281,20 +301,10 @@ TEST_F(KelodravProfileCopies, RunsThatOverlapOnTwoComputersLoseNeithersProgress)
     put(save("first"), shared);
     put(cloud_copy(), shared);
 
-    // The second computer's run, with a guard against a second copy of its own (another machine's).
-    fs::create_directories(root_ / "runtime-second");
-    env_.set("APPDATA", (root_ / "second").string());
-    env_.set("XDG_RUNTIME_DIR", (root_ / "runtime-second").string());
-    env_.set("KELODRAV_PAD_SCRIPT", "late_exit.pad");
-    env_.set("KELODRAV_ONLINE_FAULTS", "");
     const fs::path live = root_ / "second.live";
-    env_.set("KELODRAV_LIVE_REPORT", live.string());
-    // scripts/launch execs the program, so the process held below is the program's.
-    background_program_t second(std::string(KD_SOURCE_DIR) + "/scripts/launch", {(root_ / "build").string()},
-                                root_ / "caller", root_ / "second.out", root_ / "second.err");
+    const std::unique_ptr<background_program_t> run = start_second("late_exit.pad", "", live);
+    background_program_t& second = *run;
     ASSERT_TRUE(second.started());
-    env_.unset("KELODRAV_LIVE_REPORT");
-    env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
     // Its load is done once it has written what it loaded beside its (still missing) save.
     const fs::path record = root_ / "second" / "KeloDravVN.dat.lineage";
     ASSERT_TRUE(second.wait_until([&] { return fs::exists(record); }, std::chrono::seconds(300))) << second.err();
@@ -344,15 +354,9 @@ TEST_F(KelodravProfileCopies, ASaveHeldBetweenItsLookAndItsWriteLosesNoProgress)
     put(save("first"), shared);
     put(cloud_copy(), shared);
 
-    fs::create_directories(root_ / "runtime-second");
-    env_.set("APPDATA", (root_ / "second").string());
-    env_.set("XDG_RUNTIME_DIR", (root_ / "runtime-second").string());
-    env_.set("KELODRAV_PAD_SCRIPT", "exit.pad");
-    env_.set("KELODRAV_ONLINE_FAULTS", "file_write:hold");
-    background_program_t second(std::string(KD_SOURCE_DIR) + "/scripts/launch", {(root_ / "build").string()},
-                                root_ / "caller", root_ / "second.out", root_ / "second.err");
+    const std::unique_ptr<background_program_t> run = start_second("exit.pad", "file_write:hold");
+    background_program_t& second = *run;
     ASSERT_TRUE(second.started());
-    env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
     ASSERT_TRUE(second.wait_held(std::chrono::seconds(300))) << second.err();
     ASSERT_EQ(bytes(cloud_copy()), shared) << "held before its write";
 
