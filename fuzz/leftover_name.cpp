@@ -2,6 +2,7 @@
 // bytes (a prefix of the first byte's length, then the name), a name is a leftover's only when it is the
 // prefix's file or one named after it, then ".PID-N.tmp", and its process id is the one it spells (0
 // past what a process here can have); the prefix with such an ending always reads as one.
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <string_view>

@@ -7,9 +7,9 @@
 // and chosen between as the loader does: only a usable copy is chosen, and the chosen one parses;
 // every copy there but not whole is reported and kept; a whole copy not loaded is kept aside unless
 // nothing of it is lost (and one replaced lacks none of its progress), and only then may the choice
-// differ from the one by save time. The record
-// after the load and a save reads back from its text. A save writes over the cloud part it finds only
-// when the record names it or it is the head (else it is kept first), and never over one not read.
+// differ from the one by save time. The record after the load and a save reads back from its text. A
+// save writes over the cloud part it finds only when the record names it or it is the head (else it is
+// kept first), and never over one not read.
 #include <cstring>
 #include <string>
 #include <vector>

@@ -12,8 +12,9 @@
 namespace platform {
 namespace {
 
-// A write that still runs is seconds old; a computer that cannot be asked about the process (another
-// one sharing the folder) gets this long before its leftover counts as one.
+// A write going on is seconds old. A process that is not here may be another computer's, sharing the
+// folder, which cannot be asked: its temporary counts as left over after a minute. A process here with
+// the id may have taken it since the write died: any counts after a day.
 constexpr auto gone_process_age = std::chrono::minutes(1);
 constexpr auto any_process_age = std::chrono::hours(24);
 // The names a line gives before it counts the rest.
