@@ -390,9 +390,10 @@ TEST_F(KelodravProfileCopies, ASaveHeldBetweenItsLookAndItsWriteLosesNoProgress)
 
 // Runs killed mid-save leave their temporaries beside the save and in the shared cloud folder, and no
 // later write takes their names. A run removes those whose process is gone from this computer and that
-// are over a minute old, and any over a day old, and says what it removed, a line for each folder; one
-// just written (another computer's write going on) and a running process's stay. The leftovers are
-// those of writers killed after their flush; their ages are file times set explicitly.
+// are over a minute old, and any over a day old, and says what it removed, a line for each folder; a
+// running process's younger one stays. The leftovers are those of writers killed after their flush;
+// their ages are file times set explicitly. (That one of a gone process under a minute old stays, as
+// another computer's write going on, is the unit tests' to show: they give the moment of the sweep.)
 TEST_F(KelodravProfileCopies, TemporariesOfKilledSavesAreRemoved) {
     first_computer_progress();
     const auto now = fs::file_time_type::clock::now();
@@ -412,17 +413,17 @@ TEST_F(KelodravProfileCopies, TemporariesOfKilledSavesAreRemoved) {
                                               aged(leftover_of_killed_write(local + ".lineage"), std::chrono::hours(3))};
     std::vector<std::string> cloud_removed = {aged(leftover_of_killed_write(cloud), std::chrono::minutes(2)),
                                               aged(made(cloud + "." + running + "-1.tmp"), std::chrono::hours(25))};
-    const std::string stay[] = {aged(leftover_of_killed_write(cloud), std::chrono::seconds(0)),
-                                aged(made(local + "." + running + "-0.tmp"), std::chrono::hours(2))};
+    const std::string stay[] = {aged(made(local + "." + running + "-0.tmp"), std::chrono::hours(2)),
+                                aged(made(cloud + "." + running + "-2.tmp"), std::chrono::hours(2))};
     std::sort(local_removed.begin(), local_removed.end());
     std::sort(cloud_removed.begin(), cloud_removed.end());
 
     const tool_result r = launch("first");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, launch_line_ + "cloud storage: 2 temporary files that writes cut short left are removed: " +
-                         cloud_removed[0] + ", " + cloud_removed[1] + "\n" +
-                         "profile: 2 temporary files that writes cut short left are removed: " + local_removed[0] +
-                         ", " + local_removed[1] + "\n");
+    EXPECT_EQ(r.err, launch_line_ + "profile: 2 temporary files that writes cut short left are removed: " +
+                         local_removed[0] + ", " + local_removed[1] + "\n" +
+                         "cloud storage: 2 temporary files that writes cut short left are removed: " +
+                         cloud_removed[0] + ", " + cloud_removed[1] + "\n");
     for (const std::vector<std::string>* removed : {&local_removed, &cloud_removed})
         for (const std::string& p : *removed)
             EXPECT_FALSE(fs::exists(p)) << p;

@@ -96,7 +96,6 @@ void instance_t::process_data() {
         if (faults.sign_in == sign_in_outcome::success) {
             user_.signed_in_ = true;
             user_.name_ = user_name();
-            remove_storage_leftovers();
         }
         notify_listeners<auth_listener_t>(listener_type::auth, [](auth_listener_t& auth) {
             switch (faults.sign_in) {

@@ -52,6 +52,7 @@ uint32_t storage_t::file_size(const char* name) {
     const call_fault_t fault = begin_call(call::file_size, name ? name : "");
     if (fault.outcome == call_outcome::refuse)
         throw online_error_t("the service refused the size query");
+    remove_leftovers_once();
     // The size is asked of the file system, as a service would look it up: only a file that is not
     // there is "no such file"; any other failure leaves the file's presence open.
     const std::string path = file_path(name);
@@ -76,6 +77,7 @@ uint32_t storage_t::file_read(const char* name, void* buffer, uint32_t size) {
     const call_fault_t fault = begin_call(call::file_read, std::string(name ? name : "") + " " + std::to_string(size));
     if (fault.outcome == call_outcome::refuse)
         throw online_error_t("the service refused the read");
+    remove_leftovers_once();
     const file_read_t file = read_stored(name);
     uint32_t count = uint32_t(std::min<size_t>(file.bytes.size(), size));
     if (service_faults().storage_read_limit)
@@ -89,6 +91,7 @@ void storage_t::file_write(const char* name, const void* data, uint32_t size) {
     const call_fault_t fault = begin_call(call::file_write, std::string(name ? name : "") + " " + std::to_string(size));
     if (fault.outcome == call_outcome::refuse)
         throw online_error_t("the service refused the write");
+    remove_leftovers_once();
     const std::string path = file_path(name);
     if (size > max_file_size)
         throw online_error_t("larger than the 1 MiB the service keeps");
@@ -103,7 +106,10 @@ void storage_t::file_write(const char* name, const void* data, uint32_t size) {
 
 std::string stored_file_path(const char* name) { return file_path(name); }
 
-void remove_storage_leftovers() {
+void storage_t::remove_leftovers_once() {
+    if (leftovers_removed_)
+        return;
+    leftovers_removed_ = true;
     const std::string removed = describe_removed_temporaries(
         remove_leftover_temporaries(cloud_storage_folder(), "", std::filesystem::file_time_type::clock::now()));
     if (!removed.empty())

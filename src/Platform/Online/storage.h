@@ -20,12 +20,14 @@ public:
     // Replaces the file with the bytes; throws when it could not be written (the old file stays), the
     // error's text saying why.
     void file_write(const char* name, const void* data, uint32_t size);
-};
 
-// Removes the temporary files that writes cut short (a run killed mid-save, here or on another computer
-// sharing the folder) left in the folder, as leftover_temporaries.h judges them, and says so in one
-// line. The service does it as a user signs in.
-void remove_storage_leftovers();
+private:
+    // Before the first call it answers, the service removes the temporary files that writes cut short
+    // (a run killed mid-save, here or on another computer sharing the folder) left in the folder, as
+    // leftover_temporaries.h judges them, and says so in one line.
+    void remove_leftovers_once();
+    bool leftovers_removed_ = false;
+};
 // The folder the stored files are kept in.
 std::string cloud_storage_folder();
 // Where the stand-in keeps the stored file of that name (for messages that name the file).
