@@ -1,7 +1,6 @@
 #include "Frontend/player_profile_win32.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "Frontend/online_session.h"
@@ -184,10 +183,7 @@ void cPlayerProfile_Win32::sync_platform_achievements(bool full) {
 void cPlayerProfile_Win32::load_profile() {
     const std::string& path = owner().profile_path;
     // Saves killed mid-write leave their temporaries beside the file; no later write takes their names.
-    const std::filesystem::path file(path);
-    if (const std::string removed = platform::describe_removed_temporaries(platform::remove_leftover_temporaries(
-            file.parent_path().string(), file.filename().string(), std::filesystem::file_time_type::clock::now()));
-        !removed.empty())
+    if (const std::string removed = platform::remove_leftovers_beside(path); !removed.empty())
         report("profile: " + removed);
     const profile_copy_t local = read_local_copy(path);
     // Not signed in, the cloud copy is not asked for: nothing is known of it in this run.

@@ -391,9 +391,10 @@ TEST_F(KelodravProfileCopies, ASaveHeldBetweenItsLookAndItsWriteLosesNoProgress)
 // Runs killed mid-save leave their temporaries beside the save and in the shared cloud folder, and no
 // later write takes their names. A run removes those whose process is gone from this computer and that
 // are over a minute old, and any over a day old, and says what it removed, a line for each folder; a
-// running process's younger one stays. The leftovers are those of writers killed after their flush;
-// their ages are file times set explicitly. (That one of a gone process under a minute old stays, as
-// another computer's write going on, is the unit tests' to show: they give the moment of the sweep.)
+// running process's younger one stays, and so does another program's. The leftovers are those of
+// writers killed after their flush; their ages are file times set explicitly. (That one of a gone
+// process under a minute old stays, as another computer's write going on, is the unit tests' to show:
+// they give the moment of the sweep.)
 TEST_F(KelodravProfileCopies, TemporariesOfKilledSavesAreRemoved) {
     first_computer_progress();
     const auto now = fs::file_time_type::clock::now();
@@ -413,8 +414,10 @@ TEST_F(KelodravProfileCopies, TemporariesOfKilledSavesAreRemoved) {
                                               aged(leftover_of_killed_write(local + ".lineage"), std::chrono::hours(3))};
     std::vector<std::string> cloud_removed = {aged(leftover_of_killed_write(cloud), std::chrono::minutes(2)),
                                               aged(made(cloud + "." + running + "-1.tmp"), std::chrono::hours(25))};
+    // A running process's, and another program's in the cloud folder (one the player may share).
     const std::string stay[] = {aged(made(local + "." + running + "-0.tmp"), std::chrono::hours(2)),
-                                aged(made(cloud + "." + running + "-2.tmp"), std::chrono::hours(2))};
+                                aged(made(cloud + "." + running + "-2.tmp"), std::chrono::hours(2)),
+                                aged(made((root_ / "cloud" / "notes.txt.0-1.tmp").string()), std::chrono::hours(48))};
     std::sort(local_removed.begin(), local_removed.end());
     std::sort(cloud_removed.begin(), cloud_removed.end());
 

@@ -52,10 +52,10 @@ uint32_t storage_t::file_size(const char* name) {
     const call_fault_t fault = begin_call(call::file_size, name ? name : "");
     if (fault.outcome == call_outcome::refuse)
         throw online_error_t("the service refused the size query");
-    remove_leftovers_once();
     // The size is asked of the file system, as a service would look it up: only a file that is not
     // there is "no such file"; any other failure leaves the file's presence open.
     const std::string path = file_path(name);
+    remove_leftovers_of(path);
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
@@ -77,7 +77,7 @@ uint32_t storage_t::file_read(const char* name, void* buffer, uint32_t size) {
     const call_fault_t fault = begin_call(call::file_read, std::string(name ? name : "") + " " + std::to_string(size));
     if (fault.outcome == call_outcome::refuse)
         throw online_error_t("the service refused the read");
-    remove_leftovers_once();
+    remove_leftovers_of(file_path(name));
     const file_read_t file = read_stored(name);
     uint32_t count = uint32_t(std::min<size_t>(file.bytes.size(), size));
     if (service_faults().storage_read_limit)
@@ -91,8 +91,8 @@ void storage_t::file_write(const char* name, const void* data, uint32_t size) {
     const call_fault_t fault = begin_call(call::file_write, std::string(name ? name : "") + " " + std::to_string(size));
     if (fault.outcome == call_outcome::refuse)
         throw online_error_t("the service refused the write");
-    remove_leftovers_once();
     const std::string path = file_path(name);
+    remove_leftovers_of(path);
     if (size > max_file_size)
         throw online_error_t("larger than the 1 MiB the service keeps");
     // A transfer that breaks off leaves the stored file as it was.
@@ -106,13 +106,10 @@ void storage_t::file_write(const char* name, const void* data, uint32_t size) {
 
 std::string stored_file_path(const char* name) { return file_path(name); }
 
-void storage_t::remove_leftovers_once() {
-    if (leftovers_removed_)
+void storage_t::remove_leftovers_of(const std::string& path) {
+    if (!leftovers_removed_.insert(path).second)
         return;
-    leftovers_removed_ = true;
-    const std::string removed = describe_removed_temporaries(
-        remove_leftover_temporaries(cloud_storage_folder(), "", std::filesystem::file_time_type::clock::now()));
-    if (!removed.empty())
+    if (const std::string removed = remove_leftovers_beside(path); !removed.empty())
         std::fprintf(stderr, "cloud storage: %s\n", removed.c_str());
 }
 

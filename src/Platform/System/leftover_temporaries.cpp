@@ -95,4 +95,10 @@ std::string describe_removed_temporaries(const std::vector<std::string>& removed
     return text;
 }
 
+std::string remove_leftovers_beside(const std::string& path) {
+    const std::filesystem::path file(path);
+    return describe_removed_temporaries(remove_leftover_temporaries(
+        file.parent_path().string(), file.filename().string(), std::filesystem::file_time_type::clock::now()));
+}
+
 } // namespace platform

@@ -28,4 +28,8 @@ std::vector<std::string> remove_leftover_temporaries(const std::string& folder, 
 // empty for none.
 std::string describe_removed_temporaries(const std::vector<std::string>& removed);
 
+// Removes the leftovers of writes to the file at path and those named after it, judged now; what was
+// removed, as described above.
+std::string remove_leftovers_beside(const std::string& path);
+
 } // namespace platform
