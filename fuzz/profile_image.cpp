@@ -6,9 +6,10 @@
 // of the runs before (the low bits of the first two bytes name the copies in it), which are checked
 // and chosen between as the loader does: only a usable copy is chosen, and the chosen one parses;
 // every copy there but not whole is reported and kept; a whole copy not loaded is kept aside unless
-// nothing of it is lost, and only then may the choice differ from the one by save time. The record
-// after the load and a save reads back from its text. A save writes over the cloud part it finds only
-// when the record names it or it is the head (else it is kept first), and never over one not read.
+// nothing of it is lost (and one replaced lacks none of its progress), and only then may the choice
+// differ from the one by save time. The record after the load and a save reads back from its text. A
+// save writes over the cloud part it finds only when the record names it or it is the head (else it is
+// kept first), and never over one not read.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Frontend/profile_image_check.h"
 #include "Frontend/profile_image_text.h"
 #include "Frontend/profile_lineage.h"
+#include "Frontend/profile_progress_held.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Platform/System/wall_clock.h"
 #include "fuzz_target.h"
@@ -96,6 +98,10 @@ void split_copies(const uint8_t* data, size_t size) {
             __builtin_trap();
         // Only a copy whose loss is known to lose nothing lets the choice leave the one by save time.
         if (chosen != by_time && copy != chosen && keeps(action))
+            __builtin_trap();
+        // A whole copy replaced by the one loaded lacks none of its progress.
+        if (action == copy_action::replace && copy->whole() && chosen && chosen->whole() &&
+            !holds_progress_of(chosen->bytes, copy->bytes))
             __builtin_trap();
     }
     if (!chosen) {

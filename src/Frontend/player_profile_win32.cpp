@@ -12,6 +12,7 @@
 #include "Game/Scene/achievement_rules.h"
 #include "Platform/Online/storage.h"
 #include "Platform/System/files.h"
+#include "Platform/System/leftover_temporaries.h"
 #include "Platform/System/process.h"
 
 namespace online = platform::online;
@@ -181,6 +182,9 @@ void cPlayerProfile_Win32::sync_platform_achievements(bool full) {
 
 void cPlayerProfile_Win32::load_profile() {
     const std::string& path = owner().profile_path;
+    // Saves killed mid-write leave their temporaries beside the file; no later write takes their names.
+    if (const std::string removed = platform::remove_leftovers_beside(path); !removed.empty())
+        report("profile: " + removed);
     const profile_copy_t local = read_local_copy(path);
     // Not signed in, the cloud copy is not asked for: nothing is known of it in this run.
     const profile_copy_t cloud = platform_signed_in ? read_cloud_copy() : unasked_profile_copy("cloud");

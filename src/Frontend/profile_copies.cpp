@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Frontend/profile_image.h"
+#include "Frontend/profile_progress_held.h"
 #include "Game/World/GlobalData/image_bytes.h"
 #include "Platform/System/files.h"
 
@@ -26,6 +27,10 @@ copy_action settle(const profile_copy_t& y, const profile_copy_t& x, const profi
         return copy_action::already_kept;
     if (!x.whole())
         return copy_action::keep_apart;
+    // Whatever the record says, a copy that lacks any of y's progress does not come from y (progress
+    // only grows), and loading it in y's place would lose that progress.
+    if (!holds_progress_of(x.bytes, y.bytes))
+        return copy_action::keep_apart;
     const bool y_carried = profile_lineage_t::names(y_side, y.print, standing::carried);
     // x is what the last run here held, and that run had loaded y, or what came from it.
     if (known.head == x.print && y_carried)
@@ -34,7 +39,10 @@ copy_action settle(const profile_copy_t& y, const profile_copy_t& x, const profi
     // replaced it had loaded it, or kept it aside first: a load keeps a copy it does not load, and a
     // save looks at the cloud copy just before it writes and keeps one its computer's runs never saw
     // (check_cloud_before_save), also when that run loaded before the save it replaces. So the local
-    // y, when it is that copy or came before it, is in x or in a copy kept on that computer.
+    // y, when it is that copy or came before it, is in x or in a copy kept on that computer. But the
+    // look and the write are two calls: a save held between them (a computer put to sleep mid-save)
+    // writes over a save made meanwhile, unseen. The progress of that save, y here, is then missing
+    // from x, which the check above finds; what else it changed is lost.
     const std::optional<profile_lineage_t::side_t>& left = known.cloud;
     if (is_local(y) && !is_local(x) && left && left->how == standing::carried && left->print != x.print &&
         (y.print == left->print || (y_carried && known.head == left->print)))

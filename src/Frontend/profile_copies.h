@@ -5,8 +5,9 @@
 // time is read from its tail.
 //
 // Which copy is loaded, and what happens to the other, is one rule: a copy saved by a run that had
-// loaded the other (as the record of this computer's runs tells, profile_lineage.h) supersedes it,
-// whatever the clocks say; two whole copies neither of which comes from the other were saved apart:
+// loaded the other (as the record of this computer's runs tells, profile_lineage.h, and as its progress
+// confirms: it lacks none of the other's, profile_progress_held.h) supersedes it, whatever the clocks
+// say; two whole copies neither of which comes from the other were saved apart:
 // the later saved is loaded (the cloud copy on a tie) and the other is kept aside byte for byte before
 // anything replaces it. A copy that is not whole is kept aside too and never written over.
 #include <cstddef>

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Frontend/profile_copies.h"
 #include "Frontend/profile_data.h"
+#include "Frontend/profile_image.h"
 #include "Frontend/profile_lineage.h"
+#include "Frontend/profile_progress_held.h"
 #include "Platform/System/wall_clock.h"
 
 namespace {
@@ -17,9 +20,10 @@ using image_bytes_t = std::vector<uint8_t>;
 using side_t = profile_lineage_t::side_t;
 using standing = profile_lineage_t::standing;
 
-image_bytes_t saved_image(uint64_t time, uint16_t credits) {
+image_bytes_t saved_image(uint64_t time, uint16_t credits, uint32_t flags = 0) {
     cPlayerProfileData data;
     data.unlock_state.credits = credits;
+    data.progress.words[0] = flags;
     platform::scoped_wall_clock clock(time);
     cDataBuffer buffer;
     data.Serialise(buffer);
@@ -134,6 +138,8 @@ TEST(ProfileLineage, ASaveKeepsACloudCopyItsComputerNeverSawBeforeReplacingIt) {
 TEST(ProfileLineage, ACopyThatComesFromTheOtherIsLoadedWhateverTheClocks) {
     const image_bytes_t old_local = saved_image(50, 1), behind = saved_image(30, 2);
     const image_bytes_t elsewhere = saved_image(40, 3), ahead = saved_image(60, 4);
+    // A copy with progress (a flag set), and one saved elsewhere with that progress and more.
+    const image_bytes_t played = saved_image(50, 5, 1u << 9), more = saved_image(40, 6, 1u << 9 | 1u << 10);
     struct row {
         const char* what;
         image_bytes_t local, cloud;
@@ -169,6 +175,14 @@ TEST(ProfileLineage, ACopyThatComesFromTheOtherIsLoadedWhateverTheClocks) {
          rec(print(ahead), carried(old_local), carried(ahead)), "cloud", copy_action::replace, copy_action::none},
         {"replaced elsewhere, but the local copy has progress the cloud never had", ahead, elsewhere,
          rec(print(ahead), carried(ahead), carried(behind)), "local", copy_action::none, copy_action::keep_apart},
+        // Replaced elsewhere by a save held between its look at the cloud copy and its write, which landed
+        // over the local copy's save there: it lacks that copy's progress, so the two were saved apart.
+        {"replaced elsewhere by a save that lacks the local copy's progress", played, elsewhere,
+         rec(print(played), carried(played), carried(played)), "local", copy_action::none, copy_action::keep_apart},
+        {"the same, the other save later by its clock", played, ahead,
+         rec(print(played), carried(played), carried(played)), "cloud", copy_action::keep_apart, copy_action::none},
+        {"replaced elsewhere by a save with the local copy's progress and more", played, more,
+         rec(print(played), carried(played), carried(played)), "cloud", copy_action::replace, copy_action::none},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -180,6 +194,72 @@ TEST(ProfileLineage, ACopyThatComesFromTheOtherIsLoadedWhateverTheClocks) {
         EXPECT_EQ(choice.local, r.local_action);
         EXPECT_EQ(choice.cloud, r.cloud_action);
     }
+}
+
+// Progress only grows: a copy holds another's progress when it has every flag, collection bit and
+// unlock of it and has counted at least as far. What is not progress (settings, the run to continue,
+// the run tracker, the piano second and guard byte, the credits, the save time) does not count.
+TEST(ProfileLineage, ACopyHoldsTheOthersProgressWhenItLacksNoneOfIt) {
+    using progress = kdr_progress_data_t;
+    cPlayerProfileData base;
+    base.progress.words[1] = 0x00F0u;
+    for (uint32_t i = 0; i < progress::counter_count; ++i)
+        base.progress.words[progress::first_counter_word + i] = 100 + i;
+    for (uint32_t w = progress::first_set_word; w < progress::first_stage_word + progress::stage_count; ++w)
+        base.progress.words[w] = 0x11u;
+    base.progress.words[progress::pilot_word] = 0x3;
+    base.progress.words[progress::play_seconds_word] = 5000;
+    base.unlock_state.bits[1] = 0x10u;
+    auto image_of = [](cPlayerProfileData d, uint64_t time = 10) {
+        platform::scoped_wall_clock clock(time);
+        cDataBuffer buffer;
+        d.Serialise(buffer);
+        return image_bytes_t(buffer.bytes(), buffer.bytes() + buffer.length());
+    };
+    const image_bytes_t held = image_of(base);
+    struct row {
+        const char* what;
+        std::function<void(cPlayerProfileData&)> change;
+        bool progress; // the change is progress the base lacks
+    };
+    const row rows[] = {
+        {"a flag", [](cPlayerProfileData& d) { d.progress.words[4] |= 1u << 3; }, true},
+        {"a counter further", [](cPlayerProfileData& d) { d.progress.words[progress::first_counter_word + 17] += 1; }, true},
+        {"a bit set's bit", [](cPlayerProfileData& d) { d.progress.words[progress::first_set_word + 1] |= 2; }, true},
+        {"a chronome", [](cPlayerProfileData& d) { d.progress.words[progress::first_chronome_word + 1] |= 1u << 30; }, true},
+        {"a stage word's bit", [](cPlayerProfileData& d) { d.progress.words[progress::first_stage_word + 7] |= 1u << 8; }, true},
+        {"a pilot", [](cPlayerProfileData& d) { d.progress.words[progress::pilot_word] |= 1u << 6; }, true},
+        {"a second more of play", [](cPlayerProfileData& d) { d.progress.words[progress::play_seconds_word] += 1; }, true},
+        {"an unlock", [](cPlayerProfileData& d) { d.unlock_state.bits[0] |= 1u << 2; }, true},
+        {"settings", [](cPlayerProfileData& d) { d.settings.options ^= 0x600; d.settings.music_volume = 3; }, false},
+        {"the run to continue", [](cPlayerProfileData& d) { d.saved_run.valid = 1; d.saved_run.score = 9; }, false},
+        {"the run tracker", [](cPlayerProfileData& d) { d.run_tracker.clean_stage_streak = 2; }, false},
+        {"the piano second and the guard byte",
+         [](cPlayerProfileData& d) {
+             d.progress.words[progress::piano_seconds_word] = 4000;
+             d.progress.set_guard_byte(1);
+         },
+         false},
+        {"credits", [](cPlayerProfileData& d) { d.unlock_state.credits = 999; }, false},
+    };
+    EXPECT_TRUE(holds_progress_of(held, held));
+    EXPECT_TRUE(holds_progress_of(held, image_of(base, 20))) << "a later save of the same";
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        cPlayerProfileData changed = base;
+        r.change(changed);
+        const image_bytes_t other = image_of(changed);
+        EXPECT_EQ(holds_progress_of(held, other), !r.progress);
+        EXPECT_TRUE(holds_progress_of(other, held)) << "it has the base's progress";
+    }
+    // Less progress: a flag, a count or an unlock fewer.
+    cPlayerProfileData less = base;
+    less.progress.words[progress::first_counter_word + 3] -= 1;
+    EXPECT_FALSE(holds_progress_of(image_of(less), held));
+    image_bytes_t cut = held;
+    cut.resize(profile_image::size - 1);
+    EXPECT_FALSE(holds_progress_of(held, cut)) << "only whole images are compared";
+    EXPECT_FALSE(holds_progress_of(cut, held));
 }
 
 // A run cut short between the writes of a save: the record names the image it was writing, and the copy

@@ -127,17 +127,20 @@ protected:
         std::filesystem::create_directories(folder_.path("appdata"));
     }
 
-    // One run: start (a fresh platform connection), note the credits it loaded, set these and save at
-    // this time; what it said on standard error.
+    // One run: start (a fresh platform connection), note the credits it loaded, set these (and play as
+    // `change` says) and save at this time; what it said on standard error.
     struct run_t {
         uint16_t loaded;
         std::string err;
     };
-    run_t play(bool signed_in, uint16_t credits, uint64_t time) {
+    run_t play(bool signed_in, uint16_t credits, uint64_t time,
+               const std::function<void(cPlayerProfileData&)>& change = {}) {
         testing::internal::CaptureStderr();
         start(signed_in);
         run_t r{loaded_mark(), {}};
         data().unlock_state.credits = credits;
+        if (change)
+            change(data());
         {
             platform::scoped_wall_clock clock(time);
             user().RequestSave(true);
@@ -149,6 +152,15 @@ protected:
     static void reconnect() {
         shutdown_online_platform();
         online::reset_service();
+    }
+    // A run signed in on another computer (its profile folder) over this cloud copy, standard error
+    // captured from its start.
+    void start_elsewhere(const std::string& computer, const bytes_t& cloud) {
+        put(cloud_path(), cloud);
+        env_.set("APPDATA", computer);
+        reconnect();
+        testing::internal::CaptureStderr();
+        start(true);
     }
     std::string apart(const char* loaded, const char* kept) const {
         return std::string("profile: the local and cloud copies were saved apart, neither from the other: the ") +
@@ -1093,11 +1105,7 @@ TEST_F(ProfileStorage, TwoComputersWhoseRunsOverlapLoseNothing) {
     ASSERT_EQ(a_progress, contents(local_path()));
 
     // The second computer's run had loaded the cloud copy before the first's save landed.
-    put(cloud_path(), shared);
-    env_.set("APPDATA", second);
-    reconnect();
-    testing::internal::CaptureStderr();
-    start(true);
+    start_elsewhere(second, shared);
     EXPECT_EQ(loaded_mark(), 1);
     put(cloud_path(), a_progress);
     data().unlock_state.credits = 3;
@@ -1126,6 +1134,90 @@ TEST_F(ProfileStorage, TwoComputersWhoseRunsOverlapLoseNothing) {
     EXPECT_EQ(back.loaded, 3) << "the second computer's save";
     EXPECT_EQ(back.err, "");
     EXPECT_EQ(contents(kept), a_progress);
+}
+
+// A save held between its look at the cloud copy and its write (a computer put to sleep mid-save, a
+// synced folder that lags): the second computer's run loaded the shared copy and its save looked at it
+// there, then the first computer played a stage and saved, then the second's write landed over that
+// save. The look saw what its run had loaded, so the second run says nothing. The first computer's next
+// run finds a cloud copy that lacks the progress of its own last save: the two were saved apart, and
+// it loads the later saved, keeps the other byte for byte and says so. A first computer that changed a
+// setting and made no progress loads the second's save and keeps nothing: that setting is what the
+// gap costs.
+TEST_F(ProfileStorage, ASaveHeldBetweenItsLookAndItsWriteLosesNoProgress) {
+    const std::string first = folder_.path("appdata"), second = folder_.path("second");
+    const bytes_t shared = image(10, 1);
+    auto stage_played = [](cPlayerProfileData& d) {
+        d.progress.words[1] |= 0x3Eu << 9;                          // five rules met
+        d.progress.words[kdr_progress_data_t::first_stage_word + 1] |= 1u << 9; // the stage completed
+        d.progress.words[kdr_progress_data_t::first_counter_word] += 40;       // its kills
+    };
+    auto setting_changed = [](cPlayerProfileData& d) { d.settings.music_volume = 7; };
+    struct row {
+        const char* what;
+        std::function<void(cPlayerProfileData&)> first_play;
+        uint64_t second_saved_at; // the first computer saves at 20
+        uint16_t loaded;          // the credits of the copy the first computer's next run loads
+        std::string told;
+        std::string kept; // the copy kept aside; "" for none
+    };
+    const std::vector<row> rows = {
+        {"a stage played, the second's save later by its clock", stage_played, 40, 3, apart("cloud", "local"),
+         first + "/KeloDravVN.dat.unread"},
+        {"a stage played, the second's save earlier", stage_played, 15, 2, apart("local", "cloud"),
+         first + "/KeloDravVN.dat.cloud-unread"},
+        {"a setting changed, no progress", setting_changed, 40, 3, "", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        clear_files();
+        std::filesystem::remove_all(second);
+        put(cloud_path(), shared);
+        put(local_path(), shared);
+        env_.set("APPDATA", first);
+        reconnect();
+        ASSERT_EQ(play(true, 2, 20, r.first_play).loaded, 1);
+        const bytes_t first_save = contents(local_path());
+        ASSERT_EQ(contents(cloud_path()), first_save);
+
+        // The second computer's run loaded the shared copy before the first's save landed; its save looks
+        // at the cloud copy and is held once its temporary is made there, and the first's save lands.
+        start_elsewhere(second, shared);
+        EXPECT_EQ(loaded_mark(), 1);
+        bool landed = false;
+        platform::set_file_write_pause([&](platform::write_step step) {
+            if (step == platform::write_step::created && !landed &&
+                !temporary_files_beside(cloud_path()).empty()) {
+                put(cloud_path(), first_save);
+                landed = true;
+            }
+        });
+        data().unlock_state.credits = 3;
+        {
+            platform::scoped_wall_clock clock(r.second_saved_at);
+            user().RequestSave(true);
+            update();
+        }
+        platform::set_file_write_pause({});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "its look saw the copy its run had loaded";
+        ASSERT_TRUE(landed);
+        const bytes_t second_save = contents(second + "/KeloDravVN.dat");
+        ASSERT_EQ(contents(cloud_path()), second_save) << "the second's write landed over the first's save";
+
+        env_.set("APPDATA", first);
+        reconnect();
+        const run_t back = play(true, 4, 50);
+        EXPECT_EQ(back.loaded, r.loaded);
+        EXPECT_EQ(back.err, r.told);
+        if (!r.kept.empty()) {
+            EXPECT_EQ(contents(r.kept), r.loaded == 2 ? second_save : first_save) << "byte for byte";
+            EXPECT_EQ(user().data_broken, 1) << "the start screen tells the player too";
+        }
+        for (const char* name : {".unread", ".cloud-unread"}) {
+            const std::string other = first + "/KeloDravVN.dat" + name;
+            EXPECT_EQ(exists(other), other == r.kept) << name;
+        }
+    }
 }
 
 // What a save finds in the cloud in place of the copy its run loaded: a copy read whole or cut is kept

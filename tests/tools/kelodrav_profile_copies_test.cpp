@@ -5,14 +5,18 @@
 // cloud copy aside byte for byte before it saves, and says where. A save made with its clock behind
 // the other copy's, which reaches one copy only, is the one the next run loads. A kept copy written
 // back with kdtool restore brings its progress back. Two computers whose runs overlap (one loads, the
-// other saves, the first saves after it) lose neither's progress.
+// other saves, the first saves after it) lose neither's progress, also when a save is held between its
+// look at the cloud copy and its write. The temporaries of saves killed mid-write are removed once
+// their process is gone and they are old enough.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,9 +24,11 @@
 #include "Frontend/data_buffer.h"
 #include "Frontend/profile_data.h"
 #include "Frontend/profile_image.h"
+#include "Frontend/profile_progress_held.h"
 #include "Game/World/GlobalData/image_bytes.h"
 #include "Platform/System/wall_clock.h"
 #include "support/scoped_env.h"
+#include "support/temporary_files.h"
 #include "tool_runner.h"
 
 namespace {
@@ -97,14 +103,37 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    // One run on the computer whose profile folder is `computer`.
-    tool_result launch(const char* computer, const char* faults = "", const std::vector<std::string>& args = {}) {
+    // One run on the computer whose profile folder is `computer`, played by `script` (else one that
+    // leaves at the main menu).
+    tool_result launch(const char* computer, const char* faults = "", const std::vector<std::string>& args = {},
+                       const std::string& script = "") {
         env_.set("APPDATA", (root_ / computer).string());
         env_.set("KELODRAV_ONLINE_FAULTS", faults);
-        env_.set("KELODRAV_PAD_SCRIPT", std::string(faults) == "sign_in:refuse" ? "offline_exit.pad" : "exit.pad");
+        env_.set("KELODRAV_PAD_SCRIPT", !script.empty()                          ? script
+                                        : std::string(faults) == "sign_in:refuse" ? "offline_exit.pad"
+                                                                                  : "exit.pad");
         std::vector<std::string> all = {(root_ / "build").string()};
         all.insert(all.end(), args.begin(), args.end());
         return run_tool(std::string(KD_SOURCE_DIR) + "/scripts/launch", all, (root_ / "caller").string());
+    }
+    // A run on the second computer, in the background, with its own guard against a second copy (another
+    // machine's), played by this script with these faults, its live report to `live` when given.
+    // scripts/launch execs the program, so the process held is the program's.
+    std::unique_ptr<background_program_t> start_second(const char* script, const char* faults,
+                                                       const fs::path& live = {}) {
+        fs::create_directories(root_ / "runtime-second");
+        env_.set("APPDATA", (root_ / "second").string());
+        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime-second").string());
+        env_.set("KELODRAV_PAD_SCRIPT", script);
+        env_.set("KELODRAV_ONLINE_FAULTS", faults);
+        if (!live.empty())
+            env_.set("KELODRAV_LIVE_REPORT", live.string());
+        auto run = std::make_unique<background_program_t>(std::string(KD_SOURCE_DIR) + "/scripts/launch",
+                                                          std::vector<std::string>{(root_ / "build").string()},
+                                                          root_ / "caller", root_ / "second.out", root_ / "second.err");
+        env_.unset("KELODRAV_LIVE_REPORT");
+        env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
+        return run;
     }
     fs::path cloud_copy() const { return root_ / "cloud" / "kelodravvn.bin"; }
     fs::path save(const char* computer) const { return root_ / computer / "KeloDravVN.dat"; }
@@ -272,20 +301,10 @@ TEST_F(KelodravProfileCopies, RunsThatOverlapOnTwoComputersLoseNeithersProgress)
     put(save("first"), shared);
     put(cloud_copy(), shared);
 
-    // The second computer's run, with a guard against a second copy of its own (another machine's).
-    fs::create_directories(root_ / "runtime-second");
-    env_.set("APPDATA", (root_ / "second").string());
-    env_.set("XDG_RUNTIME_DIR", (root_ / "runtime-second").string());
-    env_.set("KELODRAV_PAD_SCRIPT", "late_exit.pad");
-    env_.set("KELODRAV_ONLINE_FAULTS", "");
     const fs::path live = root_ / "second.live";
-    env_.set("KELODRAV_LIVE_REPORT", live.string());
-    // scripts/launch execs the program, so the process held below is the program's.
-    background_program_t second(std::string(KD_SOURCE_DIR) + "/scripts/launch", {(root_ / "build").string()},
-                                root_ / "caller", root_ / "second.out", root_ / "second.err");
+    const std::unique_ptr<background_program_t> run = start_second("late_exit.pad", "", live);
+    background_program_t& second = *run;
     ASSERT_TRUE(second.started());
-    env_.unset("KELODRAV_LIVE_REPORT");
-    env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
     // Its load is done once it has written what it loaded beside its (still missing) save.
     const fs::path record = root_ / "second" / "KeloDravVN.dat.lineage";
     ASSERT_TRUE(second.wait_until([&] { return fs::exists(record); }, std::chrono::seconds(300))) << second.err();
@@ -319,6 +338,101 @@ TEST_F(KelodravProfileCopies, RunsThatOverlapOnTwoComputersLoseNeithersProgress)
     EXPECT_EQ(bytes(cloud_copy()), bytes(save("first")));
     EXPECT_EQ(bytes(kept), progress);
     EXPECT_EQ(run_tool(KDTOOL_PATH, {"profile", kept.string()}).status, 0);
+}
+
+// A save held between its look at the cloud copy and its write (a laptop closed mid-save, a synced
+// folder that lags): the second computer's run loads the shared copy, its save looks at it there and
+// is held as its write begins (KELODRAV_ONLINE_FAULTS=file_write:hold: the program stops itself).
+// Meanwhile the first computer plays a stage and saves. Let go, the second's write lands over that
+// save; its look saw the copy its run had loaded, so it says nothing. The first computer's next run
+// finds a cloud copy that lacks the progress of its own last save: the two were saved apart, so the
+// later saved is loaded (the first's: the second's image was made before its hold) and the other is
+// kept byte for byte, and the run says so. (Which copy is the later saved is the clocks' choice: the
+// unit tests of the profile's storage take both ways.)
+TEST_F(KelodravProfileCopies, ASaveHeldBetweenItsLookAndItsWriteLosesNoProgress) {
+    const std::string shared = profile(2, 1000);
+    put(save("first"), shared);
+    put(cloud_copy(), shared);
+
+    const std::unique_ptr<background_program_t> run = start_second("exit.pad", "file_write:hold");
+    background_program_t& second = *run;
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.wait_held(std::chrono::seconds(300))) << second.err();
+    ASSERT_EQ(bytes(cloud_copy()), shared) << "held before its write";
+
+    const tool_result first =
+        launch("first", "", {}, (fs::path(KELODRAV_CONTENT_DIR) / "play" / "pickups.pad").string());
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, launch_line_);
+    const std::string progress = bytes(save("first"));
+    ASSERT_EQ(bytes(cloud_copy()), progress) << "the first computer's save reached the cloud";
+    auto image = [](const std::string& b) { return std::vector<uint8_t>(b.begin(), b.end()); };
+    ASSERT_FALSE(holds_progress_of(image(shared), image(progress))) << "the stage made progress";
+
+    // Each of its writes is held in turn as it begins.
+    do
+        second.let_go();
+    while (second.wait_held(std::chrono::seconds(300)));
+    EXPECT_EQ(second.wait_exit(std::chrono::seconds(300)), 0) << second.err();
+    EXPECT_EQ(second.err(), launch_line_) << "its look saw the copy its run had loaded";
+    const std::string second_save = bytes(save("second"));
+    ASSERT_EQ(bytes(cloud_copy()), second_save) << "its write landed over the first's save";
+    ASSERT_FALSE(holds_progress_of(image(second_save), image(progress)));
+
+    const tool_result back = launch("first");
+    EXPECT_EQ(back.status, 0) << back.err;
+    const fs::path kept = root_ / "first" / "KeloDravVN.dat.cloud-unread";
+    EXPECT_EQ(back.err, launch_line_ + apart("local", "cloud", kept));
+    EXPECT_EQ(bytes(kept), second_save) << "the second computer's save, byte for byte";
+    EXPECT_TRUE(holds_progress_of(image(bytes(save("first"))), image(progress))) << "the stage's progress is played on";
+    EXPECT_EQ(bytes(cloud_copy()), bytes(save("first")));
+}
+
+// Runs killed mid-save leave their temporaries beside the save and in the shared cloud folder, and no
+// later write takes their names. A run removes those whose process is gone from this computer and that
+// are over a minute old, and any over a day old, and says what it removed, a line for each folder; a
+// running process's younger one stays, and so does another program's. The leftovers are those of
+// writers killed after their flush; their ages are file times set explicitly. (That one of a gone
+// process under a minute old stays, as another computer's write going on, is the unit tests' to show:
+// they give the moment of the sweep.)
+TEST_F(KelodravProfileCopies, TemporariesOfKilledSavesAreRemoved) {
+    first_computer_progress();
+    const auto now = fs::file_time_type::clock::now();
+    auto aged = [&](const std::string& p, fs::file_time_type::duration age) {
+        EXPECT_FALSE(p.empty());
+        if (!p.empty())
+            fs::last_write_time(p, now - age);
+        return p;
+    };
+    auto made = [&](const std::string& p) {
+        std::ofstream(p) << "KDUP";
+        return p;
+    };
+    const std::string local = save("first").string(), cloud = cloud_copy().string();
+    const std::string running = std::to_string(getpid()); // this test's process runs
+    std::vector<std::string> local_removed = {aged(leftover_of_killed_write(local), std::chrono::minutes(2)),
+                                              aged(leftover_of_killed_write(local + ".lineage"), std::chrono::hours(3))};
+    std::vector<std::string> cloud_removed = {aged(leftover_of_killed_write(cloud), std::chrono::minutes(2)),
+                                              aged(made(cloud + "." + running + "-1.tmp"), std::chrono::hours(25))};
+    // A running process's, and another program's in the cloud folder (one the player may share).
+    const std::string stay[] = {aged(made(local + "." + running + "-0.tmp"), std::chrono::hours(2)),
+                                aged(made(cloud + "." + running + "-2.tmp"), std::chrono::hours(2)),
+                                aged(made((root_ / "cloud" / "notes.txt.0-1.tmp").string()), std::chrono::hours(48))};
+    std::sort(local_removed.begin(), local_removed.end());
+    std::sort(cloud_removed.begin(), cloud_removed.end());
+
+    const tool_result r = launch("first");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, launch_line_ + "profile: 2 temporary files that writes cut short left are removed: " +
+                         local_removed[0] + ", " + local_removed[1] + "\n" +
+                         "cloud storage: 2 temporary files that writes cut short left are removed: " +
+                         cloud_removed[0] + ", " + cloud_removed[1] + "\n");
+    for (const std::vector<std::string>* removed : {&local_removed, &cloud_removed})
+        for (const std::string& p : *removed)
+            EXPECT_FALSE(fs::exists(p)) << p;
+    for (const std::string& p : stay)
+        EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_EQ(bytes(cloud_copy()), bytes(save("first"))) << "saved as usual";
 }
 
 } // namespace

@@ -113,6 +113,7 @@ bool background_program_t::wait_until(const std::function<bool()>& seen, std::ch
             return true;
         int status = 0;
         if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_status_ = exit_code(status);
             pid_ = 0;
             return seen();
         }
@@ -124,6 +125,24 @@ bool background_program_t::wait_until(const std::function<bool()>& seen, std::ch
 bool background_program_t::hold() {
     int status = 0;
     return pid_ > 0 && kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+}
+
+bool background_program_t::wait_held(std::chrono::seconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        const pid_t seen = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+        if (seen == pid_ && WIFSTOPPED(status))
+            return true;
+        if (seen == pid_ || seen < 0) {
+            // Ended: wait_exit tells its status.
+            exited_status_ = seen == pid_ ? exit_code(status) : -1;
+            pid_ = 0;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 void background_program_t::let_go() {
@@ -143,7 +162,7 @@ int background_program_t::wait_exit(std::chrono::seconds bound) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return -1;
+    return pid_ > 0 ? -1 : exited_status_;
 }
 
 void prepare_run_folders(const std::filesystem::path& root, scoped_env_t& env) {

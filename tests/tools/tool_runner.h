@@ -47,14 +47,19 @@ public:
     bool wait_until(const std::function<bool()>& seen, std::chrono::seconds bound);
     // Held where it is; true once it stopped.
     bool hold();
+    // Until it stops itself (a call held by KELODRAV_ONLINE_FAULTS), within the bound; false when it
+    // ended or the bound ran out first.
+    bool wait_held(std::chrono::seconds bound);
     void let_go();
-    // Its exit status once it ended within the bound; -1 (and it is killed) when it did not.
+    // Its exit status once it ended within the bound (also when a wait above saw it end); -1 (and it is
+    // killed) when it did not.
     int wait_exit(std::chrono::seconds bound);
     std::string out() const { return read_file_bytes(out_.string()); }
     std::string err() const { return read_file_bytes(err_.string()); }
 
 private:
     pid_t pid_ = 0;
+    int exited_status_ = -1; // once it ended
     std::filesystem::path out_, err_;
 };
 

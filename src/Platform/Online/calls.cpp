@@ -1,5 +1,7 @@
 #include "Platform/Online/calls.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -68,6 +70,10 @@ call_fault_t begin_call(std::string_view name, std::string arguments) {
         fault = f->second;
     if (fault.outcome == call_outcome::throw_error)
         throw online_error_t("call refused");
+    if (fault.outcome == call_outcome::hold) {
+        ::raise(SIGSTOP);
+        fault.outcome = call_outcome::answer;
+    }
     return fault;
 }
 
@@ -80,7 +86,8 @@ void queue_answer(const call_fault_t& fault, std::function<void(bool ok)> delive
         return;
     case call_outcome::answer:
     case call_outcome::refuse:
-        s.pending.push_back({due, fault.outcome == call_outcome::answer, std::move(deliver)});
+    case call_outcome::hold:
+        s.pending.push_back({due, fault.outcome != call_outcome::refuse, std::move(deliver)});
         return;
     case call_outcome::twice:
         s.pending.push_back({due, true, deliver});

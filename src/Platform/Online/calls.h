@@ -18,6 +18,9 @@ enum class call_outcome {
     throw_error, // the call throws online_error_t
     never,       // no answer comes
     twice,       // the answer comes, and again one pump later
+    // The process stops itself as the call begins (SIGSTOP), as a computer put to sleep mid-call would
+    // stop; once continued (SIGCONT) the call goes on as answered. For whole-program tests only.
+    hold,
 };
 
 struct call_fault_t {

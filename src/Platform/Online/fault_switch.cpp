@@ -31,7 +31,8 @@ constexpr outcome_name_t outcomes[] = {{"answer", call_outcome::answer},
                                        {"refuse", call_outcome::refuse},
                                        {"throw", call_outcome::throw_error},
                                        {"never", call_outcome::never},
-                                       {"twice", call_outcome::twice}};
+                                       {"twice", call_outcome::twice},
+                                       {"hold", call_outcome::hold}};
 
 // Splits off the part before the separator (all of it when there is none).
 std::string_view take(std::string_view& text, char separator) {
@@ -60,10 +61,11 @@ bool read_entry(std::string_view entry, named_fault_t& out, std::string& reason)
             outcome_known = true;
         }
     if (!outcome_known) {
-        reason = "the outcome \"" + std::string(outcome) + "\" is none of answer, refuse, throw, never, twice";
+        reason = "the outcome \"" + std::string(outcome) + "\" is none of answer, refuse, throw, never, twice, hold";
         return false;
     }
-    if (call == call::sign_in && (out.fault.outcome == call_outcome::twice || pumps.data() != nullptr)) {
+    if (call == call::sign_in &&
+        (out.fault.outcome == call_outcome::twice || out.fault.outcome == call_outcome::hold || pumps.data() != nullptr)) {
         reason = "sign_in takes answer, refuse, throw or never, without pumps";
         return false;
     }

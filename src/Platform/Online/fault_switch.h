@@ -2,8 +2,9 @@
 // Faults of the online stand-in chosen from outside the process, for whole-program tests: when
 // KELODRAV_ONLINE_FAULTS is set, the instance's init sets the faults it names. Its text is a
 // comma-separated list of CALL:OUTCOME or CALL:OUTCOME:PUMPS, where CALL is a call name of
-// call_names.h (such as set_leaderboard_score), OUTCOME one of answer, refuse, throw, never, twice and
-// PUMPS the pumps after the call at which the answer comes (1 to 1,000,000; 1 when left out).
+// call_names.h (such as set_leaderboard_score), OUTCOME one of answer, refuse, throw, never, twice,
+// hold (calls.h) and PUMPS the pumps after the call at which the answer comes (1 to 1,000,000; 1 when
+// left out).
 #include <string>
 #include <string_view>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Platform/System/files.h"
+#include "Platform/System/leftover_temporaries.h"
 #include "Platform/System/process.h"
 
 namespace platform::online {
@@ -167,6 +168,9 @@ std::string leaderboards_file_path() {
 void load_leaderboards_file(const std::string& path) {
     reset_leaderboards();
     kept() = {path, false};
+    // Runs killed as they wrote the file left their temporaries beside it.
+    if (const std::string removed = remove_leftovers_beside(path); !removed.empty())
+        report(path, removed);
     const file_read_t read = read_file(path, leaderboards_file_max_bytes);
     if (read.status == read_status::missing) {
         kept().writable = true;

@@ -1,6 +1,7 @@
 #include "Platform/Online/storage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "Platform/Online/calls.h"
 #include "Platform/Online/online.h"
 #include "Platform/System/files.h"
+#include "Platform/System/leftover_temporaries.h"
 #include "Platform/System/process.h"
 
 namespace platform::online {
@@ -53,6 +55,7 @@ uint32_t storage_t::file_size(const char* name) {
     // The size is asked of the file system, as a service would look it up: only a file that is not
     // there is "no such file"; any other failure leaves the file's presence open.
     const std::string path = file_path(name);
+    remove_leftovers_of(path);
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
@@ -74,6 +77,7 @@ uint32_t storage_t::file_read(const char* name, void* buffer, uint32_t size) {
     const call_fault_t fault = begin_call(call::file_read, std::string(name ? name : "") + " " + std::to_string(size));
     if (fault.outcome == call_outcome::refuse)
         throw online_error_t("the service refused the read");
+    remove_leftovers_of(file_path(name));
     const file_read_t file = read_stored(name);
     uint32_t count = uint32_t(std::min<size_t>(file.bytes.size(), size));
     if (service_faults().storage_read_limit)
@@ -88,6 +92,7 @@ void storage_t::file_write(const char* name, const void* data, uint32_t size) {
     if (fault.outcome == call_outcome::refuse)
         throw online_error_t("the service refused the write");
     const std::string path = file_path(name);
+    remove_leftovers_of(path);
     if (size > max_file_size)
         throw online_error_t("larger than the 1 MiB the service keeps");
     // A transfer that breaks off leaves the stored file as it was.
@@ -100,5 +105,12 @@ void storage_t::file_write(const char* name, const void* data, uint32_t size) {
 }
 
 std::string stored_file_path(const char* name) { return file_path(name); }
+
+void storage_t::remove_leftovers_of(const std::string& path) {
+    if (!leftovers_removed_.insert(path).second)
+        return;
+    if (const std::string removed = remove_leftovers_beside(path); !removed.empty())
+        std::fprintf(stderr, "cloud storage: %s\n", removed.c_str());
+}
 
 } // namespace platform::online

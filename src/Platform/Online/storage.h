@@ -5,6 +5,7 @@
 // call takes its fault and leaves its trace through calls.h; service_faults() can make reads come back
 // short, sizes lie and writes break off.
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace platform::online {
@@ -20,6 +21,14 @@ public:
     // Replaces the file with the bytes; throws when it could not be written (the old file stays), the
     // error's text saying why.
     void file_write(const char* name, const void* data, uint32_t size);
+
+private:
+    // At the first call on a stored file, the service removes the temporary files that its writes cut
+    // short (a run killed mid-save, here or on another computer sharing the folder) left, as
+    // leftover_temporaries.h judges them, and says so in one line. Only that file's: the folder may be
+    // one the player shares with other programs.
+    void remove_leftovers_of(const std::string& path);
+    std::set<std::string> leftovers_removed_;
 };
 
 // The folder the stored files are kept in.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -34,9 +38,10 @@ TEST(OnlineFaultSwitch, ReadsEntriesAndRefusesWhatItCannotRead) {
          {{"file_write", {call_outcome::throw_error, 1, 0}}, {"request_leaderboards", {call_outcome::never, 1, 0}}},
          ""},
         {"get_achievement:twice:1000000", {{"get_achievement", {call_outcome::twice, 1000000, 0}}}, ""},
+        {"file_write:hold", {{"file_write", {call_outcome::hold, 1, 0}}}, ""},
         {"set_score:refuse", {}, "entry 1: no call is named \"set_score\""},
-        {"set_leaderboard_score", {}, "entry 1: the outcome \"\" is none of answer, refuse, throw, never, twice"},
-        {"file_read:answer,file_write:fail", {}, "entry 2: the outcome \"fail\" is none of answer, refuse, throw, never, twice"},
+        {"set_leaderboard_score", {}, "entry 1: the outcome \"\" is none of answer, refuse, throw, never, twice, hold"},
+        {"file_read:answer,file_write:fail", {}, "entry 2: the outcome \"fail\" is none of answer, refuse, throw, never, twice, hold"},
         {"file_read:answer:0", {}, "entry 1: the pumps \"0\" are not a number from 1 to 1000000"},
         {"file_read:answer:1000001", {}, "entry 1: the pumps \"1000001\" are not a number from 1 to 1000000"},
         {"file_read:answer:", {}, "entry 1: the pumps \"\" are not a number from 1 to 1000000"},
@@ -45,6 +50,7 @@ TEST(OnlineFaultSwitch, ReadsEntriesAndRefusesWhatItCannotRead) {
         {",file_read:answer", {}, "entry 1: no call is named \"\""},
         {"sign_in:refuse", {{"sign_in", {call_outcome::refuse, 1, 0}}}, ""},
         {"sign_in:twice", {}, "entry 1: sign_in takes answer, refuse, throw or never, without pumps"},
+        {"sign_in:hold", {}, "entry 1: sign_in takes answer, refuse, throw or never, without pumps"},
         {"sign_in:refuse:2", {}, "entry 1: sign_in takes answer, refuse, throw or never, without pumps"},
     };
     for (const case_t& c : cases) {
@@ -98,7 +104,7 @@ TEST(OnlineFaultSwitch, TheInstancesInitSetsTheFaultsTheEnvironmentNames) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, readable ? ""
                                 : "online faults: KELODRAV_ONLINE_FAULTS: entry 1: the outcome \"no\" is none of "
-                                  "answer, refuse, throw, never, twice; no fault set\n");
+                                  "answer, refuse, throw, never, twice, hold; no fault set\n");
         posted_t posted;
         const uint8_t details[8] = {};
         get_instance()->stats().set_leaderboard_score_with_details("Arcade_Hard", 900, details, 8, false);
@@ -150,6 +156,35 @@ TEST(OnlineFaultSwitch, ASignInFaultDecidesTheSignInsAnswer) {
         EXPECT_EQ(get_instance()->user().signed_in(), r.answers == std::vector<int>{1});
     }
     reset_service();
+}
+
+// A held call stops its process as it begins, as a computer put to sleep mid-call: the process stays
+// stopped until it is continued, and the call then goes on as answered. Seen from a parent process, as a
+// whole-program test sees the program it runs.
+TEST(OnlineFaultSwitch, AHeldCallStopsItsProcessUntilItIsContinued) {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        reset_service();
+        scoped_env_t env;
+        env.set("KELODRAV_ONLINE_FAULTS", "file_write:hold");
+        create_instance()->init({});
+        // Nothing is written: the stored name is not a plain file name, which the call finds once it
+        // goes on.
+        try {
+            get_instance()->storage().file_write("..", "x", 1);
+        } catch (const online_error_t&) {
+            ::_exit(call_log().size() == 1 && call_log()[0].name == "file_write" ? 0 : 2);
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "stopped at the call";
+    ::kill(child, SIGCONT);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the call went on once continued";
 }
 
 } // namespace

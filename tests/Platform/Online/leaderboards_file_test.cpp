@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "Platform/Online/online.h"
 #include "Platform/System/files.h"
 #include "support/scoped_env.h"
+#include "support/temporary_files.h"
 
 namespace {
 
@@ -148,6 +150,26 @@ TEST_F(LeaderboardsFile, AFailedWriteSaysWhy) {
                   ": could not be written (no temporary file could be made beside it: Not a directory); the boards "
                   "of this run are kept in memory only\n");
     EXPECT_EQ(board("Arcade_Easy").size(), 1u);
+}
+
+// Runs killed as they wrote the file leave their temporaries beside it: the next run removes those
+// over a minute old (their process gone) and says so; a younger one, maybe another computer's write
+// going on, stays.
+TEST_F(LeaderboardsFile, TheTemporariesOfKilledWritesAreRemoved) {
+    write("kelodrav leaderboards 1\nArcade_Hard 5 100 - five\n");
+    const auto now = fs::file_time_type::clock::now();
+    const std::string old = leftover_of_killed_write(path_), young = leftover_of_killed_write(path_);
+    ASSERT_FALSE(old.empty());
+    ASSERT_FALSE(young.empty());
+    fs::last_write_time(old, now - std::chrono::minutes(5));
+    fs::last_write_time(young, now - std::chrono::seconds(5));
+    testing::internal::CaptureStderr();
+    start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "leaderboards: " + path_ + ": 1 temporary file that a write cut short left is removed: " + old + "\n");
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(young));
+    EXPECT_EQ(board("Arcade_Hard").size(), 1u) << "the file is read as before";
 }
 
 // Without the variable the boards live for one run: nothing is read or written.

@@ -156,11 +156,13 @@ TEST_F(FilesRace, TwoProcessesWritingOneFileAtOnce) {
             any_written = true;
             // Written: it is the stored copy, unless a later write was told written too.
             const bool followed = k == 0 && w[ended[1]].last == 'W';
-            if (!followed)
+            if (!followed) {
                 EXPECT_EQ(stored, bytes[i]) << "writer " << i << " was told its write was made";
+            }
         }
-        if (!any_written)
+        if (!any_written) {
             EXPECT_EQ(stored, before);
+        }
         EXPECT_EQ(w[0].last, r.a_fails ? 'F' : 'W');
         EXPECT_EQ(w[1].last, 'W');
         // Nothing but the file is left.
