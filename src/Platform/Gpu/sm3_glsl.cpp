@@ -24,25 +24,29 @@ const char* const bool_types[] = {"", "bool", "bvec2", "bvec3", "bvec4"};
 // GLSL functions the text defines only when an instruction needs them.
 namespace helper {
 constexpr uint32_t rcp = 2, rsq = 4, log = 8, lit = 16, mova = 32, constant = 64, input = 128;
-// A 2D sampler's reads: a texture of a depth format that compares is read through a shadow sampler
-// (the backend declares the sampler so), which takes the coordinate's z as the depth compared.
-constexpr uint32_t tex2d = 256, tex2d_bias = 512, tex2d_proj = 1024, tex2d_lod = 2048, tex2d_grad = 4096;
+}
+
+// A 2D sampler's reads, each through a function of its own: a texture of a depth format that compares
+// is read through a shadow sampler (the backend declares the sampler so), which takes the coordinate's
+// z as the depth compared.
+namespace read_2d {
+constexpr uint32_t plain = 1, bias = 2, proj = 4, lod = 8, grad = 16;
 }
 
 // Each read of a 2D sampler for either kind of sampler: a colour, or the comparison in every component.
 const struct {
-    uint32_t helper;
+    uint32_t read;
     const char* text;
-} tex2d_helpers[] = {
-    {helper::tex2d, "vec4 kd_tex2d(sampler2D s, vec3 c) { return texture(s, c.xy); }\n"
-                    "vec4 kd_tex2d(sampler2DShadow s, vec3 c) { return vec4(texture(s, c)); }\n"},
-    {helper::tex2d_bias, "vec4 kd_tex2d(sampler2D s, vec3 c, float b) { return texture(s, c.xy, b); }\n"
-                         "vec4 kd_tex2d(sampler2DShadow s, vec3 c, float b) { return vec4(texture(s, c, b)); }\n"},
-    {helper::tex2d_proj, "vec4 kd_tex2dproj(sampler2D s, vec4 c) { return textureProj(s, c); }\n"
-                         "vec4 kd_tex2dproj(sampler2DShadow s, vec4 c) { return vec4(textureProj(s, c)); }\n"},
-    {helper::tex2d_lod, "vec4 kd_tex2dlod(sampler2D s, vec3 c, float l) { return textureLod(s, c.xy, l); }\n"
-                        "vec4 kd_tex2dlod(sampler2DShadow s, vec3 c, float l) { return vec4(textureLod(s, c, l)); }\n"},
-    {helper::tex2d_grad,
+} read_2d_functions[] = {
+    {read_2d::plain, "vec4 kd_tex2d(sampler2D s, vec3 c) { return texture(s, c.xy); }\n"
+                     "vec4 kd_tex2d(sampler2DShadow s, vec3 c) { return vec4(texture(s, c)); }\n"},
+    {read_2d::bias, "vec4 kd_tex2d(sampler2D s, vec3 c, float b) { return texture(s, c.xy, b); }\n"
+                    "vec4 kd_tex2d(sampler2DShadow s, vec3 c, float b) { return vec4(texture(s, c, b)); }\n"},
+    {read_2d::proj, "vec4 kd_tex2dproj(sampler2D s, vec4 c) { return textureProj(s, c); }\n"
+                    "vec4 kd_tex2dproj(sampler2DShadow s, vec4 c) { return vec4(textureProj(s, c)); }\n"},
+    {read_2d::lod, "vec4 kd_tex2dlod(sampler2D s, vec3 c, float l) { return textureLod(s, c.xy, l); }\n"
+                   "vec4 kd_tex2dlod(sampler2DShadow s, vec3 c, float l) { return vec4(textureLod(s, c, l)); }\n"},
+    {read_2d::grad,
      "vec4 kd_tex2dgrad(sampler2D s, vec3 c, vec2 x, vec2 y) { return textureGrad(s, c.xy, x, y); }\n"
      "vec4 kd_tex2dgrad(sampler2DShadow s, vec3 c, vec2 x, vec2 y) { return vec4(textureGrad(s, c, x, y)); }\n"},
 };
@@ -107,6 +111,7 @@ struct writer_t {
     const analysis_t& a;
     const bool vertex;
     const char* const stage;
+    uint32_t reads_2d = 0; // read_2d's functions the text calls
     std::string body;   // the functions' text
     std::string value;  // the instruction's value
     std::string sized;  // the value as many components as the destination takes
@@ -457,12 +462,12 @@ struct writer_t {
     void sample(const instruction_t& ins) {
         const operand_t& s = ins.sources[1];
         const uint32_t type = a.sampler_types[s.number];
-        // A 2D read goes through a helper that takes the coordinate's z too (tex2d_helpers).
+        // A 2D read goes through a function that takes the coordinate's z too (read_2d_functions).
         const bool two_d = type == texture_type::two_d;
         const uint32_t coordinates = 0x7, gradients = two_d ? 0x3 : 0x7;
-        const auto sampler = [&](const char* function, const char* helper_function, uint32_t helper) {
-            value += two_d ? helper_function : function;
-            helpers |= two_d ? helper : 0;
+        const auto sampler = [&](const char* function, const char* read_function, uint32_t read) {
+            value += two_d ? read_function : function;
+            reads_2d |= two_d ? read : 0;
             value += '(';
             value += stage;
             value += "_s";
@@ -470,10 +475,10 @@ struct writer_t {
             value += ", ";
         };
         if (ins.opcode == op::texld && ins.controls == texld_project && type != texture_type::cube) {
-            sampler("textureProj", "kd_tex2dproj", helper::tex2d_proj);
+            sampler("textureProj", "kd_tex2dproj", read_2d::proj);
             source(value, ins.sources[0], 0xF);
         } else if (ins.opcode == op::texldl || (vertex && ins.opcode == op::texld)) {
-            sampler("textureLod", "kd_tex2dlod", helper::tex2d_lod);
+            sampler("textureLod", "kd_tex2dlod", read_2d::lod);
             source(value, ins.sources[0], coordinates);
             value += ", ";
             if (ins.opcode == op::texldl)
@@ -481,14 +486,14 @@ struct writer_t {
             else
                 value += "0.0";
         } else if (ins.opcode == op::texldd) {
-            sampler("textureGrad", "kd_tex2dgrad", helper::tex2d_grad);
+            sampler("textureGrad", "kd_tex2dgrad", read_2d::grad);
             source(value, ins.sources[0], coordinates);
             value += ", ";
             source(value, ins.sources[2], gradients);
             value += ", ";
             source(value, ins.sources[3], gradients);
         } else {
-            sampler("texture", "kd_tex2d", ins.controls == texld_bias ? helper::tex2d_bias : helper::tex2d);
+            sampler("texture", "kd_tex2d", ins.controls == texld_bias ? read_2d::bias : read_2d::plain);
             source(value, ins.sources[0], coordinates);
             if (ins.controls == texld_bias) {
                 value += ", ";
@@ -1149,6 +1154,9 @@ struct writer_t {
                 head += i ? ", vec4(0.0)" : "vec4(0.0)";
             head += ");\n";
         };
+        for (const auto& f : read_2d_functions)
+            if (reads_2d & f.read)
+                head += f.text;
         zero_array("v", input_file());
         if (vertex)
             zero_array("o", output_registers);
@@ -1175,9 +1183,6 @@ struct writer_t {
                     "            d.z = pow(s.y, clamp(s.w, -127.9961, 127.9961));\n"
                     "    }\n"
                     "    return d;\n}\n";
-        for (const auto& h : tex2d_helpers)
-            if (helpers & h.helper)
-                head += h.text;
         if (helpers & helper::constant) {
             // A relative read: a def's register is its literal; past the file, 0.
             head += "vec4 kd_c(int i)\n{\n";
