@@ -1,6 +1,7 @@
 // The OpenGL backend's draws: the device's render states, sampler states, textures, streams,
 // declaration and constants as GL state, set where they changed, then the draw.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "Platform/Gpu/gl_conventions.h"
@@ -134,7 +135,7 @@ uint32_t compared_samplers(const gpu_device_state_t& st) {
     uint32_t mask = 0;
     const auto each = [&](uint32_t registers, uint32_t first_slot, uint32_t bit) {
         for (; registers; registers &= registers - 1) {
-            const uint32_t reg = uint32_t(__builtin_ctz(registers));
+            const uint32_t reg = uint32_t(std::countr_zero(registers));
             const gpu_base_texture_t* t = st.textures[first_slot + reg];
             if (t && t->get_type() == gpu_rtype::texture && gl_format_compares(t->format()))
                 mask |= 1u << (bit + reg);

@@ -100,8 +100,8 @@ gpu_result gpu_complete_presentation(gpu_present_parameters_t& p, window_t* focu
     const gpu_format_info_t* info = gpu_format_info(p.back_buffer_format);
     if (!info || info->depth || info->block_bytes || !gpu_internal::format_supported(p.back_buffer_format))
         return gpu_err_invalid_call;
-    if (p.back_buffer_width > gpu_adapter_config().caps.max_texture_width ||
-        p.back_buffer_height > gpu_adapter_config().caps.max_texture_height)
+    const gpu_caps_t caps = gpu_internal::adapter_caps();
+    if (p.back_buffer_width > caps.max_texture_width || p.back_buffer_height > caps.max_texture_height)
         return gpu_err_invalid_call;
     if (p.multisample_type > 16 ||
         (p.multisample_type >= 2 && !(gpu_internal::multisample_mask(p.back_buffer_format) >> p.multisample_type & 1)))
@@ -383,7 +383,7 @@ gpu_result gpu_device_t::create_texture_filled(uint32_t width, uint32_t height, 
     if (!out)
         return refuse();
     *out = nullptr;
-    const gpu_caps_t& caps = gpu_adapter_config().caps;
+    const gpu_caps_t caps = gpu_internal::adapter_caps();
     if (width > caps.max_texture_width || height > caps.max_texture_height ||
         !texture_request_valid(width, height, 1, 0xFFFFFFFF, levels, usage, format, pool))
         return refuse();
@@ -407,7 +407,7 @@ gpu_result gpu_device_t::create_cube_texture_filled(uint32_t edge, uint32_t leve
     *out = nullptr;
     // No depth cube textures, as the adapter answers.
     if ((usage & gpu_usage::depth_stencil) ||
-        !texture_request_valid(edge, edge, 1, gpu_adapter_config().caps.max_texture_width, levels, usage, format,
+        !texture_request_valid(edge, edge, 1, gpu_internal::adapter_caps().max_texture_width, levels, usage, format,
                                pool))
         return refuse();
     try {
@@ -432,7 +432,7 @@ gpu_result gpu_device_t::create_volume_texture_filled(uint32_t width, uint32_t h
     *out = nullptr;
     // Volumes are never targets, nor make their own smaller levels.
     if ((usage & (gpu_usage::render_target | gpu_usage::depth_stencil | gpu_usage::autogen_mipmap)) ||
-        !texture_request_valid(width, height, depth, gpu_adapter_config().caps.max_volume_extent, levels, usage,
+        !texture_request_valid(width, height, depth, gpu_internal::adapter_caps().max_volume_extent, levels, usage,
                                format, pool))
         return refuse();
     try {
@@ -449,7 +449,7 @@ gpu_result gpu_device_t::create_render_target(uint32_t width, uint32_t height, u
         return refuse();
     *out = nullptr;
     const gpu_format_info_t* info = gpu_format_info(format);
-    const gpu_caps_t& caps = gpu_adapter_config().caps;
+    const gpu_caps_t caps = gpu_internal::adapter_caps();
     if (width == 0 || height == 0 || width > caps.max_texture_width || height > caps.max_texture_height || !info ||
         info->depth || info->block_bytes || !gpu_internal::target_format_supported(format) || multisample > 16 ||
         multisample == 1 || (multisample >= 2 && !(gpu_internal::multisample_mask(format) >> multisample & 1)) ||
@@ -472,7 +472,7 @@ gpu_result gpu_device_t::create_depth_stencil_surface(uint32_t width, uint32_t h
         return refuse();
     *out = nullptr;
     const gpu_format_info_t* info = gpu_format_info(format);
-    const gpu_caps_t& caps = gpu_adapter_config().caps;
+    const gpu_caps_t caps = gpu_internal::adapter_caps();
     if (width == 0 || height == 0 || width > caps.max_texture_width || height > caps.max_texture_height || !info ||
         !info->depth || !gpu_internal::format_supported(format) || multisample > 16 || multisample == 1 ||
         (multisample >= 2 && !(gpu_internal::multisample_mask(format) >> multisample & 1)) || multisample_quality != 0)
