@@ -243,21 +243,28 @@ bool gpu_render_state_value_valid(uint32_t state, uint32_t value) {
 }
 
 // Values the enumeration has but the caps do not offer are refused: nothing is drawn with another.
+// The caps the drawing backend narrows (mirror once, anisotropy) are asked of it only for the values
+// they rule, which keeps the common sets cheap.
 bool gpu_sampler_state_value_valid(uint32_t state, uint32_t value) {
     if (!value_in_range(sampler_state_ranges, state, value))
         return false;
+    const gpu_caps_t& offered = gpu_adapter_config().caps;
     switch (state) {
     case gpu_samp::max_anisotropy:
-        return value <= gpu_internal::adapter_caps().max_anisotropy;
+        return value <= offered.max_anisotropy && (value <= 1 || value <= gpu_internal::adapter_caps().max_anisotropy);
     case gpu_samp::address_u:
     case gpu_samp::address_v:
     case gpu_samp::address_w:
         return value != 5 || (gpu_internal::adapter_caps().texture_address_caps & gpu_cap::address_mirror_once);
     case gpu_samp::mag_filter:
     case gpu_samp::min_filter:
-        return value == 0 || (gpu_internal::adapter_caps().texture_filter_caps & filter_cap(state, value));
+        if (value == 0)
+            return true;
+        return ((value == gpu_texf::anisotropic ? gpu_internal::adapter_caps().texture_filter_caps
+                                                : offered.texture_filter_caps) &
+                filter_cap(state, value)) != 0;
     case gpu_samp::mip_filter:
-        return value != gpu_texf::linear || (gpu_internal::adapter_caps().texture_filter_caps & gpu_cap::mip_linear);
+        return value != gpu_texf::linear || (offered.texture_filter_caps & gpu_cap::mip_linear);
     default:
         return true;
     }
