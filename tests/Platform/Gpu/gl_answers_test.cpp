@@ -11,12 +11,6 @@ using namespace platform;
 
 namespace {
 
-uint32_t bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
 // The depth c0.x written by the pixel shader, green.
 constexpr const char* depth_ps = R"(ps_3_0
 def c1, 0, 1, 0, 1
@@ -159,7 +153,7 @@ TEST_F(GlTest, DepthBiasesMoveEveryFillMode) {
             draw_strip();
             device->set_render_state(gpu_rs::fillmode, fill);
             device->set_render_state(gpu_rs::zfunc, 2); // less
-            device->set_render_state(gpu_rs::depthbias, bits(bias));
+            device->set_render_state(gpu_rs::depthbias, float_bits(bias));
             bind_vertices(rectangle(1.0f, 1.0f, 6.0f, 6.0f, 8, 8, 0xFF00FF00, 0.5f));
             draw_strip();
             const std::vector<uint32_t> got = pixels(t);

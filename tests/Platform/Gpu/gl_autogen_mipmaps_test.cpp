@@ -37,7 +37,7 @@ protected:
     }
 };
 
-::testing::AssertionResult near(uint32_t got, uint32_t want) {
+testing::AssertionResult close_to(uint32_t got, uint32_t want) {
     for (int shift = 0; shift < 32; shift += 8)
         if (std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)) > 1)
             return ::testing::AssertionFailure() << std::hex << "got 0x" << got << ", want 0x" << want;
@@ -55,11 +55,11 @@ TEST_F(GlAutogenMipmaps, ALockedTextureReadsLevelsMadeFromItsLevelZero) {
     gpu_surface_t* level = nullptr;
     EXPECT_EQ(t->get_surface_level(1, &level), gpu_err_invalid_call);
     fill(t, 0xFFFF0000, 0xFF00FF00);
-    EXPECT_TRUE(near(minified(t), 0xFF808000)) << "red and green, half each";
+    EXPECT_TRUE(close_to(minified(t), 0xFF808000)) << "red and green, half each";
     fill(t, 0xFF0000FF, 0xFF0000FF);
-    EXPECT_TRUE(near(minified(t), 0xFF0000FF)) << "written again";
+    EXPECT_TRUE(close_to(minified(t), 0xFF0000FF)) << "written again";
     EXPECT_EQ(executor->counters().mipmaps_generated, 2u);
-    EXPECT_TRUE(near(minified(t), 0xFF0000FF)) << "unchanged";
+    EXPECT_TRUE(close_to(minified(t), 0xFF0000FF)) << "unchanged";
     EXPECT_EQ(executor->counters().mipmaps_generated, 2u) << "made once for each change";
 }
 
@@ -76,7 +76,7 @@ TEST_F(GlAutogenMipmaps, ATargetTextureReadsLevelsMadeFromWhatWasDrawnIntoIt) {
         const rect_t left{0, 0, 2, 4};
         device->clear(0, nullptr, gpu_clear::target, colour, 1.0f, 0);
         device->clear(1, &left, gpu_clear::target, 0xFF000000, 1.0f, 0);
-        EXPECT_TRUE(near(minified(t), 0xFF000000 | (colour >> 1 & 0x7F7F7F))) << std::hex << colour;
+        EXPECT_TRUE(close_to(minified(t), 0xFF000000 | (colour >> 1 & 0x7F7F7F))) << std::hex << colour;
     }
     EXPECT_EQ(device->counters().misuses, 0u) << device->counters().misuse_summary();
 }

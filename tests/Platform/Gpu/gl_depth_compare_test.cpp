@@ -49,7 +49,7 @@ std::string hex(uint32_t v) {
     return text;
 }
 
-::testing::AssertionResult near(uint32_t got, uint32_t want, int tolerance = 2) {
+testing::AssertionResult within(uint32_t got, uint32_t want, int tolerance = 2) {
     for (int shift = 0; shift < 32; shift += 8)
         if (std::abs(int(got >> shift & 0xFF) - int(want >> shift & 0xFF)) > tolerance)
             return ::testing::AssertionFailure() << "got " << hex(got) << ", want " << hex(want);
@@ -118,8 +118,8 @@ TEST_F(GlDepthCompare, DepthFormatsCompareTheCoordinatesDepthWithTheStoredOne) {
             const std::vector<uint32_t> by_linear = read(shader, gpu_texf::linear);
             ASSERT_EQ(by_point.size(), 8u);
             for (uint32_t i = 0; i < 8; ++i) {
-                EXPECT_TRUE(near(by_point[i], grey(point[i]))) << "format " << format << ", point, pixel " << i << "\n" << ps;
-                EXPECT_TRUE(near(by_linear[i], grey(linear[i]))) << "format " << format << ", linear, pixel " << i << "\n" << ps;
+                EXPECT_TRUE(within(by_point[i], grey(point[i]))) << "format " << format << ", point, pixel " << i << "\n" << ps;
+                EXPECT_TRUE(within(by_linear[i], grey(linear[i]))) << "format " << format << ", linear, pixel " << i << "\n" << ps;
             }
         }
         device->set_texture(0, nullptr);
@@ -137,7 +137,7 @@ TEST_F(GlDepthCompare, TheVendorDepthTextureReadsItsDepth) {
     ASSERT_NE(depth_texture(gpu_fmt::intz), nullptr);
     const std::vector<uint32_t> got = read(pixel_shader_code(assembled(read_ps)), gpu_texf::point);
     for (uint32_t i = 0; i < 8; ++i)
-        EXPECT_TRUE(near(got[i], grey(i < 4 ? 64 : 191))) << "pixel " << i;
+        EXPECT_TRUE(within(got[i], grey(i < 4 ? 64 : 191))) << "pixel " << i;
     device->set_texture(0, nullptr);
 }
 
@@ -167,7 +167,7 @@ TEST_F(GlDepthCompare, ProgramsBesideATokenStreamCompareFromTheStream) {
     ASSERT_NE(depth_texture(gpu_fmt::d24s8), nullptr);
     std::vector<uint32_t> got = read(shader, gpu_texf::point);
     for (uint32_t i = 0; i < 8; ++i)
-        EXPECT_TRUE(near(got[i], grey(i < 4 ? 0 : 255))) << "pixel " << i;
+        EXPECT_TRUE(within(got[i], grey(i < 4 ? 0 : 255))) << "pixel " << i;
 
     gpu_texture_t* colour = hold(texture(1, 1));
     gpu_locked_rect_t locked;

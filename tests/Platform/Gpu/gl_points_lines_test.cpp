@@ -12,12 +12,6 @@ using namespace platform;
 
 namespace {
 
-uint32_t bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
 // The texture coordinates' first two as red and green.
 constexpr const char* texcoord_colour = R"(#version 330
 in vec2 kd_v_TEXCOORD0;
@@ -78,7 +72,7 @@ protected:
         return out;
     }
 
-    void set(uint32_t state, float value) { ASSERT_EQ(device->set_render_state(state, bits(value)), gpu_ok); }
+    void set(uint32_t state, float value) { ASSERT_EQ(device->set_render_state(state, float_bits(value)), gpu_ok); }
 
     gpu_surface_t* surface = nullptr;
     std::vector<uint32_t> got;

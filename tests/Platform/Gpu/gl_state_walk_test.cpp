@@ -16,12 +16,6 @@ using namespace platform;
 
 namespace {
 
-uint32_t bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
 std::string hex(uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", unsigned(v));
@@ -238,7 +232,7 @@ TEST_F(GlStateWalk, EveryRenderStateIsDrawnAsItsRuleSaysOrRefusedOrAnsweredNo) {
              const rect_t corner{0, 0, 1, 1};
              device->set_scissor_rect(&corner);
          })},
-        {rs::depthbias, drawn(rs::depthbias, bits(-0.5f), quad_colour, [this] {
+        {rs::depthbias, drawn(rs::depthbias, float_bits(-0.5f), quad_colour, [this] {
              set(rs::zenable, 1);
              set(rs::zfunc, 2); // less: 0.75 - 0.5 passes
          })},
@@ -276,9 +270,9 @@ TEST_F(GlStateWalk, EveryRenderStateIsDrawnAsItsRuleSaysOrRefusedOrAnsweredNo) {
         {rs::specularenable, no_effect(1)},
         {rs::fogcolor, no_effect(0xFFFF0000)},
         {rs::fogtablemode, no_effect(3)},
-        {rs::fogstart, no_effect(bits(0.5f))},
-        {rs::fogend, no_effect(bits(0.6f))},
-        {rs::fogdensity, no_effect(bits(4.0f))},
+        {rs::fogstart, no_effect(float_bits(0.5f))},
+        {rs::fogend, no_effect(float_bits(0.6f))},
+        {rs::fogdensity, no_effect(float_bits(4.0f))},
         {rs::rangefogenable, no_effect(1)},
         {rs::texturefactor, no_effect(0xFF00FF00)},
         {rs::lighting, no_effect(0)},
@@ -293,11 +287,11 @@ TEST_F(GlStateWalk, EveryRenderStateIsDrawnAsItsRuleSaysOrRefusedOrAnsweredNo) {
         {rs::emissivematerialsource, no_effect(1)},
         {rs::vertexblend, no_effect(3)},
         {rs::indexedvertexblendenable, no_effect(1)},
-        {rs::tweenfactor, no_effect(bits(0.5f))},
+        {rs::tweenfactor, no_effect(float_bits(0.5f))},
         {rs::pointscaleenable, no_effect(1)},
-        {rs::pointscale_a, no_effect(bits(4.0f))},
-        {rs::pointscale_b, no_effect(bits(4.0f))},
-        {rs::pointscale_c, no_effect(bits(4.0f))},
+        {rs::pointscale_a, no_effect(float_bits(4.0f))},
+        {rs::pointscale_b, no_effect(float_bits(4.0f))},
+        {rs::pointscale_c, no_effect(float_bits(4.0f))},
         // The device clips whatever CLIPPING says; no plane is set, so every plane is 0 and clips nothing.
         {rs::clipping, no_effect(0)},
         {rs::clipplaneenable, no_effect(0x3F)},
@@ -306,11 +300,11 @@ TEST_F(GlStateWalk, EveryRenderStateIsDrawnAsItsRuleSaysOrRefusedOrAnsweredNo) {
         {rs::patchedgestyle, no_effect(1)},
         {rs::positiondegree, no_effect(1)},
         {rs::normaldegree, no_effect(3)},
-        {rs::mintessellationlevel, no_effect(bits(4.0f))},
-        {rs::maxtessellationlevel, no_effect(bits(4.0f))},
-        {rs::adaptivetess_x, no_effect(bits(1.0f))},
-        {rs::adaptivetess_z, no_effect(bits(2.0f))},
-        {rs::adaptivetess_w, no_effect(bits(1.0f))},
+        {rs::mintessellationlevel, no_effect(float_bits(4.0f))},
+        {rs::maxtessellationlevel, no_effect(float_bits(4.0f))},
+        {rs::adaptivetess_x, no_effect(float_bits(1.0f))},
+        {rs::adaptivetess_z, no_effect(float_bits(2.0f))},
+        {rs::adaptivetess_w, no_effect(float_bits(1.0f))},
         {rs::enableadaptivetessellation, {kind::refused, 1, {}}},
         // Answered no by the caps, and drawn as a driver without them draws.
         {rs::ditherenable, {kind::answered, 1, {}}},
@@ -334,7 +328,7 @@ TEST_F(GlStateWalk, EveryRenderStateIsDrawnAsItsRuleSaysOrRefusedOrAnsweredNo) {
     }};
     // A quad sloping from depth 0.4 on its left to 0.6 on its right, 0.05 a pixel: (2, 1) at 0.525 lies
     // behind 0.5, and a slope bias of -1 brings it to 0.475.
-    rows[rs::slopescaledepthbias] = {kind::drawn, bits(-1.0f), [this] {
+    rows[rs::slopescaledepthbias] = {kind::drawn, float_bits(-1.0f), [this] {
         const auto sloped = [&](float slope) {
             gpu_surface_t* t = target(4, 4);
             gpu_surface_t* depth = nullptr;
@@ -345,7 +339,7 @@ TEST_F(GlStateWalk, EveryRenderStateIsDrawnAsItsRuleSaysOrRefusedOrAnsweredNo) {
             device->clear(0, nullptr, gpu_clear::target | gpu_clear::zbuffer, clear_colour, 0.5f, 0);
             set(rs::zenable, 1);
             set(rs::zfunc, 2);
-            set(rs::slopescaledepthbias, bits(slope));
+            set(rs::slopescaledepthbias, float_bits(slope));
             std::vector<vertex_t> v = rectangle(-0.5f, -0.5f, 3.5f, 3.5f, 4, 4, quad_colour, 0.4f);
             v[1].z = v[3].z = 0.6f;
             bind_vertices(v);
@@ -395,16 +389,16 @@ TEST_F(GlStateWalk, EveryRenderStateIsDrawnAsItsRuleSaysOrRefusedOrAnsweredNo) {
         defaults();
         return pixels(t)[6];
     };
-    rows[rs::pointsize] = {kind::drawn, bits(3.0f), [=, this] {
-        return differs(point([this] { set(rs::pointsize, bits(3.0f)); }), quad_colour);
+    rows[rs::pointsize] = {kind::drawn, float_bits(3.0f), [=, this] {
+        return differs(point([this] { set(rs::pointsize, float_bits(3.0f)); }), quad_colour);
     }};
-    rows[rs::pointsize_min] = {kind::drawn, bits(3.0f), [=, this] {
-        return differs(point([this] { set(rs::pointsize_min, bits(3.0f)); }), quad_colour);
+    rows[rs::pointsize_min] = {kind::drawn, float_bits(3.0f), [=, this] {
+        return differs(point([this] { set(rs::pointsize_min, float_bits(3.0f)); }), quad_colour);
     }};
-    rows[rs::pointsize_max] = {kind::drawn, bits(1.0f), [=, this] {
+    rows[rs::pointsize_max] = {kind::drawn, float_bits(1.0f), [=, this] {
         return differs(point([this] {
-                           set(rs::pointsize, bits(3.0f));
-                           set(rs::pointsize_max, bits(1.0f));
+                           set(rs::pointsize, float_bits(3.0f));
+                           set(rs::pointsize_max, float_bits(1.0f));
                        }),
                        untouched);
     }};
@@ -412,7 +406,7 @@ TEST_F(GlStateWalk, EveryRenderStateIsDrawnAsItsRuleSaysOrRefusedOrAnsweredNo) {
     rows[rs::pointspriteenable] = {kind::drawn, 1, [=, this] {
         return differs(point(
                            [this] {
-                               set(rs::pointsize, bits(3.0f));
+                               set(rs::pointsize, float_bits(3.0f));
                                set(rs::pointspriteenable, 1);
                            },
                            texcoord_colour),
@@ -577,10 +571,10 @@ TEST_F(GlStateWalk, EverySamplerStateIsDrawnAsItsRuleSaysOrAnsweredNo) {
                             0xFF0000FF) +
                     differs(read(levels, 1, 1, 0.0f, 1.0f, 0, 0, [] {}), 0xFFFF0000);
          }}},
-        {s::mipmap_lod_bias, {kind::drawn, bits(1.0f), [&] { // one level smaller than the one magnified
+        {s::mipmap_lod_bias, {kind::drawn, float_bits(1.0f), [&] { // one level smaller than the one magnified
              return differs(read(levels, 4, 4, 0.0f, 1.0f, 0, 0, [&] {
                                 samp(s::mip_filter, gpu_texf::point);
-                                samp(s::mipmap_lod_bias, bits(1.0f));
+                                samp(s::mipmap_lod_bias, float_bits(1.0f));
                             }),
                             0xFF00FF00);
          }}},

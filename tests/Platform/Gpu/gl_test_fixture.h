@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,9 @@
 #include "Platform/Gpu/shader_program.h"
 #include "Platform/Gpu/sm3_assemble.h"
 #include "gpu_test_fixture.h"
+
+// A float as the platform's render states hold it.
+inline uint32_t float_bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 class GlTest : public GpuTest {
 protected:
