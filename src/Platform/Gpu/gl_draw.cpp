@@ -340,8 +340,7 @@ void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t d
     const uint32_t* rs = st.render_states;
     apply_blending(rs, st.render_targets[0] ? st.render_targets[0]->desc().format : 0);
     apply_depth(rs, st.depth_stencil != nullptr);
-    const gpu_format_info_t* depth_info = gpu_format_info(depth_format);
-    apply_stencil(rs, depth_info && depth_info->stencil);
+    apply_stencil(rs, depth_format);
     apply_faces_and_fill(rs);
     apply_depth_bias(rs, depth_format);
     apply_colour_writes(rs, written);
@@ -409,9 +408,13 @@ void gl_executor_t::apply_depth(const uint32_t* rs, bool has_depth) {
 // The platform's clockwise faces are GL's front (gl_conventions.h); its counter-clockwise states apply
 // to the back faces when two-sided, else the same states to both. A depth surface without stencil
 // passes the test, as on the platform, where GL's surface of it may hold stencil all the same.
-void gl_executor_t::apply_stencil(const uint32_t* rs, bool has_stencil) {
+void gl_executor_t::apply_stencil(const uint32_t* rs, uint32_t depth_format) {
     shadow_t& s = *gl_;
-    const bool stencil = rs[gpu_rs::stencilenable] != 0 && has_stencil;
+    const auto has_stencil = [depth_format] {
+        const gpu_format_info_t* info = gpu_format_info(depth_format);
+        return info && info->stencil;
+    };
+    const bool stencil = rs[gpu_rs::stencilenable] != 0 && has_stencil();
     if (gl_change(counters_, s.stencil_test, int(stencil)))
         stencil ? KD_GL(counters_, glEnable(GL_STENCIL_TEST)) : KD_GL(counters_, glDisable(GL_STENCIL_TEST));
     if (!stencil)

@@ -242,7 +242,7 @@ private:
     // One applier per group of states (gl_draw.cpp).
     void apply_blending(const uint32_t* rs, uint32_t target_format);
     void apply_depth(const uint32_t* rs, bool has_depth);
-    void apply_stencil(const uint32_t* rs, bool has_stencil);
+    void apply_stencil(const uint32_t* rs, uint32_t depth_format); // 0: no depth surface
     void apply_faces_and_fill(const uint32_t* rs);
     void apply_depth_bias(const uint32_t* rs, uint32_t depth_format);
     void apply_colour_writes(const uint32_t* rs, uint32_t written);
