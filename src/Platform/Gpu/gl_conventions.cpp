@@ -83,14 +83,33 @@ std::string gl_adapt_vertex_shader(const std::string& text) {
     const std::string fill = take_vec4_inputs(out);
     if (!fill.empty())
         out += "\nuniform int " + std::string(gl_w_one_uniform) + ";";
+    // The point's size: the shader's own output where it writes one, else the state's.
+    const std::string size = out.find("out vec4 kd_v_PSIZE0;") != std::string::npos ? "kd_v_PSIZE0.x"
+                             : out.find("gl_PointSize") != std::string::npos        ? "gl_PointSize"
+                                                                                     : "kd_point.x";
     out += "\nuniform vec4 kd_half_pixel;\n"
+           "uniform vec4 kd_point;\n"
            "void main()\n"
            "{\n" +
            fill +
            "    kd_main();\n"
+           "    float size = min(max(" + size + ", kd_point.y), kd_point.z);\n"
+           "    gl_PointSize = max(size, 1.0);\n"
            "    vec4 p = gl_Position;\n"
-           "    gl_Position = vec4(p.x + p.w * kd_half_pixel.x, p.w * kd_half_pixel.y - p.y, 2.0 * p.z - p.w, p.w);\n"
+           "    gl_Position = kd_point.w != 0.0 && !(size > 0.0) ? vec4(2.0, 2.0, 2.0, 1.0)\n"
+           "        : vec4(p.x + p.w * kd_half_pixel.x, p.w * kd_half_pixel.y - p.y, 2.0 * p.z - p.w, p.w);\n"
            "}\n";
+    return out;
+}
+
+std::string gl_compare_samplers(const std::string& text, const std::vector<std::string>& names) {
+    std::string out = text;
+    for (const std::string& name : names) {
+        const std::string line = "uniform sampler2D " + name + ";";
+        const size_t at = out.find(line);
+        if (at != std::string::npos)
+            out.replace(at, line.size(), "uniform sampler2DShadow " + name + ";");
+    }
     return out;
 }
 

@@ -19,8 +19,14 @@
 //   which are GL's (gl_front_face).
 // - Packed vertex elements: GL reads UDEC3 and DEC3N with four components, w from their top two bits;
 //   the platform's w is 1. The vertex shader sets w to 1 in the four-component inputs a uniform names.
+// - Point size: the vertex shader's PSIZE output (the translation's kd_v_PSIZE0, or gl_PointSize a
+//   program writes), else the POINTSIZE state, clamped to the smallest and largest sizes; a point whose
+//   size comes to 0 or less draws nothing (GL leaves such sizes undefined). A uniform carries the state.
+// - Depth textures of the plain depth formats compare when read (the hardware shadow map): their 2D
+//   samplers are declared as GL's shadow samplers, which the translation reads with the coordinate's z.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/Gpu/gl_api.h"
 
@@ -32,6 +38,8 @@ constexpr const char* gl_half_pixel_uniform = "kd_half_pixel";
 constexpr const char* gl_alpha_test_uniform = "kd_alpha_test";
 // Bit N set: the input at attribute location N is read from a UDEC3 or DEC3N element.
 constexpr const char* gl_w_one_uniform = "kd_w_one";
+// (POINTSIZE, smallest, largest, 1 while points are drawn, else 0).
+constexpr const char* gl_point_uniform = "kd_point";
 
 // GLSL expressions of the pixel shader's vPos (a vec4: x, y, then 0, 0) and vFace (a float).
 constexpr const char* gl_vpos_glsl = "vec4(gl_FragCoord.xy - vec2(0.5), 0.0, 0.0)";
@@ -41,6 +49,9 @@ constexpr const char* gl_vface_glsl = "(gl_FrontFacing ? 1.0 : -1.0)";
 // the text has no main function to wrap.
 std::string gl_adapt_vertex_shader(const std::string& text);
 std::string gl_adapt_pixel_shader(const std::string& text);
+
+// The text with the named 2D samplers declared as shadow samplers ("uniform sampler2D NAME;" lines).
+std::string gl_compare_samplers(const std::string& text, const std::vector<std::string>& names);
 
 // The face GL calls front, and the faces a cull mode (1 none, 2 clockwise, 3 counter-clockwise) culls:
 // 0 for none.

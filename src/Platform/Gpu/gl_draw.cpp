@@ -1,11 +1,13 @@
 // The OpenGL backend's draws: the device's render states, sampler states, textures, streams,
 // declaration and constants as GL state, set where they changed, then the draw.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "Platform/Gpu/gl_conventions.h"
 #include "Platform/Gpu/gl_records.h"
 #include "Platform/Gpu/gpu_device.h"
+#include "Platform/Gpu/gpu_formats.h"
 
 namespace platform {
 namespace {
@@ -127,15 +129,48 @@ GLenum address_mode(uint32_t d3d, bool mirror_once) {
     }
 }
 
+// The samplers whose textures compare when read: bits 0-15 the pixel shader's registers, 16-19 the
+// vertex shader's.
+uint32_t compared_samplers(const gpu_device_state_t& st) {
+    uint32_t mask = 0;
+    const auto each = [&](uint32_t registers, uint32_t first_slot, uint32_t bit) {
+        for (; registers; registers &= registers - 1) {
+            const uint32_t reg = uint32_t(std::countr_zero(registers));
+            const gpu_base_texture_t* t = st.textures[first_slot + reg];
+            if (t && t->get_type() == gpu_rtype::texture && gl_format_compares(t->format()))
+                mask |= 1u << (bit + reg);
+        }
+    };
+    if (st.pixel_shader)
+        each(st.pixel_shader->samplers() & 0xFFFF, 0, 0);
+    if (st.vertex_shader && !(st.declaration && st.declaration->transformed()))
+        each(st.vertex_shader->samplers() & 0xF, uint32_t(gpu_sampler_slot(gpu_vertex_texture_sampler0)), 16);
+    return mask;
+}
+
+// A point size state as a size: the vendor's alpha-to-coverage switch shares the state (its codes are no
+// sizes, and leave the size at its default).
+float point_size(uint32_t value) {
+    if (value == make_fourcc('A', '2', 'M', '0') || value == make_fourcc('A', '2', 'M', '1'))
+        return 1.0f;
+    return as_float(value);
+}
+
 } // namespace
 
 void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
     KD_GL_ENTRY(counters_);
     operation_ = d.indexed ? "draw_indexed_primitive" : "draw_primitive";
     const gpu_device_state_t& st = device.state();
+    const uint32_t* rs = st.render_states;
     for (const gpu_surface_t* t : st.render_targets)
         touches(device, t);
-    program_t* p = program(st.vertex_shader, st.pixel_shader, st.render_states[gpu_rs::shademode] == 1);
+    // Points: point lists, and triangles and lines drawn as points.
+    const bool points = d.primitive_type == gpu_pt::point_list || rs[gpu_rs::fillmode] == 1;
+    gpu_vertex_declaration_t* transformed = st.declaration && st.declaration->transformed() ? st.declaration : nullptr;
+    const variant_t variant{rs[gpu_rs::shademode] == 1, points && rs[gpu_rs::pointspriteenable] != 0,
+                            compared_samplers(st)};
+    program_t* p = program(st.vertex_shader, transformed, st.pixel_shader, variant);
     if (!p || !bind_draw_framebuffer(framebuffer(st.render_targets, st.depth_stencil))) {
         ++counters_.skipped_draws;
         return;
@@ -144,44 +179,7 @@ void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
     apply_render_states(st, st.depth_stencil ? st.depth_stencil->desc().format : 0, p->pixel->colour_outputs);
     if (gl_change(counters_, gl_->program, p->name))
         KD_GL(counters_, glUseProgram(p->name));
-
-    // Registers as the device holds them, sent when they differ from what the program holds.
-    const auto send = [&](GLint location, GLint registers, const float (*file)[4], std::vector<float>& held) {
-        if (location < 0 || registers <= 0)
-            return;
-        const size_t bytes = size_t(registers) * 16;
-        if (held.size() == size_t(registers) * 4 && std::memcmp(held.data(), file, bytes) == 0)
-            return;
-        held.assign(&file[0][0], &file[0][0] + size_t(registers) * 4);
-        KD_GL(counters_, glUniform4fv(location, registers, held.data()));
-        ++counters_.state_changes;
-    };
-    send(p->vs_constants, p->vs_registers, st.vertex_constants, p->vs_shadow);
-    send(p->ps_constants, p->ps_registers, st.pixel_constants, p->ps_shadow);
-    if (p->half_pixel >= 0) {
-        const float half[2] = {st.viewport.width ? 1.0f / float(st.viewport.width) : 0.0f,
-                               st.viewport.height ? 1.0f / float(st.viewport.height) : 0.0f};
-        if (std::memcmp(half, p->half_pixel_shadow, sizeof half) != 0) {
-            std::memcpy(p->half_pixel_shadow, half, sizeof half);
-            KD_GL(counters_, glUniform4f(p->half_pixel, half[0], half[1], 0.0f, 0.0f));
-            ++counters_.state_changes;
-        }
-    }
-    if (p->alpha_test >= 0) {
-        const uint32_t* rs = st.render_states;
-        const float alpha[2] = {rs[gpu_rs::alphatestenable] ? float(std::min<uint32_t>(rs[gpu_rs::alphafunc], 8)) : 0.0f,
-                                float(rs[gpu_rs::alpharef] & 0xFF)};
-        if (std::memcmp(alpha, p->alpha_shadow, sizeof alpha) != 0) {
-            std::memcpy(p->alpha_shadow, alpha, sizeof alpha);
-            KD_GL(counters_, glUniform4f(p->alpha_test, alpha[0], alpha[1], 0.0f, 0.0f));
-            ++counters_.state_changes;
-        }
-    }
-    if (p->w_one >= 0) {
-        const GLint packed = packed_inputs(p->vertex->attributes, st.declaration);
-        if (gl_change(counters_, p->w_one_shadow, packed))
-            KD_GL(counters_, glUniform1i(p->w_one, packed));
-    }
+    apply_uniforms(*p, st, points);
     bind_textures(*p, st);
     if (!bind_vertex_input(*p, st)) {
         ++counters_.skipped_draws;
@@ -202,8 +200,111 @@ void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
     } else {
         KD_GL(counters_, glDrawArrays(mode, GLint(d.start), count));
     }
+    if (rs[gpu_rs::lastpixel] && !points && (d.primitive_type == gpu_pt::line_list || d.primitive_type == gpu_pt::line_strip))
+        draw_last_pixels(*p, st, d);
+    for (const gpu_surface_t* t : st.render_targets)
+        drawn_into(t);
     ++counters_.draws;
     check_errors();
+}
+
+// GL leaves out the last pixel of every line; the platform draws it while LASTPIXEL is on (its
+// default): a point of one pixel at each line's end, which is that pixel (the line list's odd
+// vertices, the strip's last).
+void gl_executor_t::draw_last_pixels(program_t& p, const gpu_device_state_t& st, const gpu_draw_t& d) {
+    if (p.point >= 0 && gl_change(counters_, p.point_shadow, std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f}))
+        KD_GL(counters_, glUniform4f(p.point, 1.0f, 1.0f, 1.0f, 1.0f));
+    const bool strip = d.primitive_type == gpu_pt::line_strip;
+    const uint32_t ends = strip ? 1 : d.primitive_count;
+    if (strip && !d.indexed) {
+        KD_GL(counters_, glDrawArrays(GL_POINTS, GLint(d.start + d.primitive_count), 1));
+        return;
+    }
+    if (strip) {
+        const bool wide = st.indices->format() == gpu_fmt::index32;
+        KD_GL(counters_, glDrawElementsBaseVertex(
+                             GL_POINTS, 1, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(uintptr_t(d.start + d.primitive_count) * (wide ? 4 : 2)),
+                             d.base_vertex));
+        return;
+    }
+    // A list's ends as indices of their own.
+    scratch_.resize(size_t(ends) * 4);
+    for (uint32_t i = 0; i < ends; ++i) {
+        uint32_t index = d.start + 2 * i + 1;
+        if (d.indexed) {
+            const gpu_index_buffer_t& ib = *st.indices;
+            const uint8_t* at = ib.bytes() + (uint64_t(d.start) + 2 * i + 1) * ib.index_size();
+            index = ib.index_size() == 4 ? uint32_t(at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24)
+                                         : uint32_t(at[0] | at[1] << 8);
+        }
+        std::memcpy(&scratch_[size_t(i) * 4], &index, 4);
+    }
+    if (!last_pixel_indices_)
+        KD_GL(counters_, glGenBuffers(1, &last_pixel_indices_));
+    if (gl_change(counters_, gl_->element_buffer, last_pixel_indices_))
+        KD_GL(counters_, glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, last_pixel_indices_));
+    KD_GL(counters_, glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(scratch_.size()), scratch_.data(), GL_STREAM_DRAW));
+    KD_GL(counters_, glDrawElementsBaseVertex(GL_POINTS, GLsizei(ends), GL_UNSIGNED_INT, nullptr,
+                                              d.indexed ? d.base_vertex : 0));
+}
+
+void gl_executor_t::apply_uniforms(program_t& p, const gpu_device_state_t& st, bool points) {
+    const uint32_t* rs = st.render_states;
+    // Registers as the device holds them, sent when they differ from what the program holds.
+    const auto send = [&](GLint location, GLint registers, const float (*file)[4], std::vector<float>& held) {
+        if (location < 0 || registers <= 0)
+            return;
+        const size_t bytes = size_t(registers) * 16;
+        if (held.size() == size_t(registers) * 4 && std::memcmp(held.data(), file, bytes) == 0)
+            return;
+        held.assign(&file[0][0], &file[0][0] + size_t(registers) * 4);
+        KD_GL(counters_, glUniform4fv(location, registers, held.data()));
+        ++counters_.state_changes;
+    };
+    send(p.vs_constants, p.vs_registers, st.vertex_constants, p.vs_shadow);
+    send(p.ps_constants, p.ps_registers, st.pixel_constants, p.ps_shadow);
+    if (p.half_pixel >= 0) {
+        const float half[2] = {st.viewport.width ? 1.0f / float(st.viewport.width) : 0.0f,
+                               st.viewport.height ? 1.0f / float(st.viewport.height) : 0.0f};
+        if (std::memcmp(half, p.half_pixel_shadow, sizeof half) != 0) {
+            std::memcpy(p.half_pixel_shadow, half, sizeof half);
+            KD_GL(counters_, glUniform4f(p.half_pixel, half[0], half[1], 0.0f, 0.0f));
+            ++counters_.state_changes;
+        }
+    }
+    if (p.alpha_test >= 0) {
+        const float alpha[2] = {rs[gpu_rs::alphatestenable] ? float(std::min<uint32_t>(rs[gpu_rs::alphafunc], 8)) : 0.0f,
+                                float(rs[gpu_rs::alpharef] & 0xFF)};
+        if (std::memcmp(alpha, p.alpha_shadow, sizeof alpha) != 0) {
+            std::memcpy(p.alpha_shadow, alpha, sizeof alpha);
+            KD_GL(counters_, glUniform4f(p.alpha_test, alpha[0], alpha[1], 0.0f, 0.0f));
+            ++counters_.state_changes;
+        }
+    }
+    if (p.w_one >= 0) {
+        const GLint packed = packed_inputs(p.vertex->attributes, st.declaration);
+        if (gl_change(counters_, p.w_one_shadow, packed))
+            KD_GL(counters_, glUniform1i(p.w_one, packed));
+    }
+    // Point size, clamped to the smallest and largest sizes (the largest no more than the adapter's);
+    // other draws leave the sizes as they are.
+    if (p.point >= 0) {
+        const std::array<float, 4>& held = p.point_shadow;
+        const std::array<float, 4> want =
+            points ? std::array<float, 4>{point_size(rs[gpu_rs::pointsize]), as_float(rs[gpu_rs::pointsize_min]),
+                                          std::min(as_float(rs[gpu_rs::pointsize_max]), max_point_size_), 1.0f}
+                   : std::array<float, 4>{held[0], held[1], held[2], 0.0f};
+        if (gl_change(counters_, p.point_shadow, want))
+            KD_GL(counters_, glUniform4f(p.point, want[0], want[1], want[2], want[3]));
+    }
+    if (p.screen >= 0) {
+        const gpu_viewport_t& v = st.viewport;
+        const std::array<float, 4> screen{float(v.x), float(v.y), float(std::max(v.width, 1u)),
+                                          float(std::max(v.height, 1u))};
+        if (gl_change(counters_, p.screen_shadow, screen))
+            KD_GL(counters_, glUniform4f(p.screen, screen[0], screen[1], screen[2], screen[3]));
+    }
 }
 
 void gl_executor_t::apply_viewport(const gpu_device_state_t& st) {
@@ -215,154 +316,219 @@ void gl_executor_t::apply_viewport(const gpu_device_state_t& st) {
         KD_GL(counters_, glDepthRange(v.min_z, v.max_z));
 }
 
+// Every render state the device takes, by the applier that carries it out:
+// - blending (ALPHABLENDENABLE, SRCBLEND, DESTBLEND, BLENDOP, BLENDFACTOR, SEPARATEALPHABLENDENABLE and
+//   its three): apply_blending;
+// - depth (ZENABLE, ZWRITEENABLE, ZFUNC): apply_depth; stencil (STENCIL*, TWOSIDEDSTENCILMODE, CCW_*):
+//   apply_stencil; CULLMODE, FILLMODE: apply_faces_and_fill; DEPTHBIAS, SLOPESCALEDEPTHBIAS:
+//   apply_depth_bias; COLORWRITEENABLE to 3: apply_colour_writes; SCISSORTESTENABLE: apply_scissor;
+//   MULTISAMPLEANTIALIAS, MULTISAMPLEMASK and the vendors' alpha-to-coverage switches:
+//   apply_multisampling;
+// - in the programs (apply_uniforms): ALPHATESTENABLE, ALPHAFUNC, ALPHAREF, POINTSIZE, POINTSIZE_MIN,
+//   POINTSIZE_MAX; in the choice of program (draw): SHADEMODE, POINTSPRITEENABLE; in the draw itself:
+//   LASTPIXEL;
+// - answered no by the adapter's caps and drawn as a driver without them draws: ZENABLE's W-buffer (as
+//   the z-buffer), DITHERENABLE (never dithers), ANTIALIASEDLINEENABLE (aliased lines), the patch and
+//   adaptive tessellation states (no patches are drawn), SRGBWRITEENABLE (no format writes sRGB);
+// - refused by the device: WRAP0 to WRAP15 other than 0, the second source colour's blend factors;
+// - acting on nothing a shader draws, as on the platform: the fixed-function vertex and pixel states
+//   (LIGHTING and its material sources, AMBIENT, FOG*, RANGEFOGENABLE, SPECULARENABLE, TEXTUREFACTOR,
+//   VERTEXBLEND, INDEXEDVERTEXBLENDENABLE, TWEENFACTOR, NORMALIZENORMALS, LOCALVIEWER, COLORVERTEX,
+//   POINTSCALEENABLE and its factors), CLIPPING (the device always clips), CLIPPLANEENABLE (the face sets
+//   no plane, so every plane is zero and clips nothing), DEBUGMONITORTOKEN.
 void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t depth_format, uint32_t written) {
     const uint32_t* rs = st.render_states;
+    apply_blending(rs, st.render_targets[0] ? st.render_targets[0]->desc().format : 0);
+    apply_depth(rs, st.depth_stencil != nullptr);
+    apply_stencil(rs, depth_format);
+    apply_faces_and_fill(rs);
+    apply_depth_bias(rs, depth_format);
+    apply_colour_writes(rs, written);
+    apply_scissor(st);
+    apply_multisampling(rs);
+}
+
+void gl_executor_t::apply_blending(const uint32_t* rs, uint32_t target_format) {
     shadow_t& s = *gl_;
-    const auto toggle = [&](int& held, bool on, GLenum cap) {
-        if (gl_change(counters_, held, int(on)))
-            on ? KD_GL(counters_, glEnable(cap)) : KD_GL(counters_, glDisable(cap));
-    };
-
-    // Blending: one source and destination for colour and alpha unless alpha has its own.
+    // One source and destination for colour and alpha unless alpha has its own.
     const bool blend = rs[gpu_rs::alphablendenable] != 0;
-    toggle(s.blend, blend, GL_BLEND);
-    if (blend) {
-        // A target without alpha has a destination alpha of 1, whatever GL keeps in the byte it may store
-        // for it (target 0's format decides for every target, as the factors are one for all).
-        const bool alpha_one = st.render_targets[0] && gl_format_alpha_unkept(st.render_targets[0]->desc().format);
-        const auto factors = [alpha_one](uint32_t src, uint32_t dst) {
-            GLenum f[2] = {blend_factor(src), blend_factor(dst)};
-            if (src == 12) // both source alpha
-                f[1] = GL_ONE_MINUS_SRC_ALPHA;
-            if (src == 13)
-                f[1] = GL_SRC_ALPHA;
-            if (alpha_one)
-                for (GLenum& g : f) {
-                    if (g == GL_DST_ALPHA)
-                        g = GL_ONE;
-                    else if (g == GL_ONE_MINUS_DST_ALPHA || g == GL_SRC_ALPHA_SATURATE) // min(As, 1 - 1)
-                        g = GL_ZERO;
-                }
-            return std::array<GLenum, 2>{f[0], f[1]};
-        };
-        const bool separate = rs[gpu_rs::separatealphablendenable] != 0;
-        const auto colour = factors(rs[gpu_rs::srcblend], rs[gpu_rs::destblend]);
-        const auto alpha = separate ? factors(rs[gpu_rs::srcblendalpha], rs[gpu_rs::destblendalpha]) : colour;
-        const std::array<GLenum, 4> function{colour[0], colour[1], alpha[0], alpha[1]};
-        if (gl_change(counters_, s.blend_function, function))
-            KD_GL(counters_, glBlendFuncSeparate(function[0], function[1], function[2], function[3]));
-        const std::array<GLenum, 2> equation{blend_equation(rs[gpu_rs::blendop]),
-                                             blend_equation(separate ? rs[gpu_rs::blendopalpha] : rs[gpu_rs::blendop])};
-        if (gl_change(counters_, s.blend_equation, equation))
-            KD_GL(counters_, glBlendEquationSeparate(equation[0], equation[1]));
-        const uint32_t c = rs[gpu_rs::blendfactor];
-        if (gl_change(counters_, s.blend_color, c))
-            KD_GL(counters_, glBlendColor(float(c >> 16 & 0xFF) / 255.0f, float(c >> 8 & 0xFF) / 255.0f,
-                                          float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f));
-    }
-
-    // Depth: off also stops its writes, as on the platform.
-    const bool depth = rs[gpu_rs::zenable] != 0 && st.depth_stencil;
-    toggle(s.depth_test, depth, GL_DEPTH_TEST);
-    if (depth) {
-        if (gl_change(counters_, s.depth_function, compare_function(rs[gpu_rs::zfunc])))
-            KD_GL(counters_, glDepthFunc(s.depth_function));
-        if (gl_change(counters_, s.depth_mask, int(rs[gpu_rs::zwriteenable] != 0)))
-            KD_GL(counters_, glDepthMask(rs[gpu_rs::zwriteenable] ? GL_TRUE : GL_FALSE));
-    }
-
-    // Stencil: the platform's clockwise faces are GL's front (gl_conventions.h); its counter-clockwise
-    // states apply to the back faces when two-sided, else the same states to both.
-    const bool stencil = rs[gpu_rs::stencilenable] != 0;
-    toggle(s.stencil_test, stencil, GL_STENCIL_TEST);
-    if (stencil) {
-        const bool two = rs[gpu_rs::twosidedstencilmode] != 0;
-        const uint32_t ref = rs[gpu_rs::stencilref] & 0xFF, mask = rs[gpu_rs::stencilmask] & 0xFF,
-                       write = rs[gpu_rs::stencilwritemask] & 0xFF;
-        const std::array<uint32_t, 7> front{rs[gpu_rs::stencilfunc], ref, mask, rs[gpu_rs::stencilfail],
-                                            rs[gpu_rs::stencilzfail], rs[gpu_rs::stencilpass], write};
-        const std::array<uint32_t, 7> back =
-            two ? std::array<uint32_t, 7>{rs[gpu_rs::ccw_stencilfunc], ref, mask, rs[gpu_rs::ccw_stencilfail],
-                                          rs[gpu_rs::ccw_stencilzfail], rs[gpu_rs::ccw_stencilpass], write}
-                : front;
-        const std::array<std::array<uint32_t, 7>, 2> both{front, back};
-        // Each of the function, the operations and the write mask set where it changed, for both
-        // faces in one call when they agree.
-        struct group_t {
-            int from, to;
-        };
-        for (const group_t g : {group_t{0, 3}, group_t{3, 6}, group_t{6, 7}}) {
-            const bool known = g.from == 6 ? s.stencil_write_known : s.stencil_known;
-            bool changed[2] = {false, false};
-            bool same = true;
-            for (int face = 0; face < 2; ++face)
-                for (int i = g.from; i < g.to; ++i) {
-                    changed[face] = changed[face] || !known || s.stencil[face][size_t(i)] != both[face][size_t(i)];
-                    same = same && both[0][size_t(i)] == both[1][size_t(i)];
-                }
-            const auto set = [&](GLenum side, const std::array<uint32_t, 7>& v) {
-                ++counters_.state_changes;
-                if (g.from == 0)
-                    KD_GL(counters_, glStencilFuncSeparate(side, compare_function(v[0]), GLint(v[1]), v[2]));
-                else if (g.from == 3)
-                    KD_GL(counters_, glStencilOpSeparate(side, stencil_operation(v[3]), stencil_operation(v[4]),
-                                                         stencil_operation(v[5])));
-                else
-                    KD_GL(counters_, glStencilMaskSeparate(side, v[6]));
-            };
-            if (changed[0] && changed[1] && same) {
-                set(GL_FRONT_AND_BACK, both[0]);
-            } else {
-                if (changed[0])
-                    set(GL_FRONT, both[0]);
-                if (changed[1])
-                    set(GL_BACK, both[1]);
+    if (gl_change(counters_, s.blend, int(blend)))
+        blend ? KD_GL(counters_, glEnable(GL_BLEND)) : KD_GL(counters_, glDisable(GL_BLEND));
+    if (!blend)
+        return;
+    // A target without alpha has a destination alpha of 1, whatever GL keeps in the byte it may store
+    // for it (target 0's format decides for every target, as the factors are one for all).
+    const bool alpha_one = gl_format_alpha_unkept(target_format);
+    const auto factors = [alpha_one](uint32_t src, uint32_t dst) {
+        GLenum f[2] = {blend_factor(src), blend_factor(dst)};
+        if (src == 12) // both source alpha
+            f[1] = GL_ONE_MINUS_SRC_ALPHA;
+        if (src == 13)
+            f[1] = GL_SRC_ALPHA;
+        if (alpha_one)
+            for (GLenum& g : f) {
+                if (g == GL_DST_ALPHA)
+                    g = GL_ONE;
+                else if (g == GL_ONE_MINUS_DST_ALPHA || g == GL_SRC_ALPHA_SATURATE) // min(As, 1 - 1)
+                    g = GL_ZERO;
             }
-        }
-        s.stencil = both;
-        s.stencil_known = s.stencil_write_known = true;
-    }
+        return std::array<GLenum, 2>{f[0], f[1]};
+    };
+    const bool separate = rs[gpu_rs::separatealphablendenable] != 0;
+    const auto colour = factors(rs[gpu_rs::srcblend], rs[gpu_rs::destblend]);
+    const auto alpha = separate ? factors(rs[gpu_rs::srcblendalpha], rs[gpu_rs::destblendalpha]) : colour;
+    const std::array<GLenum, 4> function{colour[0], colour[1], alpha[0], alpha[1]};
+    if (gl_change(counters_, s.blend_function, function))
+        KD_GL(counters_, glBlendFuncSeparate(function[0], function[1], function[2], function[3]));
+    const std::array<GLenum, 2> equation{blend_equation(rs[gpu_rs::blendop]),
+                                         blend_equation(separate ? rs[gpu_rs::blendopalpha] : rs[gpu_rs::blendop])};
+    if (gl_change(counters_, s.blend_equation, equation))
+        KD_GL(counters_, glBlendEquationSeparate(equation[0], equation[1]));
+    const uint32_t c = rs[gpu_rs::blendfactor];
+    if (gl_change(counters_, s.blend_color, c))
+        KD_GL(counters_, glBlendColor(float(c >> 16 & 0xFF) / 255.0f, float(c >> 8 & 0xFF) / 255.0f,
+                                      float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f));
+}
 
-    // Faces, fill and depth bias.
+// Off also stops the depth writes, as on the platform; a W-buffer (which the caps do not offer) is the
+// z-buffer, as drivers without one draw it.
+void gl_executor_t::apply_depth(const uint32_t* rs, bool has_depth) {
+    shadow_t& s = *gl_;
+    const bool depth = rs[gpu_rs::zenable] != 0 && has_depth;
+    if (gl_change(counters_, s.depth_test, int(depth)))
+        depth ? KD_GL(counters_, glEnable(GL_DEPTH_TEST)) : KD_GL(counters_, glDisable(GL_DEPTH_TEST));
+    if (!depth)
+        return;
+    if (gl_change(counters_, s.depth_function, compare_function(rs[gpu_rs::zfunc])))
+        KD_GL(counters_, glDepthFunc(s.depth_function));
+    if (gl_change(counters_, s.depth_mask, int(rs[gpu_rs::zwriteenable] != 0)))
+        KD_GL(counters_, glDepthMask(rs[gpu_rs::zwriteenable] ? GL_TRUE : GL_FALSE));
+}
+
+// The platform's clockwise faces are GL's front (gl_conventions.h); its counter-clockwise states apply
+// to the back faces when two-sided, else the same states to both. A depth surface without stencil
+// passes the test, as on the platform, where GL's surface of it may hold stencil all the same.
+void gl_executor_t::apply_stencil(const uint32_t* rs, uint32_t depth_format) {
+    shadow_t& s = *gl_;
+    const auto has_stencil = [depth_format] {
+        const gpu_format_info_t* info = gpu_format_info(depth_format);
+        return info && info->stencil;
+    };
+    const bool stencil = rs[gpu_rs::stencilenable] != 0 && has_stencil();
+    if (gl_change(counters_, s.stencil_test, int(stencil)))
+        stencil ? KD_GL(counters_, glEnable(GL_STENCIL_TEST)) : KD_GL(counters_, glDisable(GL_STENCIL_TEST));
+    if (!stencil)
+        return;
+    const bool two = rs[gpu_rs::twosidedstencilmode] != 0;
+    const uint32_t ref = rs[gpu_rs::stencilref] & 0xFF, mask = rs[gpu_rs::stencilmask] & 0xFF,
+                   write = rs[gpu_rs::stencilwritemask] & 0xFF;
+    const std::array<uint32_t, 7> front{rs[gpu_rs::stencilfunc], ref, mask, rs[gpu_rs::stencilfail],
+                                        rs[gpu_rs::stencilzfail], rs[gpu_rs::stencilpass], write};
+    const std::array<uint32_t, 7> back =
+        two ? std::array<uint32_t, 7>{rs[gpu_rs::ccw_stencilfunc], ref, mask, rs[gpu_rs::ccw_stencilfail],
+                                      rs[gpu_rs::ccw_stencilzfail], rs[gpu_rs::ccw_stencilpass], write}
+            : front;
+    const std::array<std::array<uint32_t, 7>, 2> both{front, back};
+    // Each of the function, the operations and the write mask set where it changed, for both faces in
+    // one call when they agree.
+    struct group_t {
+        int from, to;
+    };
+    for (const group_t g : {group_t{0, 3}, group_t{3, 6}, group_t{6, 7}}) {
+        const bool known = g.from == 6 ? s.stencil_write_known : s.stencil_known;
+        bool changed[2] = {false, false};
+        bool same = true;
+        for (int face = 0; face < 2; ++face)
+            for (int i = g.from; i < g.to; ++i) {
+                changed[face] = changed[face] || !known || s.stencil[face][size_t(i)] != both[face][size_t(i)];
+                same = same && both[0][size_t(i)] == both[1][size_t(i)];
+            }
+        const auto set = [&](GLenum side, const std::array<uint32_t, 7>& v) {
+            ++counters_.state_changes;
+            if (g.from == 0)
+                KD_GL(counters_, glStencilFuncSeparate(side, compare_function(v[0]), GLint(v[1]), v[2]));
+            else if (g.from == 3)
+                KD_GL(counters_, glStencilOpSeparate(side, stencil_operation(v[3]), stencil_operation(v[4]),
+                                                     stencil_operation(v[5])));
+            else
+                KD_GL(counters_, glStencilMaskSeparate(side, v[6]));
+        };
+        if (changed[0] && changed[1] && same) {
+            set(GL_FRONT_AND_BACK, both[0]);
+        } else {
+            if (changed[0])
+                set(GL_FRONT, both[0]);
+            if (changed[1])
+                set(GL_BACK, both[1]);
+        }
+    }
+    s.stencil = both;
+    s.stencil_known = s.stencil_write_known = true;
+}
+
+void gl_executor_t::apply_faces_and_fill(const uint32_t* rs) {
+    shadow_t& s = *gl_;
     const GLenum cull = gl_cull_face(rs[gpu_rs::cullmode]);
-    toggle(s.cull, cull != 0, GL_CULL_FACE);
+    if (gl_change(counters_, s.cull, int(cull != 0)))
+        cull ? KD_GL(counters_, glEnable(GL_CULL_FACE)) : KD_GL(counters_, glDisable(GL_CULL_FACE));
     if (cull && gl_change(counters_, s.cull_face, cull))
         KD_GL(counters_, glCullFace(cull));
     const uint32_t fill = rs[gpu_rs::fillmode];
     const GLenum polygon = fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL;
     if (gl_change(counters_, s.polygon_mode, polygon))
         KD_GL(counters_, glPolygonMode(GL_FRONT_AND_BACK, polygon));
-    // The platform's bias is in depth units; GL's in the depth buffer's smallest steps.
+}
+
+// The platform's bias is in depth units, for triangles of every fill mode; GL's in the depth buffer's
+// smallest steps, and for each fill mode of its own.
+void gl_executor_t::apply_depth_bias(const uint32_t* rs, uint32_t depth_format) {
+    shadow_t& s = *gl_;
     const float slope = as_float(rs[gpu_rs::slopescaledepthbias]), bias = as_float(rs[gpu_rs::depthbias]);
     const bool offset = slope != 0.0f || bias != 0.0f;
-    toggle(s.offset, offset, GL_POLYGON_OFFSET_FILL);
-    if (offset) {
-        const bool sixteen = depth_format == gpu_fmt::d16 || depth_format == gpu_fmt::d16_lockable;
-        const float steps = bias * (sixteen ? 65535.0f : 16777215.0f);
-        if (gl_change(counters_, s.offset_values, std::array<float, 2>{slope, steps}))
-            KD_GL(counters_, glPolygonOffset(slope, steps));
-    }
+    const uint32_t fill = rs[gpu_rs::fillmode];
+    const auto toggle = [&](int& held, bool on, GLenum cap) {
+        if (gl_change(counters_, held, int(on)))
+            on ? KD_GL(counters_, glEnable(cap)) : KD_GL(counters_, glDisable(cap));
+    };
+    toggle(s.offset, offset && fill != 1 && fill != 2, GL_POLYGON_OFFSET_FILL);
+    toggle(s.offset_line, offset && fill == 2, GL_POLYGON_OFFSET_LINE);
+    toggle(s.offset_point, offset && fill == 1, GL_POLYGON_OFFSET_POINT);
+    if (!offset)
+        return;
+    const bool sixteen = depth_format == gpu_fmt::d16 || depth_format == gpu_fmt::d16_lockable;
+    const float steps = bias * (sixteen ? 65535.0f : depth_format == gpu_fmt::d32 ? 4294967295.0f : 16777215.0f);
+    if (gl_change(counters_, s.offset_values, std::array<float, 2>{slope, steps}))
+        KD_GL(counters_, glPolygonOffset(slope, steps));
+}
 
-    // Colour writes per target; a target the pixel shader writes nothing to keeps its pixels, where GL
-    // would leave them undefined.
+// Per target; a target the pixel shader writes nothing to keeps its pixels, where GL would leave them
+// undefined.
+void gl_executor_t::apply_colour_writes(const uint32_t* rs, uint32_t written) {
     static const uint32_t masks[4] = {gpu_rs::colorwriteenable, gpu_rs::colorwriteenable1, gpu_rs::colorwriteenable2,
                                       gpu_rs::colorwriteenable3};
     for (uint32_t i = 0; i < 4; ++i) {
         const uint8_t m = uint8_t(written >> i & 1 ? rs[masks[i]] & 0xF : 0);
-        if (gl_change(counters_, s.color_masks[i], m))
+        if (gl_change(counters_, gl_->color_masks[i], m))
             KD_GL(counters_, glColorMaski(i, m & 1, m >> 1 & 1, m >> 2 & 1, m >> 3 & 1));
     }
+}
 
-    // Scissor rectangle, in rows from the top as GL keeps them here.
-    if (rs[gpu_rs::scissortestenable]) {
+// The rectangle in rows from the top, as GL keeps them here.
+void gl_executor_t::apply_scissor(const gpu_device_state_t& st) {
+    if (st.render_states[gpu_rs::scissortestenable]) {
         const rect_t& r = st.scissor;
         set_scissor(true, r.left, r.top, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0));
     } else {
         set_scissor(false, 0, 0, 0, 0);
     }
+}
 
-    // Multisampling, its mask, and alpha to coverage (the vendor switches the engine uses).
-    toggle(s.multisample, rs[gpu_rs::multisampleantialias] != 0, GL_MULTISAMPLE);
+// Multisampling, its mask, and alpha to coverage (the vendor switches the engine uses).
+void gl_executor_t::apply_multisampling(const uint32_t* rs) {
+    shadow_t& s = *gl_;
+    const bool multisample = rs[gpu_rs::multisampleantialias] != 0;
+    if (gl_change(counters_, s.multisample, int(multisample)))
+        multisample ? KD_GL(counters_, glEnable(GL_MULTISAMPLE)) : KD_GL(counters_, glDisable(GL_MULTISAMPLE));
     const uint32_t sample_mask = rs[gpu_rs::multisamplemask];
     if (!s.sample_mask_known || s.sample_mask != sample_mask) {
         s.sample_mask_known = true;
@@ -373,7 +539,9 @@ void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t d
     }
     const bool coverage = rs[gpu_rs::pointsize] == make_fourcc('A', '2', 'M', '1') ||
                           rs[gpu_rs::adaptivetess_y] == gpu_fmt::atoc;
-    toggle(s.alpha_to_coverage, coverage, GL_SAMPLE_ALPHA_TO_COVERAGE);
+    if (gl_change(counters_, s.alpha_to_coverage, int(coverage)))
+        coverage ? KD_GL(counters_, glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE))
+                 : KD_GL(counters_, glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE));
 }
 
 void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& st) {
@@ -381,6 +549,8 @@ void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& 
     for (const program_t::unit_t& u : p.units) {
         gpu_base_texture_t* t = st.textures[u.slot];
         record_t* r = texture(t);
+        if (r && r->mips_stale)
+            generate_mipmaps(*r);
         const GLuint name = r ? r->texture : 0;
         const GLenum target = r && r->texture ? r->target : GL_TEXTURE_2D;
         // A stage holds one texture, while a GL unit holds one per target and the sampler's type
@@ -400,6 +570,7 @@ void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& 
         // The stage's sampler states on the unit's sampler object.
         std::array<uint32_t, 14> values{};
         std::copy(std::begin(st.sampler_states[u.slot]), std::end(st.sampler_states[u.slot]), values.begin());
+        values[0] = r && r->format && r->format->compare && target == GL_TEXTURE_2D;
         if (s.sampler_known[u.unit] && s.sampler_states[u.unit] == values)
             continue;
         const std::array<uint32_t, 14> old = s.sampler_states[u.unit];
@@ -466,6 +637,9 @@ void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& 
             parameter_f(sampler_parameter::lod_bias, GL_TEXTURE_LOD_BIAS, as_float(values[gpu_samp::mipmap_lod_bias]));
         if (changed(gpu_samp::max_mip_level))
             parameter_f(sampler_parameter::min_lod, GL_TEXTURE_MIN_LOD, float(values[gpu_samp::max_mip_level]));
+        if (changed(0))
+            parameter(sampler_parameter::compare, GL_TEXTURE_COMPARE_MODE,
+                      values[0] ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
     }
 }
 

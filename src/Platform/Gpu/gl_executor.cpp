@@ -10,6 +10,7 @@
 #include "Platform/Gpu/gl_conventions.h"
 #include "Platform/Gpu/gl_records.h"
 #include "Platform/Gpu/gl_shader_source.h"
+#include "Platform/Gpu/gl_transformed.h"
 #include "Platform/Gpu/gl_varyings.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/gpu_formats.h"
@@ -92,13 +93,23 @@ gl_executor_t::gl_executor_t(gl_options_t options) : options_(std::move(options)
         mirror_once_ = mirror_once_ || name == "GL_ARB_texture_mirror_clamp_to_edge" ||
                        name == "GL_EXT_texture_mirror_clamp";
         texture_storage_ = texture_storage_ || name == "GL_ARB_texture_storage";
+        format_query_ = format_query_ || name == "GL_ARB_internalformat_query";
     }
+    mirror_once_ = mirror_once_ && !options_.without_mirror_once;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max_3d_texture_size_);
+    if (anisotropy_)
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &max_anisotropy_);
+    GLfloat point_sizes[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_POINT_SIZE_RANGE, point_sizes);
+    max_point_size_ = point_sizes[1];
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     texture_storage_ = texture_storage_ || major > 4 || (major == 4 && minor >= 2);
     texture_storage_ = texture_storage_ && !options_.mutable_storage;
+    format_query_ = format_query_ || major > 4 || (major == 4 && minor >= 2);
     if (options_.debug_output && (major > 4 || (major == 4 && minor >= 3))) {
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
@@ -107,14 +118,23 @@ gl_executor_t::gl_executor_t(gl_options_t options) : options_(std::move(options)
     glGenVertexArrays(1, &vertex_array_);
     glBindVertexArray(vertex_array_);
     glGenSamplers(gl_units, samplers_);
-    for (uint32_t u = 0; u < gl_units; ++u)
+    for (uint32_t u = 0; u < gl_units; ++u) {
         glBindSampler(u, samplers_[u]);
+        // A depth texture that compares passes where the coordinate's depth is not beyond the stored one.
+        glSamplerParameteri(samplers_[u], GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
     glFrontFace(gl_front_face);
     // Flat shading takes a triangle's first vertex, as the platform does.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    counters_.calls += 11 + gl_units;
+    // The vertex shader sizes points (gl_conventions.h); a sprite's v runs down the rows, which run from
+    // GL's bottom here.
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    // The adapter offers no dithering: GL's, on from the start, is off.
+    glDisable(GL_DITHER);
+    counters_.calls += 19 + 2 * gl_units;
     check_errors();
 }
 
@@ -130,8 +150,10 @@ gl_executor_t::~gl_executor_t() {
             glDeleteBuffers(1, &r->buffer);
         for (const record_t::retired_t& retired : r->retired)
             glDeleteBuffers(1, &retired.buffer);
-        for (const auto& variant : r->variants)
-            glDeleteShader(variant.second);
+        for (const record_t* each : {r.get(), r->translation.get()})
+            if (each)
+                for (const auto& variant : each->variants)
+                    glDeleteShader(variant.second);
     }
     for (auto& [key, p] : programs_)
         if (p->name)
@@ -146,6 +168,12 @@ gl_executor_t::~gl_executor_t() {
         glDeleteRenderbuffers(1, &resolve_.renderbuffer);
         glDeleteFramebuffers(1, &resolve_.framebuffer);
     }
+    if (window_image_.renderbuffer) {
+        glDeleteRenderbuffers(1, &window_image_.renderbuffer);
+        glDeleteFramebuffers(1, &window_image_.framebuffer);
+    }
+    if (last_pixel_indices_)
+        glDeleteBuffers(1, &last_pixel_indices_);
     for (size_t i = 0; i < fences_waiting_; ++i)
         glDeleteSync(frame_fences_[(oldest_fence_ + i) % max_frame_fences].sync);
     glDeleteSamplers(gl_units, samplers_);
@@ -233,10 +261,12 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
         forget_buffer(r.buffer);
     for (const record_t::retired_t& retired : r.retired)
         forget_buffer(retired.buffer);
-    if (!r.variants.empty()) {
+    if (!r.variants.empty() || r.translation) {
         last_program_ = {};
+        const record_t* translation = r.translation.get();
         for (auto p = programs_.begin(); p != programs_.end();) {
-            if (p->second->vertex == &r || p->second->pixel == &r) {
+            const record_t *v = p->second->vertex, *px = p->second->pixel;
+            if (v == &r || px == &r || (translation && (v == translation || px == translation))) {
                 if (p->second->name) {
                     glDeleteProgram(p->second->name);
                     if (s.program == p->second->name)
@@ -247,8 +277,10 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
                 ++p;
             }
         }
-        for (const auto& variant : r.variants)
-            glDeleteShader(variant.second);
+        for (const record_t* each : {static_cast<const record_t*>(&r), translation})
+            if (each)
+                for (const auto& variant : each->variants)
+                    glDeleteShader(variant.second);
     }
     object.set_backend_data(nullptr);
     records_.erase(it);
@@ -272,12 +304,19 @@ gl_executor_t::record_t* gl_executor_t::texture(gpu_base_texture_t* t) {
                              " has no OpenGL equivalent: textures in it read black");
             return &r;
         }
+        // A texture that makes its own levels has one of the device's and the whole chain in GL.
+        r.autogen = (t->usage() & gpu_usage::autogen_mipmap) && generates_mipmaps(t->format());
         KD_GL(counters_, glGenTextures(1, &r.texture));
         if (gl_change(counters_, gl_->active_unit, gl_upload_unit))
             KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + gl_upload_unit));
         KD_GL(counters_, glBindTexture(r.target, r.texture));
         KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_BASE_LEVEL, 0));
-        KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_MAX_LEVEL, GLint(t->get_level_count()) - 1));
+        const gpu_surface_t* top = r.target == GL_TEXTURE_CUBE_MAP ? static_cast<gpu_cube_texture_t*>(t)->face_level(0, 0)
+                                   : r.target == GL_TEXTURE_2D     ? static_cast<gpu_texture_t*>(t)->level(0)
+                                                                   : nullptr;
+        const uint32_t levels =
+            r.autogen && top ? gpu_full_chain_levels(top->desc().width, top->desc().height) : t->get_level_count();
+        KD_GL(counters_, glTexParameteri(r.target, GL_TEXTURE_MAX_LEVEL, GLint(levels) - 1));
         KD_GL(counters_, glTexParameteriv(r.target, GL_TEXTURE_SWIZZLE_RGBA, r.format->swizzle));
         make_texture_storage(*t, r);
         r.generation = 0;
@@ -297,9 +336,10 @@ gl_executor_t::record_t* gl_executor_t::texture(gpu_base_texture_t* t) {
 // storage anew. Bound on the upload unit.
 void gl_executor_t::make_texture_storage(gpu_base_texture_t& t, record_t& r) {
     const gl_format_t& f = *r.format;
-    const uint32_t faces = r.target == GL_TEXTURE_CUBE_MAP ? 6 : 1, levels = t.get_level_count();
-    // The sizes of a level as the device has them.
-    const auto size = [&](uint32_t level, uint32_t& w, uint32_t& h, uint32_t& d) {
+    const uint32_t faces = r.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+    // The sizes of a level as the device has them; a texture that makes its own smaller levels has them
+    // in GL alone, each half the one before.
+    const auto device_size = [&](uint32_t level, uint32_t& w, uint32_t& h, uint32_t& d) {
         if (r.target == GL_TEXTURE_3D) {
             const gpu_volume_desc_t& v = static_cast<gpu_volume_texture_t&>(t).level(level)->desc;
             w = v.width, h = v.height, d = v.depth;
@@ -310,8 +350,14 @@ void gl_executor_t::make_texture_storage(gpu_base_texture_t& t, record_t& r) {
                                      : static_cast<gpu_texture_t&>(t).level(level);
         w = s->desc().width, h = s->desc().height, d = 1;
     };
+    const auto size = [&](uint32_t level, uint32_t& w, uint32_t& h, uint32_t& d) {
+        device_size(level < t.get_level_count() ? level : 0, w, h, d);
+        if (level >= t.get_level_count())
+            w = gpu_mip_size(w, level), h = gpu_mip_size(h, level);
+    };
     uint32_t w = 0, h = 0, d = 0;
     size(0, w, h, d);
+    const uint32_t levels = r.autogen ? gpu_full_chain_levels(w, h) : t.get_level_count();
     bool halving = true; // every level the size GL's chain gives it
     for (uint32_t level = 1; level < levels; ++level) {
         uint32_t lw = 0, lh = 0, ld = 0;
@@ -421,6 +467,70 @@ void gl_executor_t::upload_texture(gpu_base_texture_t& t, record_t& r) {
         }
     ++counters_.uploads;
     r.generation = t.write_generation();
+    r.mips_stale = r.autogen;
+}
+
+// The smaller levels from level 0, before the texture is sampled (a texture that makes its own).
+void gl_executor_t::generate_mipmaps(record_t& r) {
+    if (gl_change(counters_, gl_->active_unit, gl_upload_unit))
+        KD_GL(counters_, glActiveTexture(GL_TEXTURE0 + gl_upload_unit));
+    GLuint& held = gl_->unit_textures[gl_upload_unit][gl_target_index(r.target)];
+    if (gl_change(counters_, held, r.texture))
+        KD_GL(counters_, glBindTexture(r.target, r.texture));
+    KD_GL(counters_, glGenerateMipmap(r.target));
+    r.mips_stale = false;
+    ++counters_.mipmaps_generated;
+}
+
+void gl_executor_t::drawn_into(const gpu_surface_t* surface) {
+    gpu_base_texture_t* t = surface ? surface->container_texture() : nullptr;
+    if (t && (t->usage() & gpu_usage::autogen_mipmap))
+        if (record_t* r = static_cast<record_t*>(t->backend_data()))
+            r->mips_stale = r->autogen;
+}
+
+// ---- what the adapter offers
+
+uint32_t gl_executor_t::multisample_types(uint32_t format) const {
+    if (const auto it = sample_types_.find(format); it != sample_types_.end())
+        return it->second;
+    uint32_t mask = 0;
+    const gl_format_t& f = gl_format(format, false);
+    // Only the counts GL names for the format are drawn with that many samples; others it rounds up.
+    if (format_query_ && (f.kind == gl_format_kind::plain || f.kind == gl_format_kind::depth)) {
+        GLint count = 0;
+        glGetInternalformativ(GL_RENDERBUFFER, f.internal, GL_NUM_SAMPLE_COUNTS, 1, &count);
+        std::vector<GLint> counts(size_t(std::max(count, 0)));
+        if (count > 0)
+            glGetInternalformativ(GL_RENDERBUFFER, f.internal, GL_SAMPLES, count, counts.data());
+        for (GLint n : counts)
+            if (n >= 2 && n <= 16)
+                mask |= 1u << n;
+    }
+    sample_types_[format] = mask;
+    return mask;
+}
+
+void gl_executor_t::limit_caps(gpu_caps_t& caps) const {
+    if (!mirror_once_)
+        caps.texture_address_caps &= ~gpu_cap::address_mirror_once;
+    if (!anisotropy_) {
+        caps.max_anisotropy = 1;
+        caps.raster_caps &= ~gpu_cap::anisotropy;
+        caps.texture_filter_caps &= ~(gpu_cap::min_anisotropic | gpu_cap::mag_anisotropic);
+    } else {
+        caps.max_anisotropy = std::min(caps.max_anisotropy, uint32_t(std::max(max_anisotropy_, 1.0f)));
+    }
+    caps.max_point_size = std::min(caps.max_point_size, max_point_size_);
+    caps.max_texture_width = std::min(caps.max_texture_width, uint32_t(std::max(max_texture_size_, 1)));
+    caps.max_texture_height = std::min(caps.max_texture_height, uint32_t(std::max(max_texture_size_, 1)));
+    caps.max_volume_extent = std::min(caps.max_volume_extent, uint32_t(std::max(max_3d_texture_size_, 1)));
+}
+
+// GL makes the levels of the formats it stores as they are, uncompressed (the device offers the
+// property only for formats that can be render targets).
+bool gl_executor_t::generates_mipmaps(uint32_t format) const {
+    return gl_format(format, false).kind == gl_format_kind::plain;
 }
 
 void gl_executor_t::bind_copy_write(GLuint buffer) {
@@ -552,10 +662,19 @@ bool gl_executor_t::frame_done(uint64_t frame) {
 
 // ---- shaders and programs
 
-gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
+gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex, bool translated) {
     if (!s)
         return nullptr;
-    record_t& r = record(*s);
+    record_t* own = &record(*s);
+    if (translated && own->label.empty() && !shader(s, vertex))
+        return nullptr;
+    if (translated && !own->translated) {
+        // The program the code carries is passed over for its token stream.
+        if (!own->translation)
+            own->translation = std::make_unique<record_t>();
+        own->translation->object = s;
+    }
+    record_t& r = translated && !own->translated ? *own->translation : *own;
     if (!r.label.empty())
         return r.shader ? &r : nullptr;
     r.label = vertex ? "vertex shader " : "pixel shader ";
@@ -565,8 +684,9 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex) {
         r.label += s->debug_name();
     gl_shader_source_t program; // the code's own program, else its token stream translated
     std::string why;
-    if (!gl_shader_source(s->code(), vertex, program, why, options_.translated_shaders)) {
-        say_once(r.label, r.label + why + ": its draws draw nothing");
+    if (!gl_shader_source(s->code(), vertex, program, why, options_.translated_shaders || translated)) {
+        say_once(r.label + (translated ? " translated" : ""),
+                 r.label + why + (translated ? ", which a texture that compares needs" : "") + ": its draws draw nothing");
         return nullptr;
     }
     const std::string text =
@@ -622,32 +742,60 @@ GLuint gl_executor_t::compile(record_t& r, const std::string& text, bool vertex)
     return name;
 }
 
-gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shader_t* pixel, bool flat) {
-    if (!vertex || !pixel) {
+gl_executor_t::record_t* gl_executor_t::transformed_vertices(gpu_vertex_declaration_t& declaration) {
+    record_t& r = record(declaration);
+    if (!r.label.empty())
+        return r.shader ? &r : nullptr;
+    r.label = "transformed vertices #" + std::to_string(declaration.id());
+    gl_transformed_program_t made = gl_transformed_vertices(declaration.elements());
+    r.attributes = std::move(made.attributes);
+    r.text = gl_adapt_vertex_shader(made.text);
+    r.shader = compile(r, r.text, true);
+    return r.shader ? &r : nullptr;
+}
+
+gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_vertex_declaration_t* transformed,
+                                                 gpu_shader_t* pixel, variant_t variant) {
+    if ((!vertex && !transformed) || !pixel) {
         say_once("fixed function", "a draw without a vertex or pixel shader: drawing without shaders is not carried "
                                    "out, such draws draw nothing");
         return nullptr;
     }
     // Consecutive draws mostly keep their shaders.
-    if (vertex == last_program_.vertex && pixel == last_program_.pixel && flat == last_program_.flat &&
-        last_program_.program)
+    if (vertex == last_program_.vertex && transformed == last_program_.transformed && pixel == last_program_.pixel &&
+        variant == last_program_.variant && last_program_.program)
         return last_program_.program;
-    record_t* rv = shader(vertex, true);
-    record_t* rp = shader(pixel, false);
+    // A sampler that compares is declared so in the translation of the token stream.
+    const bool pixel_compares = (variant.compare & 0xFFFF) != 0;
+    const bool vertex_compares = !transformed && (variant.compare >> 16) != 0;
+    record_t* rv = transformed ? transformed_vertices(*transformed) : shader(vertex, true, vertex_compares);
+    record_t* rp = shader(pixel, false, pixel_compares);
     if (!rv || !rp)
         return nullptr;
-    // Flat shading changes only the colour varyings' interpolation.
-    auto& slot = programs_[{rv, rp, flat && rp->colour_inputs}];
+    // Flat shading changes only the colour varyings' interpolation, sprites only the texture coordinates.
+    const bool flat = variant.flat && rp->colour_inputs;
+    const bool sprite = variant.sprite && gl_reads_texcoord_varyings(rp->text);
+    auto& slot = programs_[{rv, rp, flat, sprite, variant.compare}];
     if (slot && slot->name)
-        last_program_ = {vertex, pixel, flat, slot.get()};
+        last_program_ = {vertex, transformed, pixel, variant, slot.get()};
     if (slot)
         return slot->name ? slot.get() : nullptr;
     slot = std::make_unique<program_t>();
     program_t& p = *slot;
     p.vertex = rv;
     p.pixel = rp;
-    // The pair's texts: inputs no output writes read 0, colours flat where asked (gl_varyings.h).
-    const gl_linked_texts_t linked = gl_link_varyings(rv->text, rp->text, flat && rp->colour_inputs);
+    // The pair's texts: inputs no output writes read 0, colours flat where asked, texture coordinates
+    // over a sprite (gl_varyings.h), samplers of depth textures that compare declared so.
+    const auto compared = [&](const record_t& r, uint32_t registers) {
+        std::vector<std::string> names;
+        for (const record_t::sampler_t& sampler : r.samplers)
+            if (sampler.reg < 16 && (registers >> sampler.reg & 1))
+                names.push_back(sampler.name);
+        return gl_compare_samplers(r.text, names);
+    };
+    const gl_linked_texts_t linked =
+        gl_link_varyings(vertex_compares ? compared(*rv, variant.compare >> 16) : rv->text,
+                         pixel_compares ? compared(*rp, variant.compare & 0xFFFF) : rp->text, flat, sprite);
     const GLuint vertex_shader = compile(*rv, linked.vertex, true);
     const GLuint pixel_shader = compile(*rp, linked.pixel, false);
     if (!vertex_shader || !pixel_shader)
@@ -673,7 +821,7 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
         return nullptr;
     }
     p.name = name;
-    last_program_ = {vertex, pixel, flat, &p};
+    last_program_ = {vertex, transformed, pixel, variant, &p};
     KD_GL(counters_, glUseProgram(name));
     gl_->program = name;
     // The register arrays' lengths as GL keeps them.
@@ -694,7 +842,9 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_shade
     p.half_pixel = glGetUniformLocation(name, gl_half_pixel_uniform);
     p.alpha_test = glGetUniformLocation(name, gl_alpha_test_uniform);
     p.w_one = glGetUniformLocation(name, gl_w_one_uniform);
-    counters_.calls += 6 + 2 * uint64_t(uniforms);
+    p.point = glGetUniformLocation(name, gl_point_uniform);
+    p.screen = glGetUniformLocation(name, gl_screen_uniform);
+    counters_.calls += 8 + 2 * uint64_t(uniforms);
     // Samplers by the constant table's registers: the pixel shader's s on unit s, the vertex shader's
     // on unit 16 + s, each reading the device's sampler stage of that register.
     const auto bind_units = [&](const record_t& r, bool vs) {
@@ -722,7 +872,7 @@ void gl_executor_t::prepare_shaders(gpu_device_t&, gpu_shader_t& vertex, gpu_sha
     KD_GL_ENTRY(counters_);
     operation_ = "prepare_shaders";
     // Smooth shading, the default; a pass that sets flat shading links its own variant at its first draw.
-    program(&vertex, &pixel, false);
+    program(&vertex, nullptr, &pixel, {});
 }
 
 // ---- targets
@@ -935,6 +1085,9 @@ void gl_executor_t::clear(gpu_device_t& device, uint32_t count, const rect_t* re
         set_scissor(true, r.left, r.top, r.right - r.left, r.bottom - r.top);
         KD_GL(counters_, glClear(bits));
     }
+    if (flags & gpu_clear::target)
+        for (const gpu_surface_t* t : st.render_targets)
+            drawn_into(t);
     check_errors();
 }
 
@@ -954,6 +1107,7 @@ void gl_executor_t::color_fill(gpu_device_t& device, gpu_surface_t& surface, con
     if (!bind_draw_framebuffer(fbo))
         return;
     fill(rect, color);
+    drawn_into(&surface);
     check_errors();
 }
 
@@ -991,6 +1145,7 @@ void gl_executor_t::stretch_rect(gpu_device_t& device, gpu_surface_t& source, co
     }
     touches(device, &dest);
     blit(from, sa, source.desc().width, source.desc().height, depth, sr, to, dr, filter);
+    drawn_into(&dest);
     check_errors();
 }
 
@@ -1112,6 +1267,42 @@ void gl_executor_t::show_frame(window_t* window, gpu_surface_t& back, GLuint rea
     gl_->draw_framebuffer = ~0u; // the window's framebuffer, bound on the window's surface
 }
 
+// A copy swap: the back buffer's source rectangle stretched over the window's dest rectangle (null:
+// whole), both in the back buffer's pixels as the window shows it scaled, into an image of the window
+// kept between presents, then that image onto the window: the rest of the window keeps what it showed.
+void gl_executor_t::show_copy(window_t* window, gpu_surface_t& back, GLuint readable, const rect_t* source,
+                              const rect_t* dest) {
+    const int32_t bw = int32_t(back.desc().width), bh = int32_t(back.desc().height);
+    window_image_t& image = window_image_;
+    if (!image.renderbuffer || image.width != uint32_t(bw) || image.height != uint32_t(bh)) {
+        if (!image.renderbuffer) {
+            KD_GL(counters_, glGenRenderbuffers(1, &image.renderbuffer));
+            KD_GL(counters_, glGenFramebuffers(1, &image.framebuffer));
+        }
+        KD_GL(counters_, glBindRenderbuffer(GL_RENDERBUFFER, image.renderbuffer));
+        KD_GL(counters_, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh));
+        ++counters_.storage_allocations;
+        if (gl_change(counters_, gl_->draw_framebuffer, image.framebuffer))
+            KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, image.framebuffer));
+        KD_GL(counters_, glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                                   image.renderbuffer));
+        fill({0, 0, bw, bh}, 0xFF000000); // a window not yet shown is black
+        image.width = uint32_t(bw);
+        image.height = uint32_t(bh);
+    }
+    const rect_t sr = source ? *source : rect_t{0, 0, bw, bh};
+    const rect_t dr = dest ? *dest : rect_t{0, 0, bw, bh};
+    set_scissor(false, 0, 0, 0, 0);
+    if (gl_change(counters_, gl_->read_framebuffer, readable))
+        KD_GL(counters_, glBindFramebuffer(GL_READ_FRAMEBUFFER, readable));
+    if (gl_change(counters_, gl_->draw_framebuffer, image.framebuffer))
+        KD_GL(counters_, glBindFramebuffer(GL_DRAW_FRAMEBUFFER, image.framebuffer));
+    const bool same = sr.right - sr.left == dr.right - dr.left && sr.bottom - sr.top == dr.bottom - dr.top;
+    KD_GL(counters_, glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                                       GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR));
+    show_frame(window, back, image.framebuffer);
+}
+
 // ---- frames and pictures
 
 GLuint gl_executor_t::resolved(GLuint fbo, const attachment_t& a, uint32_t width, uint32_t height) {
@@ -1166,20 +1357,21 @@ void gl_executor_t::write_picture(GLuint fbo, uint32_t w, uint32_t h, uint64_t f
     written_frame_number_ = frame;
 }
 
-void gl_executor_t::present(gpu_device_t& device, window_t* window) {
+void gl_executor_t::present(gpu_device_t& device, window_t* window, const rect_t* source, const rect_t* dest) {
     KD_GL_ENTRY(counters_);
     operation_ = "a frame (a debug context names the call)";
     read_errors();
     operation_ = "present";
     const uint64_t frame = ++counters_.frames;
     fence_frame();
-    show_and_keep(device, window, frame);
+    show_and_keep(device, window, frame, source, dest);
     deferred_.clear();
     back_buffer_written_ = false;
     check_errors();
 }
 
-void gl_executor_t::show_and_keep(gpu_device_t& device, window_t* window, uint64_t frame) {
+void gl_executor_t::show_and_keep(gpu_device_t& device, window_t* window, uint64_t frame, const rect_t* source,
+                                  const rect_t* dest) {
     gpu_surface_t* back = device.back_buffer();
     if (!back || (!options_.show.begin && options_.pictures.empty()))
         return;
@@ -1188,11 +1380,17 @@ void gl_executor_t::show_and_keep(gpu_device_t& device, window_t* window, uint64
     attachment_t a;
     if (!fbo || !attachment(back, a))
         return;
-    // The show and the pictures read single samples; a show of what was left to it reads none.
-    const bool direct = options_.show.begin && !back_buffer_written_ && !deferred_.empty();
+    // The show and the pictures read single samples; a show of what was left to it reads none. A copy
+    // swap's window keeps its own image, which reads the back buffer.
+    const bool copy = device.present_parameters().swap_effect == gpu_swap::copy;
+    const bool direct = options_.show.begin && !back_buffer_written_ && !deferred_.empty() && !copy;
     const GLuint readable = direct && options_.pictures.empty() ? 0 : resolved(fbo, a, w, h);
-    if (options_.show.begin)
-        show_frame(window, *back, readable);
+    if (options_.show.begin) {
+        if (copy)
+            show_copy(window, *back, readable, source, dest);
+        else
+            show_frame(window, *back, readable);
+    }
     if (options_.pictures.empty())
         return;
     if (options_.picture_every > 0 && frame % options_.picture_every == 0) {

@@ -15,6 +15,16 @@
 // that pictures, tests and a window read one image. The platform's conventions are converted in
 // gl_conventions.h.
 //
+// Every state the device takes is carried out as the platform's drivers carry it out, or the adapter
+// answers no to it (limit_caps, multisample_types, generates_mipmaps): one applier per state in
+// gl_draw.cpp. Draws of points take their size from the state or the vertex shader's output, clamped,
+// and with point sprites every texture coordinate runs over the point; lines draw their last pixel
+// while LASTPIXEL asks (a point on it); a texture of a plain depth format compares when read (a program
+// variant declares its sampler a shadow sampler, from the token stream where the code carries a program
+// of ours); a texture that makes its own smaller levels (AUTOGENMIPMAP) makes them from level 0 before
+// it is next sampled after level 0 changed (written, or drawn into); transformed vertices (POSITIONT)
+// are drawn without the vertex shader (gl_transformed.h).
+//
 // What it cannot carry out it says once on standard error, naming what: a shader with neither a program
 // nor a token stream it translates (its draws draw nothing), a program that does not compile or link
 // (where the program was translated from a token stream, a fault of the translator, counted), a texture format GL lacks, a
@@ -57,6 +67,9 @@ namespace platform {
 class gpu_base_texture_t;
 class gpu_buffer_object_t;
 class gpu_shader_t;
+class gpu_surface_t;
+class gpu_vertex_declaration_t;
+struct gpu_caps_t;
 struct gpu_device_state_t;
 struct gl_format_t;
 
@@ -68,6 +81,7 @@ struct gl_options_t {
     bool measure = false;      // time the backend's calls and the driver's share of them (a benchmark's)
     bool translated_shaders = false; // every shader drawn from its token stream translated, the programs
                                      // the code carries passed over (KELODRAV_SHADERS=translated)
+    bool without_mirror_once = false; // act as a context without the mirror-once address mode
     std::string pictures;      // a folder for pictures; empty: none
     uint32_t picture_every = 60;
     // Shows presented frames on the window presented to. begin makes the window's own framebuffer
@@ -98,6 +112,7 @@ struct gl_counters_t {
     uint64_t errors = 0; // GL errors (read once a frame; after each call in a debug context) and the
                          // driver's error messages
     uint64_t pictures = 0;
+    uint64_t mipmaps_generated = 0; // textures' smaller levels made from level 0 (AUTOGENMIPMAP)
     uint64_t frames = 0; // presents carried out
     uint64_t shown = 0, shown_direct = 0; // frames shown on a window; of them, without the back buffer
     // With measure set: the time spent in the backend's calls from the device, and the part of it
@@ -121,9 +136,15 @@ public:
     void color_fill(gpu_device_t& device, gpu_surface_t& surface, const rect_t& rect, uint32_t color) override;
     void stretch_rect(gpu_device_t& device, gpu_surface_t& source, const rect_t& source_rect, gpu_surface_t& dest,
                       const rect_t& dest_rect, uint32_t filter) override;
-    void present(gpu_device_t& device, window_t* window) override;
+    void present(gpu_device_t& device, window_t* window, const rect_t* source, const rect_t* dest) override;
     // Compiles both shaders and links their program now (each once, as a first draw would).
     void prepare_shaders(gpu_device_t& device, gpu_shader_t& vertex, gpu_shader_t& pixel) override;
+    // The sample counts GL renders a format's surfaces with exactly.
+    uint32_t multisample_types(uint32_t format) const override;
+    // Mirror once without the context's mode, anisotropy without its extension, points, textures and
+    // volumes larger than GL takes.
+    void limit_caps(gpu_caps_t& caps) const override;
+    bool generates_mipmaps(uint32_t format) const override;
 
     // Writes the last presented frame when pictures are kept and it is not written yet.
     void finish();
@@ -158,10 +179,23 @@ private:
     bool frame_done(uint64_t frame); // every command of that frame is done
     void let_go_oldest_fence();
     void forget_oldest_fence(); // its frame not known to be done
-    record_t* shader(gpu_shader_t* shader, bool vertex);
-    // flat: the shade mode is flat (a triangle's colour inputs its first vertex's).
-    program_t* program(gpu_shader_t* vertex, gpu_shader_t* pixel, bool flat);
+    // translated: the record of the shader's token stream translated, where its code carries a program
+    // (the record of that program keeps it).
+    record_t* shader(gpu_shader_t* shader, bool vertex, bool translated = false);
+    record_t* transformed_vertices(gpu_vertex_declaration_t& declaration);
+    // What a draw's program differs by: the shade mode flat (a triangle's colour inputs its first
+    // vertex's), point sprites, and the samplers whose textures compare (bits 0-15 the pixel shader's
+    // registers, 16-19 the vertex shader's).
+    struct variant_t {
+        bool flat = false, sprite = false;
+        uint32_t compare = 0;
+        bool operator==(const variant_t&) const = default;
+    };
+    program_t* program(gpu_shader_t* vertex, gpu_vertex_declaration_t* transformed, gpu_shader_t* pixel,
+                       variant_t variant);
     GLuint compile(record_t& r, const std::string& text, bool vertex);
+    void generate_mipmaps(record_t& r);
+    void drawn_into(const gpu_surface_t* surface); // its texture's smaller levels are to be made again
 
     // Targets.
     struct attachment_t {
@@ -191,9 +225,12 @@ private:
     bool deferred_to_show(gpu_device_t& device, const gpu_surface_t& dest) const;
     void write_back_buffer(); // what was left to the show, into the back buffer
     void touches(gpu_device_t& device, const gpu_surface_t* surface);
-    void show_and_keep(gpu_device_t& device, window_t* window, uint64_t frame);
+    void show_and_keep(gpu_device_t& device, window_t* window, uint64_t frame, const rect_t* source,
+                       const rect_t* dest);
     // readable: the back buffer single-sampled, or 0 to carry out what was left to the show.
     void show_frame(window_t* window, gpu_surface_t& back, GLuint readable);
+    // A copy swap's show: its rectangles (null: whole), the rest of the window keeping what it showed.
+    void show_copy(window_t* window, gpu_surface_t& back, GLuint readable, const rect_t* source, const rect_t* dest);
     void fill(const rect_t& rect, uint32_t color);
     void blit(GLuint from, const attachment_t& sa, uint32_t source_width, uint32_t source_height, bool depth,
               const rect_t& source_rect, GLuint to, const rect_t& dest_rect, uint32_t filter);
@@ -202,6 +239,20 @@ private:
     void apply_viewport(const gpu_device_state_t& st);
     // written: a bit per colour output the pixel shader writes.
     void apply_render_states(const gpu_device_state_t& st, uint32_t depth_format, uint32_t written);
+    // One applier per group of states (gl_draw.cpp).
+    void apply_blending(const uint32_t* rs, uint32_t target_format);
+    void apply_depth(const uint32_t* rs, bool has_depth);
+    void apply_stencil(const uint32_t* rs, uint32_t depth_format); // 0: no depth surface
+    void apply_faces_and_fill(const uint32_t* rs);
+    void apply_depth_bias(const uint32_t* rs, uint32_t depth_format);
+    void apply_colour_writes(const uint32_t* rs, uint32_t written);
+    void apply_scissor(const gpu_device_state_t& st);
+    void apply_multisampling(const uint32_t* rs);
+    // The program's uniforms the states and the viewport give (half pixel, alpha test, packed inputs,
+    // point size, the transformed vertices' screen).
+    void apply_uniforms(program_t& p, const gpu_device_state_t& st, bool points);
+    // The last pixel of each line, drawn as a point where LASTPIXEL asks for it.
+    void draw_last_pixels(program_t& p, const gpu_device_state_t& st, const gpu_draw_t& d);
     void bind_textures(const program_t& p, const gpu_device_state_t& st);
     bool bind_vertex_input(const program_t& p, const gpu_device_state_t& st);
     void set_scissor(bool on, GLint x, GLint y, GLsizei w, GLsizei h);
@@ -223,17 +274,24 @@ private:
 
     gl_options_t options_;
     gl_counters_t counters_;
-    bool s3tc_ = false, anisotropy_ = false, mirror_once_ = false, texture_storage_ = false;
+    bool s3tc_ = false, anisotropy_ = false, mirror_once_ = false, texture_storage_ = false,
+         format_query_ = false;
     GLint max_samples_ = 0;
+    GLint max_texture_size_ = 0, max_3d_texture_size_ = 0;
+    float max_anisotropy_ = 1.0f, max_point_size_ = 1.0f;
+    mutable std::map<uint32_t, uint32_t> sample_types_; // by format, asked of GL once
+    GLuint last_pixel_indices_ = 0; // the points of a line list's last pixels
     const char* operation_ = "start-up"; // the device call being carried out, for reports
     std::unordered_map<gpu_object_t*, std::unique_ptr<record_t>> records_;
-    std::map<std::tuple<const record_t*, const record_t*, bool>, std::unique_ptr<program_t>> programs_;
+    std::map<std::tuple<const record_t*, const record_t*, bool, bool, uint32_t>, std::unique_ptr<program_t>>
+        programs_;
     std::vector<std::unique_ptr<framebuffer_t>> framebuffers_;
     framebuffer_t* last_framebuffer_ = nullptr;
     struct last_program_t {
         const gpu_shader_t* vertex = nullptr;
+        const gpu_vertex_declaration_t* transformed = nullptr;
         const gpu_shader_t* pixel = nullptr;
-        bool flat = false;
+        variant_t variant;
         program_t* program = nullptr;
     } last_program_;
     std::vector<std::string> said_;
@@ -244,6 +302,11 @@ private:
     GLuint deferred_back_framebuffer_ = 0;
     bool back_buffer_written_ = false;         // this frame wrote the back buffer otherwise
     GLuint kept_frame_ = 0, kept_framebuffer_ = 0; // the last presented frame, when pictures are kept
+    // What a window of a copy swap shows, kept between presents (rectangles change part of it).
+    struct window_image_t {
+        GLuint renderbuffer = 0, framebuffer = 0;
+        uint32_t width = 0, height = 0;
+    } window_image_;
     struct resolve_target_t {
         GLuint renderbuffer = 0, framebuffer = 0;
         GLenum format = 0;

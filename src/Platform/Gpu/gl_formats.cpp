@@ -29,10 +29,11 @@ gl_format_t with_kind(gl_format_t f, gl_format_kind kind) {
     return f;
 }
 
-gl_format_t depth(uint32_t format, GLenum internal, GLenum layout, GLenum type, bool stencil) {
+gl_format_t depth(uint32_t format, GLenum internal, GLenum layout, GLenum type, bool stencil, bool compare = true) {
     gl_format_t f = plain(format, internal, layout, type, R, R, R, R); // a sampled depth repeats in every channel
     f.kind = gl_format_kind::depth;
     f.stencil = stencil;
+    f.compare = compare;
     return f;
 }
 
@@ -70,16 +71,17 @@ const gl_format_t* table(uint32_t format) {
         plain(gpu_fmt::a32b32g32r32f, GL_RGBA32F, GL_RGBA, GL_FLOAT),
         depth(gpu_fmt::d16, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, false),
         depth(gpu_fmt::d16_lockable, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, false),
-        depth(gpu_fmt::d32, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, false),
+        depth(gpu_fmt::d32, GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, false),
         depth(gpu_fmt::d32f_lockable, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false),
         depth(gpu_fmt::d24x8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false),
         depth(gpu_fmt::d24s8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, true),
         depth(gpu_fmt::d24x4s4, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, true),
         depth(gpu_fmt::d15s1, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, true),
-        depth(gpu_fmt::d24fs8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, true),
-        depth(gpu_fmt::intz, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, true),
-        depth(gpu_fmt::df24, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false),
-        depth(gpu_fmt::rawz, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false),
+        // A float depth, kept as GL's float depth (wider than the platform's 24 bits, never coarser).
+        depth(gpu_fmt::d24fs8, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV, true),
+        depth(gpu_fmt::intz, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, true, false),
+        depth(gpu_fmt::df24, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false, false),
+        depth(gpu_fmt::rawz, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false, false),
     };
     for (const gl_format_t& f : formats)
         if (f.format == format)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Gpu/gl_api.h"
+#include "Platform/Gpu/gpu_types.h"
 
 namespace platform {
 
@@ -27,11 +28,22 @@ struct gl_format_t {
     GLenum internal = 0, layout = 0, type = 0; // after conversion, for converted kinds
     GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     bool stencil = false; // a depth format with stencil (the GL surface always has it when it can)
+    // A depth texture that a read compares with the coordinate's depth (0 or 1, filtered between texels
+    // where the sampler filters linearly), as the platform's drivers read the plain depth formats; the
+    // vendor formats (INTZ, DF24, RAWZ) read the depth itself.
+    bool compare = false;
 };
 
 // The format's GL form; s3tc: the context takes S3TC blocks. Never null: an unknown format is
 // unsupported.
 const gl_format_t& gl_format(uint32_t format, bool s3tc);
+
+// Whether a texture of the format compares when read (gl_format_t::compare), asked at every draw.
+constexpr bool gl_format_compares(uint32_t format) {
+    return format == gpu_fmt::d16 || format == gpu_fmt::d16_lockable || format == gpu_fmt::d24x8 ||
+           format == gpu_fmt::d24s8 || format == gpu_fmt::d32 || format == gpu_fmt::d24fs8 ||
+           format == gpu_fmt::d32f_lockable;
+}
 
 // A format without alpha that GL stores with an alpha channel (X8R8G8B8, X8B8G8R8, X1R5G5B5,
 // X4R4G4B4): the channel keeps whatever is written, and blending must read the destination's alpha as

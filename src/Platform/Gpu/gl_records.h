@@ -2,6 +2,7 @@
 // The OpenGL backend's records of device objects and of what GL holds (gl_executor.cpp, gl_draw.cpp).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct gl_executor_t::record_t {
     GLenum target = 0;
     const gl_format_t* format = nullptr;
     uint64_t generation = 0;
+    // A texture that makes its own smaller levels (GL holds its whole chain), and whether level 0 changed
+    // since they were made.
+    bool autogen = false, mips_stale = false;
     // Surfaces of their own (render targets, depth surfaces, the back buffer).
     GLuint renderbuffer = 0;
     uint32_t samples = 0;
@@ -79,6 +83,9 @@ struct gl_executor_t::record_t {
     };
     std::vector<sampler_t> samplers;
     std::string label; // "vertex shader vs_scene"
+    // A shader whose code carries a program: the record of its token stream translated, made when a
+    // draw needs what only the translation declares (a sampler that compares).
+    std::unique_ptr<record_t> translation;
 };
 
 struct gl_executor_t::program_t {
@@ -87,10 +94,12 @@ struct gl_executor_t::program_t {
     const record_t* pixel = nullptr;
     GLint vs_constants = -1, ps_constants = -1; // kd_vs_c, kd_ps_c
     GLint vs_registers = 0, ps_registers = 0;
-    GLint half_pixel = -1, alpha_test = -1, w_one = -1;
+    GLint half_pixel = -1, alpha_test = -1, w_one = -1, point = -1, screen = -1;
     std::vector<float> vs_shadow, ps_shadow; // the registers GL holds
     float half_pixel_shadow[2] = {-1, -1};
     float alpha_shadow[2] = {-1, -1};
+    std::array<float, 4> point_shadow{0, 0, 0, 0}; // as GL starts it
+    std::array<float, 4> screen_shadow{0, 0, 0, 0};
     GLint w_one_shadow = 0; // as GL starts it
     struct unit_t {
         uint32_t unit = 0;  // GL texture unit
@@ -108,7 +117,7 @@ struct gl_executor_t::framebuffer_t {
     bool complete = false;
 };
 
-enum class sampler_parameter { wrap_s, wrap_t, wrap_r, border, mag, min, anisotropy, lod_bias, min_lod };
+enum class sampler_parameter { wrap_s, wrap_t, wrap_r, border, mag, min, anisotropy, lod_bias, min_lod, compare };
 
 struct gl_executor_t::shadow_t {
     GLuint program = ~0u;
@@ -118,8 +127,9 @@ struct gl_executor_t::shadow_t {
     int scissor_test = -1;
     std::array<GLint, 4> scissor{-1, -1, -1, -1};
     int blend = -1;
-    std::array<GLenum, 4> blend_function{}; // src rgb, dst rgb, src alpha, dst alpha
-    std::array<GLenum, 2> blend_equation{}; // rgb, alpha
+    // As GL starts them (a shadow of zeros would pass for GL_ZERO everywhere).
+    std::array<GLenum, 4> blend_function{GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}; // src rgb, dst rgb, src alpha, dst alpha
+    std::array<GLenum, 2> blend_equation{GL_FUNC_ADD, GL_FUNC_ADD};          // rgb, alpha
     uint32_t blend_color = ~0u;
     int depth_test = -1, depth_mask = -1;
     GLenum depth_function = 0;
@@ -136,7 +146,7 @@ struct gl_executor_t::shadow_t {
     int cull = -1;
     GLenum cull_face = 0;
     GLenum polygon_mode = 0;
-    int offset = -1;
+    int offset = -1, offset_line = -1, offset_point = -1;
     std::array<float, 2> offset_values{-1, -1};
     std::array<uint8_t, 4> color_masks{0xFF, 0xFF, 0xFF, 0xFF};
     int alpha_to_coverage = -1, multisample = -1;
@@ -145,10 +155,11 @@ struct gl_executor_t::shadow_t {
     GLuint active_unit = ~0u;
     GLint unpack_row_length = -1, unpack_image_height = -1; // how uploads read rows and slices
     std::array<std::array<GLuint, 3>, gl_units> unit_textures{}; // 2D, cube, 3D
-    std::array<std::array<uint32_t, 14>, gl_units> sampler_states{}; // the device's, as last carried out
+    // The device's, as last carried out; [0] (no state has the number) says whether the texture compares.
+    std::array<std::array<uint32_t, 14>, gl_units> sampler_states{};
     std::array<bool, gl_units> sampler_known{};
     // The values each unit's sampler object holds (floats by their bits), by sampler_parameter.
-    std::array<std::array<uint32_t, 9>, gl_units> sampler_parameters{};
+    std::array<std::array<uint32_t, 10>, gl_units> sampler_parameters{};
     std::array<uint32_t, gl_units> sampler_parameters_known{}; // a bit per parameter
     GLuint array_buffer = ~0u, element_buffer = ~0u, copy_write_buffer = ~0u;
     struct attribute_t {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <vector>
 
 namespace platform {
@@ -117,15 +118,29 @@ std::string replaced(const std::string& text, const std::vector<std::pair<const 
 }
 
 bool colour(const std::string& name) { return starts_with(name, "kd_v_COLOR"); }
+bool texcoord(const std::string& name) { return starts_with(name, "kd_v_TEXCOORD"); }
 
 } // namespace
 
-gl_linked_texts_t gl_link_varyings(const std::string& vertex, const std::string& pixel, bool flat) {
+std::string gl_varying_name(uint32_t usage, uint32_t index) {
+    static const char* const usages[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE",
+                                         "TEXCOORD", "TANGENT",     "BINORMAL",     "TESSFACTOR", "POSITIONT",
+                                         "COLOR",    "FOG",         "DEPTH",        "SAMPLE"};
+    return std::string("kd_v_") + (usage < std::size(usages) ? usages[usage] : "UNKNOWN") + std::to_string(index);
+}
+
+gl_linked_texts_t gl_link_varyings(const std::string& vertex, const std::string& pixel, bool flat, bool sprite) {
     const std::vector<declaration_t> outputs = declarations(vertex), inputs = declarations(pixel);
     std::vector<std::pair<const declaration_t*, std::string>> vertex_lines, pixel_lines;
     for (const declaration_t& in : inputs) {
         if (!in.input || !starts_with(in.name, "kd_v_"))
             continue;
+        if (sprite && texcoord(in.name) && in.name.find('[') == std::string::npos) {
+            // GL's point coordinate runs from the lower left; rows here run from the top (gl_conventions.h),
+            // and the backend makes GL's origin its lower left so that v runs down the platform's rows.
+            pixel_lines.push_back({&in, "#define " + in.name + " " + in.type + "(vec4(gl_PointCoord, 0.0, 1.0))"});
+            continue;
+        }
         const declaration_t* out = find(outputs, in.name);
         if (!out || out->input) {
             // No output writes it: 0, as the platform reads it.
@@ -145,6 +160,13 @@ gl_linked_texts_t gl_link_varyings(const std::string& vertex, const std::string&
     const auto by_place = [](const auto& x, const auto& y) { return x.first->begin < y.first->begin; };
     std::sort(vertex_lines.begin(), vertex_lines.end(), by_place);
     return {replaced(vertex, vertex_lines), replaced(pixel, pixel_lines)};
+}
+
+bool gl_reads_texcoord_varyings(const std::string& pixel) {
+    for (const declaration_t& d : declarations(pixel))
+        if (d.input && texcoord(d.name))
+            return true;
+    return false;
 }
 
 bool gl_reads_colour_varyings(const std::string& pixel) {

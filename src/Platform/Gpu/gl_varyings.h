@@ -6,18 +6,28 @@
 //   of that value), where GL would leave it to whatever the driver holds;
 // - with flat shading a triangle's colour inputs (kd_v_COLOR*) are its first vertex's: both stages
 //   declare them flat (the backend makes the first vertex GL's provoking one);
-// - a pixel-shader input interpolated at the centroid is declared so in the vertex shader too.
+// - a pixel-shader input interpolated at the centroid is declared so in the vertex shader too;
+// - with point sprites (a point drawn with POINTSPRITEENABLE) every texture coordinate input reads
+//   (u, v, 0, 1), u and v running from 0 to 1 across the point from its top left corner, whatever the
+//   vertex shader wrote.
 // Declarations are lines of their own ("centroid in vec4 kd_v_TEXCOORD0;"), as both sources write them.
 #include <cstdint>
 #include <string>
 
 namespace platform {
 
+// The name both sources give the varying of a usage (the platform's number) and index: kd_v_TEXCOORD0.
+std::string gl_varying_name(uint32_t usage, uint32_t index);
+
 struct gl_linked_texts_t {
     std::string vertex, pixel;
 };
 
-gl_linked_texts_t gl_link_varyings(const std::string& vertex, const std::string& pixel, bool flat);
+gl_linked_texts_t gl_link_varyings(const std::string& vertex, const std::string& pixel, bool flat,
+                                   bool sprite = false);
+
+// Whether the pixel program reads a texture coordinate varying (which point sprites replace).
+bool gl_reads_texcoord_varyings(const std::string& pixel);
 
 // Whether the pixel program reads a colour varying (whose interpolation flat shading changes).
 bool gl_reads_colour_varyings(const std::string& pixel);

@@ -37,9 +37,8 @@ gpu_result gpu_t::check_device_multi_sample_type(uint32_t adapter, uint32_t devi
         return gpu_err_invalid_call;
     if (!gpu_internal::format_supported(format))
         return gpu_err_not_available;
-    // Type 0 (none) always works; type 1 is the non-maskable kind, offered with any other type.
-    const uint32_t mask = gpu_internal::multisample_mask(format);
-    const bool supported = type == 0 || (type == 1 ? mask != 0 : (mask >> type & 1) != 0);
+    // Type 0 (none) always works; the non-maskable kind (1) is not offered, as surfaces of it are not made.
+    const bool supported = type == 0 || (gpu_internal::multisample_mask(format) >> type & 1) != 0;
     if (!supported)
         return gpu_err_not_available;
     if (quality_levels)
@@ -79,18 +78,24 @@ gpu_result gpu_t::check_device_format(uint32_t adapter, uint32_t device_type, ui
     if (!info)
         return gpu_ok; // a format the adapter offers without the stand-in knowing its layout
     const bool rt = usage & gpu_usage::render_target, ds = usage & gpu_usage::depth_stencil;
-    if ((ds && !info->depth) ||
+    // A depth format is a depth-stencil surface or texture alone, and never a face of a cube or a volume.
+    if (ds != info->depth || (check_format == gpu_fmt::null_target && !rt) ||
         (rt && (info->depth || info->block_bytes || !gpu_internal::target_format_supported(check_format))))
         return gpu_err_not_available;
-    if (resource_type == gpu_rtype::volume_texture && (info->depth || rt))
+    if ((resource_type == gpu_rtype::volume_texture || resource_type == gpu_rtype::cube_texture) && info->depth)
         return gpu_err_not_available;
+    if (resource_type == gpu_rtype::volume_texture && rt)
+        return gpu_err_not_available;
+    if ((usage & gpu_usage::autogen_mipmap) &&
+        (resource_type == gpu_rtype::volume_texture || !gpu_internal::autogen_supported(check_format)))
+        return gpu_ok_no_autogen;
     return gpu_ok;
 }
 
 gpu_result gpu_t::get_device_caps(uint32_t adapter, uint32_t device_type, gpu_caps_t* out) const {
     if (!known_adapter(adapter, device_type) || !out || gpu_faults().fail_caps)
         return gpu_err_invalid_call;
-    *out = gpu_adapter_config().caps;
+    *out = gpu_internal::adapter_caps();
     return gpu_ok;
 }
 

@@ -17,6 +17,7 @@ class gpu_shader_t;
 class gpu_surface_t;
 struct window_t;
 struct rect_t;
+struct gpu_caps_t;
 
 struct gpu_draw_t {
     bool indexed = false;
@@ -40,11 +41,20 @@ public:
     virtual void color_fill(gpu_device_t& device, gpu_surface_t& surface, const rect_t& rect, uint32_t color) = 0;
     virtual void stretch_rect(gpu_device_t& device, gpu_surface_t& source, const rect_t& source_rect,
                               gpu_surface_t& dest, const rect_t& dest_rect, uint32_t filter) = 0;
-    // A frame reached the window (the device counted it).
-    virtual void present(gpu_device_t& device, window_t* window) = 0;
+    // A frame reached the window (the device counted it). source and dest: the rectangles of a copy
+    // swap (the back buffer's, the window's), else null.
+    virtual void present(gpu_device_t& device, window_t* window, const rect_t* source, const rect_t* dest) = 0;
     // The pair will be drawn with: whatever the backend makes for a pair at its first draw it makes
     // now, so that the draw pays nothing for it.
     virtual void prepare_shaders(gpu_device_t& device, gpu_shader_t& vertex, gpu_shader_t& pixel) = 0;
+
+    // What the backend carries out of what the adapter offers, asked whenever the adapter answers, so
+    // that nothing is offered that would be drawn otherwise: the multisample types it draws exactly for
+    // a format (bit i for type i), the capabilities it carries out (it clears the others), and whether
+    // it makes the smaller levels of a texture of the format (AUTOGENMIPMAP).
+    virtual uint32_t multisample_types(uint32_t format) const = 0;
+    virtual void limit_caps(gpu_caps_t& caps) const = 0;
+    virtual bool generates_mipmaps(uint32_t format) const = 0;
 };
 
 // The backend devices made from now on use; null (headless) unless a backend was started. Replacing

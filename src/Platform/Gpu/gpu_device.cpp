@@ -100,8 +100,8 @@ gpu_result gpu_complete_presentation(gpu_present_parameters_t& p, window_t* focu
     const gpu_format_info_t* info = gpu_format_info(p.back_buffer_format);
     if (!info || info->depth || info->block_bytes || !gpu_internal::format_supported(p.back_buffer_format))
         return gpu_err_invalid_call;
-    if (p.back_buffer_width > gpu_adapter_config().caps.max_texture_width ||
-        p.back_buffer_height > gpu_adapter_config().caps.max_texture_height)
+    const gpu_caps_t caps = gpu_internal::adapter_caps();
+    if (p.back_buffer_width > caps.max_texture_width || p.back_buffer_height > caps.max_texture_height)
         return gpu_err_invalid_call;
     if (p.multisample_type > 16 ||
         (p.multisample_type >= 2 && !(gpu_internal::multisample_mask(p.back_buffer_format) >> p.multisample_type & 1)))
@@ -235,7 +235,7 @@ void gpu_device_t::reset_states() {
 gpu_result gpu_device_t::get_device_caps(gpu_caps_t* out) const {
     if (!out || gpu_faults().fail_caps)
         return gpu_err_invalid_call;
-    *out = gpu_adapter_config().caps;
+    *out = gpu_internal::adapter_caps();
     return gpu_ok;
 }
 
@@ -262,8 +262,13 @@ void gpu_device_t::schedule_loss(uint32_t presents_before, uint32_t lost_tests) 
     scheduled_lost_tests_ = lost_tests;
 }
 
-gpu_result gpu_device_t::present(const rect_t*, const rect_t*, window_t* override_window, const void*) {
-    if (in_scene_)
+gpu_result gpu_device_t::present(const rect_t* source, const rect_t* dest, window_t* override_window,
+                                  const void* dirty_region) {
+    // Rectangles and a region are a copy swap's alone.
+    const bool copy = params_.swap_effect == gpu_swap::copy;
+    if (in_scene_ || (!copy && (source || dest || dirty_region)) ||
+        (source && (source->left > source->right || source->top > source->bottom)) ||
+        (dest && (dest->left > dest->right || dest->top > dest->bottom)))
         return refuse();
     ++counters_->present;
     window_t* window = override_window ? override_window : params_.device_window ? params_.device_window : focus_window_;
@@ -286,7 +291,7 @@ gpu_result gpu_device_t::present(const rect_t*, const rect_t*, window_t* overrid
         --presents_before_loss_;
     ++counters_->frames_presented;
     if (backend_)
-        backend_->present(*this, window);
+        backend_->present(*this, window, source, dest);
     if (window)
         present_frame(window);
     if (draw_wait_us > 0) {
@@ -357,6 +362,14 @@ bool texture_request_valid(uint32_t width, uint32_t height, uint32_t depth, uint
     if (info->depth != ds || (rt && !gpu_internal::target_format_supported(format)) || (rt && info->block_bytes) ||
         (format == gpu_fmt::null_target && !rt))
         return false;
+    if (usage & gpu_usage::autogen_mipmap) {
+        // A texture that makes its own smaller levels has one level of its own to write, never in
+        // system memory; where the format cannot make them it is made all the same, and makes none.
+        if (pool == gpu_pool::system_mem || ds || (levels != 0 && levels != 1))
+            return false;
+        levels = 1;
+        return true;
+    }
     const uint32_t full = gpu_full_chain_levels(width, height, depth);
     if (levels == 0)
         levels = full;
@@ -370,7 +383,7 @@ gpu_result gpu_device_t::create_texture_filled(uint32_t width, uint32_t height, 
     if (!out)
         return refuse();
     *out = nullptr;
-    const gpu_caps_t& caps = gpu_adapter_config().caps;
+    const gpu_caps_t caps = gpu_internal::adapter_caps();
     if (width > caps.max_texture_width || height > caps.max_texture_height ||
         !texture_request_valid(width, height, 1, 0xFFFFFFFF, levels, usage, format, pool))
         return refuse();
@@ -392,7 +405,9 @@ gpu_result gpu_device_t::create_cube_texture_filled(uint32_t edge, uint32_t leve
     if (!out)
         return refuse();
     *out = nullptr;
-    if (!texture_request_valid(edge, edge, 1, gpu_adapter_config().caps.max_texture_width, levels, usage, format,
+    // No depth cube textures, as the adapter answers.
+    if ((usage & gpu_usage::depth_stencil) ||
+        !texture_request_valid(edge, edge, 1, gpu_internal::adapter_caps().max_texture_width, levels, usage, format,
                                pool))
         return refuse();
     try {
@@ -415,9 +430,9 @@ gpu_result gpu_device_t::create_volume_texture_filled(uint32_t width, uint32_t h
     if (!out)
         return refuse();
     *out = nullptr;
-    // Volumes are never targets.
-    if ((usage & (gpu_usage::render_target | gpu_usage::depth_stencil)) ||
-        !texture_request_valid(width, height, depth, gpu_adapter_config().caps.max_volume_extent, levels, usage,
+    // Volumes are never targets, nor make their own smaller levels.
+    if ((usage & (gpu_usage::render_target | gpu_usage::depth_stencil | gpu_usage::autogen_mipmap)) ||
+        !texture_request_valid(width, height, depth, gpu_internal::adapter_caps().max_volume_extent, levels, usage,
                                format, pool))
         return refuse();
     try {
@@ -434,7 +449,7 @@ gpu_result gpu_device_t::create_render_target(uint32_t width, uint32_t height, u
         return refuse();
     *out = nullptr;
     const gpu_format_info_t* info = gpu_format_info(format);
-    const gpu_caps_t& caps = gpu_adapter_config().caps;
+    const gpu_caps_t caps = gpu_internal::adapter_caps();
     if (width == 0 || height == 0 || width > caps.max_texture_width || height > caps.max_texture_height || !info ||
         info->depth || info->block_bytes || !gpu_internal::target_format_supported(format) || multisample > 16 ||
         multisample == 1 || (multisample >= 2 && !(gpu_internal::multisample_mask(format) >> multisample & 1)) ||
@@ -457,7 +472,7 @@ gpu_result gpu_device_t::create_depth_stencil_surface(uint32_t width, uint32_t h
         return refuse();
     *out = nullptr;
     const gpu_format_info_t* info = gpu_format_info(format);
-    const gpu_caps_t& caps = gpu_adapter_config().caps;
+    const gpu_caps_t caps = gpu_internal::adapter_caps();
     if (width == 0 || height == 0 || width > caps.max_texture_width || height > caps.max_texture_height || !info ||
         !info->depth || !gpu_internal::format_supported(format) || multisample > 16 || multisample == 1 ||
         (multisample >= 2 && !(gpu_internal::multisample_mask(format) >> multisample & 1)) || multisample_quality != 0)
@@ -511,7 +526,9 @@ gpu_result gpu_device_t::create_vertex_declaration(const gpu_vertex_element_t* e
             break;
         if (i == gpu_max_declaration_length)
             return refuse(); // no end element among the first 65
-        if (e.stream >= gpu_max_streams || e.type >= gpu_decltype::unused || e.method > 6 ||
+        // Methods other than the default tessellate or look up displacement maps, which the adapter
+        // does not offer (no patch caps).
+        if (e.stream >= gpu_max_streams || e.type >= gpu_decltype::unused || e.method != 0 ||
             e.usage > gpu_declusage::sample || e.usage_index > 15 || e.offset % 4)
             return refuse();
         for (const gpu_vertex_element_t& seen : list)
@@ -809,7 +826,8 @@ void gpu_device_t::check_draw(bool indexed, uint32_t index_count, int64_t first_
             else if (st.streams[s].buffer->locked())
                 found[int(gpu_misuse::locked_buffer)] = true;
         }
-        if (st.vertex_shader && !st.vertex_shader->inputs().within(decl->semantics()))
+        // Transformed vertices pass no vertex shader.
+        if (st.vertex_shader && !decl->transformed() && !st.vertex_shader->inputs().within(decl->semantics()))
             found[int(gpu_misuse::missing_input)] = true;
     } else {
         found[int(gpu_misuse::no_declaration)] = true;
@@ -828,7 +846,8 @@ void gpu_device_t::check_draw(bool indexed, uint32_t index_count, int64_t first_
     // Sampled textures: the pixel shader's sampler registers (stage 0 without one, as the fixed
     // stages sample), and the vertex shader's from stage 257.
     const uint32_t pixel_samplers = st.pixel_shader ? st.pixel_shader->samplers() : 1u;
-    const uint32_t vertex_samplers = st.vertex_shader ? st.vertex_shader->samplers() : 0u;
+    const uint32_t vertex_samplers =
+        st.vertex_shader && !(st.declaration && st.declaration->transformed()) ? st.vertex_shader->samplers() : 0u;
     const uint64_t sampled = uint64_t(pixel_samplers & 0xFFFF) |
                              uint64_t(vertex_samplers & 0xF) << gpu_sampler_slot(gpu_vertex_texture_sampler0);
     for (uint32_t slot = 0; slot < gpu_sampler_stage_slots; ++slot) {

@@ -167,9 +167,12 @@ public:
     // Frame and loss.
     gpu_result begin_scene();
     gpu_result end_scene();
-    // Rectangles and the region are accepted and ignored. Counts a frame on the window (the override,
-    // else the device window) unless the device is lost, which answers device-lost; a window whose
-    // client size changed (take_client_size_change) loses the device first. Refused inside a scene.
+    // Rectangles and a region only with the copy swap effect (refused otherwise, as the platform does):
+    // the back buffer's source rectangle (null: whole) is shown stretched over the window's dest
+    // rectangle (null: whole), the rest of the window keeping what it showed; the region is a hint and
+    // changes nothing. Counts a frame on the window (the override, else the device window) unless the
+    // device is lost, which answers device-lost; a window whose client size changed
+    // (take_client_size_change) loses the device first. Refused inside a scene.
     gpu_result present(const rect_t* source, const rect_t* dest, window_t* override_window, const void* dirty_region);
     // ok; device-lost while lost; device-not-reset once the loss may be reset.
     gpu_result test_cooperative_level();

@@ -381,6 +381,9 @@ public:
     uint32_t streams() const { return streams_; }
     // The semantics the elements supply (gpu_semantic_number).
     const gpu_number_set_t& semantics() const { return semantics_; }
+    // An element of the transformed position (POSITIONT): the vertices are in the target's pixels and
+    // pass no vertex processing, the vertex shader unrun.
+    bool transformed() const { return semantics_.has(gpu_semantic_number(gpu_declusage::positiont, 0)); }
 
 private:
     friend class gpu_device_t;

@@ -177,9 +177,10 @@ gpu_result gpu_device_t::stretch_rect(gpu_surface_t* source, const rect_t* sourc
     const bool source_depth = source->desc().usage & gpu_usage::depth_stencil;
     const bool dest_depth = dest->desc().usage & gpu_usage::depth_stencil;
     if (source_depth || dest_depth) {
-        // Depth surfaces copy whole, unscaled and unfiltered, and hold no pixels here.
+        // Depth surfaces copy whole, unscaled, unfiltered and unconverted, and hold no pixels here.
         if (!source_depth || !dest_depth || source_rect || dest_rect || filter != gpu_texf::none ||
-            source->desc().width != dest->desc().width || source->desc().height != dest->desc().height)
+            source->desc().width != dest->desc().width || source->desc().height != dest->desc().height ||
+            source->desc().format != dest->desc().format)
             return refuse();
         ++counters_->stretch_rect;
         if (backend_) {

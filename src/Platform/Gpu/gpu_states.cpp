@@ -147,10 +147,12 @@ constexpr value_range_t render_state_ranges[] = {
     {gpu_rs::zenable, 0, 2, {none, none}},            // false, true, w-buffer
     {gpu_rs::fillmode, 1, 3, {none, none}},           // point, wireframe, solid
     {gpu_rs::shademode, 1, 3, {none, none}},          // flat, gouraud, phong
-    {gpu_rs::srcblend, 1, 17, {none, none}},          // zero .. inverse second source colour
-    {gpu_rs::destblend, 1, 17, {none, none}},
-    {gpu_rs::srcblendalpha, 1, 17, {none, none}},
-    {gpu_rs::destblendalpha, 1, 17, {none, none}},
+    // Zero .. inverse blend factor: the second source colour's factors (16, 17) belong to the
+    // platform's later device kind, whose blending the adapter does not offer (src_blend_caps).
+    {gpu_rs::srcblend, 1, 15, {none, none}},
+    {gpu_rs::destblend, 1, 15, {none, none}},
+    {gpu_rs::srcblendalpha, 1, 15, {none, none}},
+    {gpu_rs::destblendalpha, 1, 15, {none, none}},
     {gpu_rs::cullmode, 1, 3, {none, none}},           // none, clockwise, counter-clockwise
     {gpu_rs::zfunc, 1, 8, {none, none}},              // never .. always
     {gpu_rs::alphafunc, 1, 8, {none, none}},
@@ -175,6 +177,25 @@ constexpr value_range_t render_state_ranges[] = {
     {gpu_rs::debugmonitortoken, 0, 1, {none, none}},
     {gpu_rs::positiondegree, 1, 3, {5, none}, 1},     // linear, quadratic, cubic, quintic
     {gpu_rs::normaldegree, 1, 3, {5, none}, 1},
+    // Cylindrical wrapping of texture coordinates is not carried out: only off is taken.
+    {gpu_rs::wrap0, 0, 0, {none, none}},
+    {gpu_rs::wrap0 + 1, 0, 0, {none, none}},
+    {gpu_rs::wrap0 + 2, 0, 0, {none, none}},
+    {gpu_rs::wrap0 + 3, 0, 0, {none, none}},
+    {gpu_rs::wrap0 + 4, 0, 0, {none, none}},
+    {gpu_rs::wrap0 + 5, 0, 0, {none, none}},
+    {gpu_rs::wrap0 + 6, 0, 0, {none, none}},
+    {gpu_rs::wrap0 + 7, 0, 0, {none, none}},
+    {gpu_rs::wrap8, 0, 0, {none, none}},
+    {gpu_rs::wrap8 + 1, 0, 0, {none, none}},
+    {gpu_rs::wrap8 + 2, 0, 0, {none, none}},
+    {gpu_rs::wrap8 + 3, 0, 0, {none, none}},
+    {gpu_rs::wrap8 + 4, 0, 0, {none, none}},
+    {gpu_rs::wrap8 + 5, 0, 0, {none, none}},
+    {gpu_rs::wrap8 + 6, 0, 0, {none, none}},
+    {gpu_rs::wrap8 + 7, 0, 0, {none, none}},
+    // Adaptive tessellation is not offered (no patch caps).
+    {gpu_rs::enableadaptivetessellation, 0, 0, {none, none}},
 };
 
 constexpr value_range_t sampler_state_ranges[] = {
@@ -185,6 +206,26 @@ constexpr value_range_t sampler_state_ranges[] = {
     {gpu_samp::min_filter, 0, 3, {6, 7}, 2},
     {gpu_samp::mip_filter, 0, 2, {none, none}},  // none, point, linear
 };
+
+// The caps bit that offers a filter (point 1, linear 2, anisotropic 3, pyramidal 6, Gaussian 7) of
+// the minification or magnification; none for 0.
+uint32_t filter_cap(uint32_t state, uint32_t filter) {
+    const bool min = state == gpu_samp::min_filter;
+    switch (filter) {
+    case gpu_texf::point:
+        return min ? gpu_cap::min_point : gpu_cap::mag_point;
+    case gpu_texf::linear:
+        return min ? gpu_cap::min_linear : gpu_cap::mag_linear;
+    case gpu_texf::anisotropic:
+        return min ? gpu_cap::min_anisotropic : gpu_cap::mag_anisotropic;
+    case 6:
+        return min ? gpu_cap::min_pyramidal : gpu_cap::mag_pyramidal;
+    case 7:
+        return min ? gpu_cap::min_gaussian : gpu_cap::mag_gaussian;
+    default:
+        return 0;
+    }
+}
 
 template <size_t N>
 bool value_in_range(const value_range_t (&ranges)[N], uint32_t state, uint32_t value) {
@@ -201,10 +242,32 @@ bool gpu_render_state_value_valid(uint32_t state, uint32_t value) {
     return value_in_range(render_state_ranges, state, value);
 }
 
+// Values the enumeration has but the caps do not offer are refused: nothing is drawn with another.
+// The caps the drawing backend narrows (mirror once, anisotropy) are asked of it only for the values
+// they rule, which keeps the common sets cheap.
 bool gpu_sampler_state_value_valid(uint32_t state, uint32_t value) {
-    if (state == gpu_samp::max_anisotropy)
-        return value <= gpu_adapter_config().caps.max_anisotropy;
-    return value_in_range(sampler_state_ranges, state, value);
+    if (!value_in_range(sampler_state_ranges, state, value))
+        return false;
+    const gpu_caps_t& offered = gpu_adapter_config().caps;
+    switch (state) {
+    case gpu_samp::max_anisotropy:
+        return value <= offered.max_anisotropy && (value <= 1 || value <= gpu_internal::adapter_caps().max_anisotropy);
+    case gpu_samp::address_u:
+    case gpu_samp::address_v:
+    case gpu_samp::address_w:
+        return value != 5 || (gpu_internal::adapter_caps().texture_address_caps & gpu_cap::address_mirror_once);
+    case gpu_samp::mag_filter:
+    case gpu_samp::min_filter:
+        if (value == 0)
+            return true;
+        return ((value == gpu_texf::anisotropic ? gpu_internal::adapter_caps().texture_filter_caps
+                                                : offered.texture_filter_caps) &
+                filter_cap(state, value)) != 0;
+    case gpu_samp::mip_filter:
+        return value != gpu_texf::linear || (offered.texture_filter_caps & gpu_cap::mip_linear);
+    default:
+        return true;
+    }
 }
 
 bool gpu_render_state_exists(uint32_t state) { return state < gpu_render_state_slots && render_state_table.exists[state]; }

@@ -4,6 +4,7 @@
 
 #include "Platform/Gpu/gpu_backend.h"
 #include "Platform/Gpu/gpu_device.h"
+#include "Platform/Gpu/gpu_formats.h"
 
 namespace platform {
 namespace {
@@ -50,7 +51,8 @@ gpu_adapter_config_t::gpu_adapter_config_t() {
         gpu_fmt::dxt2,          gpu_fmt::dxt3,      gpu_fmt::dxt4,        gpu_fmt::dxt5,        gpu_fmt::intz,
         gpu_fmt::null_target,
     };
-    no_target_formats = {gpu_fmt::a8, gpu_fmt::a8l8, gpu_fmt::a4l4};
+    no_target_formats = {gpu_fmt::a8,  gpu_fmt::a8l8,     gpu_fmt::a4l4,  gpu_fmt::l8,
+                         gpu_fmt::l16, gpu_fmt::v8u8, gpu_fmt::q8w8v8u8, gpu_fmt::v16u16};
 }
 
 gpu_adapter_config_t& gpu_adapter_config() { return gpu_state().config; }
@@ -144,9 +146,28 @@ bool target_format_supported(uint32_t format) {
 }
 
 uint32_t multisample_mask(uint32_t format) {
-    const gpu_adapter_config_t& c = gpu_state().config;
-    auto it = c.multisample_masks.find(format);
-    return it != c.multisample_masks.end() ? it->second : c.default_multisample_mask;
+    const gpu_system_t& s = gpu_state();
+    auto it = s.config.multisample_masks.find(format);
+    uint32_t mask = (it != s.config.multisample_masks.end() ? it->second : s.config.default_multisample_mask) & ~3u;
+    if (s.backend)
+        mask &= s.backend->multisample_types(format);
+    return mask;
+}
+
+gpu_caps_t adapter_caps() {
+    const gpu_system_t& s = gpu_state();
+    gpu_caps_t caps = s.config.caps;
+    if (s.backend)
+        s.backend->limit_caps(caps);
+    return caps;
+}
+
+bool autogen_supported(uint32_t format) {
+    const gpu_format_info_t* info = gpu_format_info(format);
+    if (!info || info->depth || info->block_bytes || info->bits_per_pixel == 0 || !target_format_supported(format))
+        return false;
+    const gpu_backend_t* backend = gpu_state().backend;
+    return !backend || backend->generates_mipmaps(format);
 }
 
 } // namespace gpu_internal

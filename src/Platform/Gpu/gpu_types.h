@@ -20,6 +20,8 @@ constexpr gpu_result gpu_err_device_not_reset = int32_t(0x88760869);
 constexpr gpu_result gpu_err_not_available = int32_t(0x8876086A);
 constexpr gpu_result gpu_err_invalid_call = int32_t(0x8876086C);
 constexpr gpu_result gpu_err_invalid_data = int32_t(0x88760B59); // a file the image or shader readers refuse
+// A success: the format is offered with that usage, but a texture of it makes no smaller levels.
+constexpr gpu_result gpu_ok_no_autogen = int32_t(0x0876086F);
 constexpr bool gpu_succeeded(gpu_result r) { return r >= 0; }
 constexpr bool gpu_failed(gpu_result r) { return r < 0; }
 
@@ -372,6 +374,31 @@ struct gpu_present_parameters_t {
     uint32_t presentation_interval = 0;
 };
 
+// Capability bits, as the platform numbers them: where a state or value is optional, the caps say
+// whether the adapter carries it out.
+namespace gpu_cap {
+// Raster caps.
+constexpr uint32_t dither = 0x1, ztest = 0x10, mipmap_lod_bias = 0x2000, anisotropy = 0x20000, wbuffer = 0x40000,
+                   scissor_test = 0x1000000, slope_scale_depth_bias = 0x2000000, depth_bias = 0x4000000,
+                   multisample_toggle = 0x8000000;
+// Line caps.
+constexpr uint32_t line_texture = 0x1, line_ztest = 0x2, line_blend = 0x4, line_alpha_compare = 0x8,
+                   line_antialias = 0x20;
+// Blend factor caps: bit (factor - 1) for factors 1 (zero) to 17 (inverse second source colour).
+constexpr uint32_t blend_src_color2 = 0x4000, blend_inv_src_color2 = 0x8000;
+// Texture address caps.
+constexpr uint32_t address_wrap = 0x1, address_mirror = 0x2, address_clamp = 0x4, address_border = 0x8,
+                   address_independent_uv = 0x10, address_mirror_once = 0x20;
+// Texture filter caps.
+constexpr uint32_t min_point = 0x100, min_linear = 0x200, min_anisotropic = 0x400, min_pyramidal = 0x800,
+                   min_gaussian = 0x1000, mip_point = 0x10000, mip_linear = 0x20000, mag_point = 0x1000000,
+                   mag_linear = 0x2000000, mag_anisotropic = 0x4000000, mag_pyramidal = 0x8000000,
+                   mag_gaussian = 0x10000000;
+// Device caps: the patch kinds, none of which the adapter draws.
+constexpr uint32_t quintic_rt_patches = 0x200000, rt_patches = 0x400000, n_patches = 0x1000000,
+                   hw_transform_and_light = 0x10000;
+} // namespace gpu_cap
+
 // The capabilities the renderer reads, and a few that describe the stand-in's limits.
 struct gpu_caps_t {
     uint32_t device_type = gpu_devtype::hal;
@@ -387,6 +414,20 @@ struct gpu_caps_t {
     uint32_t vertex_shader_version = 0xFFFE0300;
     uint32_t pixel_shader_version = 0xFFFF0300;
     uint32_t max_vertex_shader_const = gpu_vertex_shader_float_registers;
+    // Optional features (gpu_cap): no W-buffer, dithering, antialiased lines, second source colour
+    // factors, pyramidal or Gaussian filters or patches; everything else the states offer.
+    uint32_t raster_caps = gpu_cap::ztest | gpu_cap::mipmap_lod_bias | gpu_cap::anisotropy | gpu_cap::scissor_test |
+                           gpu_cap::slope_scale_depth_bias | gpu_cap::depth_bias | gpu_cap::multisample_toggle;
+    uint32_t line_caps = gpu_cap::line_texture | gpu_cap::line_ztest | gpu_cap::line_blend | gpu_cap::line_alpha_compare;
+    uint32_t src_blend_caps = 0x3FFF, dest_blend_caps = 0x3FFF; // zero .. inverse blend factor
+    uint32_t texture_address_caps = gpu_cap::address_wrap | gpu_cap::address_mirror | gpu_cap::address_clamp |
+                                    gpu_cap::address_border | gpu_cap::address_independent_uv |
+                                    gpu_cap::address_mirror_once;
+    uint32_t texture_filter_caps = gpu_cap::min_point | gpu_cap::min_linear | gpu_cap::min_anisotropic |
+                                   gpu_cap::mip_point | gpu_cap::mip_linear | gpu_cap::mag_point |
+                                   gpu_cap::mag_linear | gpu_cap::mag_anisotropic;
+    uint32_t dev_caps = gpu_cap::hw_transform_and_light;
+    float max_point_size = 64.0f; // 1 would mean no point sprites
 };
 
 struct gpu_surface_desc_t {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Platform/Gpu/gl_conventions.h"
+#include "Platform/Gpu/gl_varyings.h"
 #include "Platform/Gpu/gpu_types.h"
 #include "Platform/Gpu/sm3_print.h"
 
@@ -16,9 +17,6 @@ namespace platform::sm3 {
 namespace {
 
 const char letters[] = "xyzw";
-const char* const usage_names[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE",
-                                   "TEXCOORD", "TANGENT",     "BINORMAL",     "TESSFACTOR", "POSITIONT",
-                                   "COLOR",    "FOG",         "DEPTH",        "SAMPLE"};
 const char* const float_types[] = {"", "float", "vec2", "vec3", "vec4"};
 const char* const int_types[] = {"", "int", "ivec2", "ivec3", "ivec4"};
 const char* const bool_types[] = {"", "bool", "bvec2", "bvec3", "bvec4"};
@@ -27,6 +25,31 @@ const char* const bool_types[] = {"", "bool", "bvec2", "bvec3", "bvec4"};
 namespace helper {
 constexpr uint32_t rcp = 2, rsq = 4, log = 8, lit = 16, mova = 32, constant = 64, input = 128;
 }
+
+// A 2D sampler's reads, each through a function of its own: a texture of a depth format that compares
+// is read through a shadow sampler (the backend declares the sampler so), which takes the coordinate's
+// z as the depth compared.
+namespace read_2d {
+constexpr uint32_t plain = 1, bias = 2, proj = 4, lod = 8, grad = 16;
+}
+
+// Each read of a 2D sampler for either kind of sampler: a colour, or the comparison in every component.
+const struct {
+    uint32_t read;
+    const char* text;
+} read_2d_functions[] = {
+    {read_2d::plain, "vec4 kd_tex2d(sampler2D s, vec3 c) { return texture(s, c.xy); }\n"
+                     "vec4 kd_tex2d(sampler2DShadow s, vec3 c) { return vec4(texture(s, c)); }\n"},
+    {read_2d::bias, "vec4 kd_tex2d(sampler2D s, vec3 c, float b) { return texture(s, c.xy, b); }\n"
+                    "vec4 kd_tex2d(sampler2DShadow s, vec3 c, float b) { return vec4(texture(s, c, b)); }\n"},
+    {read_2d::proj, "vec4 kd_tex2dproj(sampler2D s, vec4 c) { return textureProj(s, c); }\n"
+                    "vec4 kd_tex2dproj(sampler2DShadow s, vec4 c) { return vec4(textureProj(s, c)); }\n"},
+    {read_2d::lod, "vec4 kd_tex2dlod(sampler2D s, vec3 c, float l) { return textureLod(s, c.xy, l); }\n"
+                   "vec4 kd_tex2dlod(sampler2DShadow s, vec3 c, float l) { return vec4(textureLod(s, c, l)); }\n"},
+    {read_2d::grad,
+     "vec4 kd_tex2dgrad(sampler2D s, vec3 c, vec2 x, vec2 y) { return textureGrad(s, c.xy, x, y); }\n"
+     "vec4 kd_tex2dgrad(sampler2DShadow s, vec3 c, vec2 x, vec2 y) { return vec4(textureGrad(s, c, x, y)); }\n"},
+};
 
 void append_number(std::string& to, int64_t n) {
     char text[24];
@@ -63,12 +86,7 @@ void append_letters(std::string& to, uint32_t mask) {
             to += letters[c];
 }
 
-std::string varying_name(uint32_t usage, uint32_t index) {
-    std::string name = "kd_v_";
-    name += usage < 14 ? usage_names[usage] : "UNKNOWN";
-    append_number(name, index);
-    return name;
-}
+std::string varying_name(uint32_t usage, uint32_t index) { return gl_varying_name(usage, index); }
 
 // The varying's components in their register's: the k-th component the mask names is the varying's k-th.
 uint32_t position_in_mask(uint32_t mask, uint32_t component) {
@@ -93,6 +111,7 @@ struct writer_t {
     const analysis_t& a;
     const bool vertex;
     const char* const stage;
+    uint32_t reads_2d = 0; // read_2d's functions the text calls
     std::string body;   // the functions' text
     std::string value;  // the instruction's value
     std::string sized;  // the value as many components as the destination takes
@@ -443,20 +462,23 @@ struct writer_t {
     void sample(const instruction_t& ins) {
         const operand_t& s = ins.sources[1];
         const uint32_t type = a.sampler_types[s.number];
-        const uint32_t coordinates = type == texture_type::two_d ? 0x3 : 0x7;
-        const auto sampler = [&] {
+        // A 2D read goes through a function that takes the coordinate's z too (read_2d_functions).
+        const bool two_d = type == texture_type::two_d;
+        const uint32_t coordinates = 0x7, gradients = two_d ? 0x3 : 0x7;
+        const auto sampler = [&](const char* function, const char* read_function, uint32_t read) {
+            value += two_d ? read_function : function;
+            reads_2d |= two_d ? read : 0;
+            value += '(';
             value += stage;
             value += "_s";
             append_number(value, s.number);
             value += ", ";
         };
         if (ins.opcode == op::texld && ins.controls == texld_project && type != texture_type::cube) {
-            value += "textureProj(";
-            sampler();
+            sampler("textureProj", "kd_tex2dproj", read_2d::proj);
             source(value, ins.sources[0], 0xF);
         } else if (ins.opcode == op::texldl || (vertex && ins.opcode == op::texld)) {
-            value += "textureLod(";
-            sampler();
+            sampler("textureLod", "kd_tex2dlod", read_2d::lod);
             source(value, ins.sources[0], coordinates);
             value += ", ";
             if (ins.opcode == op::texldl)
@@ -464,16 +486,14 @@ struct writer_t {
             else
                 value += "0.0";
         } else if (ins.opcode == op::texldd) {
-            value += "textureGrad(";
-            sampler();
+            sampler("textureGrad", "kd_tex2dgrad", read_2d::grad);
             source(value, ins.sources[0], coordinates);
             value += ", ";
-            source(value, ins.sources[2], coordinates);
+            source(value, ins.sources[2], gradients);
             value += ", ";
-            source(value, ins.sources[3], coordinates);
+            source(value, ins.sources[3], gradients);
         } else {
-            value += "texture(";
-            sampler();
+            sampler("texture", "kd_tex2d", ins.controls == texld_bias ? read_2d::bias : read_2d::plain);
             source(value, ins.sources[0], coordinates);
             if (ins.controls == texld_bias) {
                 value += ", ";
@@ -1134,6 +1154,9 @@ struct writer_t {
                 head += i ? ", vec4(0.0)" : "vec4(0.0)";
             head += ");\n";
         };
+        for (const auto& f : read_2d_functions)
+            if (reads_2d & f.read)
+                head += f.text;
         zero_array("v", input_file());
         if (vertex)
             zero_array("o", output_registers);

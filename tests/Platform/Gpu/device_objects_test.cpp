@@ -30,7 +30,8 @@ TEST_F(GpuTest, AdapterOffersTheDefaultModesSamplesAndFormats) {
 
     for (uint32_t format : {gpu_fmt::a8r8g8b8, gpu_fmt::d24x8})
         for (uint32_t type = 0; type <= 16; ++type) {
-            const bool supported = type == 0 || type == 1 || type == 2 || type == 4 || type == 8;
+            // The non-maskable kind (1) is not offered: no surface of it is made.
+            const bool supported = type == 0 || type == 2 || type == 4 || type == 8;
             EXPECT_EQ(gpu_succeeded(adapter->check_device_multi_sample_type(0, gpu_devtype::hal, format, 1, type,
                                                                             nullptr)),
                       supported)
@@ -56,13 +57,20 @@ TEST_F(GpuTest, AdapterOffersTheDefaultModesSamplesAndFormats) {
         {gpu_usage::render_target, gpu_rtype::surface, gpu_fmt::a8, false},
         {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::a8l8, false},
         {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::a4l4, false},
-        {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::l8, true},
+        {gpu_usage::render_target, gpu_rtype::texture, gpu_fmt::l8, false},
+        {gpu_usage::render_target, gpu_rtype::surface, gpu_fmt::v8u8, false},
         {gpu_usage::render_target, gpu_rtype::surface, gpu_fmt::x8r8g8b8, true},
         // No sRGB reads or writes in any format.
         {gpu_usage::query_srgbread, gpu_rtype::texture, gpu_fmt::a8r8g8b8, false},
         {gpu_usage::query_srgbread, gpu_rtype::texture, gpu_fmt::dxt1, false},
         {gpu_usage::render_target | gpu_usage::query_srgbwrite, gpu_rtype::texture, gpu_fmt::a8r8g8b8, false},
         {gpu_usage::query_srgbwrite, gpu_rtype::surface, gpu_fmt::x8r8g8b8, false},
+        // Depth formats are depth-stencil surfaces and 2D textures alone; NULL is a target alone.
+        {gpu_usage::depth_stencil, gpu_rtype::texture, gpu_fmt::d16, true},
+        {0, gpu_rtype::texture, gpu_fmt::d16, false},
+        {gpu_usage::depth_stencil, gpu_rtype::cube_texture, gpu_fmt::d24s8, false},
+        {gpu_usage::depth_stencil, gpu_rtype::volume_texture, gpu_fmt::intz, false},
+        {0, gpu_rtype::surface, gpu_fmt::null_target, false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(gpu_succeeded(adapter->check_device_format(0, gpu_devtype::hal, gpu_fmt::x8r8g8b8, r.usage, r.rtype,

@@ -359,12 +359,13 @@ TEST_F(GlTest, TextureFormatsGlLacksAreConvertedOrNamed) {
     device->set_texture(0, nullptr);
 }
 
-// A copy the device accepts and GL refuses (depth surfaces of two formats) is reported with the call.
+// A GL error is reported with the device call it happened in.
 TEST_F(GlTest, AGlErrorIsReportedWithTheCallThatCausedIt) {
     testing::internal::CaptureStderr();
-    ASSERT_NO_FATAL_FAILURE(copy_gl_refuses());
+    provoke_gl_error();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("kelodrav: OpenGL error GL_INVALID_OPERATION (0x0502) in stretch_rect\n"), std::string::npos)
+    EXPECT_NE(said.find("kelodrav: OpenGL error GL_INVALID_FRAMEBUFFER_OPERATION (0x0506) in color_fill\n"),
+              std::string::npos)
         << said;
     EXPECT_EQ(executor->counters().errors, 1u);
     expected_errors = 1;

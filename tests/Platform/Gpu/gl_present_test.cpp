@@ -347,11 +347,46 @@ protected:
 
 TEST_F(GlWithoutDebugContext, ErrorsAreReadOnceAFrame) {
     testing::internal::CaptureStderr();
-    ASSERT_NO_FATAL_FAILURE(copy_gl_refuses());
+    provoke_gl_error();
     EXPECT_EQ(executor->counters().errors, 0u);
     ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelodrav: OpenGL error GL_INVALID_OPERATION (0x0502) in a frame (a debug context names the call)\n");
+              "kelodrav: OpenGL error GL_INVALID_FRAMEBUFFER_OPERATION (0x0506) in a frame (a debug context names "
+              "the call)\n");
     EXPECT_EQ(executor->counters().errors, 1u);
     expected_errors = 1;
+}
+
+// Present's rectangles are a copy swap's alone (the platform refuses them otherwise): the back buffer's
+// source rectangle is shown stretched over the window's dest rectangle, and the rest of the window
+// keeps what it showed.
+TEST_F(GlTest, ACopySwapShowsItsRectangles) {
+    const rect_t source{0, 0, 320, 240}, dest{320, 240, 640, 480};
+    EXPECT_EQ(device->present(&source, &dest, nullptr, nullptr), gpu_err_invalid_call) << "discard swap";
+    EXPECT_EQ(device->present(nullptr, nullptr, nullptr, &source), gpu_err_invalid_call) << "a dirty region";
+
+    auto shown = std::make_unique<shown_window_t>(640, 480);
+    gl_options.show = shown->show();
+    restart_backend();
+    params = windowed(window);
+    params.swap_effect = gpu_swap::copy;
+    ASSERT_EQ(adapter->create_device(0, gpu_devtype::hal, window, gpu_behavior::hardware_vertex_processing, &params,
+                                     &device),
+              gpu_ok);
+    ASSERT_EQ(params.back_buffer_width, 640u);
+    ASSERT_EQ(device->clear(0, nullptr, gpu_clear::target, 0xFF0000FF, 1.0f, 0), gpu_ok);
+    ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), gpu_ok);
+    EXPECT_EQ(shown->at(10, 10), 0xFF0000FFu);
+    EXPECT_EQ(shown->at(630, 470), 0xFF0000FFu);
+
+    // The back buffer's top left quarter red, the rest green, shown into the window's bottom right quarter.
+    ASSERT_EQ(device->clear(0, nullptr, gpu_clear::target, 0xFF00FF00, 1.0f, 0), gpu_ok);
+    const rect_t quarter{0, 0, 160, 120};
+    ASSERT_EQ(device->clear(1, &quarter, gpu_clear::target, 0xFFFF0000, 1.0f, 0), gpu_ok);
+    ASSERT_EQ(device->present(&source, &dest, nullptr, nullptr), gpu_ok);
+    EXPECT_EQ(shown->at(10, 10), 0xFF0000FFu) << "outside the rectangle: as it was";
+    EXPECT_EQ(shown->at(330, 250), 0xFFFF0000u);
+    EXPECT_EQ(shown->at(630, 470), 0xFF00FF00u);
+    EXPECT_EQ(shown->at(100, 470), 0xFF0000FFu);
+    EXPECT_EQ(shown->shows, 2);
 }

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,7 +20,11 @@
 #include "Platform/Gpu/gpu_backend.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Platform/Gpu/shader_program.h"
+#include "Platform/Gpu/sm3_assemble.h"
 #include "gpu_test_fixture.h"
+
+// A float as the platform's render states hold it.
+inline uint32_t float_bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 class GlTest : public GpuTest {
 protected:
@@ -71,14 +77,20 @@ protected:
         return pictures_.string();
     }
 
-    // A copy the device accepts and GL refuses (between depth surfaces of two formats): one GL error.
-    void copy_gl_refuses() {
-        platform::gpu_surface_t *from = nullptr, *to = nullptr;
-        ASSERT_EQ(device->create_depth_stencil_surface(4, 4, platform::gpu_fmt::d16, 0, 0, 0, &from), platform::gpu_ok);
-        hold(from);
-        ASSERT_EQ(device->create_depth_stencil_surface(4, 4, platform::gpu_fmt::d24s8, 0, 0, 0, &to), platform::gpu_ok);
-        hold(to);
-        ASSERT_EQ(device->stretch_rect(from, nullptr, to, nullptr, platform::gpu_texf::none), platform::gpu_ok);
+    // One GL error inside a colour fill: the framebuffer the backend made for a target is deleted behind
+    // its back (the device accepts nothing GL refuses), so the fill clears the context's framebuffer,
+    // which an off-screen context lacks.
+    void provoke_gl_error() {
+        platform::gpu_surface_t* t = nullptr;
+        ASSERT_EQ(device->create_render_target(4, 4, platform::gpu_fmt::a8r8g8b8, 0, 0, 0, &t), platform::gpu_ok);
+        hold(t);
+        ASSERT_EQ(device->color_fill(t, nullptr, 0xFF000000), platform::gpu_ok);
+        GLint framebuffer = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        ASSERT_NE(framebuffer, 0);
+        const GLuint name = GLuint(framebuffer);
+        glDeleteFramebuffers(1, &name);
+        ASSERT_EQ(device->color_fill(t, nullptr, 0xFFFFFFFF), platform::gpu_ok);
     }
 
     // Released at the end of the test.
@@ -109,6 +121,24 @@ protected:
         layout.program_tag = platform::shader_program_fourcc;
         layout.program = platform::shader_program_write(program);
         return platform::shader_code_write(layout);
+    }
+
+    // Compiled code assembled from shader-model-3 assembly (sm3_assemble.h), drawn from its token stream.
+    std::vector<uint8_t> assembled(const std::string& assembly) {
+        std::vector<uint8_t> out;
+        platform::sm3_assembly_error_t error;
+        EXPECT_TRUE(platform::sm3_assemble(assembly, out, &error)) << "line " << error.line << ": " << error.reason;
+        return out;
+    }
+    platform::gpu_vertex_shader_t* vertex_shader_code(const std::vector<uint8_t>& c) {
+        platform::gpu_vertex_shader_t* s = nullptr;
+        EXPECT_EQ(device->create_vertex_shader(c.data(), c.size(), &s), platform::gpu_ok);
+        return hold(s);
+    }
+    platform::gpu_pixel_shader_t* pixel_shader_code(const std::vector<uint8_t>& c) {
+        platform::gpu_pixel_shader_t* s = nullptr;
+        EXPECT_EQ(device->create_pixel_shader(c.data(), c.size(), &s), platform::gpu_ok);
+        return hold(s);
     }
 
     platform::gpu_vertex_shader_t* vertex_shader(const std::string& glsl) {
