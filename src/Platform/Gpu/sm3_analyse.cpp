@@ -502,6 +502,7 @@ struct analyser_t {
         // Callees are reached before their callers: what a call opens inside the loops and ifs around
         // it nests in them, and the instructions a function comes to with its calls written out (as GL
         // compiles calls) are bounded, however the subroutines call one another.
+        const uint64_t most_units = max_compile_units;
         for (size_t f : callees_first(callees)) {
             reach_t& r = reach[f];
             r.written = r.units;
@@ -510,7 +511,7 @@ struct analyser_t {
                 r.loops = std::max(r.loops, c->loops + in.loops);
                 r.ifs = std::max(r.ifs, c->ifs + in.ifs);
                 r.calls = std::max(r.calls, 1 + in.calls);
-                r.written = std::min<uint64_t>(r.written + in.written, max_compile_units + 1);
+                r.written = std::min<uint64_t>(r.written + in.written, most_units + 1);
             }
             const std::string through = " through the calls of " + function_name(f);
             if (r.loops > max_loop_nesting)
@@ -519,11 +520,13 @@ struct analyser_t {
                 refuse("if blocks nested deeper than " + std::to_string(max_if_nesting) + through);
             if (r.calls > max_call_nesting)
                 refuse("calls nested deeper than " + std::to_string(max_call_nesting) + " from " + function_name(f));
-            if (r.written > max_compile_units)
-                refuse("code that comes to more than " + std::to_string(max_compile_units) +
+            if (r.written > most_units)
+                refuse("code that comes to more than " + std::to_string(most_units) +
                        " units of GL's compile time with its calls written out, in " + function_name(f));
             a.deepest_loop = std::max(a.deepest_loop, r.loops);
         }
+        a.slots = slots;
+        a.compile_units = reach[0].written;
     }
 
     std::string function_name(size_t f) const {

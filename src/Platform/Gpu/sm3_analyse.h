@@ -35,8 +35,9 @@ constexpr uint32_t max_loop_nesting = 4, max_call_nesting = 4, max_if_nesting = 
                    max_executed_instructions = 65535;
 // GL compiles every call written out where it stands (Mesa inlines each one): the compile units
 // (sm3_slots.h) a function comes to that way are bounded by what llvmpipe compiles and draws first in
-// about a second (bench_gl_shader_limits).
-constexpr uint32_t max_compile_units = 2560;
+// well under a second (bench_gl_shader_limits). Code without calls can reach it too (more than 139
+// cube reads, 192 pows), though the platform takes it.
+constexpr uint32_t max_compile_units = 1536;
 
 // An input or output register's declared usage: the components of the mask carry the usage's, in
 // order (a register may hold several usages, each in its own components).
@@ -77,6 +78,8 @@ struct analysis_t {
     std::array<bool, bool_registers> bool_literals{};
     std::vector<function_t> functions; // main first, then the subroutines in code order
     uint32_t deepest_loop = 0;        // loops and reps nested inside one another, through calls, at most
+    uint32_t slots = 0;               // instruction slots of the code
+    uint64_t compile_units = 0;       // main's, its calls written out
 };
 
 // False with the reason (naming the instruction's byte offset) when the program is refused.

@@ -983,10 +983,10 @@ struct writer_t {
     // A stretch of instructions between flow control is written in pieces of at most this many, each
     // under `if (!kd_never)` (a uniform never set: false, as every uniform starts). GL's compilers see
     // each piece apart: over one long stretch whose values feed one another their time grows with a
-    // high power of its length (400 dependent dp4 took llvmpipe 10 s, in pieces 0.4 s). Short
+    // high power of its length (448 dependent dp4 took llvmpipe 18 s, in pieces 0.5 s). Short
     // stretches too: the compiler joins them where it unrolls a loop, writes calls out or drops an if
     // whose condition is a literal.
-    static constexpr uint32_t piece = 16;
+    static constexpr uint32_t piece = 32;
 
     void function(const function_t& f) {
         const bool counted = a.deepest_loop > 0;

@@ -49,6 +49,11 @@ std::string straight(const std::string& line, int instructions) {
     return "ps_3_0\nmov r0, c0\n" + repeated(line, instructions - 2) + "mov oC0, r0\n";
 }
 
+// `reads` dependent reads of a cube (llvmpipe compiles each slowly) in main.
+std::string cube_reads(int reads) {
+    return "ps_3_0\ndcl_cube s0\nmov r0, c0\n" + repeated("texld r0, r0, s0", reads) + "mov oC0, r0\n";
+}
+
 // l0 of `pows` pows, called `calls` times.
 std::string called_pows(int calls, int pows) {
     return "ps_3_0\nmov r0, c0\n" + repeated("call l0", calls) + "mov oC0, r0\nret\nlabel l0\n" +
@@ -96,7 +101,8 @@ TEST(Sm3Translate, RefusesWithItsReason) {
         {straight("add r0, r0, c1", 513), "code of more than 512 instruction slots"},
         {straight("m4x4 r0, r0, c1", 130), "code of more than 512 instruction slots"},
         // What GL would take too long to compile, its calls written out (llvmpipe compiles pow slowly).
-        {called_pows(4, 100), "code that comes to more than 2560 units of GL's compile time"},
+        {called_pows(2, 100), "code that comes to more than 1536 units of GL's compile time"},
+        {cube_reads(140), "code that comes to more than 1536 units of GL's compile time"},
         {many_outputs(16), "more than 15 outputs besides the position, which GL does not carry"},
     };
     for (const auto& c : cases) {
@@ -111,7 +117,8 @@ TEST(Sm3Translate, RefusesWithItsReason) {
     // Within its bounds the same shapes translate.
     for (const std::string& text :
          {nested_reps(4), nested_reps(2, true, 2), chained_calls(4), nested_ifs(24), nested_ifs(20, true, 4),
-          straight("add r0, r0, c1", 512), straight("m4x4 r0, r0, c1", 128), called_pows(3, 100), many_outputs(15)}) {
+          straight("add r0, r0, c1", 512), straight("m4x4 r0, r0, c1", 128), called_pows(1, 100),
+          straight("pow r0, r0.x, c1.y", 170), cube_reads(139), many_outputs(15)}) {
         std::vector<uint8_t> code;
         ASSERT_TRUE(sm3_assemble(text, code));
         sm3_translation_t translation;
