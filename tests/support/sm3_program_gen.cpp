@@ -442,11 +442,13 @@ public:
     // A pixel shader's read of s0 or s1 at coordinates whose derivatives fix its level of detail: u
     // moving 1, 2 or 4 texels of the first level a pixel along x or y of vPos (texld, texldp, texldb
     // with a bias of 1 or 2), or texldd's gradients of 2 or 4 texels along x or y.
-    void level_of_detail_read(std::vector<std::string>& out) {
+    void level_of_detail_read(std::vector<std::string>& out, std::string d = {}) {
         const uint32_t sampler = r_.below(2);
         samplers[sampler] = true;
         const std::string r12 = std::string(scratch), scales = "c" + std::to_string(lod_scales);
-        const std::string s = "s" + std::to_string(sampler), d = "r" + std::to_string(r_.below(temps));
+        const std::string s = "s" + std::to_string(sampler);
+        if (d.empty())
+            d = "r" + std::to_string(r_.below(temps));
         out.push_back("mov " + r12 + ", " + scales + ".w");
         static const char* const reads[] = {"texld", "texldp", "texldb", "texldd"};
         const std::string op = reads[r_.below(4)];
@@ -907,10 +909,11 @@ program_pair_t generate_programs(uint64_t seed) {
             if (!r.chance(0.7))
                 continue;
             const uint32_t mask = o.mask & uint32_t(1 + r.below(15));
-            static const char* const ops[] = {"mov", "add", "mul", "mad", "dp4", "max"};
-            const std::string op = ops[r.below(6)];
+            // lit among them: what it computes reaches a pixel shader's inputs as it is.
+            static const char* const ops[] = {"mov", "add", "mul", "mad", "dp4", "max", "lit"};
+            const std::string op = ops[r.below(7)];
             ports_t q;
-            const size_t n = op == "mov" ? 1 : op == "mad" ? 3 : 2;
+            const size_t n = op == "mov" || op == "lit" ? 1 : op == "mad" ? 3 : 2;
             std::string line = op + " o" + std::to_string(o.reg) + mask_text(mask ? mask : o.mask);
             for (size_t k = 0; k < n; ++k)
                 line += ", " + vs.source(c, q, swizzle_kind::any);
@@ -981,6 +984,12 @@ program_pair_t generate_programs(uint64_t seed) {
                     end.push_back("mov r" + std::to_string(n) + mask_text(in.mask) + ", " + in.name);
                 }
                 end.push_back("mov oC" + std::to_string(n) + ", r" + std::to_string(n));
+                continue;
+            }
+            if (r.chance(0.2)) {
+                // A read whose level of detail the derivatives fix, as it is.
+                ps.level_of_detail_read(end, "r8");
+                end.push_back("mov oC" + std::to_string(n) + ", r8");
                 continue;
             }
             if (r.chance(0.5)) {
