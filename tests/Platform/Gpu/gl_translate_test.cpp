@@ -533,6 +533,15 @@ mov oC0, r1
 )",
          {{1, 0, 0, 0}, {0, 1, 0, 0}},
          [](float, float, uint32_t, uint32_t) { return f4{0, 0, 1, 1}; }, true},
+        // The second gradient alone, of two texels: level 1 (green), read from that gradient.
+        {"texldd's gradient along y alone", nullptr, R"(ps_3_0
+dcl_texcoord0 v0
+dcl_2d s0
+texldd r1, v0, s0, c0, c1
+mov oC0, r1
+)",
+         {{0, 0, 0, 0}, {0, 0.5f, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{0, 1, 0, 1}; }, true},
         // texkill drops the pixel where a component is below 0.
         {"texkill", nullptr, R"(ps_3_0
 dcl_texcoord0 v0
