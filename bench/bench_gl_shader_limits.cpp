@@ -12,7 +12,10 @@
 // BM_WorstShaderFirstDraw/2 "written": a subroutine of what llvmpipe compiles slowest (pow, log, cube,
 // 2D and volume reads, predicated and dependent arithmetic) called as often as the compile bound
 // takes, in the pixel shader and in the vertex shader; /3 "written_mad" dependent multiply-adds and
-// dot products, /4 "written_pow" pows, /5 "written_cube" dependent cube reads, in the pixel shader.
+// dot products, /4 "written_pow" pows, /5 "written_cube" dependent cube reads, in the pixel shader;
+// /6 "nested_written" /2's pixel subroutine and /7 "nested_written_relative" one that also reads c[aL],
+// each called as often as the bound takes from inside loops four deep; /8 "written_lit" lits (each a
+// pow GL compiles, in the three slots the platform gives lit).
 //
 // Counters: "wall_ms" and "main_cpu_ms" (the calling thread's processor time: GL's compile and
 // llvmpipe's code generation run there, its rasteriser threads do not) a first draw; the pair's
@@ -100,10 +103,19 @@ const char* const slow_bodies[] = {
     "dp4 r0, r3, r2\ndp4 r2, r0, r3\nmad r0, r3, r2, c0.z\nmad r3, r0, r2, r0\n",
     "pow r0.x, r0.x, r2.y\npow r2.y, r0.x, r3.z\npow r3.z, r2.y, r0.x\npow r0.w, r3.z, r2.y\n",
     "texld r2, r0, s1\ntexld r3, r2, s1\ntexld r0, r3, s1\n",
+    "lit r0, r2\nlit r2, r0\nlit r3, r2\n",
+    "pow r0.x, r0.x, r2.y\nlog r0.y, r2.x\ntexld r2, r0, s1\ntexld r3, r2, s0\ntexld r0, r3, s2\n"
+    "(p0) mad r2, r0, c[aL + 1], r2\ndp4 r0.z, r2, r3\ndp4 r3.w, r0, r2\nnrm r0, r3\n",
 };
 
 std::string written_ps(uint32_t tag, int calls, int body) {
     return pixel_head(tag) + repeated("call l0", calls) + pixel_tail + "ret\nlabel l0\n" + slow_bodies[body] + "ret\n";
+}
+
+// The same, called from inside loops four deep (the innermost a loop, whose aL the subroutine reads).
+std::string nested_written_ps(uint32_t tag, int calls, int body) {
+    return pixel_head(tag) + "rep i0\nrep i0\nrep i0\nloop aL, i0\n" + repeated("call l0", calls) +
+           "endloop\nendrep\nendrep\nendrep\n" + pixel_tail + "ret\nlabel l0\n" + slow_bodies[body] + "ret\n";
 }
 
 std::string written_vs(uint32_t tag, int calls) {
@@ -261,8 +273,13 @@ void BM_WorstShaderFirstDraw(benchmark::State& state) {
         return;
     }
     const int which = int(state.range(0));
-    const int body = which >= 2 ? which - 2 : 0;
-    const int ps_calls = which >= 2 ? most_calls([&](uint32_t tag, int calls) { return written_ps(tag, calls, body); }) : 0;
+    // The subroutine's body (slow_bodies) of each case; /6 and /7 call it from inside the deepest nesting.
+    const int bodies[] = {0, 0, 0, 1, 2, 3, 0, 5, 4};
+    const int body = bodies[which];
+    const auto make_ps = [&](uint32_t tag, int calls) {
+        return which == 6 || which == 7 ? nested_written_ps(tag, calls, body) : written_ps(tag, calls, body);
+    };
+    const int ps_calls = which >= 2 ? most_calls(make_ps) : 0;
     const int vs_calls = which == 2 ? most_calls(written_vs) : 0;
     const auto pair = [&](uint32_t tag) -> std::pair<std::string, std::string> {
         switch (which) {
@@ -271,12 +288,14 @@ void BM_WorstShaderFirstDraw(benchmark::State& state) {
         case 1:
             return {pass_vs, executed_ps(tag)};
         case 2:
-            return {written_vs(tag, vs_calls), written_ps(tag, ps_calls, body)};
+            return {written_vs(tag, vs_calls), make_ps(tag, ps_calls)};
         default:
-            return {pass_vs, written_ps(tag, ps_calls, body)};
+            return {pass_vs, make_ps(tag, ps_calls)};
         }
     };
-    const char* const labels[] = {"nesting", "executed", "written", "written_mad", "written_pow", "written_cube"};
+    const char* const labels[] = {"nesting",      "executed",    "written",        "written_mad",
+                                  "written_pow",  "written_cube", "nested_written", "nested_written_relative",
+                                  "written_lit"};
     state.SetLabel(labels[which]);
     const analysed_t vs = analyse_text(pair(0).first), ps = analyse_text(pair(0).second);
     if (!vs.ok || !ps.ok) {
@@ -307,6 +326,6 @@ void BM_WorstShaderFirstDraw(benchmark::State& state) {
     state.counters["loops"] = double(ps.analysis.deepest_loop);
     state.counters["rounds"] = rounds;
 }
-BENCHMARK(BM_WorstShaderFirstDraw)->DenseRange(0, 5)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorstShaderFirstDraw)->DenseRange(0, 8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
