@@ -97,7 +97,7 @@ struct writer_t {
     std::string value;  // the instruction's value
     std::string sized;  // the value as many components as the destination takes
     uint32_t helpers = 0;
-    bool pieces = false; // stretches written in pieces (function())
+    bool chunked = false; // stretches written in chunks (function())
     uint32_t depth = 1;
     uint32_t loops = 0;
 
@@ -980,13 +980,13 @@ struct writer_t {
         return opcode == op::dcl || opcode == op::def || opcode == op::defi || opcode == op::defb || opcode == op::nop;
     }
 
-    // A stretch of instructions between flow control is written in pieces of at most this many, each
+    // A stretch of instructions between flow control is written in chunks of at most this many, each
     // under `if (!kd_never)` (a uniform never set: false, as every uniform starts). GL's compilers see
-    // each piece apart: over one long stretch whose values feed one another their time grows with a
-    // high power of its length (448 dependent dp4 took llvmpipe 18 s, in pieces 0.5 s). Short
+    // each chunk apart: over one long stretch whose values feed one another their time grows with a
+    // high power of its length (448 dependent dp4 took llvmpipe 18 s, in chunks 0.5 s). Short
     // stretches too: the compiler joins them where it unrolls a loop, writes calls out or drops an if
     // whose condition is a literal.
-    static constexpr uint32_t piece = 32;
+    static constexpr uint32_t chunk = 32;
 
     void function(const function_t& f) {
         const bool counted = a.deepest_loop > 0;
@@ -1005,22 +1005,22 @@ struct writer_t {
                 append_number(body, n);
                 body += ";\n";
             }
-            uint32_t in_piece = 0;
+            uint32_t in_chunk = 0;
             for (; i < end; ++i) {
                 const bool runs = !runs_nothing(p.instructions[i].opcode);
-                if (runs && in_piece == 0) {
+                if (runs && in_chunk == 0) {
                     indent();
                     body += "if (!kd_never) {\n";
                     ++depth;
-                    pieces = true;
+                    chunked = true;
                 }
                 instruction(p.instructions[i]);
-                if (runs && ++in_piece == piece) {
+                if (runs && ++in_chunk == chunk) {
                     close_block();
-                    in_piece = 0;
+                    in_chunk = 0;
                 }
             }
-            if (in_piece)
+            if (in_chunk)
                 close_block();
         }
     }
@@ -1263,7 +1263,7 @@ struct writer_t {
         head += "ivec4 a0 = ivec4(0);\nint aL = 0;\nbvec4 p0 = bvec4(false);\n";
         if (a.deepest_loop)
             head += "int kd_exec = 0;\n";
-        if (pieces)
+        if (chunked)
             head += "uniform bool kd_never;\n";
         if (helpers & helper::rcp)
             head += "float kd_rcp(float x) { return x == 0.0 ? uintBitsToFloat(0x7F800000u) : 1.0 / x; }\n";
