@@ -290,6 +290,37 @@ TEST_F(SettingsRows, EveryRowIsOfferedOrAccountedFor) {
 // Brightness at 0, 50 and 100 darkens and lightens the scene (the menu's card keeps its colours); 21:9
 // draws the picture between black bars; the internal resolution's next choice draws it twice as wide.
 TEST_F(SettingsRows, ThePicturesRowsChangeThePicture) {
+    // Brightness is judged where it is set: with the slider at either end, before it is kept, the scene
+    // beside the page is drawn lighter at 100 than at 0 (the same moment drawn at both, so only the
+    // brightness differs), and the page keeps its colours.
+    open_settings();
+    cursor_to("settings_menu", "brightness_slider");
+    for (int i = 0; i < 10; ++i)
+        key(left_key, 10);
+    const float at_0_gamma = gamma_values[0];
+    for (int i = 0; i < 20; ++i)
+        key(right_key, 10);
+    const float at_100_gamma = gamma_values[0];
+    ASSERT_LT(at_100_gamma, at_0_gamma);
+    const frame_t at_100 = draw();
+    gamma_values[0] = at_0_gamma;
+    const frame_t at_0 = draw();
+    gamma_values[0] = at_100_gamma;
+    size_t lighter = 0, darker = 0;
+    for (size_t i = 0; i < at_100.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = channel(at_100[i], shift) - channel(at_0[i], shift);
+            lighter += d > 2;
+            darker += d < 0;
+        }
+    EXPECT_GT(lighter, 100u) << "the scene beside the settings page";
+    EXPECT_EQ(darker, 0u);
+    key(esc);
+    ASSERT_EQ(top_name(), "dialog_box");
+    key(enter); // dropped
+    ASSERT_EQ(top_name(), "main_menu");
+    EXPECT_EQ(GetActiveSettings()->brightness, 50);
+
     // Each brightness drawn beside the picture at 50 of the same moment (the scene moves between
     // updates): the scene's mid-tones move one way, the white sky and the GUI stay.
     const auto compare_with_50 = [&](int presses, uint8_t brightness, bool darker) {
