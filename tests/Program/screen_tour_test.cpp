@@ -959,7 +959,22 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_EQ(top_name(), "controller_screen");
     check_stop("controller_screen");
     EXPECT_TRUE(shows("Left, Right: change"));
-    keys({esc, down, enter});
+    // Leaving with a change asks first, under a title that names no other page.
+    key(right_key, 8);
+    key(esc);
+    ASSERT_EQ(top_name(), "dialog_box");
+    check_stop("controller_question");
+    {
+        const std::string title = frontend_manager.dialog->title.get()->get_display_text();
+        for (const char* page : {"settings_menu", "keyboard_screen", "mouse_screen"}) {
+            entity_t* heading = ui_find_gui_node(page)->find_by_name("heading");
+            ASSERT_NE(heading, nullptr) << page;
+            EXPECT_NE(title, static_cast<gui_text_t*>(heading)->get_display_text()) << page;
+        }
+    }
+    key(enter); // dropped
+    ASSERT_EQ(top_name(), "control_options_menu");
+    keys({down, enter});
     ASSERT_EQ(top_name(), "keyboard_screen");
     check_stop("keyboard_screen");
     EXPECT_TRUE(shows("Left, Right: change"));
