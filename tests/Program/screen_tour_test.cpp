@@ -959,8 +959,11 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_EQ(top_name(), "controller_screen");
     check_stop("controller_screen");
     EXPECT_TRUE(shows("Left, Right: change"));
-    // Leaving with a change asks first, under a title that names no other page.
+    // Another preset, a moment after the change: its buttons show, and the last preset's, fading, do
+    // not stand beside them.
     key(right_key, 8);
+    check_stop("controller_screen_changed");
+    // Leaving with the change asks first, under a title that names no other page.
     key(esc);
     ASSERT_EQ(top_name(), "dialog_box");
     check_stop("controller_question");
