@@ -23,7 +23,6 @@
 #include "App/run_summary.h"
 #include "Core/entity.h"
 #include "Core/Math/matrix.h"
-#include "Frontend/Screens/mission_text_screen.h"
 #include "Frontend/Screens/settings_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/online_session.h"
@@ -413,7 +412,7 @@ TEST_F(SettingsRows, EveryRowIsOfferedOrAccountedFor) {
 TEST_F(SettingsRows, ThePicturesRowsChangeThePicture) {
     // Brightness is judged where it is set: with the slider at either end, before it is kept, the scene
     // beside the page is drawn lighter at 100 than at 0 (the same moment drawn at both, so only the
-    // brightness differs), and the page keeps its colours.
+    // brightness differs), and nothing darker.
     open_settings();
     cursor_to("settings_menu", "brightness_slider");
     for (int i = 0; i < 10; ++i)
