@@ -146,12 +146,13 @@ struct pad_slot_t {
 // moves once when a direction comes down), so presses owed back to back are shown one every other
 // read.
 //
-// An owed press is let go once it is older than a second, by the clock of the events, whatever the
-// number of reads: shown later than that it no longer answers what the player saw when making it
-// (a second is about the longest a wait can be and still read as the answer to what one did; by then
-// the player has seen the screen not move, and presses again or goes on). So a slow machine (3 to 12
-// updates a second) shows what it can of a burst of taps and stops within a second of the last one,
-// and the cursor never runs on by itself.
+// An owed press is let go once it is more than a second old, whatever the number of reads: by the
+// platform's clock from when the pump took its event (at the start of the update after it was made;
+// SDL 2 stamps its events then too). Shown later than that it no longer answers what the player saw
+// when making it (a second is about the longest a wait can be and still read as the answer to what
+// one did; by then the player has seen the screen not move, and presses again or goes on). So a slow
+// machine (3 to 12 updates a second) shows what it can of a burst of taps and stops within a second of
+// the last one: the cursor never runs on by itself.
 struct latch_t {
     static constexpr int64_t too_old = ticks_per_second;
     // At 60 reads a second 30 presses show within a second: the 64 newest hold every press that still can.
