@@ -132,6 +132,15 @@ protected:
         return id;
     }
     void key(const char* name) { xdotool({"key", name}); }
+    // The window of a game just started, focused, with the pointer away from it; empty when none came.
+    std::string focused_window() {
+        const std::string window = wait_for_window();
+        if (window.empty())
+            return window;
+        xdotool({"mousemove", "1000", "600"});
+        xdotool({"windowfocus", "--sync", window});
+        return window;
+    }
 
     fs::path root_;
     scoped_env_t env_;
@@ -327,10 +336,8 @@ TEST_F(KelodravWindow, EveryPressMovesTheMenuOnceAtAFewUpdatesASecondAndNothingR
     env_.set("KELODRAV_GPU_DRAW_WAIT_US", "80000");
     background_program_t game(KELODRAV_PATH, {}, root_ / "run", root_ / "out.txt", root_ / "err.txt");
     ASSERT_TRUE(game.started());
-    const std::string window = wait_for_window();
+    const std::string window = focused_window();
     ASSERT_FALSE(window.empty());
-    xdotool({"mousemove", "1000", "600"});
-    xdotool({"windowfocus", "--sync", window});
     ASSERT_TRUE(wait_for_screen("start_screen"));
     key("Return");
     ASSERT_TRUE(wait_for_screen("main_menu"));
@@ -412,10 +419,8 @@ TEST_F(KelodravWindow, TheWindowShowsTheFramesThePicturesKeep) {
     env_.set("KELODRAV_PICTURE_EVERY", "1000000"); // the last alone
     background_program_t game(KELODRAV_PATH, {}, root_ / "run", root_ / "out.txt", root_ / "err.txt");
     ASSERT_TRUE(game.started());
-    const std::string window = wait_for_window();
+    const std::string window = focused_window();
     ASSERT_FALSE(window.empty());
-    xdotool({"mousemove", "1000", "600"});
-    xdotool({"windowfocus", "--sync", window});
     ASSERT_TRUE(wait_for_screen("start_screen"));
     // Two seconds on, the start screen has faded in from black.
     const int shown_at = number(live(), "updates");
