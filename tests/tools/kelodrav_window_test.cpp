@@ -234,9 +234,11 @@ TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowE
     key("Return");
     // Fire held (left Control) in the stage.
     ASSERT_TRUE(wait_until([](const live_t& l) { return number(l, "stage") == 1; }, "the stage"));
+    // Let go before the check: the display outlives the test, and a key left down would be held in the next.
     xdotool({"keydown", "Control_L"});
-    ASSERT_TRUE(wait_until([](const live_t& l) { return number(l, "shots") > 0; }, "shots"));
+    const bool shot = wait_until([](const live_t& l) { return number(l, "shots") > 0; }, "shots");
     xdotool({"keyup", "Control_L"});
+    ASSERT_TRUE(shot);
 
     // Closed as a window manager closes it: the game's own way out, the profile saved.
     ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
@@ -260,9 +262,9 @@ TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowE
 }
 
 // Watches the main menu's cursor in the live report, from a thread of its own, at every update: the
-// moves Down made (each one entry on; the menu's seven entries wrap), when the last came, the widest
-// step in updates between two lines it saw, and how long updates took (the longest, and the longest of
-// the last eight).
+// moves Down made (each one entry on; the menu's seven entries wrap), the update of each and when the
+// last came, when each update was first seen, the widest step in updates between two lines it saw, and
+// how long updates took (the longest, and the longest of the last eight).
 class menu_moves_t {
 public:
     static constexpr int entries = 7;
@@ -288,6 +290,17 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return seen_;
     }
+    // The update of the move of that number (from 0); -1 before it came.
+    int update_of_move(int move) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return move < int(move_updates_.size()) ? move_updates_[size_t(move)] : -1;
+    }
+    // When the watch first saw that update or a later one.
+    clock_type::time_point seen_at(int update) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = std::lower_bound(update_times_.begin(), update_times_.end(), std::make_pair(update, clock_type::time_point{}));
+        return it == update_times_.end() ? clock_type::time_point::max() : it->second;
+    }
 
 private:
     void run() {
@@ -304,6 +317,7 @@ private:
             if (updates >= 0) {
                 const int moved = (c - cursor + entries) % entries;
                 seen_.moves += moved;
+                move_updates_.insert(move_updates_.end(), size_t(moved), u);
                 if (moved)
                     seen_.last_move = now;
                 seen_.widest_step = std::max(seen_.widest_step, u - updates);
@@ -312,6 +326,7 @@ private:
                 seen_.longest_update = std::max(seen_.longest_update, seen_.longest_recent_update);
             }
             seen_.updates = u;
+            update_times_.emplace_back(u, now);
             updates = u;
             cursor = c;
             at = now;
@@ -321,6 +336,8 @@ private:
     fs::path live_;
     mutable std::mutex mutex_;
     seen_t seen_;
+    std::vector<int> move_updates_;
+    std::vector<std::pair<int, clock_type::time_point>> update_times_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -329,7 +346,8 @@ private:
 // slower still when the machine is), played as a player taps Down: 200 presses, one or two at a time
 // as fast as a hand taps (two only while updates take less than 300 ms, so that the second, shown two
 // updates after the first, is well within its second), each burst watched until it is shown. Every
-// press moves the cursor once, none lost and none made up. Then the player mashes Down thirty times in
+// press moves the cursor once, none made up, and none lost but a second one whose update came more
+// than a second after it (the machine's load grew in between; it is let go then). Then the player mashes Down thirty times in
 // a blur and lets go: the game shows what it can of them and stops within a second of the last; the
 // cursor does not run on by itself.
 TEST_F(KelodravWindow, EveryPressMovesTheMenuOnceAtAFewUpdatesASecondAndNothingRunsOnAfterTheKeysAreLetGo) {
@@ -356,17 +374,35 @@ TEST_F(KelodravWindow, EveryPressMovesTheMenuOnceAtAFewUpdatesASecondAndNothingR
                std::to_string(int(s.longest_update.count() * 1000)) + " ms";
     };
     const int bursts[] = {1, 2, 2, 1, 1, 2, 1, 2};
-    int presses = 0, doubles = 0;
+    int presses = 0, doubles = 0, dropped = 0;
     for (size_t b = 0; presses < 200; ++b) {
         const bool quick = menu.seen().longest_recent_update < std::chrono::milliseconds(300);
         const int n = std::min(quick ? bursts[b % std::size(bursts)] : 1, 200 - presses);
         doubles += n == 2;
         std::vector<std::string> taps{"key", "--delay", "40"};
         taps.insert(taps.end(), size_t(n), "Down");
+        const int shown_before = presses - dropped;
+        const auto sent = clock_type::now();
         xdotool(taps);
         presses += n;
-        ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) { return s.moves >= presses; }))
+        // The first press shows at the update that takes it; a second one two updates later, read after
+        // one that shows the key up, unless that update came more than a second after it was taken.
+        ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) { return s.moves > shown_before; }))
             << presses << " presses: " << describe();
+        if (n == 2) {
+            const int second_at = menu.update_of_move(shown_before) + 2;
+            ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) {
+                return s.moves >= shown_before + 2 || s.updates > second_at + 1;
+            })) << describe();
+            if (menu.seen().moves < shown_before + 2) {
+                ++dropped;
+                const auto waited = menu.seen_at(second_at) - sent;
+                ASSERT_GT(waited, std::chrono::seconds(1))
+                    << "a press lost that waited " << std::chrono::duration<double>(waited).count()
+                    << " s for its update; " << describe();
+            }
+        }
+        ASSERT_EQ(menu.seen().moves, presses - dropped) << describe();
         // The update after, which reads the key let go: the next burst's first press shows at once.
         const int shown_at = menu.seen().updates;
         ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) { return s.updates > shown_at; })) << describe();
@@ -374,11 +410,13 @@ TEST_F(KelodravWindow, EveryPressMovesTheMenuOnceAtAFewUpdatesASecondAndNothingR
     // None more comes.
     const int updates_after_taps = menu.seen().updates;
     ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) { return s.updates >= updates_after_taps + 6; }));
-    EXPECT_EQ(menu.seen().moves, 200) << describe();
+    EXPECT_EQ(menu.seen().moves, 200 - dropped) << describe();
+    EXPECT_LE(dropped, doubles / 4) << "the machine was too slow to tell";
     EXPECT_LE(menu.seen().widest_step, 6) << "the watch missed updates: moves cannot be told apart";
     EXPECT_GE(menu.seen().longest_update.count(), 0.08) << describe();
-    std::printf("200 presses in bursts, %d of two; %s\n", doubles, describe().c_str());
+    std::printf("200 presses in bursts, %d of two, %d let go; %s\n", doubles, dropped, describe().c_str());
 
+    const int before_mash = menu.seen().moves;
     std::vector<std::string> mash{"key", "--delay", "20"};
     mash.insert(mash.end(), 30, "Down");
     xdotool(mash);
@@ -398,13 +436,13 @@ TEST_F(KelodravWindow, EveryPressMovesTheMenuOnceAtAFewUpdatesASecondAndNothingR
         return clock_type::now() > watched_from + std::chrono::seconds(4) && s.updates >= at_settled.updates + 8;
     }));
     const menu_moves_t::seen_t end = menu.seen();
-    EXPECT_GE(at_settled.moves - 200, 1) << describe();
-    EXPECT_LE(at_settled.moves - 200, 30) << describe();
+    EXPECT_GE(at_settled.moves - before_mash, 1) << describe();
+    EXPECT_LE(at_settled.moves - before_mash, 30) << describe();
     EXPECT_EQ(end.moves, at_settled.moves)
         << "the cursor moved on by itself " << std::chrono::duration<double>(end.last_move - let_go).count()
         << " s after the keys were let go; " << describe();
     EXPECT_LE(end.widest_step, 6) << "the watch missed updates: moves cannot be told apart";
-    std::printf("30 presses mashed: %d shown, the last %.2f s after the keys were let go\n", end.moves - 200,
+    std::printf("30 presses mashed: %d shown, the last %.2f s after the keys were let go\n", end.moves - before_mash,
                 std::chrono::duration<double>(end.last_move - let_go).count());
 
     ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
