@@ -3,10 +3,12 @@
 // without content plays the installed default content by its pad script to the README's closing
 // line, writing nothing into the content; a read-only copy of the content gets nothing written, its
 // settings read from and written into the configuration folder; a folder that is not content is one
-// line and status 2; the desktop entry and the metainfo pass their validators, and the manual pages
-// render and name what --help names. KelodravPackage makes the Debian package of this build with
-// CPack, reads its dependencies, plays the default run from the package extracted into a scratch
-// folder and checks that lintian says nothing the docs do not explain.
+// line and status 2; the desktop entry and the metainfo pass their validators, the manual pages
+// render and name what --help names, and the game's page and the metainfo describe the game to a
+// player, the page with the README's keys. KelodravPackage makes the Debian package of this build with
+// CPack, reads its dependencies and long description, plays the default run from the package
+// extracted into a scratch folder and checks that lintian says nothing the docs do not explain. The
+// runs are headless, as asked.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,7 +231,7 @@ TEST(KelodravInstalled, AFolderThatIsNotContentIsOneLineAndStatusTwo) {
 }
 
 // The desktop entry starts the installed program in a window and shows the icon drawn at every size;
-// the metainfo describes the game as the README does, with a screenshot of the repository's own.
+// the metainfo describes the game to a player, with a screenshot of the repository's own.
 TEST(KelodravInstalled, TheDesktopEntryAndTheMetainfoPassTheirValidators) {
     const fs::path entry = prefix / "share" / "applications" / (app_id + ".desktop");
     const fs::path metainfo = prefix / "share" / "metainfo" / (app_id + ".metainfo.xml");
@@ -253,6 +255,7 @@ TEST(KelodravInstalled, TheDesktopEntryAndTheMetainfoPassTheirValidators) {
     }
 
     const std::string xml = read_file_bytes(metainfo.string());
+    ASSERT_FALSE(player_description().empty());
     for (std::string paragraph : player_description()) {
         for (const auto& [from, to] : {std::pair<std::string, std::string>{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}})
             for (size_t at = paragraph.find(from); at != std::string::npos; at = paragraph.find(from, at + to.size()))
