@@ -58,6 +58,9 @@ bool start_backends(std::string& error) {
     if (choice.display == platform::display_backend::window) {
         if (!platform::sdl_window_start(error)) {
             error = "cannot open a window: " + error;
+            // The window was the default, not asked for: say how to play without one.
+            if (!choice.display_named)
+                error += " (KELODRAV_DISPLAY=none or --headless plays without a display)";
             stop_backends();
             return false;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The platform backends a run asked for (platform::backend_choice), started once before anything is
-// loaded and stopped at the end of the run. Unset, the headless stand-ins run and nothing real is
-// initialised. A window (KELODRAV_DISPLAY=window) starts SDL's video, events and pads, paces the
+// loaded and stopped at the end of the run. Headless (KELODRAV_DISPLAY=none), the stand-ins run and
+// nothing real is initialised. A window (the default) starts SDL's video, events and pads, paces the
 // loop to 60 frames a second (software sync), and reads the real keyboard, mouse and pads unless a
 // script plays the run; KELODRAV_TEST_VIRTUAL_PAD=1, a test aid, plugs a virtual pad into SDL
 // through which the pad script plays.

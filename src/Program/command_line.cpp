@@ -1,6 +1,7 @@
 #include "Program/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +94,25 @@ bool names_a_switch(const std::string& token) {
         return true;
     return std::any_of(std::begin(force_switches), std::end(force_switches),
                        [&](const force_switch_t& s) { return token.find(s.text) != std::string::npos; });
+}
+
+bool has_switch_form(const std::string& token) {
+    if (names_a_switch(token))
+        return true;
+    if (token.size() < 2 || token[0] != '/' || token.find('/', 1) != std::string::npos)
+        return false;
+    const size_t value = token.find_first_of(":=");
+    const std::string name = token.substr(1, value == std::string::npos ? std::string::npos : value - 1);
+    const bool word = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+    if (value != std::string::npos)
+        return word;
+    // Without a value, only a name the switches use ("/forcewidth", "/default").
+    const std::string slash_name = "/" + name + ":";
+    return slash_name == "/default:" ||
+           std::any_of(std::begin(force_switches), std::end(force_switches),
+                       [&](const force_switch_t& s) { return slash_name == s.text; });
 }
 
 bool apply_command_line(const std::vector<std::string>& tokens, std::vector<std::string>* told) {

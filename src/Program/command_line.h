@@ -22,6 +22,11 @@ std::vector<std::string> split_command_line(const std::string& line);
 // "/forcewidth:" or another "/force...:" switch).
 bool names_a_switch(const std::string& token);
 
+// Whether the token has a switch's form: one of the switches (names_a_switch), a '/' and a name with
+// a value ("/name:value", "/name=value", no further '/'), or a switch's name without its value
+// ("/forcewidth"). Any other word, "/games" too, is no switch.
+bool has_switch_form(const std::string& token);
+
 // Applies the switches among the tokens (the program name is not one of them). Returns true when
 // "/default:language" was given: the language is then not asked of the platform. A token that is no
 // switch is ignored, and a switch's value is read as atoi reads it; each such token, a value with

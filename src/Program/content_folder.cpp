@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +42,9 @@ std::string absolute_from(const std::string& start, const std::string& path) {
     return (p.is_absolute() ? p : fs::path(start) / p).lexically_normal().string();
 }
 
+constexpr const char* content_list =
+    "none of memfile.bin, render.bin, kelodrav_data.bin, gui_loading_logos_zkw.bin, gui_texttyper.bin";
+
 std::string without_trailing_slash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -49,11 +53,18 @@ std::string without_trailing_slash(std::string path) {
 
 } // namespace
 
-bool holds_content(const std::string& folder) {
+bool holds_content(const std::string& folder, std::error_code& error) {
+    error.clear();
     for (const char* name : content_files) {
-        std::error_code error;
-        if (fs::is_regular_file(fs::path(folder) / name, error))
+        const std::string path = (fs::path(folder) / name).string();
+        struct stat st {};
+        const int looked = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+        if (looked == 0 && S_ISREG(st.st_mode))
             return true;
+        if (looked != 0 && looked != ENOENT && looked != ENOTDIR) {
+            error.assign(looked, std::generic_category());
+            return false;
+        }
     }
     return false;
 }
@@ -64,7 +75,7 @@ std::string installed_content_folder() {
         return "";
     std::error_code error;
     const fs::path folder = fs::weakly_canonical(fs::path(program).parent_path() / KD_INSTALLED_CONTENT, error);
-    return !error && holds_content(folder.string()) ? folder.string() : "";
+    return !error && holds_content(folder.string(), error) ? folder.string() : "";
 }
 
 bool may_write_folder(const std::string& folder) {
@@ -91,26 +102,40 @@ std::string user_config_folder(const std::string& start_folder) {
 content_choice_t choose_content(const std::optional<std::string>& named, const std::string& start,
                                 const std::string& installed) {
     content_choice_t choice;
+    // The system's own words for a look it refused ("Permission denied").
+    const auto cannot_read = [](const std::string& what, const std::error_code& error) {
+        return what + " cannot be read: " + error.message();
+    };
+    std::error_code error;
     if (named) {
         const std::string folder = without_trailing_slash(absolute_from(start, *named));
-        std::error_code error;
         const fs::file_status status = fs::status(folder, error);
-        if (!fs::exists(status))
+        if (status.type() == fs::file_type::not_found)
             choice.error = quoted(*named) + ": no such folder";
+        else if (error)
+            choice.error = cannot_read(quoted(*named), error);
         else if (!fs::is_directory(status))
             choice.error = quoted(*named) + " is not a folder";
-        else if (!holds_content(folder))
-            choice.error = quoted(*named) + " holds no content (none of memfile.bin, render.bin, kelodrav_data.bin, "
-                                            "gui_loading_logos_zkw.bin, gui_texttyper.bin)";
+        else if (!holds_content(folder, error))
+            choice.error = error ? cannot_read(quoted(*named), error)
+                                 : quoted(*named) + " holds no content (" + content_list + ")";
         if (!choice.error.empty())
             return choice;
         choice.folder = folder;
-    } else if (holds_content(start) || installed.empty()) {
+    } else if (holds_content(start, error)) {
         choice.folder = start;
-    } else {
+    } else if (error) {
+        choice.error = cannot_read("the working folder", error);
+        return choice;
+    } else if (!installed.empty()) {
         choice.folder = installed;
+    } else {
+        // Nothing to play: the run would only show empty frames until it was stopped.
+        choice.error = std::string("no content in this folder (") + content_list +
+                       ") and no default content installed: name a content folder (kelodrav FOLDER), or "
+                       "scripts/run plays the default content";
+        return choice;
     }
-    std::error_code error;
     const bool is_installed = !installed.empty() && fs::equivalent(choice.folder, installed, error);
     if (is_installed || !may_write_folder(choice.folder)) {
         const std::string config = user_config_folder(start);

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The content the player named, the working folder's or the installed default content; a folder
-    // that holds none is told in one line.
+    // that holds none, and no content anywhere, is told in one line.
     std::error_code error;
     const std::string start = std::filesystem::current_path(error).string();
     if (error) {
@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelodrav: %s\n", why.c_str());
         return 2;
     }
-    if (options.window)
-        setenv("KELODRAV_DISPLAY", "window", 1);
+    if (!options.display.empty())
+        setenv("KELODRAV_DISPLAY", options.display.c_str(), 1);
 
     allocation_count = allocations_so_far;
     heap_peak_bytes = heap_peak;

@@ -60,17 +60,15 @@ bool read_startup_values(const std::string& command_line, platform_credentials_t
     return default_language;
 }
 
-// A folder with no content still runs (empty frames until stopped), but a newcomer is told why once;
-// true when it was told.
-bool warn_when_no_content(bool memfile_loaded) {
+// Whether the folder holds none of the content's files. The program does not start on such a folder
+// (its content choice says why); an engine started on one anyway has nothing to load, and names no
+// scene it could not load.
+bool no_content_here(bool memfile_loaded) {
     if (memfile_loaded)
         return false;
     for (const char* file : content_files)
         if (platform::file_exists(file))
             return false;
-    std::fprintf(stderr, "kelodrav: no content in this folder (neither %s nor any package): scripts/run plays the "
-                         "default content, or run it in a content folder\n",
-                 memfile_name);
     return true;
 }
 
@@ -131,10 +129,10 @@ int WinMain(const std::string& command_line) {
     power_guard_begin();
 
     memfile_init();
-    const bool no_content = warn_when_no_content(memfile_load(memfile_name));
+    const bool no_content = no_content_here(memfile_load(memfile_name));
 
     application = new application_t();
-    // Without content nothing can load, and the warning has said why.
+    // Without content nothing can load.
     application->report_unloaded_scenes = !no_content;
     application->init(window, window, false);
 

@@ -1,22 +1,6 @@
 #include "Program/program_options.h"
 
-#include <filesystem>
-
 #include "Program/command_line.h"
-
-namespace {
-
-// A word starting with '/' that is no switch of the game's names a folder when it looks like a path.
-bool names_a_path(const std::string& word) {
-    if (word[0] != '/')
-        return true;
-    if (names_a_switch(word))
-        return false;
-    std::error_code error;
-    return word.find('/', 1) != std::string::npos || std::filesystem::exists(word, error);
-}
-
-} // namespace
 
 program_options_t read_program_options(int argc, const char* const* argv) {
     program_options_t options;
@@ -37,7 +21,7 @@ program_options_t read_program_options(int argc, const char* const* argv) {
         if (argument.empty())
             continue;
         if (argument[0] != '-') {
-            if (!names_a_path(argument))
+            if (has_switch_form(argument))
                 options.switches.push_back(argument);
             else if (!folder(argument))
                 break;
@@ -47,8 +31,8 @@ program_options_t read_program_options(int argc, const char* const* argv) {
             decide(program_request::help, "");
             break;
         }
-        if (argument == "--window") {
-            options.window = true;
+        if (argument == "--window" || argument == "--headless") {
+            options.display = argument == "--window" ? "window" : "none";
             continue;
         }
         if (argument == "--content") {
@@ -77,19 +61,23 @@ program_options_t read_program_options(int argc, const char* const* argv) {
 
 const char* program_usage() {
     return "usage: kelodrav [OPTION...] [SWITCH...] [CONTENT_FOLDER]\n"
-           "Runs the game on its headless stand-ins (unless --window or KELODRAV_DISPLAY says otherwise) on the\n"
-           "content in CONTENT_FOLDER: memfile.bin and the packages. Without one it plays the working folder when\n"
-           "that holds content, else the default content installed with it (share/kelodrav beside its bin\n"
-           "folder). A folder that holds no content ends it with status 2. It reads kelodravvn.settings and\n"
-           "writes resolution.settings (and kddiag.txt with diag=1) beside the content when it may write there,\n"
-           "else in XDG_CONFIG_HOME/kelodrav (~/.config/kelodrav): never into read-only content. It ends with one\n"
-           "summary line on standard output. scripts/run builds it and plays the default content; scripts/play\n"
+           "Plays the game in a window, with the keyboard, the mouse, game pads and sound, on the content in\n"
+           "CONTENT_FOLDER: memfile.bin and the packages. Without one it plays the working folder when that holds\n"
+           "content, else the default content installed with it (share/kelodrav beside its bin folder). A folder\n"
+           "that is not there, cannot be read or holds no content, and no content anywhere, end it at once with\n"
+           "one line and status 2. --headless (or KELODRAV_DISPLAY=none) plays without a display on its headless\n"
+           "stand-ins, nothing drawn, as scripted runs and tests do. It reads kelodravvn.settings and writes\n"
+           "resolution.settings (and kddiag.txt with diag=1) beside the content when it may write there, else in\n"
+           "XDG_CONFIG_HOME/kelodrav (~/.config/kelodrav): never into read-only content. It ends with one summary\n"
+           "line on standard output. scripts/run builds it and plays the default content headless; scripts/play\n"
            "plays it in a window.\n"
            "\n"
            "Options:\n"
            "  --content FOLDER, --content=FOLDER\n"
            "                         the content folder, as CONTENT_FOLDER\n"
-           "  --window               play in a window (as KELODRAV_DISPLAY=window)\n"
+           "  --window               play in a window (the default; as KELODRAV_DISPLAY=window)\n"
+           "  --headless             play without a display, nothing drawn (as KELODRAV_DISPLAY=none); the\n"
+           "                         last of --window and --headless counts\n"
            "  -h, --help             this text\n"
            "\n"
            "Switches (a key of kelodravvn.settings overrides its switch):\n"
@@ -100,12 +88,14 @@ const char* program_usage() {
            "  /forceframeskip:N      updates per frame minus one, -1 none (force_frameskip)\n"
            "  /default:language      English, without asking the platform\n"
            "  /default:gfx_quality   reset the profile's internal resolution to native once\n"
+           "An argument of a switch's form (/name:value, or a switch's name) that is none is ignored with a line\n"
+           "on standard error; any other names the content folder.\n"
            "\n"
            "Environment (relative paths mean the folder it was started in):\n"
            "  KELODRAV_DISPLAY=window|offscreen|none\n"
-           "                                 window: a real window drawn through OpenGL, with the real keyboard,\n"
-           "                                 mouse and pads, paced to 60 frames a second; offscreen: every frame\n"
-           "                                 drawn through OpenGL without a display; none (or unset): headless,\n"
+           "                                 window (or unset): a real window drawn through OpenGL, with the real\n"
+           "                                 keyboard, mouse and pads, paced to 60 frames a second; offscreen:\n"
+           "                                 every frame drawn through OpenGL without a display; none: headless,\n"
            "                                 nothing drawn\n"
            "  KELODRAV_PICTURES=DIR          with a display that draws: write presented frames into DIR as PNG\n"
            "  KELODRAV_PICTURE_EVERY=N       every N-th presented frame (60 unless given) and the last\n"

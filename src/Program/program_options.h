@@ -1,10 +1,10 @@
 #pragma once
 // The program's own options, looked at before anything starts: "--help" (or "-h") asks for the usage,
-// "--window" plays in a window, "--content FOLDER" (or "--content=FOLDER") names the content folder,
-// and any other argument that starts with '-' is a mistake. The game's switches start with '/' and are
-// left to the command line. Any other argument names the content folder too: a path, absolute when it
-// starts with '/' and is no switch of the game's (it names something that exists, or holds a second
-// '/'); a word that starts with '/' and is neither is left to the command line, which tells it ignored.
+// "--window" plays in a window and "--headless" without one (the last of the two counts), "--content
+// FOLDER" (or "--content=FOLDER") names the content folder, and any other argument that starts with '-'
+// is a mistake. An argument with a switch's form ("/name:value", or a switch's name) is left to the
+// command line, which tells one it does not know ignored. Any other argument names the content folder
+// too, "/games" as well as "games".
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ enum class program_request {
 struct program_options_t {
     program_request request = program_request::run;
     std::string option;                        // the unknown option; the second content folder
-    bool window = false;                       // "--window"
+    std::string display;                       // "window" (--window), "none" (--headless) or ""
     std::optional<std::string> content_folder; // as given
     std::vector<std::string> switches;         // the arguments left to the command line, in order
 };

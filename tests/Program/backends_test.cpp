@@ -44,17 +44,34 @@ protected:
 };
 
 TEST_F(Backends, HeadlessStartsNothingOfSdl) {
-    for (const char* display : {"", "none"}) {
-        env_.set("KELODRAV_DISPLAY", display);
+    env_.set("KELODRAV_DISPLAY", "none");
+    std::string error;
+    EXPECT_TRUE(start_backends(error)) << error;
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+    EXPECT_FALSE(platform::sdl_input_running());
+    EXPECT_EQ(startup_values.software_sync, 0);
+    power_guard_begin();
+    power_guard_end();
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+    stop_backends();
+}
+
+// Nothing asked for, a player gets the window with its real devices, as KELODRAV_DISPLAY=window gives.
+TEST_F(Backends, TheWindowIsTheDefault) {
+    for (const char* display : std::initializer_list<const char*>{"", nullptr}) {
+        if (display)
+            env_.set("KELODRAV_DISPLAY", display);
+        else
+            env_.unset("KELODRAV_DISPLAY");
         std::string error;
-        EXPECT_TRUE(start_backends(error)) << error;
-        EXPECT_EQ(SDL_WasInit(0), 0u) << display;
-        EXPECT_FALSE(platform::sdl_input_running());
-        EXPECT_EQ(startup_values.software_sync, 0);
-        power_guard_begin();
-        power_guard_end();
-        EXPECT_EQ(SDL_WasInit(0), 0u);
+        ASSERT_TRUE(start_backends(error)) << error;
+        EXPECT_EQ(platform::backend_choice().display, platform::display_backend::window);
+        EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        EXPECT_NE(platform::gpu_backend(), nullptr);
+        EXPECT_TRUE(platform::sdl_input_running());
+        EXPECT_EQ(startup_values.software_sync, 1);
         stop_backends();
+        startup_values = {};
     }
 }
 
@@ -146,14 +163,29 @@ TEST_F(Backends, AWindowDrawnInSoftwareIsOfferedWhatTheProcessorsCanDraw) {
     EXPECT_NE(platform::gpu_adapter_config().default_multisample_mask, 0u);
 }
 
+// Without a display the window cannot open: SDL's reason, and when the window was only the default,
+// how to play without one.
 TEST_F(Backends, AWindowWithoutADisplayNamesSdlsReason) {
-    env_.set("KELODRAV_DISPLAY", "window");
     env_.set("SDL_VIDEODRIVER", "x11");
     env_.unset("DISPLAY");
-    std::string error;
-    EXPECT_FALSE(start_backends(error));
-    EXPECT_EQ(error, "cannot open a window: x11 not available");
-    EXPECT_EQ(SDL_WasInit(0), 0u);
+    const struct {
+        const char* display;
+        const char* error;
+    } rows[] = {
+        {"window", "cannot open a window: x11 not available"},
+        {nullptr, "cannot open a window: x11 not available (KELODRAV_DISPLAY=none or --headless plays without a "
+                  "display)"},
+    };
+    for (const auto& row : rows) {
+        if (row.display)
+            env_.set("KELODRAV_DISPLAY", row.display);
+        else
+            env_.unset("KELODRAV_DISPLAY");
+        std::string error;
+        EXPECT_FALSE(start_backends(error));
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(SDL_WasInit(0), 0u);
+    }
 }
 
 } // namespace

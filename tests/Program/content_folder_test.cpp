@@ -2,12 +2,16 @@
 // the folder it started in), else the working folder with content, else the installed default
 // content; the settings beside content the player may write to, else in the configuration folder,
 // never in read-only content nor in the installed content.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "Core/settings_folder.h"
 #include "Program/content_folder.h"
@@ -63,10 +67,13 @@ TEST_F(ContentFolder, TheNamedFolderPlaysAndAPathMeansTheStartFolder) {
         EXPECT_EQ(c.error, "") << row.folder;
         EXPECT_EQ(c.folder, row.folder);
     }
-    // Nothing installed: the working folder plays, and the run says it finds nothing there.
+    // Nothing installed: a working folder with content plays, one without is nothing to play.
+    EXPECT_EQ(choose_content(std::nullopt, at("mine"), "").folder, at("mine"));
     const content_choice_t bare = choose_content(std::nullopt, at("start"), "");
-    EXPECT_EQ(bare.folder, at("start"));
-    EXPECT_EQ(bare.settings_folder, std::optional<std::string>(""));
+    EXPECT_EQ(bare.error, "no content in this folder (none of memfile.bin, render.bin, kelodrav_data.bin, "
+                          "gui_loading_logos_zkw.bin, gui_texttyper.bin) and no default content installed: name a "
+                          "content folder (kelodrav FOLDER), or scripts/run plays the default content");
+    EXPECT_EQ(bare.folder, "");
 }
 
 TEST_F(ContentFolder, AFolderThatHoldsNoContentIsOneLine) {
@@ -92,6 +99,61 @@ TEST_F(ContentFolder, SettingsGoBesideWritableContentElseToTheConfigurationFolde
     EXPECT_EQ(choose("../read_only").settings_folder, at("start") + "/home/.config/kelodrav");
     env_.unset("HOME");
     EXPECT_EQ(choose("../read_only").settings_folder, std::nullopt);
+}
+
+// What `look` says as a user without privileges: root may search any folder, so as root it looks from
+// a child that has taken nobody's ids. Nothing when the ids cannot be dropped here.
+std::optional<std::string> as_unprivileged_user(const std::function<std::string()>& look) {
+    if (::geteuid() != 0)
+        return look();
+    int out[2];
+    if (::pipe(out) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const gid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(3);
+        const std::string said = look();
+        const bool written = ::write(out[1], said.data(), said.size()) == ssize_t(said.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return said;
+}
+
+// A folder the player may not search, and a loop of symbolic links, are told in the system's words,
+// not taken for a folder without content or a missing one.
+TEST_F(ContentFolder, AFolderThatCannotBeReadSaysWhy) {
+    fs::create_directory_symlink(root_ / "loop", root_ / "loop");
+    EXPECT_EQ(choose("../loop").error, "\"../loop\" cannot be read: Too many levels of symbolic links");
+    EXPECT_EQ(choose("../loop/deeper").error,
+              "\"../loop/deeper\" cannot be read: Too many levels of symbolic links");
+
+    fs::create_directories(root_ / "locked");
+    std::ofstream(root_ / "locked" / "memfile.bin") << "x";
+    ::chmod((root_ / "locked").c_str(), 0);
+    const auto said = as_unprivileged_user([&] {
+        return choose("../locked").error + "\n" + choose(std::nullopt, "locked").error;
+    });
+    ::chmod((root_ / "locked").c_str(), 0755);
+    if (!said)
+        GTEST_SKIP() << "running as root, and nobody's ids cannot be taken here to look as a player would";
+    EXPECT_EQ(*said, "\"../locked\" cannot be read: Permission denied\n"
+                     "the working folder cannot be read: Permission denied");
+    // With the permission back, the same folder plays.
+    EXPECT_EQ(choose("../locked").folder, at("locked"));
 }
 
 // A folder without a write bit is read-only for root as well, whom the system would let write.

@@ -42,31 +42,59 @@ TEST(ProgramOptions, TheFirstDashArgumentDecides) {
     }
 }
 
-// The content folder: the one argument that is neither an option nor a switch of the game's, or
-// --content's; the game's switches (and a word that starts with '/' and names no path, which the
-// command line tells ignored) are left to the command line in their order.
+// The content folder: the one argument that is neither an option nor of a switch's form, or
+// --content's. A word of a switch's form ("/name:value", a switch's name, a token holding a switch) is
+// left to the command line in its order, which tells one it does not know ignored; any other is the
+// folder, one level under the root or a typo of one ("/kelo", "/games") as well.
 TEST(ProgramOptions, OneArgumentNamesTheContentFolder) {
     struct {
         std::vector<const char*> args;
         std::optional<std::string> folder;
         std::vector<std::string> switches;
-        bool window;
     } rows[] = {
-        {{}, std::nullopt, {}, false},
-        {{"stray"}, "stray", {}, false},
-        {{"/forceaa:4", "my content", "/default:language"}, "my content", {"/forceaa:4", "/default:language"}, false},
-        {{"/tmp", "/forcewidth:640"}, "/tmp", {"/forcewidth:640"}, false},
-        {{"/usr/share/no_such_folder"}, "/usr/share/no_such_folder", {}, false},
-        {{"/forcewidht:640", "/x/forceaa:4"}, std::nullopt, {"/forcewidht:640", "/x/forceaa:4"}, false},
-        {{"--content", "/forceaa:4", "--window"}, "/forceaa:4", {}, true},
-        {{"--window", "--content=c", "/forceaa:2"}, "c", {"/forceaa:2"}, true},
+        {{}, std::nullopt, {}},
+        {{"stray"}, "stray", {}},
+        {{"/forceaa:4", "my content", "/default:language"}, "my content", {"/forceaa:4", "/default:language"}},
+        {{"/tmp", "/forcewidth:640"}, "/tmp", {"/forcewidth:640"}},
+        {{"/kelo"}, "/kelo", {}},
+        {{"/games"}, "/games", {}},
+        {{"/"}, "/", {}},
+        {{"/usr/share/no_such_folder"}, "/usr/share/no_such_folder", {}},
+        {{"/home/me/a:b"}, "/home/me/a:b", {}},
+        {{"/forcewidht:640", "/x/forceaa:4", "x/forceaa:4"}, std::nullopt, {"/forcewidht:640", "/x/forceaa:4", "x/forceaa:4"}},
+        {{"/forcewidth=640", "/forcewidth", "/default", "/frame_skip:2"}, std::nullopt,
+         {"/forcewidth=640", "/forcewidth", "/default", "/frame_skip:2"}},
+        {{"/forcewidthx"}, "/forcewidthx", {}},
+        {{"/:4"}, "/:4", {}},
+        {{"--content", "/forceaa:4", "--window"}, "/forceaa:4", {}},
+        {{"--window", "--content=c", "/forceaa:2"}, "c", {"/forceaa:2"}},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(row.args.empty() ? "" : row.args.front());
         const program_options_t got = read(row.args);
         EXPECT_EQ(got.request, program_request::run);
         EXPECT_EQ(got.content_folder, row.folder);
         EXPECT_EQ(got.switches, row.switches);
-        EXPECT_EQ(got.window, row.window);
+    }
+}
+
+// The display: the window unless --headless asks for none; of the two, the last counts, and without
+// either the environment decides.
+TEST(ProgramOptions, WindowAndHeadlessNameTheDisplay) {
+    const struct {
+        std::vector<const char*> args;
+        const char* display;
+    } rows[] = {
+        {{}, ""},
+        {{"--window"}, "window"},
+        {{"--headless"}, "none"},
+        {{"--headless", "c", "--window"}, "window"},
+        {{"--window", "--headless"}, "none"},
+    };
+    for (const auto& row : rows) {
+        const program_options_t got = read(row.args);
+        EXPECT_EQ(got.request, program_request::run);
+        EXPECT_EQ(got.display, row.display);
     }
 }
 
@@ -75,7 +103,7 @@ TEST(ProgramOptions, TheUsageNamesEverySwitch) {
     const std::string usage = program_usage();
     EXPECT_EQ(usage.rfind("usage: kelodrav [OPTION...] [SWITCH...] [CONTENT_FOLDER]\n", 0), 0u);
     for (const char* s : {"/forcewidth:N", "/forceshadow:N", "/forceaniso:N", "/forceaa:N", "/forceframeskip:N",
-                          "/default:language", "/default:gfx_quality", "-h, --help", "--window",
+                          "/default:language", "/default:gfx_quality", "-h, --help", "--window", "--headless",
                           "--content FOLDER, --content=FOLDER", "XDG_CONFIG_HOME"})
         EXPECT_NE(usage.find(s), std::string::npos) << s;
 }

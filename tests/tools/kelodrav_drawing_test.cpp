@@ -29,7 +29,7 @@ protected:
         env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
         env_.unset("KELODRAV_QUIT_AFTER_FRAMES");
         env_.unset("KELODRAV_PICTURE_EVERY");
-        env_.unset("KELODRAV_DISPLAY");
+        env_.set("KELODRAV_DISPLAY", "none");
         env_.unset("KELODRAV_PICTURES");
     }
     void TearDown() override { fs::remove_all(root_); }

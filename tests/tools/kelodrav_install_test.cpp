@@ -3,10 +3,12 @@
 // without content plays the installed default content by its pad script to the README's closing
 // line, writing nothing into the content; a read-only copy of the content gets nothing written, its
 // settings read from and written into the configuration folder; a folder that is not content is one
-// line and status 2; the desktop entry and the metainfo pass their validators, and the manual pages
-// render and name what --help names. KelodravPackage makes the Debian package of this build with
-// CPack, reads its dependencies, plays the default run from the package extracted into a scratch
-// folder and checks that lintian says nothing the docs do not explain.
+// line and status 2; the desktop entry and the metainfo pass their validators, the manual pages
+// render and name what --help names, and the game's page and the metainfo describe the game to a
+// player, the page with the README's keys. KelodravPackage makes the Debian package of this build with
+// CPack, reads its dependencies and long description, plays the default run from the package
+// extracted into a scratch folder and checks that lintian says nothing the docs do not explain. The
+// runs are headless, as asked.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,15 +48,55 @@ std::map<std::string, std::pair<uintmax_t, int64_t>> listing(const fs::path& fol
     return files;
 }
 
-// The README's description of the game: its first paragraph, its lines joined.
-std::string readme_description() {
+// The game as a player reads of it (dist/description.txt): its paragraphs, each its lines joined.
+std::vector<std::string> player_description() {
+    std::istringstream text(read_file_bytes(std::string(KD_SOURCE_DIR) + "/dist/description.txt"));
+    std::vector<std::string> paragraphs(1);
+    for (std::string line; std::getline(text, line);) {
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            if (!paragraphs.back().empty())
+                paragraphs.emplace_back();
+            continue;
+        }
+        paragraphs.back() += (paragraphs.back().empty() ? "" : " ") + line;
+    }
+    if (paragraphs.back().empty())
+        paragraphs.pop_back();
+    return paragraphs;
+}
+
+// The text with each run of blanks and line breaks made one space, as a page renders it.
+std::string one_spaced(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    return out;
+}
+
+// The rows of the README's table of the keys in a stage ("How to play"), each its cells.
+std::vector<std::vector<std::string>> readme_key_rows() {
     std::istringstream readme(project_documents().front().text);
-    std::string line, text;
-    std::getline(readme, line); // the title
-    std::getline(readme, line); // the blank line after it
-    while (std::getline(readme, line) && !line.empty())
-        text += (text.empty() ? "" : " ") + line;
-    return text;
+    std::vector<std::vector<std::string>> rows;
+    bool in_section = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## ", 0) == 0)
+            in_section = line == "## How to play";
+        if (!in_section || line.rfind("| ", 0) != 0 || line.rfind("| action ", 0) == 0)
+            continue;
+        std::vector<std::string> cells;
+        std::istringstream parts(line.substr(1));
+        for (std::string cell; std::getline(parts, cell, '|');) {
+            const size_t first = cell.find_first_not_of(' ');
+            cells.push_back(first == std::string::npos ? "" : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+        }
+        rows.push_back(cells);
+    }
+    return rows;
 }
 
 // Runs of an installed tree (below `tree`: bin/kelodrav and share/kelodrav) in folders of their own
@@ -72,7 +114,8 @@ public:
         env_.set("KELODRAV_CLOUD_DIR", (root_ / "cloud").string());
         env_.set("XDG_CONFIG_HOME", (root_ / "config").string());
         env_.set("KELODRAV_LEADERBOARDS", "");
-        for (const char* name : {"KELODRAV_DISPLAY", "KELODRAV_AUDIO", "KELODRAV_AUDIO_WAV", "KELODRAV_PICTURES",
+        env_.set("KELODRAV_DISPLAY", "none"); // headless, as asked: the program's default is the window
+        for (const char* name : {"KELODRAV_AUDIO", "KELODRAV_AUDIO_WAV", "KELODRAV_PICTURES",
                                  "KELODRAV_INPUT_SCRIPT", "KELODRAV_PAD_SCRIPT", "KELODRAV_QUIT_AFTER_STAGE_FRAMES",
                                  "KELODRAV_FRONTEND_REPORT", "KELODRAV_GPU_REPORT", "KELODRAV_AUDIO_REPORT",
                                  "KELODRAV_SCENE_REPORT", "KELODRAV_FRAME_REPORT", "KELODRAV_LIVE_REPORT",
@@ -157,13 +200,20 @@ TEST(KelodravInstalled, AReadOnlyCopyOfTheContentGetsNothingWritten) {
     EXPECT_TRUE(fs::is_empty(runs.root() / "elsewhere"));
 }
 
+// What is not content is never played in place of the default content: a folder that is not there, one
+// level under the root too, is no switch of the game's.
 TEST(KelodravInstalled, AFolderThatIsNotContentIsOneLineAndStatusTwo) {
     installed_runs_t runs("installed_not_content", prefix);
     fs::create_directories(runs.root() / "elsewhere" / "empty");
+    fs::create_directory_symlink(runs.root() / "loop", runs.root() / "loop");
+    const std::string top = "/kd_no_such_folder_" + std::to_string(getpid());
+    runs.set_env("KELODRAV_QUIT_AFTER_FRAMES", "30"); // a run that started anyway ends
     const struct {
         std::vector<std::string> args;
         std::string line;
     } rows[] = {
+        {{top}, "kelodrav: \"" + top + "\": no such folder\n"},
+        {{"../loop"}, "kelodrav: \"../loop\" cannot be read: Too many levels of symbolic links\n"},
         {{"empty"}, "kelodrav: \"empty\" holds no content (none of memfile.bin, render.bin, kelodrav_data.bin, "
                     "gui_loading_logos_zkw.bin, gui_texttyper.bin)\n"},
         {{"--content", "../nowhere"}, "kelodrav: \"../nowhere\": no such folder\n"},
@@ -181,7 +231,7 @@ TEST(KelodravInstalled, AFolderThatIsNotContentIsOneLineAndStatusTwo) {
 }
 
 // The desktop entry starts the installed program in a window and shows the icon drawn at every size;
-// the metainfo describes the game as the README does, with a screenshot of the repository's own.
+// the metainfo describes the game to a player, with a screenshot of the repository's own.
 TEST(KelodravInstalled, TheDesktopEntryAndTheMetainfoPassTheirValidators) {
     const fs::path entry = prefix / "share" / "applications" / (app_id + ".desktop");
     const fs::path metainfo = prefix / "share" / "metainfo" / (app_id + ".metainfo.xml");
@@ -204,15 +254,28 @@ TEST(KelodravInstalled, TheDesktopEntryAndTheMetainfoPassTheirValidators) {
         EXPECT_EQ(icon.height, size);
     }
 
-    std::string description = readme_description();
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}})
-        for (size_t at = description.find(from); at != std::string::npos; at = description.find(from, at + to.size()))
-            description.replace(at, from.size(), to);
     const std::string xml = read_file_bytes(metainfo.string());
-    EXPECT_NE(xml.find("<p>" + description + "</p>"), std::string::npos) << xml;
+    ASSERT_FALSE(player_description().empty());
+    for (std::string paragraph : player_description()) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}})
+            for (size_t at = paragraph.find(from); at != std::string::npos; at = paragraph.find(from, at + to.size()))
+                paragraph.replace(at, from.size(), to);
+        EXPECT_NE(xml.find("<p>" + paragraph + "</p>"), std::string::npos) << xml;
+    }
     std::smatch shot;
     ASSERT_TRUE(std::regex_search(xml, shot, std::regex("<image>[^<]*/(docs/pictures/[a-z_]+\\.png)</image>")));
     EXPECT_TRUE(fs::exists(fs::path(KD_SOURCE_DIR) / shot[1].str())) << shot[1];
+}
+
+// What a package manager, a software centre and the manual page tell of the game is written for a
+// player: the game and how it plays, not the engine, the stand-ins or the commands of a developer.
+TEST(KelodravInstalled, TheDescriptionSpeaksToAPlayer) {
+    const std::vector<std::string> paragraphs = player_description();
+    ASSERT_GE(paragraphs.size(), 2u);
+    for (const std::string& paragraph : paragraphs)
+        for (const char* word : {"engine", "stand-in", "headless", "command", "C++", "build", "test"})
+            EXPECT_EQ(paragraph.find(word), std::string::npos) << word << " in: " << paragraph;
+    EXPECT_NE(paragraphs.front().find("time is your health"), std::string::npos) << paragraphs.front();
 }
 
 // Both manual pages render without a warning, and each names what its program's --help names.
@@ -253,6 +316,56 @@ TEST(KelodravInstalled, TheManualPagesRenderAndNameEveryOption) {
     EXPECT_GE(commands, 18);
 }
 
+// The game's manual page tells a player the game (the description of the package) and its keys: every
+// key and button of the README's table, under its action. The README is the keys' source of truth.
+TEST(KelodravInstalled, TheManualPageDescribesTheGameAndGivesTheKeysOfTheReadme) {
+    scoped_env_t env;
+    env.set("MANWIDTH", "200");
+    env.set("MAN_DISABLE_SECCOMP", "1");
+    env.unset("LANG");
+    env.unset("LC_ALL");
+    const tool_result man =
+        run_tool("/usr/bin/man", {"--warnings", "-l", (prefix / "share" / "man" / "man6" / "kelodrav.6.gz").string()});
+    ASSERT_EQ(man.status, 0) << man.err;
+    const std::string page = man.out;
+    // A section of the rendered page: from its heading to the next.
+    const auto section = [&](const std::string& name) {
+        const size_t at = page.find("\n" + name + "\n");
+        if (at == std::string::npos)
+            return std::string();
+        const std::string rest = page.substr(at + name.size() + 2);
+        std::smatch heading;
+        return std::regex_search(rest, heading, std::regex("\n[A-Z][A-Z ]*\n")) ? rest.substr(0, size_t(heading.position(0)))
+                                                                              : rest;
+    };
+    const std::string description = one_spaced(section("DESCRIPTION"));
+    for (const std::string& paragraph : player_description())
+        EXPECT_NE(description.find(paragraph), std::string::npos) << paragraph << "\nin: " << description;
+
+    const std::string keys = section("KEYS");
+    ASSERT_FALSE(keys.empty()) << page;
+    const std::vector<std::vector<std::string>> rows = readme_key_rows();
+    ASSERT_GE(rows.size(), 6u);
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_EQ(row.size(), 6u) << row.front();
+        // The action's entry: from its name at the entries' indent (its text after it on that line, or
+        // on the next) to the next name at that indent.
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(keys, found, std::regex("\n {7}" + std::regex_replace(row[0], std::regex("[().,:]"), "\\$&") +
+                                                               "(\n|  )")))
+            << row[0] << " in:\n" << keys;
+        const std::string after = found.suffix();
+        std::smatch next;
+        const std::string entry = one_spaced(
+            std::regex_search(after, next, std::regex("\n {7}[^ ]")) ? after.substr(0, size_t(next.position(0))) : after);
+        for (size_t column = 1; column < row.size(); ++column) {
+            if (!row[column].empty()) {
+                EXPECT_NE(entry.find(row[column]), std::string::npos) << row[0] << ": " << row[column] << " in: " << entry;
+            }
+        }
+    }
+}
+
 // The Debian package of this build, made as scripts/package makes the optimised one.
 TEST(KelodravPackage, HoldsTheGameWithItsDependenciesAndPlaysExtracted) {
     installed_runs_t runs("package", "");
@@ -286,6 +399,19 @@ TEST(KelodravPackage, HoldsTheGameWithItsDependenciesAndPlaysExtracted) {
                                     "./usr/share/man/man6/kelodrav.6.gz", "./usr/share/man/man1/kdtool.1.gz",
                                     "./usr/share/doc/kelodrav/copyright"})
         EXPECT_NE(contents.out.find(" " + file + "\n"), std::string::npos) << file;
+
+    // Its long description is the player's, a paragraph apart from the next by a line of one full stop.
+    const size_t described = info.out.find(" Description: ");
+    ASSERT_NE(described, std::string::npos) << info.out;
+    std::istringstream long_lines(info.out.substr(info.out.find('\n', described) + 1));
+    std::vector<std::string> paragraphs(1);
+    for (std::string line; std::getline(long_lines, line) && line.rfind("  ", 0) == 0;) {
+        if (line == "  .")
+            paragraphs.emplace_back();
+        else
+            paragraphs.back() += (paragraphs.back().empty() ? "" : " ") + line.substr(2);
+    }
+    EXPECT_EQ(paragraphs, player_description());
 
     // lintian's every remark is one the docs explain.
     const tool_result lintian = run_tool("/usr/bin/lintian", {"--no-cfg", deb.string()});

@@ -5,7 +5,8 @@
 // game writes its own files. A user's own script plays to its last line; the program's switches pass
 // through with or without a mode; boss training stops at once on a profile without a boss; the story's
 // unlocks play on a profile of their own and offline without the online service; and scripts/run
-// refuses an unknown mode before it builds anything.
+// refuses an unknown mode before it builds anything. Every run is headless unless the user's
+// environment names a display.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -47,6 +48,11 @@ protected:
         env_.unset("KELODRAV_QUIT_AFTER_FRAMES");
         env_.unset("KELODRAV_INPUT_SCRIPT");
         env_.unset("KELODRAV_LEADERBOARDS");
+        // The script asks for headless itself, as a user's environment names no display for it; with no
+        // display to open a window on, a run that did not ask would end at once.
+        env_.unset("KELODRAV_DISPLAY");
+        env_.unset("DISPLAY");
+        env_.unset("WAYLAND_DISPLAY");
     }
     void TearDown() override { fs::remove_all(root_); }
 

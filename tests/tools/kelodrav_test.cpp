@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,19 +30,25 @@ extern char** environ;
 
 namespace {
 
-// What a folder with no content says once at start-up, and only then.
-const std::string no_content_warning =
-    "kelodrav: no content in this folder (neither memfile.bin nor any package): scripts/run plays the default "
-    "content, or run it in a content folder\n";
+// What a content folder without the main menu's scene says once, as the first update loads it.
+const std::string no_menu_told =
+    "scene switch: \"scenes/guiscene_mainmenu\" could not be loaded (missing or damaged); it is left out\n";
 
-// Each test runs the program in an empty folder of its own, with a runtime folder of its own for
-// the instance guard.
+// What a run stopped from outside has said: the missing main menu, or nothing when it was stopped before
+// its first update.
+bool at_most_the_missing_menu(const std::string& said) { return said.empty() || said == no_menu_told; }
+
+// Each test runs the program in a folder of its own that holds the least content, a file table of one
+// note and no scene, with a runtime folder of its own for the instance guard.
 class Kelodrav : public testing::Test {
 protected:
     void SetUp() override {
         root_ = std::filesystem::temp_directory_path() / ("kd_kelodrav_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(root_ / "run");
         std::filesystem::create_directories(root_ / "runtime");
+        const std::vector<uint8_t> table = make_package({{"notes/a.txt", "a note"}});
+        std::ofstream(root_ / "run" / "memfile.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
         env_.set("XDG_RUNTIME_DIR", (root_ / "runtime").string());
         // The profile and its cloud copy stay in the test's folder.
         env_.set("APPDATA", (root_ / "appdata").string());
@@ -125,20 +132,18 @@ TEST_F(Kelodrav, HeadlessRunEndsAfterTheFrameLimit) {
     env_.set("KELODRAV_SCENE_REPORT", (root_ / "scenes.json").string());
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, no_content_warning);
-    // With nothing to load it still presents its frames, and says so.
+    EXPECT_EQ(r.err, no_menu_told);
+    // With no scene to load it still presents its frames, and says so.
     EXPECT_EQ(r.out, "kelodrav: 5 frames presented, 0 draws, 0 scene roots loaded, 0 sounds made, 0 objects alive, "
                      "0 calls refused, 0 misuses"
                          "; 0 stages started, 0 finished, score 0, 0 enemies destroyed, 0 bullets fired by the players, "
                          "0 by the enemies, 0 rewinds used, 0 snapshots saved; 0 content files damaged; profile not "
                          "saved\n");
     // It writes nothing into its folder but the display size the device chose: the desktop's.
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(root_ / "run")) {
-        ++files;
-        EXPECT_EQ(entry.path().filename(), "resolution.settings");
-    }
-    EXPECT_EQ(files, 1u);
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "run"))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"memfile.bin", "resolution.settings"}));
     EXPECT_EQ(output("run/resolution.settings"), "width=1920\nheight=1080\n");
     EXPECT_EQ(output("scenes.json"), "{\"scenes\": [null]}\n"); // no main menu to load
 }
@@ -152,7 +157,7 @@ TEST_F(Kelodrav, APadScriptEndsTheRunOnceItsLastLineIsPlayed) {
     std::ofstream(script) << "# start, then let go\n1 start\n3 -\n";
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, no_content_warning);
+    EXPECT_EQ(r.err, no_menu_told);
     const unsigned long frames = std::strtoul(r.out.c_str() + std::strlen("kelodrav: "), nullptr, 10);
     EXPECT_EQ(r.out.rfind("kelodrav: ", 0), 0u) << r.out;
     EXPECT_GE(frames, 4u) << r.out;
@@ -212,7 +217,7 @@ TEST_F(Kelodrav, IgnoredSwitchesAndSettingsKeysAreTold) {
                      "kelodrav: \"/forcewidht:640\" is not a switch; ignored (kelodrav --help lists them)\n"
                      "kelodrav: kelodravvn.settings: unknown key \"\\x1b[2J\" ignored\n"
                      "kelodrav: kelodravvn.settings: unknown key \"force_widht\" ignored\n" +
-                         no_content_warning);
+                         no_menu_told);
     EXPECT_EQ(r.out.rfind("kelodrav: 2 frames presented", 0), 0u) << r.out;
 }
 
@@ -245,7 +250,7 @@ TEST_F(Kelodrav, HelpListsTheCommandLineAndAnUnknownOptionIsRefused) {
                              "' (kelodrav --help lists the command line)\n");
         EXPECT_EQ(r.out, "");
     }
-    EXPECT_TRUE(std::filesystem::is_empty(root_ / "run"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "run"), {}), 1); // the table alone
     EXPECT_FALSE(std::filesystem::exists(root_ / "appdata"));
 }
 
@@ -262,8 +267,7 @@ TEST_F(Kelodrav, DamagedContentIsToldAndCounted) {
     env_.set("KELODRAV_QUIT_AFTER_FRAMES", "2");
     const std::string summary_end = " 0 snapshots saved; ";
     // With its content damaged, the main menu's scene is missing too, and the scene switch says so.
-    const std::string no_menu =
-        "scene switch: \"scenes/guiscene_mainmenu\" could not be loaded (missing or damaged); it is left out\n";
+    const std::string& no_menu = no_menu_told;
     struct {
         std::vector<uint8_t> memfile, render;
         std::string err, damaged;
@@ -306,7 +310,7 @@ TEST_F(Kelodrav, HeadlessRunPresentsItsFramesAndReleasesEveryDeviceObject) {
     env_.set("KELODRAV_GPU_REPORT", (root_ / "gpu.json").string());
     tool_result r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, no_content_warning);
+    EXPECT_EQ(r.err, no_menu_told);
     const std::string report = output("gpu.json");
     EXPECT_NE(report.find("\"frames_presented\": 7,"), std::string::npos) << report;
     EXPECT_NE(report.find("\"objects_alive\": 0,"), std::string::npos) << report;
@@ -352,13 +356,13 @@ TEST_F(Kelodrav, TheSoundGoesToAFileOrTheDeviceAsAskedAndAnOutputThatCannotOpenI
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "kelodrav: cannot write the sound to " + nowhere + ": No such file or directory\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::filesystem::is_empty(root_ / "run"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "run"), {}), 1); // the table alone
 
     const std::filesystem::path wav = root_ / "sound.wav";
     env_.set("KELODRAV_AUDIO_WAV", wav.string());
     r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, no_content_warning);
+    EXPECT_EQ(r.err, no_menu_told);
     const std::string sound = output("sound.wav");
     ASSERT_EQ(sound.size(), 44u + 30 * 800 * 4) << "30 updates";
     EXPECT_EQ(sound.compare(0, 4, "RIFF"), 0);
@@ -373,7 +377,7 @@ TEST_F(Kelodrav, TheSoundGoesToAFileOrTheDeviceAsAskedAndAnOutputThatCannotOpenI
     r = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.rfind("kelodrav: no sound: SDL's audio cannot start: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("; the run goes on without it\n" + no_content_warning), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; the run goes on without it\n" + no_menu_told), std::string::npos) << r.err;
     EXPECT_EQ(r.out.rfind("kelodrav: 3 frames presented, ", 0), 0u) << r.out;
     // Without a device nothing is dropped or runs dry.
     EXPECT_NE(output("frames.json").find("\"audio_underruns\": 0, \"audio_frames_dropped\": 0, "), std::string::npos)
@@ -413,6 +417,79 @@ TEST_F(Kelodrav, HeadlessRunOverAFileTableMadeByTheTool) {
     EXPECT_EQ(output("scenes.json"), expected);
 }
 
+// Whether a user of no group of the file's may run it: it and every folder above it let others in.
+bool others_may_run(std::filesystem::path path) {
+    for (path = std::filesystem::absolute(path); ; path = path.parent_path()) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return false;
+        if (path == path.root_path())
+            return true;
+    }
+}
+
+// What it cannot play ends the run at once, in one line and status 2, with nothing started, played or
+// written: a folder that is not there, one level under the root too (no switch of the game's, and no
+// other content played in its place), a loop of symbolic links, a folder the player may not search
+// (looked at as a player: root may search any), and no content anywhere.
+TEST_F(Kelodrav, WhatCannotBePlayedEndsAtOnceWithTheReason) {
+    env_.set("KELODRAV_QUIT_AFTER_FRAMES", "30"); // a run that started anyway ends (status 0)
+    const std::string top = "/kd_no_such_folder_" + std::to_string(getpid());
+    std::filesystem::create_directory_symlink(root_ / "loop", root_ / "loop");
+    std::filesystem::create_directories(root_ / "empty");
+    std::filesystem::create_directories(root_ / "locked");
+    std::filesystem::copy_file(root_ / "run" / "memfile.bin", root_ / "locked" / "memfile.bin");
+    ::chmod((root_ / "locked").c_str(), 0);
+    struct row_t {
+        std::vector<std::string> args;
+        const char* working_folder;
+        std::string err;
+    };
+    std::vector<row_t> rows = {
+        {{top}, "run", "kelodrav: \"" + top + "\": no such folder\n"},
+        {{"/forceaa:2", top}, "run", "kelodrav: \"" + top + "\": no such folder\n"},
+        {{"../loop"}, "run", "kelodrav: \"../loop\" cannot be read: Too many levels of symbolic links\n"},
+        {{}, "empty",
+         "kelodrav: no content in this folder (none of memfile.bin, render.bin, kelodrav_data.bin, "
+         "gui_loading_logos_zkw.bin, gui_texttyper.bin) and no default content installed: name a content folder "
+         "(kelodrav FOLDER), or scripts/run plays the default content\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.err);
+        const tool_result r = run_tool(KELODRAV_PATH, row.args, (root_ / row.working_folder).string());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(root_ / "appdata"));
+    EXPECT_TRUE(std::filesystem::is_empty(root_ / "empty"));
+
+    // As root the program looks as nobody does (setpriv takes nobody's ids), where nobody may run it.
+    std::string program = KELODRAV_PATH;
+    std::vector<std::string> before;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0 || !others_may_run(KELODRAV_PATH)) {
+            ::chmod((root_ / "locked").c_str(), 0755);
+            GTEST_SKIP() << "running as root, and nobody may not run " << KELODRAV_PATH
+                         << " through setpriv: the locked folder cannot be looked at as a player";
+        }
+        program = "/usr/bin/setpriv";
+        before = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", KELODRAV_PATH};
+    }
+    const auto run_as_player = [&](const std::vector<std::string>& args, const char* working_folder) {
+        std::vector<std::string> all = before;
+        all.insert(all.end(), args.begin(), args.end());
+        return run_tool(program, all, (root_ / working_folder).string());
+    };
+    const tool_result named = run_as_player({"../locked"}, "run");
+    const tool_result working = run_as_player({}, "locked");
+    ::chmod((root_ / "locked").c_str(), 0755);
+    EXPECT_EQ(named.err, "kelodrav: \"../locked\" cannot be read: Permission denied\n");
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(working.err, "kelodrav: the working folder cannot be read: Permission denied\n");
+    EXPECT_EQ(working.status, 2);
+}
+
 TEST_F(Kelodrav, SecondCopyWarnsAndEndsWhileTheFirstKeepsRunning) {
     pid_t first = start("first");
     ASSERT_TRUE(wait_until_guard_held());
@@ -426,7 +503,7 @@ TEST_F(Kelodrav, SecondCopyWarnsAndEndsWhileTheFirstKeepsRunning) {
     EXPECT_TRUE(guard_held());
     kill(first, SIGTERM);
     EXPECT_EQ(wait_for(first), 0); // through its normal shut-down
-    EXPECT_EQ(output("first.err"), no_content_warning);
+    EXPECT_TRUE(at_most_the_missing_menu(output("first.err"))) << output("first.err");
     EXPECT_FALSE(guard_held());
 }
 
@@ -435,7 +512,7 @@ TEST_F(Kelodrav, CtrlCShutsDownNormally) {
     ASSERT_TRUE(wait_until_guard_held());
     kill(pid, SIGINT);
     EXPECT_EQ(wait_for(pid), 0);
-    EXPECT_EQ(output("interrupted.err"), no_content_warning);
+    EXPECT_TRUE(at_most_the_missing_menu(output("interrupted.err"))) << output("interrupted.err");
 }
 
 } // namespace

@@ -523,7 +523,7 @@ TEST_F(KelodravWindow, AGamePadFliesAndFiresInAStageAsThePadScriptDoesHeadless) 
         fs::remove_all(root_ / folder);
         fs::create_directories(root_ / folder);
     }
-    env_.unset("KELODRAV_DISPLAY");
+    env_.set("KELODRAV_DISPLAY", "none");
     env_.unset("KELODRAV_TEST_VIRTUAL_PAD");
     const tool_result headless = run_tool(KELODRAV_PATH, {}, (root_ / "run").string());
     ASSERT_EQ(headless.status, 0) << headless.err;
@@ -612,13 +612,13 @@ TEST_F(KelodravWindow, ACaptionedWindowLargerThanTheDesktopOpensInsideIt) {
     }
 }
 
-// The installed game started as the desktop starts it: the desktop entry's Exec line run from a folder
-// without content (ctest's install fixture made the tree), through PATH, without KELODRAV_DISPLAY. It
-// opens the window on the installed default content, whose settings come from the configuration
-// folder, and closing the window ends the run.
+// The installed game started as a player starts it: the desktop entry's Exec line, and the program's
+// name typed in a terminal, each run from a folder without content (ctest's install fixture made the
+// tree), through PATH, without KELODRAV_DISPLAY. Each opens the window on the installed default
+// content, whose settings come from the configuration folder, and closing the window ends the run.
 class KelodravInstalledWindow : public KelodravWindow {};
 
-TEST_F(KelodravInstalledWindow, TheDesktopEntrysCommandOpensTheWindow) {
+TEST_F(KelodravInstalledWindow, TheDesktopEntrysCommandAndTheNameTypedOpenTheWindow) {
     const fs::path prefix = KD_INSTALL_PREFIX;
     const std::string entry =
         read_file_bytes((prefix / "share" / "applications" / (std::string(KD_APP_ID) + ".desktop")).string());
@@ -636,33 +636,51 @@ TEST_F(KelodravInstalledWindow, TheDesktopEntrysCommandOpensTheWindow) {
     fs::rename(root_ / "run" / "kelodravvn.settings", root_ / "config" / "kelodrav" / "kelodravvn.settings");
     fs::create_directories(root_ / "elsewhere");
 
-    background_program_t game("/usr/bin/env", words, root_ / "elsewhere", root_ / "out.txt", root_ / "err.txt");
-    ASSERT_TRUE(game.started());
-    const std::string window = wait_for_window();
-    ASSERT_FALSE(window.empty());
-    EXPECT_NE(xdotool({"getwindowgeometry", window}).out.find("Geometry: 640x360"), std::string::npos);
-    ASSERT_TRUE(wait_for_screen("start_screen"));
-    ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
-    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60)), 0) << game.err();
-    EXPECT_TRUE(only_the_renderer_choice(game.err())) << game.err();
-    EXPECT_EQ(game.out().rfind("kelodrav: ", 0), 0u) << game.out();
-    EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
-    EXPECT_TRUE(fs::exists(root_ / "config" / "kelodrav" / "resolution.settings"));
+    for (const std::vector<std::string>& command : {words, std::vector<std::string>{"kelodrav"}}) {
+        SCOPED_TRACE(command.size() > 1 ? "the desktop entry's command" : "kelodrav typed");
+        fs::remove(root_ / "config" / "kelodrav" / "resolution.settings");
+        fs::remove(live_path());
+        background_program_t game("/usr/bin/env", command, root_ / "elsewhere", root_ / "out.txt", root_ / "err.txt");
+        ASSERT_TRUE(game.started());
+        const std::string window = wait_for_window();
+        ASSERT_FALSE(window.empty());
+        EXPECT_NE(xdotool({"getwindowgeometry", window}).out.find("Geometry: 640x360"), std::string::npos);
+        ASSERT_TRUE(wait_for_screen("start_screen"));
+        ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
+        EXPECT_EQ(game.wait_exit(std::chrono::seconds(60)), 0) << game.err();
+        EXPECT_TRUE(only_the_renderer_choice(game.err())) << game.err();
+        EXPECT_EQ(game.out().rfind("kelodrav: ", 0), 0u) << game.out();
+        EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
+        EXPECT_TRUE(fs::exists(root_ / "config" / "kelodrav" / "resolution.settings"));
+    }
 }
 
+// A window asked for, or the window a player gets by default, where there is no display: SDL's reason in
+// one line, and for the default how to play without a display.
 TEST(KelodravNoDisplay, AWindowWithoutADisplayEndsWithSdlsReasonBeforeAnythingLoads) {
     const fs::path root = fs::temp_directory_path() / ("kd_no_display_" + std::to_string(getpid()));
     scoped_env_t env;
     prepare_run_folders(root, env);
-    env.set("KELODRAV_DISPLAY", "window");
     env.unset("DISPLAY");
     env.unset("WAYLAND_DISPLAY");
     // SDL asked for its X11 driver by name; then left to choose (a machine whose console offers a
     // display of its own, through DRM, is left out of that part).
-    std::vector<std::pair<std::string, std::string>> cases{{"x11", "kelodrav: cannot open a window: x11 not available\n"}};
+    struct case_t {
+        const char* display;
+        std::string driver, message;
+    };
+    std::vector<case_t> cases{
+        {"window", "x11", "kelodrav: cannot open a window: x11 not available\n"},
+        {nullptr, "x11",
+         "kelodrav: cannot open a window: x11 not available (KELODRAV_DISPLAY=none or --headless plays without a "
+         "display)\n"}};
     if (!fs::exists("/dev/dri"))
-        cases.push_back({"", "kelodrav: cannot open a window: "});
-    for (const auto& [driver, message] : cases) {
+        cases.push_back({"window", "", "kelodrav: cannot open a window: "});
+    for (const auto& [display, driver, message] : cases) {
+        if (display)
+            env.set("KELODRAV_DISPLAY", display);
+        else
+            env.unset("KELODRAV_DISPLAY");
         if (driver.empty())
             env.unset("SDL_VIDEODRIVER");
         else

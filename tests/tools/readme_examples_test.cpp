@@ -1,7 +1,7 @@
 // The shell examples of the README and of docs/ run as written from the repository root: the programs
 // are not on the user's PATH, so an example names them by their path in the build
 // (build/release/kdtool, or ../kelodrav from the default content's folder), and an example that plays
-// the game goes into a content folder first.
+// the game goes into a content folder first and says its display.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -83,9 +83,13 @@ TEST(ReadmeExamples, NameTheProgramsByTheirPathAndPlayInAContentFolder) {
             for (const std::string& command : commands(line)) {
                 EXPECT_NE(command, "kelodrav") << line;
                 EXPECT_NE(command, "kdtool") << line;
-                // The program reads its content from its working folder.
+                // The program reads its content from its working folder, and opens its window unless
+                // the example asks for none (the scripts do that themselves).
                 if (command.ends_with("/kelodrav")) {
                     EXPECT_TRUE(in_content_folder) << line;
+                    EXPECT_TRUE(line.find("--headless") != std::string::npos ||
+                                line.find("KELODRAV_DISPLAY=") != std::string::npos || line.find("--window") != std::string::npos)
+                        << line;
                 }
             }
         }

@@ -1,5 +1,5 @@
-// scripts/run and scripts/test in a checkout of their own: a copy of the two scripts and the lock they
-// share, beside stand-ins for what they call (scripts/setup, scripts/launch, cmake and ctest, which
+// scripts/run and scripts/test in a checkout of their own: a copy of the two scripts, the lock they
+// share and the release build's configuration, beside stand-ins for what they call (scripts/setup, scripts/launch, cmake and ctest, which
 // note their arguments in a log). Two commands at once in one checkout take turns at a build folder,
 // the second saying so; the tests run as many at a time as the user asks.
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ protected:
         fs::create_directories(checkout() / "scripts" / "lib");
         fs::create_directories(root_ / "bin");
         const fs::path source = fs::path(KD_SOURCE_DIR) / "scripts";
-        for (const char* script : {"run", "test", "lib/build_lock.sh"})
+        for (const char* script : {"run", "test", "lib/build_lock.sh", "lib/release_build.sh"})
             fs::copy_file(source / script, checkout() / "scripts" / script);
         // What the scripts call, each noting how it was called.
         const std::string log = this->log().string();
@@ -188,7 +188,7 @@ TEST_F(Scripts, ASecondCommandWaitsForTheBuildFolder) {
 }
 
 // scripts/run lets the build folder go before the game starts: a game played for an hour does not
-// hold up the next build.
+// hold up the next build. It builds what an install takes, with the distribution's build flags.
 TEST_F(Scripts, RunLetsTheFolderGoBeforeTheGame) {
     const fs::path lock_file = checkout() / "build" / "release.lock";
     write_program(checkout() / "scripts" / "launch",
@@ -198,7 +198,12 @@ TEST_F(Scripts, RunLetsTheFolderGoBeforeTheGame) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(calls("launch"), std::vector<std::string>{"launch free"});
-    EXPECT_EQ(calls("cmake").size(), 2u); // configured and built
+    const std::vector<std::string> cmake = calls("cmake");
+    ASSERT_EQ(cmake.size(), 2u); // configured and built
+    // Configured with the distribution's hardening, as its package is; built with all an install takes.
+    for (const char* flag : {"-D_FORTIFY_SOURCE=", "-fstack-protector-strong", "-Wl,-z,relro", "-Wl,-z,now"})
+        EXPECT_NE(cmake[0].find(flag), std::string::npos) << flag << " in: " << cmake[0];
+    EXPECT_NE(cmake[1].find("--target installable"), std::string::npos) << cmake[1];
 }
 
 } // namespace

@@ -108,11 +108,13 @@ std::string print_instruction(const instruction_t& ins, bool vertex) {
         name = controls == texld_project ? "texldp" : "texldb";
         controls = 0;
     }
+    // Suffixes are appended rather than added to a literal: GCC 12 warns falsely (-Wrestrict) of the
+    // latter where the distribution's flags fortify the string's copies.
     if (ins.opcode == op::ifc || ins.opcode == op::breakc || ins.opcode == op::setp) {
         if (ins.opcode != op::setp)
             name = ins.opcode == op::ifc ? "if" : "break";
-        name += "_" + (controls >= 1 && controls <= 6 ? std::string(comparison_names[controls])
-                                                      : "comparison" + std::to_string(controls));
+        name.append("_").append(controls >= 1 && controls <= 6 ? std::string(comparison_names[controls])
+                                                               : "comparison" + std::to_string(controls));
         controls = 0;
     }
     if (controls)
@@ -126,8 +128,9 @@ std::string print_instruction(const instruction_t& ins, bool vertex) {
                    : ins.texture_type == texture_type::volume ? "_volume"
                                                               : "_texture" + std::to_string(ins.texture_type);
         else if (ins.dest.type != reg::misc || ins.usage || ins.usage_index)
-            kind = "_" + (ins.usage < 14 ? std::string(usage_names[ins.usage]) : "usage" + std::to_string(ins.usage)) +
-                   (ins.usage_index ? std::to_string(ins.usage_index) : "");
+            kind = std::string("_")
+                       .append(ins.usage < 14 ? std::string(usage_names[ins.usage]) : "usage" + std::to_string(ins.usage))
+                       .append(ins.usage_index ? std::to_string(ins.usage_index) : "");
         return "dcl" + kind + modifiers_text(ins.dest.modifiers, ins.dest.shift) + " " +
                print_register(ins.dest, vertex) + mask_text(ins.dest.mask);
     }

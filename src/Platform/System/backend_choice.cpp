@@ -7,11 +7,12 @@ namespace platform {
 bool read_backend_choice(backend_choice_t& out, std::string& error) {
     backend_choice_t choice;
     const std::string display = environment_variable("KELODRAV_DISPLAY").value_or("");
-    if (display == "window")
+    choice.display_named = !display.empty();
+    if (display == "window" || display.empty())
         choice.display = display_backend::window;
     else if (display == "offscreen")
         choice.display = display_backend::offscreen;
-    else if (!display.empty() && display != "none") {
+    else if (display != "none") {
         error = "KELODRAV_DISPLAY=" + display + ": not a display (window, offscreen or none)";
         return false;
     }

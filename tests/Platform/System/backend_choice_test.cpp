@@ -17,15 +17,18 @@ TEST(BackendChoice, EnvironmentNamesTheBackends) {
         const char* want_wav;
     };
     const case_t cases[] = {
-        {nullptr, nullptr, nullptr, display_backend::none, false, ""},
+        // A player gets the window unless headless is asked for.
+        {nullptr, nullptr, nullptr, display_backend::window, true, ""},
+        {"", nullptr, nullptr, display_backend::window, true, ""},
+        {"none", nullptr, nullptr, display_backend::none, false, ""},
         {"none", "none", "", display_backend::none, false, ""},
         {"offscreen", nullptr, nullptr, display_backend::offscreen, false, ""},
         {"window", nullptr, nullptr, display_backend::window, true, ""},
         {"window", "none", nullptr, display_backend::window, false, ""},
         // The file wins over the device, also over a window's.
         {"window", nullptr, "mix.wav", display_backend::window, false, "mix.wav"},
-        {nullptr, "device", nullptr, display_backend::none, true, ""},
-        {nullptr, "device", "mix.wav", display_backend::none, false, "mix.wav"},
+        {"none", "device", nullptr, display_backend::none, true, ""},
+        {"none", "device", "mix.wav", display_backend::none, false, "mix.wav"},
     };
     for (const case_t& c : cases) {
         scoped_env_t env;
@@ -41,6 +44,7 @@ TEST(BackendChoice, EnvironmentNamesTheBackends) {
         std::string error;
         ASSERT_TRUE(platform::read_backend_choice(choice, error)) << error;
         EXPECT_EQ(choice.display, c.want_display) << (c.display ? c.display : "unset");
+        EXPECT_EQ(choice.display_named, c.display && *c.display) << (c.display ? c.display : "unset");
         EXPECT_EQ(choice.audio_device, c.want_device) << (c.display ? c.display : "unset");
         EXPECT_EQ(choice.audio_wav, c.want_wav);
     }
@@ -77,7 +81,8 @@ TEST(BackendChoice, PicturesNeedADisplayAndAWholeNumberOfFrames) {
         {"offscreen", "pics", nullptr, true, 60, ""},
         {"offscreen", "pics", "1", true, 1, ""},
         {"window", "pics", "250", true, 250, ""},
-        {nullptr, "pics", nullptr, false, 0, "KELODRAV_PICTURES=pics: pictures need a display that draws"},
+        {nullptr, "pics", nullptr, true, 60, ""}, // the window's pictures
+        {"none", "pics", nullptr, false, 0, "KELODRAV_PICTURES=pics: pictures need a display that draws"},
         {"none", "pics", nullptr, false, 0, "KELODRAV_PICTURES=pics"},
         {"offscreen", "pics", "0", false, 0, "KELODRAV_PICTURE_EVERY=0: not a number of frames"},
         {"offscreen", "pics", "-5", false, 0, "KELODRAV_PICTURE_EVERY=-5"},
