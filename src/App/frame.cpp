@@ -128,9 +128,9 @@ struct frame_layers_t {
 
 frame_layers_t frame_layers(const frame_names_t& n) {
     const auto id = [](const qor3d::layer_ref_t& layer) { return uint32_t(layer.get()); };
-    return {id(n.lightindex),     id(n.shadowmap),       id(n.opaque),         id(n.alphatest),
-            id(n.transparent),    id(n.backtransparent), id(n.soft),           id(n.postopaque),
-            id(n.highlight),      id(n.postpostopaque),  id(n.postpostpostopaque), id(n.cheap)};
+    return {id(n.lightindex),  id(n.shadowmap),       id(n.opaque),         id(n.alphatest),
+            id(n.transparent), id(n.backtransparent), id(n.soft),           id(n.postopaque),
+            id(n.highlight),   id(n.postpostopaque),  id(n.postpostpostopaque), id(n.cheap)};
 }
 
 uint32_t bit(uint32_t layer) { return layer < 32 ? 1u << layer : 0u; }

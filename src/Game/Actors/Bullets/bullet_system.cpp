@@ -355,10 +355,10 @@ void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box, const aabb_t& r
         part_worlds.push_back(part->world_matrix());
         part_cells.push_back(part->world_grid(part_worlds.back(), bound));
     }
-    // A level's geometry near the playfield is a part or two. The probes are sifted first in a pass
-    // without branches, each part's box and first grid cell deciding: only the few that may cross a
-    // part are kept, and they alone, in order, take the exact tests below. With more parts the probes
-    // go through the grid over the parts' boxes.
+    // A level's geometry near the playfield is a part or two. The probes are sifted first, four at a
+    // time, against each part's box and grid of occupied cells: only the few that may cross a part are
+    // kept, and they alone, in order, take the exact tests below. With more parts the probes go through
+    // the grid over the parts' boxes.
     const bool few = parts.size() <= few_parts;
     wall_candidates.resize(probes.size());
     size_t candidates = 0;
