@@ -115,7 +115,8 @@ TEST(PlayerFireGrid, IsBuiltAgainWhenThePoolMovesOrIsForgotten) {
 
 // The pool's pass leaves the paths the grid takes: a grid built from them after the frame's forget()
 // offers what one built from the records offers; paths from a pass before the forget() are not taken
-// (a record written in place since is seen), nor are they once the pool has moved.
+// (a record written in place since is seen), nor are they once the pool has moved (a record written in
+// place and announced, one appended).
 TEST(PlayerFireGrid, TakesThePathsOfThePoolsPassUntilThePoolMovesOrAForgetComesAfterIt) {
     kdr_bullet_system_t pool;
     fill(pool, 3000);
@@ -155,8 +156,16 @@ TEST(PlayerFireGrid, TakesThePathsOfThePoolsPassUntilThePoolMovesOrAForgetComesA
     pool.bullets[5] = bullet(30.2f, 30.2f, 30.2f, 30.2f); // written in place, unannounced
     from_pass.forget();
     EXPECT_TRUE(offered(from_pass, 5)) << "a pass before the frame's forget is not taken";
-    pool.update(true);
+    // A pass after the forget, then the pool moved with its size kept or grown: the records are read.
     from_pass.forget();
+    pool.update(true);
+    ASSERT_TRUE(pool.fire_paths_current());
+    pool.bullets[6] = bullet(30.1f, 30.1f, 30.1f, 30.1f);
+    pool.touch();
+    EXPECT_FALSE(pool.fire_paths_current());
+    EXPECT_TRUE(offered(from_pass, 6)) << "a record written in place and announced, read from the records";
+    from_pass.forget();
+    pool.update(true);
     pool.append(bullet(30.2f, 30.2f, 30.3f, 30.3f));
     EXPECT_FALSE(pool.fire_paths_current());
     EXPECT_TRUE(offered(from_pass, 3000)) << "an appended record, read from the records";
