@@ -34,6 +34,19 @@
 // median frame at N a pool, "step_ns_N" the cost of a bullet over the step from the count before
 // (frame time added over bullets added, both pools), "x_step_N" that over the step to 5,000. Budget: every
 // step within 1.3x of the one to 5,000, and the frame at 2 x 20,000 under 4 ms ("frame_us_20000").
+//
+// BM_GameFrameBullets: the bullets' frame against the machine's memory bandwidth. The stress frame of
+// BM_GameFrameScaling (the 200 flyers held among the bullets) with both pools at 20,000 records, and in
+// the same rounds the same frame with both pools empty and a copy of 128 MB (far past the caches) into a
+// kept buffer of that size; each frame is the second of two at its count, as in the scaling rounds.
+// "bandwidth_gbs" the copy's bytes read and written a second; "record_bytes" the size of a bullet
+// record; "bytes_us" the time to read and write the 40,000 records once at that bandwidth, the least a
+// frame that touches every record can take; "frame_us_20000" and "frame_us_0" the frames (medians),
+// "bullets_us" what the bullets add, the one less the other; "main_cpu_us_20000" the main thread's
+// processor time in the frame at 20,000 (the rest it waits: for the processor, and for the rewind's
+// snapshot of the frame before). "x_bandwidth_bullets" the bullets' part over its bytes' time and
+// "x_bandwidth" the whole frame at 20,000 over it: medians of the rounds' ratios, with "_min" and "_max".
+// Budget: the bullets' part within 3x its bytes' time.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -42,10 +55,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/job_system.h"
@@ -260,6 +275,14 @@ struct stress_run_t {
     }
 };
 
+// The middle of the values (the upper of the two middle ones for an even count).
+double median_of(std::vector<double> v) {
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_GameFrameScaling(benchmark::State& state) {
     const size_t counts[] = {0, 500, 1000, 2500, 5000, 10000, 20000};
     constexpr size_t steps = std::size(counts);
@@ -298,9 +321,8 @@ void BM_GameFrameScaling(benchmark::State& state) {
     // Medians: a frame that spawns a burst of clones or meets a busy machine says nothing of the count.
     double median[steps];
     for (size_t k = 0; k < steps; ++k) {
-        std::vector<double>& v = seconds[k];
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        median[k] = v[v.size() / 2];
+        const std::vector<double>& v = seconds[k];
+        median[k] = median_of(v);
         state.counters["frame_us_" + std::to_string(counts[k])] = median[k] * 1e6;
         state.counters["flyers_hit_" + std::to_string(counts[k])] = hits[k] / double(v.size());
         state.counters["damage_" + std::to_string(counts[k])] = damage[k] / double(v.size());
@@ -312,6 +334,71 @@ void BM_GameFrameScaling(benchmark::State& state) {
         state.counters["x_step_" + std::to_string(counts[k])] = step_ns(k) / at_5000;
     }
     state.counters["enemies_alive_min"] = double(fewest_alive);
+}
+
+void BM_GameFrameBullets(benchmark::State& state) {
+    constexpr size_t count = 20000;
+    const int busiest = arcade_busiest_frame("kd_bench_game_frame");
+    stress_run_t s(busiest);
+    if (s.error) {
+        state.SkipWithError(s.error);
+        return;
+    }
+    // The copy's buffers, made and touched once: a copy into fresh memory would time its page faults.
+    constexpr size_t copy_bytes = size_t(128) << 20;
+    std::vector<uint8_t> from(copy_bytes, 0x5A), to(copy_bytes, 0xA5);
+    // The second of two frames at the count, as a frame waits for the snapshot the one before it took.
+    auto frame_at = [&](size_t n, double& seconds, double& cpu) {
+        s.prepare(n);
+        if (!s.run.frame())
+            return false;
+        s.prepare(n);
+        const uint64_t cpu_start = thread_cpu_ns();
+        const auto start = std::chrono::steady_clock::now();
+        const bool going = s.run.frame();
+        seconds = seconds_since(start);
+        cpu = double(thread_cpu_ns() - cpu_start) * 1e-9;
+        return going && current_stage == s.stage;
+    };
+    const double record_bytes = double(sizeof(kdr_bullet_t));
+    const double bytes = 2.0 * 2.0 * double(count) * record_bytes; // two pools, read and written once
+    std::vector<double> full, empty, full_cpu, bandwidth, ratio, bullets_ratio;
+    for (auto _ : state) {
+        double at_count = 0, at_zero = 0, cpu = 0, unused = 0;
+        if (!frame_at(count, at_count, cpu) || !frame_at(0, at_zero, unused)) {
+            state.SkipWithError("the stage ended while timed");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), copy_bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        const double copied = seconds_since(start);
+        const double per_second = 2.0 * double(copy_bytes) / copied;
+        const double bytes_seconds = bytes / per_second;
+        full.push_back(at_count);
+        full_cpu.push_back(cpu);
+        empty.push_back(at_zero);
+        bandwidth.push_back(per_second);
+        ratio.push_back(at_count / bytes_seconds);
+        bullets_ratio.push_back((at_count - at_zero) / bytes_seconds);
+        state.SetIterationTime(at_count);
+    }
+    const double per_second = median_of(bandwidth);
+    state.counters["bandwidth_gbs"] = per_second / 1e9;
+    state.counters["record_bytes"] = record_bytes;
+    state.counters["bytes_us"] = bytes / per_second * 1e6;
+    state.counters["frame_us_20000"] = median_of(full) * 1e6;
+    state.counters["main_cpu_us_20000"] = median_of(full_cpu) * 1e6;
+    state.counters["frame_us_0"] = median_of(empty) * 1e6;
+    state.counters["bullets_us"] = (median_of(full) - median_of(empty)) * 1e6;
+    const std::pair<const char*, const std::vector<double>*> ratios[] = {{"x_bandwidth", &ratio},
+                                                                          {"x_bandwidth_bullets", &bullets_ratio}};
+    for (const auto& [name, values] : ratios) {
+        state.counters[name] = median_of(*values);
+        state.counters[std::string(name) + "_min"] = *std::min_element(values->begin(), values->end());
+        state.counters[std::string(name) + "_max"] = *std::max_element(values->begin(), values->end());
+    }
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -368,5 +455,6 @@ BENCHMARK(BM_GameFrameBusiest)->UseManualTime()->Iterations(timed_frames / 2)->U
 BENCHMARK(BM_GameFrameStress)->UseManualTime()->Iterations(timed_frames / 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFramePlayed)->Arg(0)->Arg(2000)->Arg(8000)->UseManualTime()->Iterations(4 * timed_frames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameScaling)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameBullets)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 } // namespace

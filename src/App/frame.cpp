@@ -81,17 +81,56 @@ struct frame_lights_t {
 };
 frame_lights_t frame_lights;
 
+// What the frame asks for by name (layers, shader inputs, sampler slots, state blocks, textures,
+// materials), each looked up at the frame's first use and kept: a kept look-up asks again only after
+// its registry has changed (a load, a scene switch), so a steady frame searches for nothing.
+struct frame_names_t {
+    // Layers are numbered on first use, in this order as the frame always asked for them.
+    qor3d::layer_ref_t lightindex{"LIGHTINDEX"}, shadowmap{"SHADOWMAP"}, opaque{"OPAQUE"}, alphatest{"ALPHATEST"},
+        transparent{"TRANSPARENT"}, backtransparent{"BACKTRANSPARENT"}, soft{"SOFT"}, postopaque{"POSTOPAQUE"},
+        highlight{"HIGHLIGHT"}, postpostopaque{"POSTPOSTOPAQUE"}, postpostpostopaque{"POSTPOSTPOSTOPAQUE"},
+        cheap{"CHEAP"};
+
+    qorrender::matrix_constant_ref_t inverse_projection{"invProjMtx"};
+    qorrender::constant_ref_t depth_to_linear{"depth_to_linear"}, time{"qor_time"}, random{"qor_random"},
+        bloom{"qor_constant_bloom"}, post{"qor_constant_post"}, post_colour{"qor_constant_postcolor"},
+        caustics{"qor_caustics"}, vpos_to_uv{"qor_vpos_to_uv"}, vpos_to_uv_half{"qor_vpos_to_uv_half"},
+        fog_colour{"qor_fog_color"}, fog_planes{"qor_fog_planes"}, light_colour{"light_color"},
+        ambient_colour{"ambient_color"}, uv_transform{"fsquad_uv_transform"}, transform{"fsquad_transform"},
+        fxaa0{"fxaa0"}, fxaa1{"fxaa1"}, fxaa2{"fxaa2"}, fxaa3{"fxaa3"}, gamma{"qor_constant_gamma"};
+
+    qorrender::sampler_ref_t refcube{"QOR_TEXTURE_REFCUBE"}, wire{"QOR_TEXTURE_WIRETEXTURE2"}, foam{"QOR_TEXTURE_FOAM"},
+        c64_0{"QOR_TEXTURE_C64_0"}, c64_1{"QOR_TEXTURE_C64_1"}, dither{"QOR_TEXTURE_DITHER4X4"},
+        caustics_sampler{"QOR_TEXTURE_CAUSTICS"}, reflection{"QOR_TEXTURE_REFLECTION"},
+        msaa_depth{"QOR_TEXTURE_MSAADEPTH"}, half_depth{"QOR_TEXTURE_HALFDEPTH"}, half_soft{"QOR_TEXTURE_HALFSOFT"},
+        framebuffer{"QOR_TEXTURE_FRAMEBUFFER"}, bloom_sampler{"QOR_TEXTURE_BLOOM"};
+
+    qor3d::samplerstate_ref_t clamp_bilinear{"clamp_bilinear.ssb"}, quality{"quality.ssb"},
+        wrap_trilinear{"wrap_trilinear.ssb"}, clamp_point{"clamp_point.ssb"}, wrap_point{"wrap_point.ssb"};
+
+    qor3d::texture_ref_t wire_texture{"textures/texturewire"}, wire_texture2{"textures/texturewire2"},
+        foam_texture{"foam"}, c64_0_texture{"textures/c64_0"}, c64_1_texture{"textures/c64_1"},
+        dither_texture{"textures/dither4x4"}, black{"black"};
+
+    qor3d::material_ref_t depth_to_linear_material{"depthtolinear.mtl"}, upscale{"upscale.mtl"},
+        bloom_cut{"bloomcut.mtl"}, gaussian{"gaussian.mtl"}, composite{"fsquad.mtl"};
+};
+
+const frame_names_t& frame_names() {
+    static const frame_names_t names;
+    return names;
+}
+
 struct frame_layers_t {
     uint32_t lightindex, shadowmap, opaque, alphatest, transparent, backtransparent, soft, postopaque, highlight,
         postpostopaque, postpostpostopaque, cheap;
 };
 
-// Layers are numbered on first use, so they are asked by name.
-frame_layers_t frame_layers() {
-    const auto id = [](const char* name) { return uint32_t(qor3d::layer_id(name)); };
-    return {id("LIGHTINDEX"),     id("SHADOWMAP"),       id("OPAQUE"),         id("ALPHATEST"),
-            id("TRANSPARENT"),    id("BACKTRANSPARENT"), id("SOFT"),           id("POSTOPAQUE"),
-            id("HIGHLIGHT"),      id("POSTPOSTOPAQUE"),  id("POSTPOSTPOSTOPAQUE"), id("CHEAP")};
+frame_layers_t frame_layers(const frame_names_t& n) {
+    const auto id = [](const qor3d::layer_ref_t& layer) { return uint32_t(layer.get()); };
+    return {id(n.lightindex),  id(n.shadowmap),       id(n.opaque),         id(n.alphatest),
+            id(n.transparent), id(n.backtransparent), id(n.soft),           id(n.postopaque),
+            id(n.highlight),   id(n.postpostopaque),  id(n.postpostpostopaque), id(n.cheap)};
 }
 
 uint32_t bit(uint32_t layer) { return layer < 32 ? 1u << layer : 0u; }
@@ -119,18 +158,21 @@ platform::gpu_base_texture_t* texture_of(const qor3d::texture_record_t* record) 
     return record ? record->texture.get() : nullptr;
 }
 
-platform::gpu_base_texture_t* named_texture(stringhash name) { return texture_of(qor3d::find_texture(name)); }
+platform::gpu_base_texture_t* named_texture(const qor3d::texture_ref_t& texture) { return texture_of(texture.get()); }
 
-void bind(stringhash sampler, platform::gpu_base_texture_t* texture, stringhash block) {
-    qorrender::set_named_texture(sampler, texture, qor3d::find_samplerstate_block(block));
+void bind(const qorrender::sampler_ref_t& sampler, platform::gpu_base_texture_t* texture,
+          const qor3d::samplerstate_ref_t& block) {
+    qorrender::set_named_texture(sampler, texture, block.get());
 }
 
-void constant(stringhash name, const float4& value) { qorrender::set_constant_float4(name, value); }
+void constant(const qorrender::constant_ref_t& name, const float4& value) {
+    qorrender::set_constant_float4(name, value);
+}
 
 // The full-screen triangle as the only stream and the material's pass; false (and nothing applied)
 // when the material or its pass is missing.
-bool apply_fullscreen_pass(const application_t& app, stringhash material_name, uint32_t pass) {
-    const qor3d::material_t* material = qor3d::find_material(material_name);
+bool apply_fullscreen_pass(const application_t& app, const qor3d::material_ref_t& material_name, uint32_t pass) {
+    const qor3d::material_t* material = material_name.get();
     if (!material || pass >= qor3d::material_pass_count || !material->passes[pass].complete() ||
         !app.fullscreen_triangle)
         return false;
@@ -142,14 +184,14 @@ bool apply_fullscreen_pass(const application_t& app, stringhash material_name, u
 
 void draw_fullscreen_triangle() { qorrender::draw(platform::gpu_pt::triangle_list, 0, 1); }
 
-void draw_fullscreen(const application_t& app, stringhash material_name, uint32_t pass) {
+void draw_fullscreen(const application_t& app, const qor3d::material_ref_t& material_name, uint32_t pass) {
     if (apply_fullscreen_pass(app, material_name, pass))
         draw_fullscreen_triangle();
 }
 
 // The half-pixel correction of a target of that size.
 void fullscreen_transform(float width, float height) {
-    constant("fsquad_transform", {-1.0f / width, 1.0f / height, 0.0f, 0.0f});
+    constant(frame_names().transform, {-1.0f / width, 1.0f / height, 0.0f, 0.0f});
 }
 
 // The two eyes' view-projections for a camera (camera to world) and projection P: each eye moves
@@ -222,7 +264,8 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
     if (post_color.x <= threshold && post_color.y <= threshold && post_color.z <= threshold) {
         bind_main_target();
     } else {
-        const frame_layers_t layer = frame_layers();
+        const frame_names_t& n = frame_names();
+        const frame_layers_t layer = frame_layers(n);
         const float W = render_size.x, H = render_size.y, hw = half_size.x, hh = half_size.y;
         qorrender::render_target_t* targets = render_targets;
 
@@ -239,8 +282,8 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
             P2.m[0][0] *= (stereo_focus_distance - stereo_eye_separation) / stereo_focus_distance;
         float4x4 inverse_projection;
         inverse_projection.invert(P);
-        qorrender::set_constant_matrix("invProjMtx", inverse_projection);
-        constant("depth_to_linear",
+        qorrender::set_constant_matrix(n.inverse_projection, inverse_projection);
+        constant(n.depth_to_linear,
                  {inverse_projection.m[3][2], inverse_projection.m[2][3], inverse_projection.m[3][3], 0.0f});
 
         qor3d::set_camera(&camera, nullptr, &P2, nullptr);
@@ -287,39 +330,38 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
         }
 
         // Scene constants.
-        constant("qor_time", {game_time, std::fmod(game_time, 1.0f), game_time, game_time});
+        constant(n.time, {game_time, std::fmod(game_time, 1.0f), game_time, game_time});
         const float r0 = random_float(-1.0f, 1.0f);
         const float r1 = random_float(0.0f, 1.0f);
         const float r2 = random_float(-1.0f, 1.0f);
-        constant("qor_random", {r0, r1, r2, 0.0f});
-        constant("qor_constant_bloom", {bloom_exposure, bloom_intensity, grayscale_mode, 0.0f});
-        constant("qor_constant_post", {image_brightness, image_saturation, blur_brightness, blur_saturation});
-        constant("qor_constant_postcolor", post_color);
+        constant(n.random, {r0, r1, r2, 0.0f});
+        constant(n.bloom, {bloom_exposure, bloom_intensity, grayscale_mode, 0.0f});
+        constant(n.post, {image_brightness, image_saturation, blur_brightness, blur_saturation});
+        constant(n.post_colour, post_color);
         const int32_t light_variant = shadow_light_position.w > 0.5f ? 1 : 0;
         qorrender::vertex_shader_variant_index = light_variant;
         qorrender::pixel_shader_variant_index = light_variant;
-        constant("qor_caustics", {caustics_scale, std::fmod(caustics_phase, 1.0f), caustics_strength, 0.0f});
-        constant("qor_vpos_to_uv", {1.0f / W, 1.0f / H, 0.5f / W, 0.5f / H});
-        constant("qor_vpos_to_uv_half", {1.0f / hw, 1.0f / hh, 0.5f / hw, 0.5f / hh});
-        constant("qor_fog_color", fog_color);
+        constant(n.caustics, {caustics_scale, std::fmod(caustics_phase, 1.0f), caustics_strength, 0.0f});
+        constant(n.vpos_to_uv, {1.0f / W, 1.0f / H, 0.5f / W, 0.5f / H});
+        constant(n.vpos_to_uv_half, {1.0f / hw, 1.0f / hh, 0.5f / hw, 0.5f / hh});
+        constant(n.fog_colour, fog_color);
         const float fog_range = fog_planes[1] - fog_planes[0];
-        constant("qor_fog_planes", {1.0f / fog_range, -fog_planes[0] / fog_range, volumetric_b,
+        constant(n.fog_planes, {1.0f / fog_range, -fog_planes[0] / fog_range, volumetric_b,
                                     volumetric_c * std::exp(-camera.m[3][1] * volumetric_b)});
-        constant("light_color", light_color);
-        constant("ambient_color", ambient_color);
-        bind("QOR_TEXTURE_REFCUBE", texture_of(reflection_cube.get()), "clamp_bilinear.ssb");
+        constant(n.light_colour, light_color);
+        constant(n.ambient_colour, ambient_color);
+        bind(n.refcube, texture_of(reflection_cube.get()), n.clamp_bilinear);
         const uint32_t options = application_hooks.settings_options ? application_hooks.settings_options() : 0;
         const bool wire = (options >> 19) & 1u;
-        bind("QOR_TEXTURE_WIRETEXTURE2", named_texture(wire ? "textures/texturewire" : "textures/texturewire2"),
-             "quality.ssb");
-        bind("QOR_TEXTURE_FOAM", named_texture("foam"), "wrap_trilinear.ssb");
-        bind("QOR_TEXTURE_C64_0", named_texture("textures/c64_0"), "clamp_point.ssb");
-        bind("QOR_TEXTURE_C64_1", named_texture("textures/c64_1"), "clamp_point.ssb");
-        bind("QOR_TEXTURE_DITHER4X4", named_texture("textures/dither4x4"), "wrap_point.ssb");
+        bind(n.wire, named_texture(wire ? n.wire_texture : n.wire_texture2), n.quality);
+        bind(n.foam, named_texture(n.foam_texture), n.wrap_trilinear);
+        bind(n.c64_0, named_texture(n.c64_0_texture), n.clamp_point);
+        bind(n.c64_1, named_texture(n.c64_1_texture), n.clamp_point);
+        bind(n.dither, named_texture(n.dither_texture), n.wrap_point);
         if (platform::gpu_base_texture_t* caustics = texture_of(caustics_texture.get()))
-            bind("QOR_TEXTURE_CAUSTICS", caustics, "wrap_trilinear.ssb");
+            bind(n.caustics_sampler, caustics, n.wrap_trilinear);
         else
-            bind("QOR_TEXTURE_CAUSTICS", named_texture("black"), "clamp_point.ssb");
+            bind(n.caustics_sampler, named_texture(n.black), n.clamp_point);
 
         qor3d::render_shadows(*this, camera, P2);
 
@@ -339,7 +381,7 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
             reflected.draw_layer(layer.postopaque, mirror_min_size, nullptr, nullptr, nullptr);
             qorrender::set_cull_flip(false);
             targets[role::reflection].resolve();
-            bind("QOR_TEXTURE_REFLECTION", targets[role::reflection].texture, "clamp_bilinear.ssb");
+            bind(n.reflection, targets[role::reflection].texture, n.clamp_bilinear);
         }
 
         // Main pass.
@@ -370,16 +412,16 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
         qorrender::vertex_shader_variant_index = saved_vertex_variant;
         two_view_off();
         targets[role::depth_texture].resolve();
-        bind("QOR_TEXTURE_MSAADEPTH", targets[role::depth_texture].texture, "clamp_point.ssb");
+        bind(n.msaa_depth, targets[role::depth_texture].texture, n.clamp_point);
         colour_writes(d, all_channels);
 
         // Half-size linear depth.
         set_targets(d, targets[role::half_linear_depth], &targets[role::half_depth]);
-        constant("fsquad_uv_transform", {1.0f, 1.0f, 0.25f / W, 0.25f / H});
+        constant(n.uv_transform, {1.0f, 1.0f, 0.25f / W, 0.25f / H});
         fullscreen_transform(hw, hh);
-        draw_fullscreen(*this, "depthtolinear.mtl", layer.opaque);
+        draw_fullscreen(*this, n.depth_to_linear_material, layer.opaque);
         targets[role::half_linear_depth].resolve();
-        bind("QOR_TEXTURE_HALFDEPTH", targets[role::half_linear_depth].texture, "clamp_point.ssb");
+        bind(n.half_depth, targets[role::half_linear_depth].texture, n.clamp_point);
 
         // Half-size soft particles.
         set_targets(d, targets[role::soft], &targets[role::half_depth]);
@@ -387,7 +429,7 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
         two_view_on(hw, hh, eyes);
         main.draw_layer(layer.soft, 0.0f, nullptr, nullptr, nullptr);
         targets[role::soft].resolve();
-        bind("QOR_TEXTURE_HALFSOFT", targets[role::soft].texture, "clamp_bilinear.ssb");
+        bind(n.half_soft, targets[role::soft].texture, n.clamp_bilinear);
 
         // Late layers.
         set_targets(d, targets[role::main_colour], &targets[role::main_depth]);
@@ -401,44 +443,44 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
         two_view_off();
 
         // The soft particles brought up to full size (red, green and blue only).
-        constant("fsquad_uv_transform", {1.0f, 1.0f, 0.5f / W, 0.5f / H});
+        constant(n.uv_transform, {1.0f, 1.0f, 0.5f / W, 0.5f / H});
         fullscreen_transform(W, H);
-        constant("fxaa0", {-0.5f / hw, -0.5f / hh, 0.5f / hw, 0.5f / hh});
-        constant("fxaa1", {-2.0f / hw, -2.0f / hh, 2.0f / hw, 2.0f / hh});
-        constant("fxaa2", {8.0f / hw, 8.0f / hh, -4.0f / hw, -4.0f / hh});
-        constant("fxaa3", {1.0f, -1.0f, 0.25f, -0.25f});
-        draw_fullscreen(*this, "upscale.mtl", layer.opaque);
+        constant(n.fxaa0, {-0.5f / hw, -0.5f / hh, 0.5f / hw, 0.5f / hh});
+        constant(n.fxaa1, {-2.0f / hw, -2.0f / hh, 2.0f / hw, 2.0f / hh});
+        constant(n.fxaa2, {8.0f / hw, 8.0f / hh, -4.0f / hw, -4.0f / hh});
+        constant(n.fxaa3, {1.0f, -1.0f, 0.25f, -0.25f});
+        draw_fullscreen(*this, n.upscale, layer.opaque);
 
         two_view_on(W, H, eyes);
         colour_writes(d, all_channels);
         main.draw_layer(layer.transparent, 0.0f, positions, colours, light_layers);
         two_view_off();
         targets[role::main_colour].resolve();
-        bind("QOR_TEXTURE_FRAMEBUFFER", targets[role::main_colour].texture, "clamp_bilinear.ssb");
+        bind(n.framebuffer, targets[role::main_colour].texture, n.clamp_bilinear);
 
         // Bloom: the bright parts into A, then blurred back and forth between B and A.
         qorrender::render_target_t& bloom_a = targets[role::reflection];
         qorrender::render_target_t& bloom_b = targets[role::soft];
         set_targets(d, bloom_a, nullptr);
-        constant("fsquad_uv_transform", {1.0f, 1.0f, 0.5f / W, 0.5f / H});
+        constant(n.uv_transform, {1.0f, 1.0f, 0.5f / W, 0.5f / H});
         fullscreen_transform(W, H);
-        draw_fullscreen(*this, "bloomcut.mtl", layer.opaque);
+        draw_fullscreen(*this, n.bloom_cut, layer.opaque);
         bloom_a.resolve();
-        const bool blur = apply_fullscreen_pass(*this, "gaussian.mtl", layer.opaque);
+        const bool blur = apply_fullscreen_pass(*this, n.gaussian, layer.opaque);
         const int32_t rounds = std::max(2, (int32_t(std::floor(hw)) + 320) / 640 + 1);
         float spread = 1.0f;
         for (int32_t i = 0; i < rounds; ++i) {
             const float step = (1.0f - blur_strength) + blur_strength * spread;
             set_targets(d, bloom_b, nullptr);
-            bind("QOR_TEXTURE_BLOOM", bloom_a.texture, "clamp_bilinear.ssb");
-            constant("fsquad_uv_transform", {step, 0.0f, 0.5f / hw, 0.5f / hh});
+            bind(n.bloom_sampler, bloom_a.texture, n.clamp_bilinear);
+            constant(n.uv_transform, {step, 0.0f, 0.5f / hw, 0.5f / hh});
             fullscreen_transform(hw, hh);
             if (blur)
                 draw_fullscreen_triangle();
             bloom_b.resolve();
             set_targets(d, bloom_a, nullptr);
-            bind("QOR_TEXTURE_BLOOM", bloom_b.texture, "clamp_bilinear.ssb");
-            constant("fsquad_uv_transform", {0.0f, step, 0.5f / hw, 0.5f / hh});
+            bind(n.bloom_sampler, bloom_b.texture, n.clamp_bilinear);
+            constant(n.uv_transform, {0.0f, step, 0.5f / hw, 0.5f / hh});
             if (blur)
                 draw_fullscreen_triangle();
             bloom_a.resolve();
@@ -449,12 +491,12 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
         set_targets(d, targets[role::final_image], nullptr);
         const int32_t saved_pixel_variant = qorrender::pixel_shader_variant_index;
         qorrender::pixel_shader_variant_index = final_filter_mode;
-        bind("QOR_TEXTURE_BLOOM", bloom_a.texture, "clamp_bilinear.ssb");
-        constant("fsquad_uv_transform", {1.0f, 1.0f, 0.0f, 0.0f});
+        bind(n.bloom_sampler, bloom_a.texture, n.clamp_bilinear);
+        constant(n.uv_transform, {1.0f, 1.0f, 0.0f, 0.0f});
         const float gamma = frame_gamma(gamma_values, two_views_requested);
-        constant("qor_constant_gamma", {gamma, gamma, gamma, 1.0f});
+        constant(n.gamma, {gamma, gamma, gamma, 1.0f});
         fullscreen_transform(float(render_width), float(render_height));
-        draw_fullscreen(*this, "fsquad.mtl", layer.opaque);
+        draw_fullscreen(*this, n.composite, layer.opaque);
         qorrender::pixel_shader_variant_index = saved_pixel_variant;
     }
 
@@ -503,7 +545,8 @@ void application_t::draw_overlay() {
     };
     for (auto it = gui_overlays.begin(); it != gui_overlays.end(); ++it)
         std::rotate(std::upper_bound(gui_overlays.begin(), it, *it, before), it, it + 1);
-    const uint32_t opaque = uint32_t(qor3d::layer_id("OPAQUE"));
+    static const qor3d::layer_ref_t opaque_layer{"OPAQUE"};
+    const uint32_t opaque = uint32_t(opaque_layer.get());
     for (size_t i = 0; i < gui_overlays.size(); ++i)
         gui_overlays[i].renderer->draw(opaque);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 
+#include "Core/named_lookup.h"
 #include "Json/stringhash.h"
 
 constexpr uint32_t lifetime_level_count = 4;
@@ -28,7 +29,11 @@ public:
 
     // The record of that name in the level, created when missing; null for a level out of range.
     Record* at(uint32_t level, stringhash name) {
-        return level < lifetime_level_count ? &levels_[level][name.value] : nullptr;
+        if (level >= lifetime_level_count)
+            return nullptr;
+        auto [it, added] = levels_[level].try_emplace(name.value);
+        revision_ += added ? 1 : 0;
+        return &it->second;
     }
 
     // Calls f(record) for every record of levels n to 3, level by level in name order.
@@ -44,45 +49,22 @@ public:
         for (uint32_t l = level; l < lifetime_level_count; ++l)
             levels_[l].clear();
         ++releases_;
+        ++revision_;
     }
 
     // Moves at every release: a record pointer taken before it moved may be gone.
     uint32_t release_count() const { return releases_; }
+    // Moves at every release and every record added: what a name finds may have changed.
+    uint32_t revision() const { return revision_; }
 
 private:
     std::map<uint32_t, Record> levels_[lifetime_level_count];
     uint32_t releases_ = 0;
+    uint32_t revision_ = 0;
 };
 
-// A record held across updates, checked rather than owned: its name, and the record found for it
-// while the registry's release count stood where it was read. Once a release has happened it looks
-// the name up again, so it never reads a freed record; a name no longer registered reads as null.
-// `find` and `releases` are the registry's lookup and release count.
-template <class Record, Record* (*find)(stringhash), uint32_t (*releases)()>
-class level_ref_t {
-public:
-    level_ref_t() = default;
-    explicit level_ref_t(stringhash name) { bind(name); }
-
-    void bind(stringhash name) {
-        name_ = name;
-        record_ = find(name);
-        releases_ = releases();
-    }
-    void clear() { *this = level_ref_t(); }
-
-    // The record, or null when the name is not registered (any more).
-    Record* get() const {
-        if (releases_ != releases()) {
-            record_ = find(name_);
-            releases_ = releases();
-        }
-        return record_;
-    }
-    stringhash name() const { return name_; }
-
-private:
-    stringhash name_;
-    mutable Record* record_ = nullptr;
-    mutable uint32_t releases_ = 0;
-};
+// A record held across updates, checked rather than owned (named_lookup_t): once `changes` has moved
+// (the registry's release count, or its revision) it looks the name up again, so it never reads a freed
+// record; a name no longer registered reads as null.
+template <class Record, Record* (*find)(stringhash), uint32_t (*changes)()>
+using level_ref_t = named_lookup_t<Record*, find, changes>;

@@ -146,6 +146,8 @@ void load(font_t& font, stringhash name, binary_stream_t& stream) {
     // Lookups are binary searches: a table written out of order is put in order once here.
     std::stable_sort(font.glyphs.begin(), font.glyphs.end(),
                      [](const glyph_t& a, const glyph_t& b) { return a.code < b.code; });
+    // The codes of most texts resolved once, so a frame's texts search for none of their glyphs.
+    font.index_glyphs();
 }
 
 int32_t last_input_device() { return current_locale ? current_locale->last_input_device : 3; }
@@ -165,9 +167,26 @@ uint32_t font_button_code(uint32_t code, int32_t device) {
 const glyph_t* font_t::find_glyph(uint32_t code) const {
     if (buttons)
         code = font_button_code(code, last_input_device());
+    if (code < indexed_codes && indexed_any_ && indexed_table_ == glyphs.data() && indexed_size_ == glyphs.size()) {
+        const int32_t i = indexed_[code];
+        return i < 0 ? nullptr : &glyphs[size_t(i)];
+    }
     if (const glyph_t* g = search(glyphs, code))
         return g;
     return code == 0xFFFD ? nullptr : search(glyphs, 0xFFFD);
+}
+
+void font_t::index_glyphs() {
+    const glyph_t* fallback = search(glyphs, 0xFFFD);
+    for (uint32_t code = 0; code < indexed_codes; ++code) {
+        const glyph_t* g = search(glyphs, code);
+        if (!g)
+            g = fallback;
+        indexed_[code] = g ? int32_t(g - glyphs.data()) : -1;
+    }
+    indexed_table_ = glyphs.data();
+    indexed_size_ = glyphs.size();
+    indexed_any_ = true;
 }
 
 void font_system_init() {}

@@ -4,6 +4,7 @@
 // font_file.h), the texture is the renderer's texture of the same name. Button fonts hold up to four
 // banks of controller pictures; a text writes a button as a plain letter and the lookup picks the bank
 // of the input device used last.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,16 @@ struct font_t {
 
     // The glyph of a code, U+FFFD's for a code the table lacks, or null.
     const glyph_t* find_glyph(uint32_t code) const;
+    // Resolves the lookups of the first 256 codes once, from the glyphs as they are now: find_glyph
+    // then answers them without a search, for as long as the glyph table is not replaced or resized.
+    void index_glyphs();
+
+private:
+    static constexpr uint32_t indexed_codes = 256;
+    std::array<int32_t, indexed_codes> indexed_{}; // glyph index per code, -1 for none
+    const glyph_t* indexed_table_ = nullptr;       // the table indexed_ was made from, and its size
+    size_t indexed_size_ = 0;
+    bool indexed_any_ = false;
 };
 
 // The picture a button letter stands for in a button font: bank base (by input device: 0 -> 2048,

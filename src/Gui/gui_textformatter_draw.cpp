@@ -17,7 +17,8 @@ std::vector<gui_vertex_t> scratch;
 bool turned_in_columns(uint16_t code) { return code == 0x300C || code == 0x300D || code == 0x30FC; }
 
 const qor3d::material_t* batch_material(const font_t& font, uint32_t layer) {
-    const qor3d::material_t* m = qor3d::find_material(font.mono ? name_hash("font_mono.mtl") : name_hash("font.mtl"));
+    static const qor3d::material_ref_t colour{"font.mtl"}, mono{"font_mono.mtl"};
+    const qor3d::material_t* m = (font.mono ? mono : colour).get();
     if (!m || layer >= qor3d::material_pass_count || !m->passes[layer].complete())
         return nullptr;
     return m;

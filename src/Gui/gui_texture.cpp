@@ -36,7 +36,10 @@ void gui_texture_t::on_activated() {
 }
 
 void gui_texture_t::set_texture(stringhash name) {
-    texture.bind(name);
+    // Held, the texture is looked up again only after textures came or went: naming the same one each
+    // frame searches for nothing.
+    if (!texture.bound() || texture.name() != name)
+        texture.bind(name);
     current_texture = name;
 }
 

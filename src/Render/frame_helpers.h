@@ -5,6 +5,7 @@
 
 #include "Core/Math/matrix.h"
 #include "Json/stringhash.h"
+#include "Render/shader_constants.h"
 
 namespace platform {
 class gpu_base_texture_t;
@@ -21,8 +22,11 @@ inline float render_vertical_fov(float fov, bool cinematic) { return fov * (cine
 
 // Registers the name with four registers (when new) and stores the matrix there, row after row.
 void set_constant_matrix(stringhash name, const float4x4& m);
+void set_constant_matrix(const matrix_constant_ref_t& name, const float4x4& m);
 // Registers the sampler name with one slot (when new) and stores the texture and block there (a null
 // block is the default block, a null texture none).
 void set_named_texture(stringhash name, platform::gpu_base_texture_t* texture, const samplerstate_block_t* block);
+void set_named_texture(const sampler_ref_t& name, platform::gpu_base_texture_t* texture,
+                       const samplerstate_block_t* block);
 
 } // namespace qorrender

@@ -8,13 +8,15 @@ namespace {
 // The two fixed layers are there from the start, so no earlier use of another name can take
 // their ids.
 std::map<uint32_t, int32_t> initial_layers() {
-    return {{stringhash("LIGHTINDEX").value, 0}, {stringhash("SHADOWMAP").value, 1}};
+    return {{stringhash("LIGHTINDEX").value, lightindex_layer}, {stringhash("SHADOWMAP").value, shadowmap_layer}};
 }
 
 std::map<uint32_t, int32_t>& layers() {
     static std::map<uint32_t, int32_t> map = initial_layers();
     return map;
 }
+
+uint32_t forgotten = 0;
 
 } // namespace
 
@@ -25,6 +27,11 @@ int32_t layer_id(stringhash name) {
 
 uint32_t layer_count() { return uint32_t(layers().size()); }
 
-void clear_layer_ids() { layers() = initial_layers(); }
+void clear_layer_ids() {
+    layers() = initial_layers();
+    ++forgotten;
+}
+
+uint32_t layer_revision() { return forgotten; }
 
 } // namespace qor3d

@@ -24,6 +24,9 @@ constexpr stringhash key_pixel_shader = name_hash("PIXELSHADER");
 constexpr stringhash key_null_pixel_shader = name_hash("NULLPIXELSHADER");
 constexpr stringhash key_sampler_state = name_hash("SAMPLERSTATE");
 
+// Moves with every name added and at every emptying, for the material_ref_t that keep look-ups.
+uint32_t materials_changed = 0;
+
 // Records stay at their address: meshes and the frame keep pointers to them.
 std::map<stringhash, material_t>& materials() {
     static std::map<stringhash, material_t> registry;
@@ -150,7 +153,9 @@ void load_material(stringhash& name, binary_stream_t& stream) {
     const std::unique_ptr<json_object_t> document = read_document(stream);
     if (!document)
         return;
-    material_t& material = materials()[name];
+    auto [entry, added] = materials().try_emplace(name);
+    materials_changed += added ? 1 : 0;
+    material_t& material = entry->second;
     material.name = name;
     material.programs_prepared = false;
     for (const json_member_t& member : document->members) {
@@ -186,7 +191,12 @@ void apply_material_pass(const material_pass_t& pass) {
     }
 }
 
-void clear_materials() { materials().clear(); }
+uint32_t material_revision() { return materials_changed; }
+
+void clear_materials() {
+    materials().clear();
+    ++materials_changed;
+}
 
 void for_each_material(const std::function<void(material_t&)>& visit) {
     for (auto& [name, material] : materials())

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "Core/named_lookup.h"
 #include "Json/stringhash.h"
 
 class binary_stream_t;
@@ -58,6 +59,10 @@ struct material_t {
 void load_material(stringhash& name, binary_stream_t& stream);
 // The material of that file name, or null.
 material_t* find_material(stringhash name);
+// Moves whenever a material name is added and when the registry is emptied.
+uint32_t material_revision();
+// A material held by name across frames: looked up once, and again only after materials came or went.
+using material_ref_t = named_lookup_t<material_t*, find_material, material_revision>;
 // Applies one pass before a draw: its render-state block, both shaders (at the current variant indices)
 // and the sampler-state blocks of its slots up to the first without one. Textures are bound by the caller.
 void apply_material_pass(const material_pass_t& pass);

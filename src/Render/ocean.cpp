@@ -401,17 +401,18 @@ void ocean_frame_step(render_state_t& app) {
     upload(height_texture, ocean.heights, n * sizeof(float), n);
     upload(normal_texture, ocean.normal_map, n * 4, n);
 
-    qorrender::set_texture(qorrender::register_sampler("QOR_TEXTURE_OCEAN", 1), height_texture,
-                           qor3d::find_samplerstate_block("wrap_point.ssb"));
-    qorrender::set_texture(qorrender::register_sampler("QOR_TEXTURE_OCEANNORMAL", 1), normal_texture,
-                           qor3d::find_samplerstate_block("quality.ssb"));
+    // Looked up at the first step and kept.
+    static const qorrender::sampler_ref_t height_sampler{"QOR_TEXTURE_OCEAN"},
+        normal_sampler{"QOR_TEXTURE_OCEANNORMAL"};
+    static const qor3d::samplerstate_ref_t wrap_point{"wrap_point.ssb"}, quality{"quality.ssb"};
+    static const qorrender::constant_ref_t shading{"qor_ocean"}, mirror{"qor_mirror_level"}, colour{"qor_ocean_color"};
+    qorrender::set_texture(height_sampler.get(), height_texture, wrap_point.get());
+    qorrender::set_texture(normal_sampler.get(), normal_texture, quality.get());
 
     const ocean_parameters_t& p = app.ocean_parameters;
-    qorrender::set_constant_float4("qor_ocean", {p.shading[0], p.shading[1], p.shading[2], p.shading[3]});
-    qorrender::set_constant_float4("qor_mirror_level",
-                                   {app.mirror_level, app.mirror_level, app.mirror_level, app.mirror_level});
-    qorrender::set_constant_float4("qor_ocean_color",
-                                   {p.color.x, p.color.y, p.color.z, 1.0f / std::max(p.depth_scale, 0.0001f)});
+    qorrender::set_constant_float4(shading, {p.shading[0], p.shading[1], p.shading[2], p.shading[3]});
+    qorrender::set_constant_float4(mirror, {app.mirror_level, app.mirror_level, app.mirror_level, app.mirror_level});
+    qorrender::set_constant_float4(colour, {p.color.x, p.color.y, p.color.z, 1.0f / std::max(p.depth_scale, 0.0001f)});
 
     // The next frame waits for it: a worker runs it beside the frame when the last step had room before
     // its wait (a draw that takes time), else a worker that is awake anyway or that wait runs it.

@@ -61,7 +61,7 @@ void release_resources(uint32_t level) {
 
 texture_record_t* find_texture(stringhash name) { return textures.find(name); }
 
-uint32_t resources_release_count() { return textures.release_count(); }
+uint32_t texture_revision() { return textures.revision(); }
 
 const texture_record_t& default_texture() { return default_texture_record; }
 

@@ -27,10 +27,11 @@ void release_resources(uint32_t level);
 // The texture of that name at any level, or null. A record whose file did not load has no texture.
 // The record lives until its level is released: hold a texture_ref_t across updates.
 texture_record_t* find_texture(stringhash name);
-// Moves at every release of levels.
-uint32_t resources_release_count();
-// A texture held by name across updates: null once its level is released (or before it loads).
-using texture_ref_t = level_ref_t<texture_record_t, find_texture, resources_release_count>;
+// Moves at every release of levels and every texture added.
+uint32_t texture_revision();
+// A texture held by name across updates, looked up once and again only after textures came or went:
+// null once its level is released, and until a texture of that name loads.
+using texture_ref_t = level_ref_t<texture_record_t, find_texture, texture_revision>;
 // The device texture of a held texture, or null.
 inline platform::gpu_base_texture_t* texture_of(const texture_ref_t& ref) {
     const texture_record_t* record = ref.get();

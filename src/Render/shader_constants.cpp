@@ -52,6 +52,7 @@ name_registry_t& sampler_names() {
 }
 
 float4 constants[constant_register_count];
+uint32_t rewinds = 0;
 
 struct slot_t {
     platform::gpu_base_texture_t* texture = nullptr;
@@ -80,7 +81,16 @@ void shader_names_rewind(const shader_names_mark_t& mark) {
     sampler_names().rewind(mark.sampler_names, mark.sampler_slots);
     mark_constants_dirty();
     state_dirty_flags |= state_dirty::textures_samplers;
+    ++rewinds;
 }
+
+uint32_t shader_names_revision() { return rewinds; }
+
+uint32_t vector_register_of(stringhash name) { return register_constant(name, 1); }
+
+uint32_t matrix_register_of(stringhash name) { return register_constant(name, 4); }
+
+uint32_t sampler_slot_of(stringhash name) { return register_sampler(name, 1); }
 
 uint32_t constant_registers_used() { return constant_names().next; }
 
@@ -88,6 +98,12 @@ uint32_t sampler_slots_used() { return sampler_names().next; }
 
 void set_constant_float4(stringhash name, const float4& value) {
     if (float4* r = constant_by_name(name))
+        *r = value;
+    mark_constants_dirty();
+}
+
+void set_constant_float4(const constant_ref_t& name, const float4& value) {
+    if (float4* r = constant_register(name.get()))
         *r = value;
     mark_constants_dirty();
 }

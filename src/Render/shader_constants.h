@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Core/Math/vector.h"
+#include "Core/named_lookup.h"
 #include "Json/stringhash.h"
 
 namespace platform {
@@ -34,20 +35,34 @@ uint32_t sampler_slots_used();
 // For tests and fuzz targets, so that each case starts from the same registries: a mark of what
 // both registries hold, and the return to it, which forgets every name registered since and hands
 // its registers and slots out again (its slots emptied). Registers and slots looked up since the
-// mark and kept (in a function-local static, a loaded shader or material) must not be used after
-// the return, so take the mark once everything that keeps one is set up, and empty what holds
-// them (materials, shaders, models) before returning.
+// mark and kept bare (in a function-local static, a loaded shader or material) must not be used
+// after the return, so take the mark once everything that keeps one is set up, and empty what holds
+// them (materials, shaders, models) before returning; the look-ups below register their names again.
 struct shader_names_mark_t {
     uint32_t constant_names = 0, constant_registers = 0;
     uint32_t sampler_names = 0, sampler_slots = 0;
 };
 shader_names_mark_t shader_names_mark();
 void shader_names_rewind(const shader_names_mark_t& mark);
+// Moves at every return to a mark.
+uint32_t shader_names_revision();
+
+// register_constant with one register and with four (a matrix), register_sampler with one slot.
+uint32_t vector_register_of(stringhash name);
+uint32_t matrix_register_of(stringhash name);
+uint32_t sampler_slot_of(stringhash name);
+// A name's register or slot kept across frames: registered once, and again only after a return to a
+// mark, so the frame's writers address their inputs without a search.
+using constant_ref_t = named_lookup_t<uint32_t, vector_register_of, shader_names_revision>;
+using matrix_constant_ref_t = named_lookup_t<uint32_t, matrix_register_of, shader_names_revision>;
+using sampler_ref_t = named_lookup_t<uint32_t, sampler_slot_of, shader_names_revision>;
 
 // ---- constants (every write marks the constants for the next commit)
 
 // Registers the name with one register when new and stores the value.
 void set_constant_float4(stringhash name, const float4& value);
+// The same through a kept look-up.
+void set_constant_float4(const constant_ref_t& name, const float4& value);
 // `count` registers of four floats from `values` into the registers from `first` on; what would lie
 // past the last register is dropped.
 void set_constants(uint32_t first, const float* values, uint32_t count);

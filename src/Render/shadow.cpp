@@ -34,13 +34,25 @@ float4x4 ortho(float left, float right, float bottom, float top, float z_near, f
     return m;
 }
 
-platform::gpu_base_texture_t* named_texture(stringhash name) {
-    const texture_record_t* record = find_texture(name);
-    return record ? record->texture.get() : nullptr;
+// What the shadows ask for by name, looked up at their first frame and kept.
+struct shadow_names_t {
+    texture_ref_t white{"white"}, spot{"spot"};
+    qorrender::sampler_ref_t shadow_map{"QOR_TEXTURE_SHADOWMAP"}, projector{"QOR_TEXTURE_PROJECTOR"};
+    samplerstate_ref_t clamp_point{"clamp_point.ssb"}, clamp_bilinear{"clamp_bilinear.ssb"};
+    qorrender::constant_ref_t fade{"qor_shadow_fade"}, light_pos{"light_pos"}, light_dir{"light_dir"};
+    qorrender::matrix_constant_ref_t shadow_matrix{"mtxShadow"};
+};
+
+const shadow_names_t& shadow_names() {
+    static const shadow_names_t names;
+    return names;
 }
 
-void bind(stringhash sampler, platform::gpu_base_texture_t* texture, stringhash block) {
-    qorrender::set_named_texture(sampler, texture, find_samplerstate_block(block));
+platform::gpu_base_texture_t* named_texture(const texture_ref_t& texture) { return texture_of(texture); }
+
+void bind(const qorrender::sampler_ref_t& sampler, platform::gpu_base_texture_t* texture,
+          const samplerstate_ref_t& block) {
+    qorrender::set_named_texture(sampler, texture, block.get());
 }
 
 uint32_t float_bits(float f) { return std::bit_cast<uint32_t>(f); }
@@ -114,7 +126,7 @@ bool spot_view(float4x4& view, const float4& position, const float4& direction) 
 }
 
 void draw_shadow_pass(render_state_t& app, const shadow_projection_t& s) {
-    const uint32_t layer = uint32_t(layer_id("SHADOWMAP"));
+    const uint32_t layer = uint32_t(shadowmap_layer);
     set_camera(nullptr, &s.view, &s.caster, nullptr);
     render_queue_t& queue = app.render_queues[2];
     app.render_world.build_queue(queue, 1u << layer, 0, 0, 0, nullptr, view_frustum);
@@ -146,8 +158,9 @@ void draw_shadow_pass(render_state_t& app, const shadow_projection_t& s) {
     }
     map.resolve();
 
-    bind("QOR_TEXTURE_SHADOWMAP", map.texture, "clamp_bilinear.ssb");
-    qorrender::set_constant_matrix("mtxShadow", view_projection * clip_to_texture);
+    const shadow_names_t& n = shadow_names();
+    bind(n.shadow_map, map.texture, n.clamp_bilinear);
+    qorrender::set_constant_matrix(n.shadow_matrix, view_projection * clip_to_texture);
 }
 
 } // namespace
@@ -197,26 +210,27 @@ shadow_projection_t compute_shadow_projection(const render_state_t& app, const f
 
 void render_shadows(render_state_t& app, const float4x4& camera, const float4x4& projection) {
     const shadow_projection_t s = compute_shadow_projection(app, camera, projection);
+    const shadow_names_t& n = shadow_names();
     switch (s.path) {
     case shadow_path::none:
-        qorrender::set_constant_float4("qor_shadow_fade", {0.0f, 1.0f, 0.0f, 0.0f});
-        bind("QOR_TEXTURE_SHADOWMAP", named_texture("white"), "clamp_point.ssb");
-        qorrender::set_constant_matrix("mtxShadow", float4x4::identity_matrix());
+        qorrender::set_constant_float4(n.fade, {0.0f, 1.0f, 0.0f, 0.0f});
+        bind(n.shadow_map, named_texture(n.white), n.clamp_point);
+        qorrender::set_constant_matrix(n.shadow_matrix, float4x4::identity_matrix());
         break;
     case shadow_path::directional: {
         const float start = app.shadow_planes[1], range = app.shadow_planes[2] - start;
-        qorrender::set_constant_float4("qor_shadow_fade", {1.0f / range, -start / range, 0.0f, 0.0f});
-        bind("QOR_TEXTURE_PROJECTOR", named_texture("white"), "clamp_bilinear.ssb");
+        qorrender::set_constant_float4(n.fade, {1.0f / range, -start / range, 0.0f, 0.0f});
+        bind(n.projector, named_texture(n.white), n.clamp_bilinear);
         draw_shadow_pass(app, s);
         break;
     }
     case shadow_path::spot:
-        bind("QOR_TEXTURE_PROJECTOR", named_texture("spot"), "clamp_bilinear.ssb");
+        bind(n.projector, named_texture(n.spot), n.clamp_bilinear);
         draw_shadow_pass(app, s);
         break;
     }
-    qorrender::set_constant_float4("light_pos", app.shadow_light_position - float4(camera.translation(), 1.0f));
-    qorrender::set_constant_float4("light_dir", app.shadow_light_direction);
+    qorrender::set_constant_float4(n.light_pos, app.shadow_light_position - float4(camera.translation(), 1.0f));
+    qorrender::set_constant_float4(n.light_dir, app.shadow_light_direction);
 }
 
 } // namespace qor3d

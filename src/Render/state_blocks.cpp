@@ -427,6 +427,9 @@ bool in_enumeration(stringhash key, uint32_t value) {
     return true;
 }
 
+// Moves with every name added and at every emptying, for the look-ups kept by name.
+uint32_t blocks_changed = 0;
+
 std::map<stringhash, renderstate_block_t>& renderstate_blocks() {
     static std::map<stringhash, renderstate_block_t> registry;
     return registry;
@@ -497,14 +500,18 @@ void load_renderstate_block(stringhash& name, binary_stream_t& stream) {
     const std::unique_ptr<json_object_t> document = read_document(stream);
     if (!document)
         return;
-    read_fields(renderstate_blocks()[name], renderstate_fields, *document);
+    auto [entry, added] = renderstate_blocks().try_emplace(name);
+    blocks_changed += added ? 1 : 0;
+    read_fields(entry->second, renderstate_fields, *document);
 }
 
 void load_samplerstate_block(stringhash& name, binary_stream_t& stream) {
     const std::unique_ptr<json_object_t> document = read_document(stream);
     if (!document)
         return;
-    samplerstate_block_t& block = samplerstate_blocks()[name];
+    auto [entry, added] = samplerstate_blocks().try_emplace(name);
+    blocks_changed += added ? 1 : 0;
+    samplerstate_block_t& block = entry->second;
     read_fields(block, samplerstate_fields, *document);
     force_anisotropy(block);
 }
@@ -519,6 +526,8 @@ qorrender::samplerstate_block_t* find_samplerstate_block(stringhash name) {
     return it == samplerstate_blocks().end() ? nullptr : &it->second;
 }
 
+uint32_t state_block_revision() { return blocks_changed; }
+
 size_t renderstate_block_count() { return renderstate_blocks().size(); }
 
 size_t samplerstate_block_count() { return samplerstate_blocks().size(); }
@@ -527,6 +536,7 @@ void clear_state_blocks() {
     qorrender::forget_state_blocks();
     renderstate_blocks().clear();
     samplerstate_blocks().clear();
+    ++blocks_changed;
 }
 
 } // namespace qor3d

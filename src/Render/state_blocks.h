@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "Core/named_lookup.h"
 #include "Json/stringhash.h"
 
 class binary_stream_t;
@@ -111,6 +112,11 @@ void load_samplerstate_block(stringhash& name, binary_stream_t& stream);
 // The registered block, or null.
 qorrender::renderstate_block_t* find_renderstate_block(stringhash name);
 qorrender::samplerstate_block_t* find_samplerstate_block(stringhash name);
+// Moves whenever a block name is added to either registry and when they are emptied.
+uint32_t state_block_revision();
+// A sampler-state block held by name across frames: looked up once, and again only after blocks came or went.
+using samplerstate_ref_t =
+    named_lookup_t<qorrender::samplerstate_block_t*, find_samplerstate_block, state_block_revision>;
 size_t renderstate_block_count();
 size_t samplerstate_block_count();
 

@@ -26,6 +26,18 @@ TEST_F(LevelRegistry, EveryReleaseCounts) {
     EXPECT_EQ(registry.release_count(), before + 2);
 }
 
+// The revision moves with every release and every record added, not when at() finds one that is there.
+TEST_F(LevelRegistry, TheRevisionMovesWithEveryRecordAddedAndEveryRelease) {
+    const uint32_t before = registry.revision();
+    registry.at(1, "one");
+    registry.at(1, "one");
+    registry.at(2, "two");
+    registry.at(4, "none"); // no such level: nothing added
+    EXPECT_EQ(registry.revision(), before + 2);
+    registry.release(3);
+    EXPECT_EQ(registry.revision(), before + 3);
+}
+
 // A held record is looked up again after a release: gone with its level, kept with a lower one, and
 // found anew when its name is registered again.
 TEST_F(LevelRegistry, AHeldRecordReadsNullOnceItsLevelIsReleased) {

@@ -464,6 +464,40 @@ TEST_F(Fonts, ButtonLettersPickTheBankOfTheLastInputDevice) {
     EXPECT_EQ(load("fonts/plain", raw0({glyph('A')}))->find_glyph('A')->code, uint32_t('A'));
 }
 
+// The first 256 codes of a loaded font are resolved at load and answered without a search: every one
+// gives what the search gives (its glyph, U+FFFD's, or none), in plain, unsorted, fallback-less and
+// button fonts under each device; a copy of the font, whose table is another, searches its own.
+TEST_F(Fonts, LoadedFontsAnswerTheirFirstCodesAsTheSearchDoes) {
+    texture("fonts/latin", 256, 256);
+    texture("fonts/unsorted", 256, 256);
+    texture("fonts/bare", 256, 256);
+    texture("fonts/buttons", 256, 256);
+    const font_t* fonts[] = {
+        load("fonts/latin", raw0({glyph(' '), glyph('A'), glyph(0xE9), glyph(0xFF), glyph(0xFFFD)})),
+        load("fonts/unsorted", raw0({glyph(0xFFFD), glyph('z'), glyph(0), glyph('!')})),
+        load("fonts/bare", raw0({glyph('A'), glyph(0x100)})),
+        load("fonts/buttons", buttons()),
+    };
+    for (const font_t* f : fonts) {
+        ASSERT_NE(f, nullptr);
+        const font_t searched = *f;
+        for (const int32_t device : {0, 1, 2, 3}) {
+            data_.last_input_device = device;
+            for (uint32_t code = 0; code < 0x120; ++code) {
+                const glyph_t* a = f->find_glyph(code);
+                const glyph_t* b = searched.find_glyph(code);
+                ASSERT_EQ(a == nullptr, b == nullptr) << code;
+                if (!a)
+                    continue;
+                EXPECT_EQ(a->code, b->code) << code;
+                EXPECT_TRUE(a >= f->glyphs.data() && a < f->glyphs.data() + f->glyphs.size()) << code;
+                EXPECT_TRUE(b >= searched.glyphs.data() && b < searched.glyphs.data() + searched.glyphs.size())
+                    << "a copy points into its own table: " << code;
+            }
+        }
+    }
+}
+
 TEST_F(Fonts, AHeldFontIsLookedUpAgainAfterARelease) {
     binary_stream_t none;
     font_register("fonts/scene", none, 1);

@@ -16,6 +16,7 @@
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Gpu/shader_bytecode.h"
 #include "Render/layers.h"
+#include "Render/material.h"
 #include "Render/model_data.h"
 #include "Render/render_fixture.h"
 #include "Render/render_world.h"
@@ -221,6 +222,53 @@ TEST_F(Resources, LevelsKeepTheFirstLoadAndReleaseFromTheGivenLevelUp) {
     EXPECT_EQ(qor3d::find_texture("t"), nullptr);
     EXPECT_EQ(qor3d::find_texture("kept"), nullptr);
     EXPECT_EQ(managed_textures(), 1u);
+}
+
+// The renderer's kept look-ups (the frame's textures, materials and sampler blocks) find what loads after
+// they were bound, and let go of what a release or the shutdown takes: none reads a freed record.
+TEST_F(Resources, KeptLookUpsFindWhatLoadsLaterAndLetGoOfWhatGoes) {
+    const qor3d::texture_ref_t texture("late");
+    const qor3d::material_ref_t material("late.mtl");
+    const qor3d::samplerstate_ref_t block("late.ssb");
+    EXPECT_EQ(texture.get(), nullptr);
+    EXPECT_EQ(material.get(), nullptr);
+    EXPECT_EQ(block.get(), nullptr);
+
+    load_texture("late", texture_2d(4), 1);
+    auto load_text = [](const char* name, const char* text, void (*loader)(stringhash&, binary_stream_t&)) {
+        binary_stream_t stream;
+        stream.open_memory(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)));
+        stringhash h(name);
+        loader(h, stream);
+    };
+    load_text("late.mtl", "{}", qor3d::load_material);
+    load_text("late.ssb", R"({"SAMP_ADDRESSU": "TADDRESS_CLAMP"})", qor3d::load_samplerstate_block);
+    EXPECT_EQ(texture.get(), qor3d::find_texture("late"));
+    ASSERT_NE(texture.get(), nullptr);
+    EXPECT_EQ(material.get(), qor3d::find_material("late.mtl"));
+    EXPECT_NE(material.get(), nullptr);
+    ASSERT_NE(block.get(), nullptr);
+    EXPECT_EQ(block.get()->address_u, 3u);
+
+    qor3d::release_resources(1);
+    EXPECT_EQ(texture.get(), nullptr);
+    EXPECT_NE(material.get(), nullptr) << "materials and blocks are not tied to levels";
+    qor3d::resources_shutdown();
+    EXPECT_EQ(material.get(), nullptr);
+    EXPECT_EQ(block.get(), nullptr);
+    qor3d::resources_init("render");
+}
+
+// A kept layer id is asked again once the ids were forgotten and handed out anew.
+TEST_F(Resources, AKeptLayerIdFollowsTheIdsHandedOutAgain) {
+    qor3d::clear_layer_ids();
+    qor3d::layer_id("FIRST");
+    const qor3d::layer_ref_t second("SECOND");
+    EXPECT_EQ(second.get(), 3);
+    qor3d::clear_layer_ids();
+    EXPECT_EQ(second.get(), 2);
+    EXPECT_EQ(qor3d::layer_id("SECOND"), 2);
+    qor3d::clear_layer_ids();
 }
 
 TEST_F(Resources, DamagedDdsEntriesLeaveTheRecordWithoutATexture) {

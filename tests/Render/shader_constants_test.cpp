@@ -147,4 +147,33 @@ TEST_F(ShaderConstants, ARewindForgetsTheNamesRegisteredSinceItsMark) {
     texture->release();
 }
 
+// A kept register or slot is registered once, and again after a return to a mark hands it to another
+// name: its writes then land in its own new register, not in the other name's.
+TEST_F(ShaderConstants, AKeptRegisterFollowsARewindInsteadOfWritingIntoAnotherName) {
+    const qorrender::shader_names_mark_t mark = qorrender::shader_names_mark();
+    const uint32_t used = qorrender::constant_registers_used(), slots = qorrender::sampler_slots_used();
+    const qorrender::constant_ref_t kept(fresh_name("kept_constant"));
+    const qorrender::matrix_constant_ref_t matrix(fresh_name("kept_matrix"));
+    const qorrender::sampler_ref_t sampler(fresh_name("kept_sampler"));
+    EXPECT_EQ(kept.get(), used);
+    EXPECT_EQ(matrix.get(), used + 1);
+    EXPECT_EQ(sampler.get(), slots);
+    for (int frame = 0; frame < 3; ++frame)
+        qorrender::set_constant_float4(kept, {1, 2, 3, 4});
+    EXPECT_EQ(qorrender::constant_registers_used(), used + 5) << "registered once";
+    EXPECT_EQ(*qorrender::constant_register(used), float4(1, 2, 3, 4));
+
+    qorrender::shader_names_rewind(mark);
+    const stringhash other = fresh_name("other_constant");
+    EXPECT_EQ(qorrender::register_constant(other, 1), used);
+    qorrender::set_constant_float4(kept, {5, 6, 7, 8});
+    EXPECT_EQ(kept.get(), used + 1);
+    EXPECT_EQ(*qorrender::constant_register(used), float4()) << "the other name's register is left alone";
+    EXPECT_EQ(*qorrender::constant_register(used + 1), float4(5, 6, 7, 8));
+    EXPECT_EQ(matrix.get(), used + 2);
+    EXPECT_EQ(qorrender::constant_registers_used(), used + 6);
+    EXPECT_EQ(sampler.get(), slots);
+    qorrender::shader_names_rewind(mark);
+}
+
 } // namespace

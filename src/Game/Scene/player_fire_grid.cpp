@@ -16,15 +16,8 @@ struct path_box_t {
     float min_x, min_y, max_x, max_y;
 };
 
-path_box_t box_of(const kdr_bullet_t& b) {
-    return {std::min(b.prev_pos.x, b.pos.x), std::min(b.prev_pos.y, b.pos.y), std::max(b.prev_pos.x, b.pos.x),
-            std::max(b.prev_pos.y, b.pos.y)};
-}
-
-// Judged on the ends themselves: min and max would quietly drop a coordinate that is no number.
-bool placeable(const kdr_bullet_t& b) {
-    return !(b.descriptor && b.descriptor->_3d) && std::isfinite(b.prev_pos.x) && std::isfinite(b.prev_pos.y) &&
-           std::isfinite(b.pos.x) && std::isfinite(b.pos.y);
+path_box_t box_of(const std::array<float, 4>& p) {
+    return {std::min(p[0], p[2]), std::min(p[1], p[3]), std::max(p[0], p[2]), std::max(p[1], p[3])};
 }
 
 // How far ahead of the build the records are fetched: it reads the first line of each.
@@ -44,6 +37,11 @@ int32_t player_fire_grid_t::row(float y) const {
     return !(r >= 0.0f) ? 0 : r >= float(rows) ? rows - 1 : int32_t(r);
 }
 
+void player_fire_grid_t::forget() {
+    built = false;
+    forgotten_at_pass = kdr_bullet_passes;
+}
+
 void player_fire_grid_t::reserve(size_t bullets) {
     cell_start.reserve(size_t(max_columns) * size_t(max_rows) + 1);
     entries.reserve(bullets * 4);
@@ -60,22 +58,28 @@ void player_fire_grid_t::build(const kdr_bullet_system_t& pool) {
     built = true;
     unplaced.clear();
 
-    // One pass over the records: each placeable path (not anchored, numbers) as the exact test takes it,
-    // the others marked, and the extent of the placed ones. Dead records are placed too (the stage skips
-    // them), so a record's state never makes the grid stale. The rest works on these copies.
-    paths.resize(pool.bullets.size());
+    // The paths of the records, placeable ones (not anchored, numbers) as the exact test takes them, the
+    // others marked, and the extent of the placed ones: those the pool's pass made since the last
+    // forget() when nothing has moved since, else read from the records once. Dead records are placed
+    // too (the stage skips them), so a record's state never makes the grid stale. The rest works on
+    // these copies.
+    const size_t count = pool.bullets.size();
+    paths.resize(count);
+    if (pool.fire_paths_current() && pool.fire_paths_pass > forgotten_at_pass) {
+        std::copy(pool.fire_paths.begin(), pool.fire_paths.end(), paths.begin());
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            if (i + prefetch_ahead < count)
+                __builtin_prefetch(&pool.bullets[i + prefetch_ahead]);
+            paths[i] = kdr_fire_path(pool.bullets[i]);
+        }
+    }
     path_box_t all{0.0f, 0.0f, 0.0f, 0.0f};
     bool any = false;
-    for (size_t i = 0; i < pool.bullets.size(); ++i) {
-        if (i + prefetch_ahead < pool.bullets.size())
-            __builtin_prefetch(&pool.bullets[i + prefetch_ahead]);
-        const kdr_bullet_t& b = pool.bullets[i];
-        if (!placeable(b)) {
-            paths[i] = {NAN, NAN, NAN, NAN};
+    for (const std::array<float, 4>& path : paths) {
+        if (std::isnan(path[0]))
             continue;
-        }
-        paths[i] = {b.prev_pos.x + 0.0f, b.prev_pos.y + 0.0f, b.pos.x + 0.0f, b.pos.y + 0.0f};
-        const path_box_t p = box_of(b);
+        const path_box_t p = box_of(path);
         all = any ? path_box_t{std::min(all.min_x, p.min_x), std::min(all.min_y, p.min_y), std::max(all.max_x, p.max_x),
                                std::max(all.max_y, p.max_y)}
                   : p;

@@ -4,7 +4,9 @@
 // stage still tests each candidate's path exactly, in pool order, so the hits, their order and the
 // effects they spawn are those of a walk over the whole pool. Built again whenever the pool's revision
 // has moved and after forget() (the stage calls it once a frame, so records written in place between
-// frames are never looked up stale); its vectors keep their room, so a steady frame allocates nothing.
+// frames are never looked up stale), from the paths the pool's pass made after that forget() while
+// nothing has moved since, else from the records; its vectors keep their room, so a steady frame
+// allocates nothing.
 #include <cstddef>
 #include <array>
 #include <cmath>
@@ -31,8 +33,9 @@ public:
     template <class Visit>
     bool for_each_candidate(const kdr_bullet_system_t& pool, float min_x, float min_y, float max_x, float max_y,
                             Visit visit);
-    // The next query builds the grid again.
-    void forget() { built = false; }
+    // The next query builds the grid again, from paths a pool's pass makes after this call or from its
+    // records.
+    void forget();
     // Bullet i's path this frame as the grid took it (start x, y, end x, y; the anchor offset of a
     // placed bullet is 0, added as the exact test adds it), or null for a bullet the grid could not
     // place. Valid for the pool of the last query that answered true, until the pool's revision moves.
@@ -54,6 +57,7 @@ private:
     size_t built_size = 0;
     const void* built_records = nullptr;
     bool built = false;
+    uint32_t forgotten_at_pass = 0; // kdr_bullet_passes at the last forget()
 
     float x0 = 0.0f, y0 = 0.0f, cell = 1.0f, per_cell = 1.0f;
     int32_t columns = 0, rows = 0;

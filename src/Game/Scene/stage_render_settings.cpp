@@ -13,6 +13,17 @@ namespace {
 // The slow motion's share: 1 at normal speed and above.
 float slow_share(float time_scale) { return std::min(time_scale, 1.0f); }
 
+// The stage's shader inputs, registered at its first frame and kept.
+const qorrender::constant_ref_t& paint_constant() {
+    static const qorrender::constant_ref_t paint{"qor_constant_paint"};
+    return paint;
+}
+
+const qorrender::constant_ref_t& vegetation_constant() {
+    static const qorrender::constant_ref_t vegetation{"qor_vegetation"};
+    return vegetation;
+}
+
 // A frame index from the phase; a phase that is negative or not a number gives the first frame.
 size_t frame_of(float phase, size_t frames) {
     if (!(phase >= 0.0f))
@@ -64,14 +75,16 @@ void kelodrav_scene_t::apply_render_settings() {
         o.color = ocean_color;
         // Waits for the ocean's step and regenerates the spectrum only when the gain changes.
         app.ocean.set_gain(ocean_amplitude);
-        app.reflection_cube.bind(reflection_cube);
+        // Held, the texture is looked up again only after textures came or went.
+        if (!app.reflection_cube.bound() || app.reflection_cube.name() != reflection_cube)
+            app.reflection_cube.bind(reflection_cube);
         app.shadow_planes[0] = shadow_planes.x;
         app.shadow_planes[1] = shadow_planes.y;
         app.shadow_planes[2] = shadow_planes.z;
         app.shadow_min_size = shadow_drop;
         app.mirror_min_size = mirror_drop;
     }
-    qorrender::set_constant_float4(stringhash("qor_constant_paint"), {paint_steps, paint_steepness, paint_intensity, 0.0f});
+    qorrender::set_constant_float4(paint_constant(), {paint_steps, paint_steepness, paint_intensity, 0.0f});
 }
 
 void kelodrav_scene_t::apply_slow_motion_look() {
@@ -102,7 +115,7 @@ void kelodrav_scene_t::apply_caustics() {
     app.caustics_texture = caustics_textures[frame_of(app.caustics_phase, caustics_textures.size())];
 }
 
-void kelodrav_scene_t::apply_vegetation() { qorrender::set_constant_float4(stringhash("qor_vegetation"), qor_vegetation); }
+void kelodrav_scene_t::apply_vegetation() { qorrender::set_constant_float4(vegetation_constant(), qor_vegetation); }
 
 void kelodrav_scene_t::apply_bloom_drift() {
     if (!application)

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "Game/Actors/Bullets/bullet_system.h"
+#include "Game/Scene/kelodrav_scene.h"
 #include "Game/Scene/player_fire_grid.h"
+#include "Game/World/CameraTriggers/kelodrav_camera.h"
 
 namespace {
 
@@ -108,6 +111,64 @@ TEST(PlayerFireGrid, IsBuiltAgainWhenThePoolMovesOrIsForgotten) {
     pool.remove_at(5);
     EXPECT_TRUE(offered(5)) << "the last record moved into the place";
     EXPECT_FALSE(offered(300));
+}
+
+// The pool's pass leaves the paths the grid takes: a grid built from them after the frame's forget()
+// offers what one built from the records offers; paths from a pass before the forget() are not taken
+// (a record written in place since is seen), nor are they once the pool has moved (a record written in
+// place and announced, one appended).
+TEST(PlayerFireGrid, TakesThePathsOfThePoolsPassUntilThePoolMovesOrAForgetComesAfterIt) {
+    kdr_bullet_system_t pool;
+    fill(pool, 3000);
+    for (size_t i = 0; i < pool.bullets.size(); ++i) {
+        pool.bullets[i].speed = 0.05f * float(i % 5);
+        pool.bullets[i].direction = float(i) * 0.37f;
+        pool.bullets[i].vanish = 0;
+    }
+    pool.bullets[11].pos.y = std::numeric_limits<float>::quiet_NaN();
+    current_stage = nullptr;
+    current_camera = nullptr;
+    player_fire_grid_t from_pass, from_records;
+    from_pass.forget();
+    pool.update(true); // no stage and no camera: the records move, none leaves
+    ASSERT_EQ(pool.bullets.size(), 3000u);
+    ASSERT_TRUE(pool.fire_paths_current());
+    from_records.forget(); // after the pass: the records are read
+    std::vector<uint32_t> a, b;
+    int narrowed = 0;
+    for (float cx = -11.0f; cx <= 11.0f; cx += 0.9f)
+        for (float cy = -6.0f; cy <= 6.0f; cy += 0.8f) {
+            const bool na = from_pass.candidates(pool, cx - 0.3f, cy - 0.3f, cx + 0.3f, cy + 0.3f, a);
+            const bool nb = from_records.candidates(pool, cx - 0.3f, cy - 0.3f, cx + 0.3f, cy + 0.3f, b);
+            ASSERT_EQ(na, nb);
+            ASSERT_EQ(a, b) << cx << ", " << cy;
+            narrowed += na;
+        }
+    EXPECT_GT(narrowed, 200);
+    for (uint32_t i = 0; i < pool.bullets.size(); ++i) {
+        const std::array<float, 4> made = kdr_fire_path(pool.bullets[i]);
+        ASSERT_EQ(std::memcmp(pool.fire_paths[i].data(), made.data(), sizeof made), 0) << i; // NaNs alike
+    }
+
+    auto offered = [&](player_fire_grid_t& grid, uint32_t i) {
+        return grid.candidates(pool, 30, 30, 30.5f, 30.5f, a) && std::binary_search(a.begin(), a.end(), i);
+    };
+    pool.bullets[5] = bullet(30.2f, 30.2f, 30.2f, 30.2f); // written in place, unannounced
+    from_pass.forget();
+    EXPECT_TRUE(offered(from_pass, 5)) << "a pass before the frame's forget is not taken";
+    // A pass after the forget, then the pool moved with its size kept or grown: the records are read.
+    from_pass.forget();
+    pool.update(true);
+    ASSERT_TRUE(pool.fire_paths_current());
+    pool.bullets[6] = bullet(30.1f, 30.1f, 30.1f, 30.1f);
+    pool.touch();
+    EXPECT_FALSE(pool.fire_paths_current());
+    EXPECT_TRUE(offered(from_pass, 6)) << "a record written in place and announced, read from the records";
+    from_pass.forget();
+    pool.update(true);
+    pool.append(bullet(30.2f, 30.2f, 30.3f, 30.3f));
+    EXPECT_FALSE(pool.fire_paths_current());
+    EXPECT_TRUE(offered(from_pass, 3000)) << "an appended record, read from the records";
 }
 
 } // namespace

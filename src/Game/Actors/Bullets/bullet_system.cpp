@@ -114,13 +114,22 @@ inline float3 magnitude_bound(const aabb_t& box) {
 
 } // namespace
 
+std::array<float, 4> kdr_fire_path(const kdr_bullet_t& b) {
+    // Judged on the ends themselves: min and max would quietly drop a coordinate that is no number.
+    const bool placeable = !(b.descriptor && b.descriptor->_3d) && std::isfinite(b.prev_pos.x) &&
+                           std::isfinite(b.prev_pos.y) && std::isfinite(b.pos.x) && std::isfinite(b.pos.y);
+    if (!placeable)
+        return {NAN, NAN, NAN, NAN};
+    return {b.prev_pos.x + 0.0f, b.prev_pos.y + 0.0f, b.pos.x + 0.0f, b.pos.y + 0.0f};
+}
+
 bool swept_circle_hits(const float2& start, const float2& d, const float2& centre, float r) {
     return sweep_hits(start, d, centre, r);
 }
 
 kdr_bullet_system_t::~kdr_bullet_system_t() { shut_down(); }
 
-void kdr_bullet_system_t::init(bool) {
+void kdr_bullet_system_t::init(bool is_player) {
     touch();
     bullets.clear();
     bullets.reserve(reserved_bullets);
@@ -132,6 +141,12 @@ void kdr_bullet_system_t::init(bool) {
     parts.reserve(reserved_parts);
     probes.clear();
     probes.reserve(reserved_bullets);
+    fire_paths.clear();
+    fire_paths.reserve(is_player ? reserved_bullets : 0);
+    wall_may.clear();
+    wall_may.reserve(reserved_bullets);
+    wall_candidates.clear();
+    wall_candidates.reserve(reserved_bullets);
     part_cells.clear();
     part_cells.reserve(reserved_parts);
     part_boxes.clear();
@@ -225,6 +240,7 @@ void kdr_bullet_system_t::update(bool is_player) {
     // leaves sits at the record's own index.
     aabb_t box, reach;
     probes.clear();
+    fire_paths.clear();
     for (size_t i = 0; i < bullets.size();) {
         // The records are walked once, and their first two lines hold what the pass reads: asked for a
         // few records ahead, they are there when the pass comes to them.
@@ -251,7 +267,9 @@ void kdr_bullet_system_t::update(bool is_player) {
             // one, so a fast bullet that reached the wall's far side in one step still meets it.
             const float3 from = b.prev_world * 2.0f - b.world;
             aabb_grow(reach, from);
-            probes.push_back({from, b.world, b.vanish == 0});
+            probes.push_back({from, b.vanish == 0, b.world});
+            if (is_player)
+                fire_paths.push_back(kdr_fire_path(b));
             ++i;
             continue;
         }
@@ -260,6 +278,10 @@ void kdr_bullet_system_t::update(bool is_player) {
     kdr_bullet_action_container_t::shared_steps = kdr_bullet_action_container_t::unshared;
     passing = false;
     touch(); // every record has moved
+    if (is_player) {
+        fire_paths_revision = revision;
+        fire_paths_pass = ++kdr_bullet_passes;
+    }
     aabb_grow(reach, box.min);
     aabb_grow(reach, box.max);
     collide_with_meshes(box, reach);
@@ -333,15 +355,30 @@ void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box, const aabb_t& r
         part_worlds.push_back(part->world_matrix());
         part_cells.push_back(part->world_grid(part_worlds.back(), bound));
     }
-    // A level's geometry near the playfield is a part or two: those are tried in turn, more through the
-    // grid over their boxes.
+    // A level's geometry near the playfield is a part or two. The probes are sifted first, four at a
+    // time, against each part's box and grid of occupied cells: only the few that may cross a part are
+    // kept, and they alone, in order, take the exact tests below. With more parts the probes go through
+    // the grid over the parts' boxes.
     const bool few = parts.size() <= few_parts;
-    if (!few)
+    wall_candidates.resize(probes.size());
+    size_t candidates = 0;
+    if (few) {
+        wall_may.assign(probes.size(), 0);
+        for (size_t k = 0; k < parts.size(); ++k)
+            wall_probes_sift(probes.data(), probes.size(), part_boxes[k], part_cells[k], wall_may.data());
+        for (size_t i = 0; i < probes.size(); ++i) {
+            wall_candidates[candidates] = uint32_t(i);
+            candidates += (probes[i].live != 0) & (wall_may[i] != 0);
+        }
+    } else {
         part_grid.build(part_boxes);
-    for (size_t i = 0; i < probes.size(); ++i) {
+        for (size_t i = 0; i < probes.size(); ++i)
+            if (probes[i].live)
+                wall_candidates[candidates++] = uint32_t(i);
+    }
+    for (size_t c = 0; c < candidates; ++c) {
+        const size_t i = wall_candidates[c];
         const wall_probe_t& w = probes[i];
-        if (!w.live)
-            continue;
         aabb_t path;
         aabb_grow(path, w.from);
         aabb_grow(path, w.to);

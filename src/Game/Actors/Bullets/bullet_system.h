@@ -3,12 +3,14 @@
 // (running its pattern), tests enemy bullets against the ships (hit and graze), lets bullets die on the
 // stage's level geometry and removes the dead and the off-screen ones; it draws its bullets as
 // camera-facing sprites in at most two draws per layer. The bullet controller owns both pools.
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "Core/Math/aabb.h"
 #include "Core/Math/vector.h"
 #include "Game/Actors/Bullets/bullet.h"
+#include "Game/Actors/Bullets/wall_probes.h"
 #include "Game/World/Collision/box_grid.h"
 #include "Game/World/Collision/trimesh_part.h"
 #include "Render/indexbuffer.h"
@@ -36,6 +38,15 @@ static_assert(sizeof(kdr_bullet_vertex_t) == 48);
 
 // POSITION FLOAT4, TEXCOORD0 FLOAT4, TEXCOORD1 SHORT4N, TEXCOORD2 UBYTE4N, COLOR0 UBYTE4N: 48 bytes.
 constexpr vertex_format_t bullet_vertex_format = 0x79494B4404ull;
+
+// The pools' passes so far, counted so that a reader of a pass's paths can tell whether the pass came
+// after a point in the frame.
+inline uint32_t kdr_bullet_passes = 0;
+
+// A player bullet's path this step as the stage's fire tests place it: {previous x, y, current x, y},
+// each plus 0 (a -0 reads as 0), or four NaNs for a path they cannot place on the playfield (anchored
+// to the world, or with an end that is no number).
+std::array<float, 4> kdr_fire_path(const kdr_bullet_t& b);
 
 // Whether a circle of radius r swept from `start` by `d` touches the point `centre` (equally, whether the
 // point moving by d from start meets the still circle): start inside (strictly), or the sweep enters the
@@ -96,6 +107,13 @@ public:
     void append(const kdr_bullet_t& bullet);
 
     std::vector<kdr_bullet_t> bullets;
+    // The player pool's paths (kdr_fire_path) made by its last pass at each record's index, so that the
+    // stage's fire tests need not read the records again; true to the records while the revision
+    // stays where that pass left it.
+    std::vector<std::array<float, 4>> fire_paths;
+    uint32_t fire_paths_revision = 0;
+    uint32_t fire_paths_pass = 0; // kdr_bullet_passes when they were made
+    bool fire_paths_current() const { return fire_paths_revision == revision && fire_paths.size() == bullets.size(); }
     // Counts the changes of where records sit or lie: appends, removals, takes, each pass and its
     // start-up. What keeps an index of the records (the stage's grid of player fire) builds it again once
     // this has moved; whoever writes records in place otherwise (a restore) calls touch().
@@ -126,15 +144,12 @@ private:
     // positions, `reach` both ends of their paths, as the pass makes them with the probes.
     void collide_with_meshes(const aabb_t& box, const aabb_t& reach);
 
+    std::vector<kdr_bullet_t> incoming; // appended during the pass, waiting for the current step to end
     // A kept record's wall path, made by the pass at the record's own index: the mesh test walks these
     // instead of the records, most of which it reads nothing more of.
-    struct wall_probe_t {
-        float3 from, to; // one step's travel behind the previous world position, the current one
-        uint32_t live;   // not dying when the pass kept it
-    };
-
-    std::vector<kdr_bullet_t> incoming; // appended during the pass, waiting for the current step to end
     std::vector<wall_probe_t> probes;
+    std::vector<uint8_t> wall_may;         // per probe: the sift leaves it in against some part
+    std::vector<uint32_t> wall_candidates; // the probes the sift left in, in order
     bool passing = false;
     std::vector<trimesh_part_t*> parts; // the mesh parts of the wall test, kept from frame to frame
     std::vector<aabb_t> part_boxes;     // their world boxes

@@ -97,7 +97,8 @@ void kelodrav_enemy_t::update() {
     model_data_t& target = target_model();
     if (flash_node >= 0 && size_t(flash_node) < target.nodes.size()) {
         if (mennyire_kell_a_hpbar == hp_bar_full) {
-            const int32_t layer = qor3d::layer_id(name_hash("HIGHLIGHT"));
+            static const qor3d::layer_ref_t highlight{"HIGHLIGHT"};
+            const int32_t layer = highlight.get();
             if (layer >= 0 && layer < 32) {
                 uint32_t& mask = target.nodes[size_t(flash_node)].layer_mask;
                 if (has_flag(dead) || has_flag(inactive))

@@ -246,6 +246,7 @@ bool triangle_touches_box(const float3& a, const float3& b, const float3& c, con
 
 void trimesh_part_t::build_occupancy() {
     occupied.clear();
+    occupied_blocks.clear();
     grid_cells[0] = grid_cells[1] = grid_cells[2] = 0;
     const float3 lo = xyz(nodes[0].box_min), hi = xyz(nodes[0].box_max);
     const float3 extent = hi - lo;
@@ -304,6 +305,25 @@ void trimesh_part_t::build_occupancy() {
                         occupied[cell >> 6] |= uint64_t(1) << (cell & 63);
                 }
     }
+    build_blocks();
+}
+
+void trimesh_part_t::build_blocks() {
+    occupied_blocks.assign(occupied.size(), 0);
+    const uint32_t nx = grid_cells[0], ny = grid_cells[1], nz = grid_cells[2];
+    auto set = [this](size_t cell) { return occupied[cell >> 6] >> (cell & 63) & 1u; };
+    for (uint32_t z = 0; z < nz; ++z)
+        for (uint32_t y = 0; y < ny; ++y)
+            for (uint32_t x = 0; x < nx; ++x) {
+                bool any = false;
+                for (uint32_t dz = 0; dz < 2 && z + dz < nz; ++dz)
+                    for (uint32_t dy = 0; dy < 2 && y + dy < ny; ++dy)
+                        for (uint32_t dx = 0; dx < 2 && x + dx < nx; ++dx)
+                            any |= set((size_t(z + dz) * ny + (y + dy)) * nx + (x + dx)) != 0;
+                const size_t cell = (size_t(z) * ny + y) * nx + x;
+                if (any)
+                    occupied_blocks[cell >> 6] |= uint64_t(1) << (cell & 63);
+            }
 }
 
 void trimesh_part_t::build_node(uint32_t i, uint32_t a, uint32_t b, int parent_axis,
@@ -383,6 +403,7 @@ trimesh_world_grid_t trimesh_part_t::world_grid(const float4x4& m, const float3&
         g.cells[k] = grid_cells[k];
     }
     g.bits = occupied.data();
+    g.blocks = occupied_blocks.size() == occupied.size() ? occupied_blocks.data() : nullptr;
     return g;
 }
 

@@ -61,6 +61,10 @@ struct trimesh_world_grid_t {
     alignas(16) float top[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // the last cell along each axis
     uint32_t cells[3] = {0, 0, 0};
     const uint64_t* bits = nullptr; // null: no grid, and nothing is ruled out
+    // One bit a cell, set when any of the cell's block of 2 x 2 x 2 (the cell and its next neighbours
+    // along each axis, within the grid) is occupied: a segment over at most two cells along each axis
+    // whose first cell's block is clear is ruled out by one read. With bits.
+    const uint64_t* blocks = nullptr;
 
     bool rules_out(const float3& p, const float3& q) const {
         if (!bits)
@@ -158,8 +162,10 @@ private:
     bool cell_range(const float3& lo, const float3& hi, uint32_t (&first)[3], uint32_t (&last)[3]) const;
     bool any_occupied(const float3& lo, const float3& hi) const;
     void build_occupancy();
+    void build_blocks();
 
     std::vector<uint64_t> occupied; // one bit a cell, x fastest; empty: no grid (every query walks the tree)
+    std::vector<uint64_t> occupied_blocks; // per cell: its block of 2 x 2 x 2 holds an occupied cell
     float3 grid_origin;
     float3 grid_scale; // cells per unit along each axis
     uint32_t grid_cells[3] = {0, 0, 0};

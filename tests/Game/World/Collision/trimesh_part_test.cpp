@@ -395,6 +395,37 @@ TEST(TrimeshSegment, LargeSlantedFacesLeaveTheCellsAboveThemFreeAndTheWorldViewA
     EXPECT_GT(ruled_out, 5000) << "the view rules out most segments that pass the faces by";
 }
 
+// The world view's blocks: a cell's bit is set exactly when its block of 2 x 2 x 2 (the cell and its next
+// neighbours along each axis, within the grid) holds an occupied cell.
+TEST(TrimeshSegment, ACellsBlockBitTellsWhetherItsTwoByTwoByTwoCellsHoldAnOccupiedOne) {
+    const std::vector<float3> positions = {{0, 0, 0}, {90, 6, 0}, {0, 8, 12}, {90, 0, 11}, {45, -3, 6}, {2, 1, 10}};
+    const std::vector<uint16_t> indices = {0, 1, 2, 1, 3, 2, 4, 5, 0};
+    const trimesh_part_t part = make_part(positions, indices);
+    const trimesh_world_grid_t view = part.world_grid(float4x4::identity_matrix(), {100, 100, 100});
+    ASSERT_NE(view.bits, nullptr);
+    ASSERT_NE(view.blocks, nullptr);
+    const uint32_t nx = view.cells[0], ny = view.cells[1], nz = view.cells[2];
+    auto bit = [](const uint64_t* bits, size_t cell) { return (bits[cell >> 6] >> (cell & 63) & 1u) != 0; };
+    size_t occupied = 0, blocks = 0;
+    for (uint32_t z = 0; z < nz; ++z)
+        for (uint32_t y = 0; y < ny; ++y)
+            for (uint32_t x = 0; x < nx; ++x) {
+                bool any = false;
+                for (uint32_t dz = 0; dz < 2; ++dz)
+                    for (uint32_t dy = 0; dy < 2; ++dy)
+                        for (uint32_t dx = 0; dx < 2; ++dx)
+                            if (x + dx < nx && y + dy < ny && z + dz < nz)
+                                any |= bit(view.bits, (size_t(z + dz) * ny + y + dy) * nx + x + dx);
+                const size_t cell = (size_t(z) * ny + y) * nx + x;
+                ASSERT_EQ(bit(view.blocks, cell), any) << x << " " << y << " " << z;
+                occupied += bit(view.bits, cell);
+                blocks += any;
+            }
+    EXPECT_GT(occupied, 100u);
+    EXPECT_GT(blocks, occupied);
+    EXPECT_LT(blocks, size_t(nx) * ny * nz / 2);
+}
+
 // A part too small for the grid's cells to be sized in floats (a damaged model's positions among the
 // smallest floats, as the fuzzer made them) builds without a grid, at once, and answers as the scan of
 // every triangle does (which, its products lost below the floats, finds nothing).
