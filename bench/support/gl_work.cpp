@@ -110,7 +110,14 @@ void start() {
     s.scissor_test = glIsEnabled(GL_SCISSOR_TEST);
 }
 
-void stop() { st().on = false; }
+// The queries belong to the context, which goes after this: the next start makes its own.
+void stop() {
+    state_t& s = st();
+    s.on = false;
+    if (!s.queries.empty())
+        glDeleteQueries(GLsizei(s.queries.size()), s.queries.data());
+    s.queries.clear();
+}
 bool on() { return st().on; }
 
 void before(op o, const uint64_t* a) {

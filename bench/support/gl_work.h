@@ -20,7 +20,8 @@ struct pass_t {
     double cleared = 0, copied = 0;                  // pixels cleared, pixels written by copies
 };
 
-// Measuring on from the next call (queries made on the current context), or off.
+// Measuring on from the next call (queries made on the current context), or off (its queries deleted,
+// so stop while that context is current).
 void start();
 void stop();
 bool on();
