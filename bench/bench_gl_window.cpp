@@ -14,7 +14,11 @@
 // "frame_ms" and "frame_ms_median" a frame's wall time (the update, the draw, the rasteriser's threads
 // and the show), "main_cpu_us" the main thread's processor time a frame, "cpu_ms" the processor time of
 // all the process's threads a frame (what the frame costs the machine, whatever else runs on it); the
-// label is what the program chose and said. BM_StageInAWindow/1280/720/1 draws the same frames with the
+// label is what the program chose and said. Then, untimed, the rasteriser's work a frame over 30 more
+// frames (support/gl_work.h), which no load on the machine changes: "passes" (runs of draws, clears and
+// copies into one framebuffer), "fragments_k" the pixel shader's invocations, "samples_k" the samples
+// that passed the depth test, "cleared_k" and "copied_k" the pixels cleared and written by copies, in
+// thousands; the table of it pass by pass goes to standard error. BM_StageInAWindow/1280/720/1 draws the same frames with the
 // settings of the headless run (four samples, the full internal width and its shadow map): what the
 // choice saves.
 //
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -40,6 +45,7 @@
 #include "Program/renderer_choice.h"
 #include "support/arcade_run.h"
 #include "support/bench_report.h"
+#include "support/gl_work.h"
 
 namespace {
 
@@ -50,7 +56,7 @@ double process_cpu_seconds() {
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
-constexpr int timed_frames = 120;
+constexpr int timed_frames = 120, work_frames = 30;
 
 void BM_StageInAWindow(benchmark::State& state) {
     const int width = int(state.range(0)), height = int(state.range(1));
@@ -96,6 +102,13 @@ void BM_StageInAWindow(benchmark::State& state) {
         }
         process_cpu += process_cpu_seconds() - process_before;
         state.SetIterationTime(wall / timed_frames);
+        // The rasteriser's work on the frames that follow, untimed (each draw is measured apart).
+        gl_work::start();
+        for (int i = 0; ok && i < work_frames; ++i) {
+            ok = run.frame();
+            gl_work::next_frame();
+        }
+        gl_work::stop();
     }
     platform::stop_gl_backend();
     platform::reset_gpu_system();
@@ -110,6 +123,15 @@ void BM_StageInAWindow(benchmark::State& state) {
     state.counters["frame_ms_median"] = each[each.size() / 2] * 1e3;
     state.counters["main_cpu_us"] = main_cpu / n * 1e6;
     state.counters["cpu_ms"] = process_cpu / n * 1e3;
+    const gl_work::report_t work = gl_work::report();
+    const gl_work::pass_t all = work.total();
+    state.counters["passes"] = double(work.passes.size());
+    state.counters["fragments_k"] = all.fragments * 1e-3;
+    state.counters["samples_k"] = all.samples * 1e-3;
+    state.counters["cleared_k"] = all.cleared * 1e-3;
+    state.counters["copied_k"] = all.copied * 1e-3;
+    std::fprintf(stderr, "%s/%d/%d/%d: the rasteriser's work a frame\n%s", "BM_StageInAWindow", width, height,
+                 int(as_headless), work.table().c_str());
     state.SetLabel(as_headless ? "the headless run's settings" : chosen.said);
 }
 BENCHMARK(BM_StageInAWindow)

@@ -2,6 +2,7 @@
 // against a model of the context's state, recorded, and the recorded frames replayed as the floor.
 #include "support/gl_calls.h"
 #include "support/counted_since.h"
+#include "support/gl_work.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -526,10 +527,36 @@ void after(const call_t& c) {
                                                      reinterpret_cast<uint8_t*>(uintptr_t(c.result))};
 }
 
+// The calls gl_work.h measures the rasteriser's work by.
+template <fn F>
+constexpr int work_op() {
+    switch (F) {
+    case f_glDrawArrays: return int(gl_work::op::draw_arrays);
+    case f_glDrawElementsBaseVertex: return int(gl_work::op::draw_elements);
+    case f_glBlitFramebuffer: return int(gl_work::op::blit);
+    case f_glClear: return int(gl_work::op::clear);
+    case f_glBindFramebuffer: return int(gl_work::op::bind_framebuffer);
+    case f_glViewport: return int(gl_work::op::viewport);
+    case f_glScissor: return int(gl_work::op::scissor);
+    case f_glEnable: return int(gl_work::op::enable);
+    case f_glDisable: return int(gl_work::op::disable);
+    default: return -1;
+    }
+}
+
 template <fn F, class R, class... A>
 R through(A... args) {
     using real_t = R (*)(A...);
     static const auto real = reinterpret_cast<real_t>(real_pointer(F));
+    if constexpr (work_op<F>() >= 0) {
+        if (gl_work::on()) {
+            const uint64_t a[] = {pack(args)...};
+            gl_work::before(gl_work::op(work_op<F>()), a);
+            real(args...);
+            gl_work::after(gl_work::op(work_op<F>()));
+            return;
+        }
+    }
     state_t& s = st();
     if (s.m == mode::pass)
         return real(args...);

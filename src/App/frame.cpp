@@ -25,6 +25,7 @@
 #include "Render/ocean.h"
 #include "Render/render_targets.h"
 #include "Render/resources.h"
+#include "Render/shader_cache.h"
 #include "Render/shader_constants.h"
 #include "Render/shadow.h"
 #include "Render/state_blocks.h"
@@ -192,6 +193,24 @@ void draw_fullscreen(const application_t& app, const qor3d::material_ref_t& mate
 // The half-pixel correction of a target of that size.
 void fullscreen_transform(float width, float height) {
     constant(frame_names().transform, {-1.0f / width, 1.0f / height, 0.0f, 0.0f});
+}
+
+// Which of the frame's depth textures a loaded shader samples: the half-size linear depth, and the
+// full-size depth texture besides the linear depth pass's own reading of it when that pass is left out.
+struct depth_readers_t {
+    bool depth_texture = true, linear_depth = true;
+};
+
+depth_readers_t depth_readers(const frame_names_t& n, uint32_t opaque_pass) {
+    depth_readers_t r;
+    r.linear_depth = qor3d::shaders_sampling(n.half_depth.get()) > 0;
+    const qor3d::material_t* to_linear = n.depth_to_linear_material.get();
+    const qor3d::material_pass_t* pass =
+        !r.linear_depth && to_linear && opaque_pass < qor3d::material_pass_count ? &to_linear->passes[opaque_pass]
+                                                                                 : nullptr;
+    r.depth_texture = qor3d::shaders_sampling(n.msaa_depth.get(), pass ? pass->vertex_shader : nullptr,
+                                              pass ? pass->pixel_shader : nullptr) > 0;
+    return r;
 }
 
 // The two eyes' view-projections for a camera (camera to world) and projection P: each eye moves
@@ -401,26 +420,35 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
         colour_writes(d, all_channels);
         two_view_off();
 
+        // The depth texture and the linear depth made from it are drawn only where a loaded shader
+        // reads them: a texture no draw samples changes no pixel, and a software rasteriser pays for
+        // every pass.
+        const depth_readers_t depth_read = depth_readers(n, layer.opaque);
+
         // Depth of the opaque scene into a readable depth texture.
-        colour_writes(d, 0);
-        set_targets(d, targets[role::depth_dummy], &targets[role::depth_texture]);
-        clear(d, platform::gpu_clear::zbuffer, 0);
-        two_view_on(W, H, eyes);
-        const int32_t saved_vertex_variant = qorrender::vertex_shader_variant_index;
-        qorrender::vertex_shader_variant_index = 0;
-        main.draw_layer(layer.shadowmap, 0.0f, nullptr, nullptr, nullptr);
-        qorrender::vertex_shader_variant_index = saved_vertex_variant;
-        two_view_off();
-        targets[role::depth_texture].resolve();
+        if (depth_read.depth_texture) {
+            colour_writes(d, 0);
+            set_targets(d, targets[role::depth_dummy], &targets[role::depth_texture]);
+            clear(d, platform::gpu_clear::zbuffer, 0);
+            two_view_on(W, H, eyes);
+            const int32_t saved_vertex_variant = qorrender::vertex_shader_variant_index;
+            qorrender::vertex_shader_variant_index = 0;
+            main.draw_layer(layer.shadowmap, 0.0f, nullptr, nullptr, nullptr);
+            qorrender::vertex_shader_variant_index = saved_vertex_variant;
+            two_view_off();
+            targets[role::depth_texture].resolve();
+            colour_writes(d, all_channels);
+        }
         bind(n.msaa_depth, targets[role::depth_texture].texture, n.clamp_point);
-        colour_writes(d, all_channels);
 
         // Half-size linear depth.
-        set_targets(d, targets[role::half_linear_depth], &targets[role::half_depth]);
-        constant(n.uv_transform, {1.0f, 1.0f, 0.25f / W, 0.25f / H});
-        fullscreen_transform(hw, hh);
-        draw_fullscreen(*this, n.depth_to_linear_material, layer.opaque);
-        targets[role::half_linear_depth].resolve();
+        if (depth_read.linear_depth) {
+            set_targets(d, targets[role::half_linear_depth], &targets[role::half_depth]);
+            constant(n.uv_transform, {1.0f, 1.0f, 0.25f / W, 0.25f / H});
+            fullscreen_transform(hw, hh);
+            draw_fullscreen(*this, n.depth_to_linear_material, layer.opaque);
+            targets[role::half_linear_depth].resolve();
+        }
         bind(n.half_depth, targets[role::half_linear_depth].texture, n.clamp_point);
 
         // Half-size soft particles.

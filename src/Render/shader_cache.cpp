@@ -145,6 +145,13 @@ void load_shader_object(Shader& shader, int32_t variant_count, bool has_source, 
         n = 1;
         flags = 0; // no variant is loaded
     }
+    shader.sampled_slots.clear();
+    for (uint32_t i = 0; i < n && !empty; ++i)
+        for (const qorrender::sampler_binding_t& b : shader.variants[i].sampler_bindings)
+            shader.sampled_slots.push_back(b.slot);
+    std::sort(shader.sampled_slots.begin(), shader.sampled_slots.end());
+    shader.sampled_slots.erase(std::unique(shader.sampled_slots.begin(), shader.sampled_slots.end()),
+                               shader.sampled_slots.end());
     for (uint32_t j = n; j < qorrender::shader_variant_count; ++j)
         shader.variants[j] = shader.variants[j % n];
     shader.flags = flags;

@@ -67,6 +67,10 @@ qorrender::pixel_shader_t* find_pixel_shader(const std::string& key);
 // the caller loads it). The object stays at its address until the registries are cleared.
 qorrender::vertex_shader_t& vertex_shader_entry(const std::string& key, bool* created = nullptr);
 qorrender::pixel_shader_t& pixel_shader_entry(const std::string& key, bool* created = nullptr);
+// Shader objects in both registries whose code samples the global sampler slot, the two given (a
+// material pass's) left out: what reads a texture bound there.
+uint32_t shaders_sampling(uint32_t slot, const qorrender::vertex_shader_t* except_vertex = nullptr,
+                          const qorrender::pixel_shader_t* except_pixel = nullptr);
 // Shader objects in each registry.
 uint32_t vertex_shader_registry_size();
 uint32_t pixel_shader_registry_size();

@@ -1,4 +1,5 @@
 // The vertex and pixel shader objects by key, kept by value until the render resources shut down.
+#include <algorithm>
 #include <map>
 
 #include "Render/shader_cache.h"
@@ -49,6 +50,18 @@ qorrender::vertex_shader_t& vertex_shader_entry(const std::string& key, bool* cr
 
 qorrender::pixel_shader_t& pixel_shader_entry(const std::string& key, bool* created) {
     return entry_in(pixel_shaders(), key, created);
+}
+
+uint32_t shaders_sampling(uint32_t slot, const qorrender::vertex_shader_t* except_vertex,
+                          const qorrender::pixel_shader_t* except_pixel) {
+    uint32_t n = 0;
+    const auto count = [&](const auto& registry, const auto* except) {
+        for (const auto& [key, shader] : registry)
+            n += &shader != except && std::binary_search(shader.sampled_slots.begin(), shader.sampled_slots.end(), slot);
+    };
+    count(vertex_shaders(), except_vertex);
+    count(pixel_shaders(), except_pixel);
+    return n;
 }
 
 uint32_t vertex_shader_registry_size() { return uint32_t(vertex_shaders().size()); }

@@ -63,11 +63,13 @@ struct vertex_shader_variant_t : shader_variant_t {
 struct vertex_shader_t {
     uint32_t flags = 0;
     std::array<vertex_shader_variant_t, shader_variant_count> variants;
+    std::vector<uint32_t> sampled_slots; // the global sampler slots any variant samples, ascending
 };
 
 struct pixel_shader_t {
     uint32_t flags = 0;
     std::array<pixel_shader_variant_t, shader_variant_count> variants;
+    std::vector<uint32_t> sampled_slots;
 };
 
 } // namespace qorrender

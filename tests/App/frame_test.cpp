@@ -114,12 +114,16 @@ constexpr const char* frame_source = "float4 main() : COLOR { return 1; } // fra
 const char* const fullscreen_materials[] = {"depthtolinear", "upscale", "bloomcut", "gaussian", "fsquad"};
 constexpr int fsquad_variants = 5;
 
+// What the upscale's pixel shader samples: the soft particles and the linear depth unless a test says
+// otherwise.
+std::vector<const char*> upscale_samplers = {"QOR_TEXTURE_HALFSOFT", "QOR_TEXTURE_HALFDEPTH"};
+
 // The textures each full-screen pixel shader samples, s0 up; each reads fsquad_uv_transform in c0.
 std::vector<const char*> fullscreen_samplers(const std::string& material) {
     if (material == "depthtolinear")
         return {"QOR_TEXTURE_MSAADEPTH"};
     if (material == "upscale")
-        return {"QOR_TEXTURE_HALFSOFT", "QOR_TEXTURE_HALFDEPTH"};
+        return upscale_samplers;
     if (material == "bloomcut")
         return {"QOR_TEXTURE_FRAMEBUFFER"};
     if (material == "gaussian")
@@ -804,6 +808,46 @@ TEST_F(Frame, ASpotLightChoosesVariantOneForTheScene) {
 
 // ---- what is missing still renders
 
+// The depth texture and the linear depth are drawn only where a loaded shader samples them: here the
+// upscale samples what the row names (the linear depth pass itself reads the depth texture).
+struct depth_readers_row_t {
+    std::vector<const char*> upscale_reads;
+    bool depth_pass, linear_depth_pass;
+};
+
+class FrameDepthReaders : public Frame, public testing::WithParamInterface<depth_readers_row_t> {
+protected:
+    void configure() override { upscale_samplers = GetParam().upscale_reads; }
+    void TearDown() override {
+        Frame::TearDown();
+        upscale_samplers = {"QOR_TEXTURE_HALFSOFT", "QOR_TEXTURE_HALFDEPTH"};
+    }
+};
+
+TEST_P(FrameDepthReaders, DrawsTheDepthPassesOnlyForAReader) {
+    probe_in_every_layer();
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(render());
+        const std::vector<std::string> p = passes();
+        const auto count = [&](const char* what) { return std::count(p.begin(), p.end(), std::string(what)); };
+        EXPECT_EQ(count("SHADOWMAP@depth_dummy cw0"), GetParam().depth_pass ? 1 : 0);
+        EXPECT_EQ(count("depthtolinear@half_linear_depth cw15"), GetParam().linear_depth_pass ? 1 : 0);
+        // Every other pass as before.
+        EXPECT_EQ(p.size(), 17u + GetParam().depth_pass + GetParam().linear_depth_pass);
+        EXPECT_EQ(count("SHADOWMAP@shadow_dummy cw0"), 1);
+        EXPECT_EQ(count("SOFT@soft cw15"), 1);
+        EXPECT_EQ(count("upscale@main_colour cw7"), 1);
+        EXPECT_EQ(count("fsquad0@final_image cw15"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, FrameDepthReaders,
+    testing::Values(depth_readers_row_t{{"QOR_TEXTURE_HALFSOFT", "QOR_TEXTURE_HALFDEPTH"}, true, true},
+                    depth_readers_row_t{{"QOR_TEXTURE_HALFSOFT"}, false, false},
+                    depth_readers_row_t{{"QOR_TEXTURE_HALFSOFT", "QOR_TEXTURE_MSAADEPTH"}, true, false},
+                    depth_readers_row_t{{"QOR_TEXTURE_HALFDEPTH"}, true, true}));
+
 class FrameWithoutResources : public Frame {
 protected:
     void configure() override { with_resources = false; }
@@ -814,8 +858,9 @@ TEST_F(FrameWithoutResources, StillRenders) {
     app->mirror_level = -50.0f;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(render());
-    // The scene's own draws are there; no full-screen pass has a material to draw with.
-    EXPECT_EQ(passes().size(), 13u);
+    // The scene's own draws are there but the depth pass's, whose texture no shader reads; no
+    // full-screen pass has a material to draw with.
+    EXPECT_EQ(passes().size(), 12u);
     EXPECT_EQ(presented(), 3u);
 }
 

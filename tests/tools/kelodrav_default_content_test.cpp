@@ -93,11 +93,12 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     EXPECT_EQ(member(*gpu, "refused_calls"), 0u);
     EXPECT_EQ(member(*gpu, "misuses"), 0u);
 
-    // Every frame of the main menu draws the cube once into the shadow map and once into the depth
-    // texture; the main colour takes the soft particles' upscale every frame and, in the menu, the
-    // cube and the particles' one batch; the final image takes the composite every frame, the logo
-    // screen's backdrop and logo while they show, and in the menu four GUI draws: the panel, the text
-    // box, the start screen's text and its fading cover. The closed screens (the menus, the arcade
+    // Every frame of the main menu draws the cube once into the shadow map, and never into the depth
+    // texture, which no shader of the default content reads; the main colour takes the soft
+    // particles' upscale every frame and, in the menu, the cube and the particles' one batch; the
+    // final image takes the composite every frame, the logo screen's backdrop and logo while they
+    // show, and in the menu four GUI draws: the panel, the text box, the start screen's text and its
+    // fading cover. The closed screens (the menus, the arcade
     // run's choices, the dialog box and the information screens the main menu merges) wait inactive
     // beside the screen and draw nothing.
     const std::vector<target_t> targets = targets_of(*gpu);
@@ -105,7 +106,7 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     // The logos play out behind the loading tick, so every main-loop frame draws the menu.
     EXPECT_EQ(menu_frames, frames);
     EXPECT_GT(presented, menu_frames);
-    EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::null_target), menu_frames);
+    EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::null_target), 0u);
     EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 0), presented + 2 * menu_frames);
     const uint64_t final_image = draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 1);
     EXPECT_GE(final_image, presented + 4 * menu_frames); // and the logo screen before
