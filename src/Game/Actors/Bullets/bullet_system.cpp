@@ -368,7 +368,7 @@ void kdr_bullet_system_t::collide_with_meshes(const aabb_t& box, const aabb_t& r
             wall_probes_sift(probes.data(), probes.size(), part_boxes[k], part_cells[k], wall_may.data());
         for (size_t i = 0; i < probes.size(); ++i) {
             wall_candidates[candidates] = uint32_t(i);
-            candidates += (probes[i].live != 0) & (wall_may[i] != 0);
+            candidates += size_t(probes[i].live != 0) & size_t(wall_may[i] != 0);
         }
     } else {
         part_grid.build(part_boxes);

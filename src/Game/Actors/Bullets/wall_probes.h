@@ -22,12 +22,12 @@ static_assert(sizeof(wall_probe_t) == 32, "two aligned loads a probe");
 // Whether a path lies wholly apart from the box along some axis; a path with no number is not apart
 // (the exact test decides it).
 inline bool wall_path_apart(const float3& from, const float3& to, const aabb_t& box) {
-    bool apart = false;
+    int apart = 0;
     for (int k = 0; k < 3; ++k) {
         const float lo = from[k] < to[k] ? from[k] : to[k], hi = from[k] > to[k] ? from[k] : to[k];
-        apart |= (lo > box.max[k]) | (box.min[k] > hi);
+        apart |= int(lo > box.max[k]) | int(box.min[k] > hi);
     }
-    return apart;
+    return apart != 0;
 }
 
 // For each probe of [0, n): may[i] |= the probe is not apart from the box and the grid does not rule
