@@ -328,6 +328,34 @@ private:
     // What GL holds, so that only changes are set. Unknown values force the first setting.
     struct shadow_t;
     std::unique_ptr<shadow_t> gl_;
+
+    // What is carried out again at the next draw (gl_draw.cpp), so that a draw does only what changed
+    // since the last: the groups of render states with an applier each (a bit per group), set
+    // since, or whose GL state a clear or a copy set otherwise (gl_group, gl_records.h); the sampler
+    // slots whose texture or sampler states were set since; whether the vertex layout is to be found
+    // again. The device's changes are taken at each draw, everything when another device draws.
+    uint32_t stale_groups_ = ~0u;
+    uint32_t stale_samplers_ = ~0u;
+    const gpu_device_t* last_device_ = nullptr;
+    void take_changes(gpu_device_t& device);
+    // What the appliers read beside the render states, as last applied.
+    struct applied_inputs_t {
+        uint32_t target_format = 0, depth_format = 0, written = 0;
+        bool has_depth = false;
+        rect_t scissor{};
+    } applied_inputs_;
+    std::array<uint32_t, 20> unit_slots_{}; // the sampler slot each unit's sampler was last set from (+1; 0 none)
+    // The program's attributes found in the declaration, while both stay.
+    struct vertex_layout_t {
+        const record_t* vertex = nullptr;
+        const gpu_vertex_declaration_t* declaration = nullptr;
+        struct attribute_t {
+            uint32_t location = 0;
+            const gpu_vertex_element_t* element = nullptr; // null: the declaration has none
+        };
+        std::vector<attribute_t> attributes;
+        bool valid = false;
+    } layout_;
 };
 
 } // namespace platform
