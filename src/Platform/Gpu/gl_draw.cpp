@@ -201,8 +201,6 @@ void gl_executor_t::take_changes(gpu_device_t& device) {
         for (uint64_t bits = changes.render_states[word]; bits; bits &= bits - 1)
             stale_groups_ |= state_groups.of[word * 64 + uint32_t(std::countr_zero(bits))];
     stale_samplers_ |= changes.samplers;
-    if (changes.declaration)
-        layout_.valid = false;
 }
 
 void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
@@ -645,7 +643,8 @@ void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& 
             ++counters_.state_changes;
         }
         // The stage's sampler states on the unit's sampler object, where the unit's sampler was set from
-        // another slot, or the slot's texture or sampler states were set since.
+        // another slot, or the slot's sampler states were set since, or whether the texture compares
+        // changed.
         const uint32_t compares = r && r->format && r->format->compare && target == GL_TEXTURE_2D;
         if (!(stale_samplers_ >> u.slot & 1) && unit_slots_[u.unit] == u.slot + 1 &&
             s.sampler_states[u.unit][0] == compares)
@@ -736,10 +735,11 @@ void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& 
 bool gl_executor_t::bind_vertex_input(const program_t& p, const gpu_device_state_t& st) {
     shadow_t& s = *gl_;
     const gpu_vertex_declaration_t* decl = st.declaration;
-    if (!layout_.valid || layout_.vertex != p.vertex || layout_.declaration != decl) {
+    const uint64_t decl_id = decl ? decl->id() : 0; // an id is never another object's, as an address can be
+    if (!layout_.valid || layout_.vertex != p.vertex || layout_.declaration != decl_id) {
         layout_.valid = true;
         layout_.vertex = p.vertex;
-        layout_.declaration = decl;
+        layout_.declaration = decl_id;
         layout_.attributes.clear();
         uint32_t used = 0;
         for (const shader_program_attribute_t& a : p.vertex->attributes) {

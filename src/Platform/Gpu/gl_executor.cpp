@@ -235,7 +235,7 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
             break;
         }
     forget_framebuffers(object);
-    layout_.valid = false; // it may be the declaration, or a shader whose record the layout names
+    layout_.valid = false; // it may be a shader whose record the layout names
     const auto it = records_.find(&object);
     if (it == records_.end())
         return;

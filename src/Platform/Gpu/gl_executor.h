@@ -332,8 +332,9 @@ private:
     // What is carried out again at the next draw (gl_draw.cpp), so that a draw does only what changed
     // since the last: the groups of render states with an applier each (a bit per group), set
     // since, or whose GL state a clear or a copy set otherwise (gl_group, gl_records.h); the sampler
-    // slots whose texture or sampler states were set since; whether the vertex layout is to be found
-    // again. The device's changes are taken at each draw, everything when another device draws.
+    // slots whose sampler states were set since; the vertex layout, found again where the program's
+    // vertex shader or the declaration is another. The device's changes are taken at each draw,
+    // everything when another device draws.
     uint32_t stale_groups_ = ~0u;
     uint32_t stale_samplers_ = ~0u;
     const gpu_device_t* last_device_ = nullptr;
@@ -348,7 +349,7 @@ private:
     // The program's attributes found in the declaration, while both stay.
     struct vertex_layout_t {
         const record_t* vertex = nullptr;
-        const gpu_vertex_declaration_t* declaration = nullptr;
+        uint64_t declaration = 0; // its id (0: none)
         struct attribute_t {
             uint32_t location = 0;
             const gpu_vertex_element_t* element = nullptr; // null: the declaration has none

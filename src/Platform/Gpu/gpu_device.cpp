@@ -620,10 +620,7 @@ gpu_result gpu_device_t::set_texture(uint32_t stage, gpu_base_texture_t* texture
     const int slot = gpu_sampler_slot(stage);
     if (slot < 0)
         return refuse();
-    if (state_.textures[slot] != texture) {
-        rebind(state_.textures[slot], texture, false, false);
-        changes_.samplers |= 1u << slot;
-    }
+    rebind(state_.textures[slot], texture, false, false);
     ++counters_->set_texture;
     return gpu_ok;
 }
@@ -647,10 +644,7 @@ gpu_result gpu_device_t::set_indices(gpu_index_buffer_t* buffer) {
 }
 
 gpu_result gpu_device_t::set_vertex_declaration(gpu_vertex_declaration_t* declaration) {
-    if (state_.declaration != declaration) {
-        rebind(state_.declaration, declaration, false, false);
-        changes_.declaration = true;
-    }
+    rebind(state_.declaration, declaration, false, false);
     ++counters_->set_vertex_declaration;
     return gpu_ok;
 }

@@ -93,19 +93,17 @@ struct gpu_device_state_t {
 };
 
 // What was set to a new value since the backend last took it (gpu_device_t::take_changes), so that a
-// backend carries out per draw only what changed: render states by number, sampler slots (their
-// texture or their sampler states) and the declaration. A new device, and a reset, change everything.
+// backend carries out per draw only what changed: render states by number, sampler states by slot. A
+// new device, and a reset, change everything.
 struct gpu_state_changes_t {
     uint64_t render_states[(gpu_render_state_slots + 63) / 64] = {};
     uint32_t samplers = 0; // bit per slot (gpu_sampler_slot)
-    bool declaration = false;
 
     bool render_state(uint32_t state) const { return render_states[state / 64] >> (state % 64) & 1; }
     void all() {
         for (uint64_t& word : render_states)
             word = ~uint64_t(0);
         samplers = (1u << gpu_sampler_stage_slots) - 1;
-        declaration = true;
     }
 };
 
