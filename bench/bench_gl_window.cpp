@@ -17,6 +17,12 @@
 // label is what the program chose and said. BM_StageInAWindow/1280/720/1 draws the same frames with the
 // settings of the headless run (four samples, the full internal width and its shadow map): what the
 // choice saves.
+//
+// SDL's video starts with the first case (after the search for the busiest frame, which runs headless)
+// and ends after the last; each case opens and closes its own window over it. An X server whose last
+// client goes regenerates, and drops a connection that comes meanwhile: started and ended by each case,
+// the benchmark was the display's only client, and a later case's start failed one run in eight ("x11,
+// wayland,KMSDRM not available").
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -62,7 +68,6 @@ void BM_StageInAWindow(benchmark::State& state) {
     platform::backend_choice_t choice;
     choice.display = platform::display_backend::window;
     if (!platform::start_gl_backend(choice, error)) {
-        platform::sdl_window_stop();
         state.SkipWithError(error.c_str());
         return;
     }
@@ -93,7 +98,6 @@ void BM_StageInAWindow(benchmark::State& state) {
         state.SetIterationTime(wall / timed_frames);
     }
     platform::stop_gl_backend();
-    platform::sdl_window_stop();
     platform::reset_gpu_system();
     if (!ok) {
         state.SkipWithError("the stage did not play its frames");
@@ -117,3 +121,11 @@ BENCHMARK(BM_StageInAWindow)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    platform::sdl_window_stop();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,12 +1,15 @@
 // Compiled code translated for the OpenGL backend by our own translator: damaged code is refused with a
 // reason, never read past its bytes; what is translated has a main function, at most 16 vertex inputs
-// and samplers of registers 0 to 15. The decoder, the printer and the assembler agree on it: the
-// printed instructions of code the translator takes assemble back to the same instructions.
+// and samplers of registers 0 to 15, and stays within the platform's static limits and the compile
+// bound (what GL may take to compile and an invocation may run is bounded). The decoder, the printer
+// and the assembler agree on it: the printed instructions of code the translator takes assemble back
+// to the same instructions.
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Platform/Gpu/sm3_analyse.h"
 #include "Platform/Gpu/sm3_assemble.h"
 #include "Platform/Gpu/sm3_decode.h"
 #include "Platform/Gpu/sm3_print.h"
@@ -59,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sm3::program_t program, again;
     if (!sm3::decode(bytes.data(), bytes.size(), program))
         __builtin_trap(); // translated, so decoded
+    sm3::analysis_t analysis;
+    std::string why;
+    if (!sm3::analyse(program, analysis, why) || analysis.slots > sm3::max_instruction_slots ||
+        analysis.deepest_loop > sm3::max_loop_nesting || analysis.compile_units > sm3::max_compile_units ||
+        (analysis.deepest_loop && translation.program.text.find("kd_exec < 65535") == std::string::npos))
+        __builtin_trap();
     std::vector<uint8_t> reassembled;
     if (!sm3_assemble(sm3::print_program(program), reassembled) ||
         !sm3::decode(reassembled.data(), reassembled.size(), again) ||

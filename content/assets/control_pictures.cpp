@@ -3,8 +3,10 @@
 // lit, and the pictures for moving (the arrow keys, the stick, the mouse) and for the clock and the
 // pick-ups. Each is named after the code it shows ("textures/gui/controls/key_29" for the left Control
 // key, "pad_13" for B, "mouse_1" for the right button), and its label is the name the game's texts give
-// that one control (control_names.h: "Left Ctrl"), drawn from the menu's typeface. Beside them, the labels
-// the ship shows as it takes a pick-up.
+// that one control (control_names.h: "Left Ctrl"), drawn from the menu's typeface. A pair of keys the game
+// reads as one where an action takes either (the Controls, Shifts and Alts) has a cap of its own named
+// after its first key, "key_pair_29", labelled with the pair's name ("Ctrl"). Beside them, the labels the
+// ship shows as it takes a pick-up.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -202,6 +204,8 @@ struct library_deleter {
 // The keys a picture is made for: every letter, the keys the presets and the menus use.
 constexpr int32_t picture_keys[] = {1,  14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 29, 30, 31, 32,
                                     33, 34, 35, 36, 37, 38, 42, 44, 45, 46, 47, 48, 49, 50, 56, 57};
+// The pairs, by their first key.
+constexpr int32_t picture_pairs[] = {29, 42, 56};
 
 } // namespace
 
@@ -218,6 +222,9 @@ void make_control_pictures(const stage_t& stage) {
     const std::string folder = "textures/gui/controls/";
     for (int32_t key : picture_keys)
         stage.write(render_package, folder + "key_" + std::to_string(key) + ".dds", key_cap(face.get(), key_display_name(key)).dds());
+    for (int32_t key : picture_pairs)
+        stage.write(render_package, folder + "key_pair_" + std::to_string(key) + ".dds",
+                    key_cap(face.get(), key_pair_display_name(key)).dds());
     stage.write(render_package, folder + "key_arrows.dds", key_cap(face.get(), "\xe2\x86\x90 \xe2\x86\x91 \xe2\x86\x93 \xe2\x86\x92").dds());
     for (int32_t button = 0; button < 16; ++button)
         stage.write(render_package, folder + "pad_" + std::to_string(button) + ".dds", pad_button(face.get(), button).dds());

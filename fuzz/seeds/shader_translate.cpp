@@ -117,11 +117,68 @@ label l0
 add r0, r0, c0
 ret
 )"},
+    // At the platform's limits: loops four deep through calls four deep, ifs 24 deep through them, an
+    // integer register the API sets, and a def in the table read relatively.
+    {"limits.asm", R"(ps_3_0
+dcl_texcoord v0
+defi i0, 255, 0, 1, 0
+def c3, 1, 2, 3, 4
+mov r0, v0
+loop aL, i0
+rep i1
+call l0
+endrep
+endloop
+mov oC0, r0
+ret
+label l0
+rep i0
+call l1
+endrep
+ret
+label l1
+rep i0
+if b0
+if b1
+if_gt r0.x, c[aL + 2].x
+call l2
+endif
+endif
+endif
+endrep
+ret
+label l2
+if b2
+call l3
+endif
+ret
+label l3
+if b3
+mad r0, r0, c1, c[aL + 3]
+endif
+ret
+)"},
+    // Past them: loops five deep.
+    {"too_deep.asm", R"(ps_3_0
+defi i0, 2, 0, 0, 0
+mov r0, c0
+rep i0
+rep i0
+rep i0
+rep i0
+rep i0
+add r0, r0, c1
+endrep
+endrep
+endrep
+endrep
+endrep
+mov oC0, r0
+)"},
 };
 
-} // namespace
-
-KD_FUZZ_SEEDS(shader_translate) {
+// The code seeds, whole and damaged.
+void code_seeds(seed_sink_t& sink) {
     for (const auto& source : sources) {
         std::vector<uint8_t> code;
         if (!sm3_assemble(source[1], code))
@@ -137,6 +194,17 @@ KD_FUZZ_SEEDS(shader_translate) {
         std::memcpy(table.data() + 12 + 16, &far, 4);
         sink.add(source[0] + std::string("_table.psc"), table);
     }
+}
+
+} // namespace
+
+KD_FUZZ_SEEDS(shader_translate) {
+    code_seeds(sink);
+}
+
+// The same code drawn through GL.
+KD_FUZZ_SEEDS(shader_draw) {
+    code_seeds(sink);
 }
 
 KD_FUZZ_SEEDS(shader_assembly) {

@@ -1,9 +1,10 @@
 // A drawn tour of every screen of the default content, as a player reaches them: off screen through
 // OpenGL (llvmpipe under the test command) at 1280 x 720, the menus by key presses from the start
-// screen, the stage's panels (the HUD, the in-game menu and its question, the continue screen of the
-// arcade, score attack and versus, the evaluation and unlock notices, the chapter card, the monologue,
-// the route selector and the instructions) and the saving indicator by the game's own operations. On
-// each frame, for every text the GUI shows:
+// screen, the stage's panels (the HUD with the narrator's subtitle line on, whose words must show ink,
+// the in-game menu and its question, the continue screen of the arcade, score attack and versus, the
+// evaluation and unlock notices, the chapter card, the monologue, the route selector and the
+// instructions) and the saving indicator by the game's own operations. On each frame, for every text
+// the GUI shows:
 // - its ink reads against what lies behind it: the WCAG contrast ratio of the drawn glyphs' colour to
 //   the frame's pixels there without the text is at least 4.5;
 // - no other shown text's box overlaps its box (a shadow of the same text aside);
@@ -50,6 +51,7 @@
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/GlobalData/global_data.h"
 #include "Game/World/GlobalData/profile_records.h"
+#include "Game/World/GlobalData/subtitles.h"
 #include "Gui/font.h"
 #include "Gui/frontend_state.h"
 #include "Gui/gui_elem.h"
@@ -688,8 +690,12 @@ protected:
                     }
                 }
         size_t checked = 0;
+        inked_.clear();
         for (size_t n = 0; n < texts.size(); ++n)
-            checked += !ink[n].empty() && !shadow[n];
+            if (!ink[n].empty() && !shadow[n]) {
+                ++checked;
+                inked_.push_back(texts[n].text);
+            }
         texts_checked_ += checked;
         std::printf("[ stop     ] %s: %zu texts checked, %zu excused\n", stop.c_str(), checked, excuses.size());
         for (const std::string& e : excuses)
@@ -720,7 +726,11 @@ protected:
         EXPECT_TRUE(platform::write_png_rgb(path, width, height, pixels.data(), error)) << error;
     }
 
+    // Whether the last stop saw these words inked in its frame.
+    bool inked(const std::string& words) const { return std::count(inked_.begin(), inked_.end(), words) > 0; }
+
     std::set<std::string> visited_;
+    std::vector<std::string> inked_; // the texts of the last stop that showed ink
     size_t stops_ = 0, texts_checked_ = 0;
 };
 
@@ -959,7 +969,25 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
     ASSERT_EQ(top_name(), "controller_screen");
     check_stop("controller_screen");
     EXPECT_TRUE(shows("Left, Right: change"));
-    keys({esc, down, enter});
+    // Another preset, a moment after the change: its buttons show, and the last preset's, fading, do
+    // not stand beside them.
+    key(right_key, 8);
+    check_stop("controller_screen_changed");
+    // Leaving with the change asks first, under a title that names no other page.
+    key(esc);
+    ASSERT_EQ(top_name(), "dialog_box");
+    check_stop("controller_question");
+    {
+        const std::string title = frontend_manager.dialog->title.get()->get_display_text();
+        for (const char* page : {"settings_menu", "keyboard_screen", "mouse_screen"}) {
+            entity_t* heading = ui_find_gui_node(page)->find_by_name("heading");
+            ASSERT_NE(heading, nullptr) << page;
+            EXPECT_NE(title, static_cast<gui_text_t*>(heading)->get_display_text()) << page;
+        }
+    }
+    key(enter); // dropped
+    ASSERT_EQ(top_name(), "control_options_menu");
+    keys({down, enter});
     ASSERT_EQ(top_name(), "keyboard_screen");
     check_stop("keyboard_screen");
     EXPECT_TRUE(shows("Left, Right: change"));
@@ -1019,8 +1047,25 @@ TEST_F(ScreenTour, EveryScreenReadsAsDrawn) {
                                   game_screen->phase == cUIGameScreen::Playing && current_stage &&
                                   current_stage->play_active; },
                       3000));
-    update(120);
+    // The HUD while the narrator's first line is on: its words, as the stage's subtitle file gives
+    // them, read beside his portrait.
+    const auto* subtitles = static_cast<const kdr_subtitle_manager_t*>(
+        current_stage->find_by_class(kdr_subtitle_manager_t::static_class_index()));
+    ASSERT_NE(subtitles, nullptr);
+    const auto line_on = [&]() -> const subtitle_line_t* {
+        if (subtitles->current_dialog < 0 || size_t(subtitles->current_dialog) >= subtitles->dialogs.size())
+            return nullptr;
+        for (const subtitle_line_t& l : subtitles->dialogs[size_t(subtitles->current_dialog)].lines)
+            if (l.start_time + 1.0f <= subtitles->dialog_time && subtitles->dialog_time + 0.5f <= l.end_time)
+                return &l;
+        return nullptr;
+    };
+    ASSERT_TRUE(until([&] { return line_on() != nullptr; }, 900));
+    const subtitle_line_t line = *line_on();
     check_stop("hud");
+    EXPECT_TRUE(inked(line.text1)) << line.text1;
+    if (!line.text2.empty())
+        EXPECT_TRUE(inked(line.text2)) << line.text2;
     key(esc, 60);
     ASSERT_EQ(top_name(), "ingame_menu");
     check_stop("ingame_menu");

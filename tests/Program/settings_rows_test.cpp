@@ -1,15 +1,19 @@
 // Every row of the settings screen, driven as a player drives it (the main menu's "Settings", Down to
 // the row, Left or Right, Enter to keep it), and its effect seen where it acts: the picture drawn
-// through OpenGL off screen (llvmpipe under the test command) for brightness, the 21:9 picture and the
-// internal resolution; the WAV the run writes for the three volumes; the stage's own texts and camera
-// for subtitles, health bars and screen shake, and the monologue's voice for the voice-over. Rows the
-// screen does not offer on this platform or with this profile are named with the reason, so that every
-// row is either seen to act or accounted for.
+// through OpenGL off screen (llvmpipe under the test command) for brightness (on the page itself too),
+// the 21:9 picture and the internal resolution; the WAV the run writes for the three volumes; frames of
+// the stage drawn where the game's state shows a subtitle, a lit health bar or a pick-up label, for the
+// pixels of their words and of the bar over its enemy; the stage's camera for screen shake; and the
+// voice the mixer plays for the monologue for the voice-over. Rows the screen does not offer on this
+// platform or with this profile are named with the reason, so that every row is either seen to act or
+// accounted for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,13 +23,13 @@
 #include "App/run_summary.h"
 #include "Core/entity.h"
 #include "Core/Math/matrix.h"
-#include "Frontend/Screens/mission_text_screen.h"
 #include "Frontend/Screens/settings_screen.h"
 #include "Frontend/frontend_manager.h"
 #include "Frontend/online_session.h"
 #include "Frontend/profile_data.h"
 #include "Game/Scene/game_screen.h"
 #include "Game/Actors/Bullets/powerup.h"
+#include "Game/Actors/Enemies/kelodrav_enemy.h"
 #include "Game/Actors/Player/kelodrav_player.h"
 #include "Game/Scene/kelodrav_scene.h"
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
@@ -34,14 +38,17 @@
 #include "Gui/Widgets/gui_menuitem.h"
 #include "Gui/gui_elem.h"
 #include "Gui/gui_text.h"
+#include "Platform/Audio/audio_system.h"
 #include "Platform/Gpu/gl_executor.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Input/input_devices.h"
 #include "Platform/Input/pads.h"
 #include "Program/online_startup.h"
 #include "Program/profile_services.h"
+#include "Render/camera_state.h"
 #include "Render/device.h"
 #include "Render/gamma_values.h"
+#include "Render/particles.h"
 #include "Render/render_targets.h"
 #include "Sound/sound.h"
 #include "gl_content_fixture.h"
@@ -195,22 +202,63 @@ protected:
     }
 
     // ---- the stage
-    // What a stretch of the arcade's stage showed where the stage rows act.
+    // The pixels something puts in the drawn frame: those that differ when it is hidden and that the
+    // frame drawn again keeps (the water moves from one draw to the next). `show` hides and shows it.
+    std::vector<size_t> ink(const std::function<void(bool)>& show) {
+        const frame_t with = stage_draw();
+        show(false);
+        const frame_t without = stage_draw();
+        show(true);
+        const frame_t again = stage_draw();
+        std::vector<size_t> pixels;
+        for (size_t i = 0; i < with.size(); ++i)
+            if ((with[i] & 0xFFFFFF) == (again[i] & 0xFFFFFF) && (with[i] & 0xFFFFFF) != (without[i] & 0xFFFFFF))
+                pixels.push_back(i);
+        return pixels;
+    }
+    // A frame of the stage as it stands (a render may present nothing once, when the game asks).
+    frame_t stage_draw() {
+        for (int n = 0; n < 4 && !app_->render_frame(); ++n) {
+        }
+        return executor_->read_pixels(*qorrender::device()->back_buffer());
+    }
+
+    // What a stretch of the arcade's stage showed where the stage rows act: how many updates the game's
+    // state showed each thing, and what a few frames drawn at such moments showed of it.
     struct stage_seen_t {
         int kills = 0;
         int shaken_updates = 0;   // the camera's view turned off the path's
         int subtitle_updates = 0; // a subtitle line shown
-        int hp_bar_updates = 0;   // a health bar over an enemy (it shows while the enemy is shot)
+        int hp_bar_updates = 0;   // a health bar in the HUD (drawn lit while its enemy is shot)
         int label_updates = 0;    // a pick-up label shown by the ship
         int pickups = 0;
+        // Drawn: the fewest pixels of ink of the subtitles' words, of a health bar at its enemy and of a
+        // label's words over the moments looked at, and how many moments (-1 ink: none looked at).
+        int subtitle_ink = -1, hp_bar_ink = -1, label_ink = -1;
+        int subtitle_looks = 0, hp_bar_looks = 0, label_looks = 0;
+        int hp_bar_ink_away = 0; // health-bar ink away from the enemy whose bar it is
     };
-    // Fire held, the ship weaving up and down; every time pick-up in play is pulled to the ship, as the
+    static void least(int& ink, size_t pixels) { ink = ink < 0 ? int(pixels) : std::min(ink, int(pixels)); }
+    // Fire held, the ship weaving up and down, or level with an enemy that carries a health bar while
+    // one is on screen, so that it is shot; every time pick-up in play is pulled to the ship, as the
     // game pulls what it owes the player, so that the ship takes some.
     static void steer(int update) {
         platform::pad_gamepad_t& pad = platform::pad_source(0).gamepad;
         pad = {};
         pad.buttons = fire_button;
         pad.thumb_ly = int16_t(update % 240 < 120 ? 12000 : -12000);
+        entity_t* ship = current_stage->players[0];
+        for (entity_t* e = current_stage; e && ship; e = e->next_in_tree(current_stage))
+            if (e->is_active() && e->is_kind_of(kelodrav_enemy_t::static_class_index()) &&
+                static_cast<kelodrav_enemy_t*>(e)->hp_bar.get()) {
+                // Screen y grows downwards; the stick's up is positive.
+                float3 enemy_at, ship_at;
+                qor3d::project_to_screen(enemy_at, e->get_world_matrix().translation(), {1.0f, 1.0f, 1.0f});
+                qor3d::project_to_screen(ship_at, ship->get_world_matrix().translation(), {1.0f, 1.0f, 1.0f});
+                const float off = ship_at.y - enemy_at.y;
+                pad.thumb_ly = int16_t(std::fabs(off) < 0.01f ? 0 : off > 0 ? 32767 : -32767);
+                break;
+            }
         for (entity_t* e = current_stage; e; e = e->next_in_tree(current_stage))
             if (e->is_active() && e->is_kind_of(kdr_powerup_t::static_class_index())) {
                 auto* p = static_cast<kdr_powerup_t*>(e);
@@ -219,9 +267,43 @@ protected:
             }
     }
 
+    // The subtitles' words in the drawn frame, while a line shows.
+    void look_at_subtitle(gui_elem_t* line1, gui_elem_t* line2, stage_seen_t& seen) {
+        least(seen.subtitle_ink, ink([&](bool on) {
+                  for (gui_elem_t* t : {line1, line2})
+                      if (t)
+                          t->set_visible(on);
+              }).size());
+        ++seen.subtitle_looks;
+    }
+    // A health bar, while its enemy's hit has it fully lit: its pixels, and those of them away from the
+    // enemy (more than 60 GUI units to either side of the enemy's projected centre, or below it, or more
+    // than 200 above it).
+    void look_at_hp_bar(kelodrav_enemy_t& enemy, gui_elem_t& bar, stage_seen_t& seen) {
+        const std::vector<size_t> pixels = ink([&](bool on) { bar.set_visible(on); });
+        float3 at;
+        qor3d::project_to_screen(at, enemy.get_world_matrix().translation(), {float(width), float(height), 1.0f});
+        const float scale = float(width) / app_->gui_width;
+        int away = 0;
+        for (size_t i : pixels) {
+            const float x = float(i % width), y = float(i / width);
+            away += std::fabs(x - at.x) > 60.0f * scale || y > at.y || y < at.y - 200.0f * scale;
+        }
+        least(seen.hp_bar_ink, pixels.size());
+        seen.hp_bar_ink_away += away;
+        ++seen.hp_bar_looks;
+    }
+    // A pick-up label's words, drawn by the particles of its system.
+    void look_at_label(particle_system_t& label, stage_seen_t& seen) {
+        const uint32_t mask = label.object.layer_mask;
+        least(seen.label_ink, ink([&](bool on) { label.object.layer_mask = on ? mask : 0; }).size());
+        ++seen.label_looks;
+    }
+
     // From the main menu into the arcade as its pad script goes (Play, Arcade, the ship, the pilot, the
     // rewinding gunner, the chronome, Easy), then the stage from its start with fire held and the ship
-    // weaving, for `n` updates.
+    // weaving, for `n` updates. A few moments where the state shows a subtitle, a health bar or a label
+    // are drawn and looked at, each apart from the last of its kind.
     stage_seen_t play_stage(int n) {
         stage_seen_t seen;
         cursor_to("main_menu", "play");
@@ -234,9 +316,15 @@ protected:
         entity_t* hud = current_stage->hud_scene.get();
         entity_t* bars = hud ? hud->find_by_name("dynamic_hp_bars") : nullptr;
         auto* subtitle = hud ? as_gui_elem(hud->find_by_name("subtitle_items")) : nullptr;
-        EXPECT_TRUE(bars && subtitle) << "the HUD's health bars and subtitles";
+        auto* line1 = hud ? as_gui_elem(hud->find_by_name("subtitle 1")) : nullptr;
+        auto* line2 = hud ? as_gui_elem(hud->find_by_name("subtitle 2")) : nullptr;
+        EXPECT_TRUE(bars && subtitle && line1) << "the HUD's health bars and subtitles";
         static const stringhash labels[] = {"label_primary", "label_secondary",       "label_gunner", "label_time",
                                             "label_invulnerability", "label_extend", "label_piano"};
+        constexpr int looks = 3, apart = 90;
+        int last_subtitle = -apart, last_hp_bar = -apart, last_label = -apart;
+        std::map<entity_t*, int> label_shown; // updates each label has been shown
+        std::set<entity_t*> lit_bars;           // enemies whose bar was lit at the last update
         const float3 path_axis = app_->view.axis(2);
         const int kills = kdr_global_data->enemies_killed;
         for (int i = 0; i < n && current_stage; ++i) {
@@ -248,12 +336,44 @@ protected:
                 app_->render_frame();
             const float3 axis = app_->view.axis(2);
             seen.shaken_updates += std::fabs(axis.x - path_axis.x) + std::fabs(axis.y - path_axis.y) > 1e-4f;
-            seen.subtitle_updates += subtitle && subtitle->is_visible();
+            const bool subtitle_shown = subtitle && subtitle->is_visible();
+            seen.subtitle_updates += subtitle_shown;
+            if (subtitle_shown && line1->is_visible() && seen.subtitle_looks < looks && i - last_subtitle >= apart) {
+                look_at_subtitle(line1, line2, seen);
+                last_subtitle = i;
+            }
             seen.hp_bar_updates += bars && bars->first_child;
+            // A hit lights its enemy's bar from the enemy's next update on, for a second.
+            for (entity_t* e = current_stage; e; e = e->next_in_tree(current_stage))
+                if (e->is_active() && e->is_kind_of(kelodrav_enemy_t::static_class_index())) {
+                    auto* enemy = static_cast<kelodrav_enemy_t*>(e);
+                    gui_elem_t* bar = as_gui_elem(enemy->hp_bar.get());
+                    const bool lit = bar && enemy->hp_bar_fade >= 1.0f;
+                    if (lit && lit_bars.count(enemy) && seen.hp_bar_looks < looks && i - last_hp_bar >= apart) {
+                        look_at_hp_bar(*enemy, *bar, seen);
+                        last_hp_bar = i;
+                    }
+                    if (lit)
+                        lit_bars.insert(enemy);
+                    else
+                        lit_bars.erase(enemy);
+                }
             if (entity_t* ship = current_stage->players[0])
-                for (entity_t* e = ship; e; e = e->next_in_tree(ship))
-                    if (e->is_active() && std::find(std::begin(labels), std::end(labels), e->name) != std::end(labels))
-                        ++seen.label_updates;
+                for (entity_t* e = ship; e; e = e->next_in_tree(ship)) {
+                    if (std::find(std::begin(labels), std::end(labels), e->name) == std::end(labels))
+                        continue;
+                    if (!e->is_active()) {
+                        label_shown.erase(e);
+                        continue;
+                    }
+                    ++seen.label_updates;
+                    // Looked at once its words have faded in.
+                    if (++label_shown[e] == 12 && seen.label_looks < looks && i - last_label >= apart &&
+                        e->is_kind_of(particle_system_t::static_class_index())) {
+                        look_at_label(*static_cast<particle_system_t*>(e), seen);
+                        last_label = i;
+                    }
+                }
         }
         seen.kills = kdr_global_data->enemies_killed - kills;
         for (uint32_t c : game_figures.pickups_collected)
@@ -290,6 +410,37 @@ TEST_F(SettingsRows, EveryRowIsOfferedOrAccountedFor) {
 // Brightness at 0, 50 and 100 darkens and lightens the scene (the menu's card keeps its colours); 21:9
 // draws the picture between black bars; the internal resolution's next choice draws it twice as wide.
 TEST_F(SettingsRows, ThePicturesRowsChangeThePicture) {
+    // Brightness is judged where it is set: with the slider at either end, before it is kept, the scene
+    // beside the page is drawn lighter at 100 than at 0 (the same moment drawn at both, so only the
+    // brightness differs), and nothing darker.
+    open_settings();
+    cursor_to("settings_menu", "brightness_slider");
+    for (int i = 0; i < 10; ++i)
+        key(left_key, 10);
+    const float at_0_gamma = gamma_values[0];
+    for (int i = 0; i < 20; ++i)
+        key(right_key, 10);
+    const float at_100_gamma = gamma_values[0];
+    ASSERT_LT(at_100_gamma, at_0_gamma);
+    const frame_t at_100 = draw();
+    gamma_values[0] = at_0_gamma;
+    const frame_t at_0 = draw();
+    gamma_values[0] = at_100_gamma;
+    size_t lighter = 0, darker = 0;
+    for (size_t i = 0; i < at_100.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = channel(at_100[i], shift) - channel(at_0[i], shift);
+            lighter += d > 2;
+            darker += d < 0;
+        }
+    EXPECT_GT(lighter, 100u) << "the scene beside the settings page";
+    EXPECT_EQ(darker, 0u);
+    key(esc);
+    ASSERT_EQ(top_name(), "dialog_box");
+    key(enter); // dropped
+    ASSERT_EQ(top_name(), "main_menu");
+    EXPECT_EQ(GetActiveSettings()->brightness, 50);
+
     // Each brightness drawn beside the picture at 50 of the same moment (the scene moves between
     // updates): the scene's mid-tones move one way, the white sky and the GUI stay.
     const auto compare_with_50 = [&](int presses, uint8_t brightness, bool darker) {
@@ -379,28 +530,57 @@ TEST_F(SettingsRows, TheVolumesRowsSilenceTheirSoundsInTheWav) {
     }
 }
 
-// The original voice-over chooses the monologues' other voice, which the content has.
+// The original voice-over: a new story's opening monologue is read in the other voice, which the
+// content has, and not in the English one.
 TEST_F(SettingsRows, TheVoiceOverRowChoosesTheMonologuesVoice) {
-    const stringhash english = hash_string(std::string(cUIMissionTextScreen::VoiceFolder()) + "reef_in");
     change_row("original_voiceover_selector", 1);
-    const stringhash original = hash_string(std::string(cUIMissionTextScreen::VoiceFolder()) + "reef_in");
-    EXPECT_NE(original, english);
-    EXPECT_TRUE(sound_find(english));
-    EXPECT_TRUE(sound_find(original)) << "the original voice-over is in the content";
+    cursor_to("main_menu", "play");
+    for (int scan : {enter, enter, enter, enter, enter}) // Play, Story, New game, the narrator, Easy
+        key(scan, 40);
+    ASSERT_TRUE(until([] { return frontend_manager.GetState() == cUI::MonologueText; }, 3000));
+    const std::string monologue = kdr_global_data->act_monologue_in;
+    ASSERT_FALSE(monologue.empty());
+    const platform::audio_sound_t original = sound_find(hash_string("sounds/voiceover/story/" + monologue));
+    const platform::audio_sound_t english = sound_find(hash_string("sounds/voiceover_english/story/" + monologue));
+    ASSERT_TRUE(original) << "the original voice-over is in the content";
+    ASSERT_TRUE(english);
+    // The voices the monologue's screen plays, as the mixer holds them.
+    const auto playing = [](platform::audio_sound_t sound) {
+        platform::audio_system_t& audio = *sound_audio_system();
+        for (platform::audio_channel_t ch : audio.live_channels()) {
+            platform::audio_channel_info_t info;
+            if (audio.channel_info(ch, info) && info.sound == sound)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(until([&] { return playing(original); }, 600)) << monologue;
+    EXPECT_FALSE(playing(english));
 }
 
 // Subtitles, health bars, pick-up labels and screen shake show in the stage with their rows on (the
-// defaults), and not once with them off, over the same stretch of play.
+// defaults), and not once with them off, over the same stretch of play. Shown, each is seen drawn: the
+// subtitle's words inked in the frame, a health bar's pixels over its enemy, a label's words.
 constexpr int stage_stretch = 2700; // past the cannon, the first enemy with a health bar
 
 TEST_F(SettingsRows, TheStagesRowsShowInPlay) {
     const stage_seen_t seen = play_stage(stage_stretch);
+    std::printf("[ seen     ] subtitle words %d pixels (%d looks), health bar %d (%d), label %d (%d), at the fewest\n",
+                seen.subtitle_ink, seen.subtitle_looks, seen.hp_bar_ink, seen.hp_bar_looks, seen.label_ink,
+                seen.label_looks);
     EXPECT_GT(seen.kills, 3);
     EXPECT_GT(seen.pickups, 0);
     EXPECT_GT(seen.subtitle_updates, 60);
     EXPECT_GT(seen.hp_bar_updates, 10);
     EXPECT_GT(seen.label_updates, 10);
     EXPECT_GT(seen.shaken_updates, 10);
+    EXPECT_GT(seen.subtitle_looks, 0);
+    EXPECT_GT(seen.hp_bar_looks, 0);
+    EXPECT_GT(seen.label_looks, 0);
+    EXPECT_GE(seen.subtitle_ink, 40) << "the subtitle's words, at the fewest";
+    EXPECT_GE(seen.hp_bar_ink, 20) << "a health bar, at the fewest";
+    EXPECT_EQ(seen.hp_bar_ink_away, 0) << "health-bar pixels away from their enemy";
+    EXPECT_GE(seen.label_ink, 20) << "a label's words, at the fewest";
 }
 
 TEST_F(SettingsRows, TheStagesRowsTurnedOffShowNothingInPlay) {
@@ -416,4 +596,3 @@ TEST_F(SettingsRows, TheStagesRowsTurnedOffShowNothingInPlay) {
 }
 
 } // namespace
-

@@ -1,5 +1,6 @@
 #include "sm3_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -51,6 +52,20 @@ std::array<float, 4> draw_position(size_t vertex, bool second_back_facing) {
     return {float(corners[c][0] / draw_width * 2 - 1), float(1 - corners[c][1] / draw_height * 2), 0.5f, 1.0f};
 }
 
+api_registers_t api_registers(uint64_t seed, bool vertex) {
+    std::mt19937_64 engine(seed * 0x9E3779B97F4A7C15ull + (vertex ? 1 : 2));
+    const auto between = [&](int low, int high) { return low + int(engine() % uint64_t(high - low + 1)); };
+    api_registers_t r;
+    for (auto& i : r.integers) {
+        const int count = engine() % 20 == 0 ? 0 : between(1, 4), step = between(-2, 2);
+        const int spread = step * (std::max(count, 1) - 1);
+        i = {count, between(0 - std::min(0, spread), 12 - std::max(0, spread)), step, 0};
+    }
+    for (bool& b : r.booleans)
+        b = engine() & 1;
+    return r;
+}
+
 draw_data_t draw_data(uint64_t seed) {
     numbers_t n{std::mt19937_64(seed)};
     draw_data_t d;
@@ -85,6 +100,8 @@ draw_data_t draw_data(uint64_t seed) {
     for (texture_t* t : {&d.ps_textures[0], &d.ps_textures[1], &d.ps_textures[2], &d.vs_textures[0]})
         t->nearest_level = nearest_level;
     d.vs_textures[1] = d.ps_textures[2];
+    d.vs_registers = api_registers(seed, true);
+    d.ps_registers = api_registers(seed, false);
     return d;
 }
 
@@ -176,6 +193,10 @@ draw_expectation_t expect_draw(const program_t& vs, const program_t& ps, const d
     environment_t vs_env, ps_env;
     vs_env.constants = data.vs_constants;
     ps_env.constants = data.ps_constants;
+    vs_env.integers = data.vs_registers.integers;
+    vs_env.booleans = data.vs_registers.booleans;
+    ps_env.integers = data.ps_registers.integers;
+    ps_env.booleans = data.ps_registers.booleans;
     for (size_t s = 0; s < 2; ++s)
         vs_env.textures[s] = &data.vs_textures[s];
     for (size_t s = 0; s < 3; ++s)

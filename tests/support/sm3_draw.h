@@ -34,11 +34,21 @@ using draw_vertex_t = std::array<std::array<float, 4>, vertex_element_count>;
 // Registers c0..c15 hold values within -2.5 .. 2.5 (mova of them stays within -3 .. 3), c16..c63 any.
 constexpr uint32_t set_constants = 64;
 
+// The integer and boolean registers the API sets (all sixteen of each), from the seed apart from the
+// draw's other numbers: each integer register a loop's count (0 to 4), start and step, its counter
+// within 0 .. 12 (as the generator keeps its own literals, sm3_program_gen.h).
+struct api_registers_t {
+    std::array<std::array<int32_t, 4>, 16> integers{};
+    std::array<bool, 16> booleans{};
+};
+api_registers_t api_registers(uint64_t seed, bool vertex);
+
 struct draw_data_t {
     std::vector<std::array<float, 4>> vs_constants, ps_constants; // c0..c63
     std::array<draw_vertex_t, 6> vertices;
     texture_t ps_textures[3]; // s0: 4 x 4 of three levels, s1: 2 x 3 of two, s2: a cube of edge 2
     texture_t vs_textures[2]; // s0: 4 x 2 of three levels, s1: the pixel shader's cube
+    api_registers_t vs_registers, ps_registers;
     bool second_back_facing = false;
     float depth = 0.5f; // the depth buffer's value before the draw; the test passes below it
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -414,8 +416,6 @@ void structure(program_t& p) {
         case o_if:
         case o_ifc:
             open.push_back({in.opcode, i});
-            if (open.size() > 24)
-                fail("blocks nested past 24");
             break;
         case o_else:
             if (open.empty() || (open.back().opcode != o_if && open.back().opcode != o_ifc) ||
@@ -436,8 +436,7 @@ void structure(program_t& p) {
         case o_loop:
         case o_rep:
             open.push_back({in.opcode, i});
-            if (++loops > 4)
-                fail("loops nested past 4");
+            ++loops;
             break;
         case o_endloop:
         case o_endrep: {
@@ -487,6 +486,125 @@ void structure(program_t& p) {
     for (const instruction_t& in : p.code)
         if ((in.opcode == o_call || in.opcode == o_callnz) && !p.labels.count(in.sources[0].number))
             fail("a call of l" + std::to_string(in.sources[0].number) + ", which no label names");
+}
+
+// The instruction slots of one instruction, as the instruction set lists them.
+uint32_t slots(uint32_t opcode) {
+    switch (opcode) {
+    case o_dcl:
+    case o_def:
+    case o_defi:
+    case o_defb:
+    case o_label:
+        return 0;
+    case o_sincos:
+        return 8;
+    case o_m4x4:
+    case o_m3x4:
+        return 4;
+    case o_m4x3:
+    case o_m3x3:
+    case o_nrm:
+    case o_pow:
+    case o_lit:
+    case o_sgn:
+    case o_loop:
+    case o_rep:
+    case o_if:
+    case o_ifc:
+    case o_callnz:
+    case o_breakc:
+    case o_breakp:
+    case o_texldd:
+        return 3;
+    case o_m3x2:
+    case o_crs:
+    case o_lrp:
+    case o_dp2add:
+    case o_call:
+    case o_endloop:
+    case o_endrep:
+    case o_dsx:
+    case o_dsy:
+    case o_texkill:
+    case o_texldl:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+// The platform's static limits: 512 instruction slots; loops and reps nested 4 deep and if blocks 24
+// deep, counting those open around a call with the callee's own; calls nested 4 deep; no recursion.
+void limits(const program_t& p) {
+    uint32_t total = 0;
+    for (const instruction_t& in : p.code)
+        total += slots(in.opcode);
+    if (total > 512)
+        fail("more than 512 instruction slots");
+    struct depth_t {
+        int loops = 0, ifs = 0, calls = 0;
+    };
+    constexpr size_t main = SIZE_MAX;
+    std::map<size_t, depth_t> done; // by a subroutine's label instruction, or main
+    std::set<size_t> visiting;
+    std::function<depth_t(size_t)> reach = [&](size_t start) -> depth_t {
+        if (const auto d = done.find(start); d != done.end())
+            return d->second;
+        if (!visiting.insert(start).second)
+            fail("a subroutine that calls itself");
+        depth_t deepest;
+        int loops = 0, ifs = 0;
+        const size_t end = start == main ? p.main_end : [&] {
+            size_t e = start + 1;
+            while (e < p.code.size() && p.code[e].opcode != o_label)
+                ++e;
+            return e;
+        }();
+        for (size_t i = start == main ? 0 : start + 1; i < end; ++i) {
+            switch (p.code[i].opcode) {
+            case o_loop:
+            case o_rep:
+                deepest.loops = std::max(deepest.loops, ++loops);
+                break;
+            case o_endloop:
+            case o_endrep:
+                --loops;
+                break;
+            case o_if:
+            case o_ifc:
+                deepest.ifs = std::max(deepest.ifs, ++ifs);
+                break;
+            case o_endif:
+                --ifs;
+                break;
+            case o_call:
+            case o_callnz: {
+                const depth_t callee = reach(p.labels.at(p.code[i].sources[0].number));
+                deepest.loops = std::max(deepest.loops, loops + callee.loops);
+                deepest.ifs = std::max(deepest.ifs, ifs + callee.ifs);
+                deepest.calls = std::max(deepest.calls, 1 + callee.calls);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        visiting.erase(start);
+        return done[start] = deepest;
+    };
+    std::vector<size_t> starts = {main};
+    for (const auto& [label, at] : p.labels)
+        starts.push_back(at);
+    for (size_t start : starts) {
+        const depth_t d = reach(start);
+        if (d.loops > 4)
+            fail("loops nested past 4");
+        if (d.ifs > 24)
+            fail("if blocks nested past 24");
+        if (d.calls > 4)
+            fail("calls nested past 4");
+    }
 }
 
 // What the platform's validation also refuses: a temporary, a0 or p0 read where no instruction before
@@ -665,6 +783,7 @@ bool decode(std::span<const uint8_t> bytes, program_t& out, std::string& why) {
             if (in.opcode != o_dcl && in.opcode != o_def && in.opcode != o_defi && in.opcode != o_defb)
                 check.instruction(in);
         structure(out);
+        limits(out);
         bool position = !out.vertex;
         for (const declaration_t& d : out.outputs)
             position = position || (d.usage == 0 && d.index == 0);
@@ -751,7 +870,6 @@ private:
     std::vector<frame_t> frames_;
     int divergence_ = 0;
     bool quad_broken_ = false;
-    int calls_ = 0;
 
     // ---- registers
 
@@ -777,13 +895,13 @@ private:
         return true;
     }
 
-    vec4_t constant(int64_t index, bool relative) const {
+    vec4_t constant(int64_t index) const {
         const int64_t file = p_.vertex ? 256 : 224;
         if (index < 0 || index >= file)
-            return undefined4();
+            return p_.vertex ? replicated(exact(0)) : undefined4();
         const auto def = p_.float_defs.find(uint32_t(index));
         if (def != p_.float_defs.end())
-            return relative ? undefined4() : def->second;
+            return def->second;
         vec4_t out;
         for (size_t k = 0; k < 4; ++k)
             out[k] = size_t(index) < env_.constants.size() ? exact(env_.constants[size_t(index)][k]) : exact(0);
@@ -800,7 +918,7 @@ private:
         case r_input:
             return index >= 0 && index < (p_.vertex ? 16 : 10) ? v[size_t(index)] : undefined4();
         case r_const:
-            return constant(index, op.relative);
+            return constant(index);
         case r_misc:
             return index == 0 ? vpos : vface;
         default:
@@ -824,7 +942,12 @@ private:
 
     int32_t integer(uint32_t number, size_t k) const {
         const auto d = p_.int_defs.find(number);
-        return d == p_.int_defs.end() ? 0 : d->second[k]; // the device's integer registers hold zeros
+        return d == p_.int_defs.end() ? env_.integers[number & 15][k] : d->second[k];
+    }
+
+    bool boolean(uint32_t number) const {
+        const auto d = p_.bool_defs.find(number);
+        return d == p_.bool_defs.end() ? env_.booleans[number & 15] : d->second;
     }
 
     // A condition: b#, or one component of p0 (with its not); `same` is whether every pixel of the
@@ -832,8 +955,7 @@ private:
     truth condition(const operand_t& op, bool& same) const {
         if (op.type == r_bool) {
             same = true;
-            const auto d = p_.bool_defs.find(op.number);
-            return d != p_.bool_defs.end() && d->second ? truth::yes : truth::no;
+            return boolean(op.number) ? truth::yes : truth::no;
         }
         const size_t k = op.swizzle & 3;
         same = p0_same_[k];
@@ -953,8 +1075,6 @@ private:
     void pop_frame() {
         if (frames_.back().divergent)
             --divergence_;
-        if (frames_.back().opcode == o_call)
-            --calls_;
         frames_.pop_back();
     }
 
@@ -1042,33 +1162,94 @@ private:
             for (size_t k = 0; k < 3; ++k)
                 c[k] = mul(c[k], w);
         }
-        const size_t used = cube ? 3 : 2; // the coordinates' components a read takes
-        // The level: texldl's own level of detail; an implicit one is of the coordinates' derivatives
-        // (or texldd's gradients), and known here only when they are 0: the first level.
-        size_t level = 0;
+        // The level: texldl's own level of detail, else one of the coordinates' derivatives (texldd's
+        // gradients), which the definitions fix to within one level: either may be read.
+        size_t level = 0, other = 0;
         const size_t levels = cube ? 1 : t->images.size();
         if (t->nearest_level && levels > 1) {
             if (in.opcode == o_texldl) {
                 if (!nearest_level(c[3], levels, level))
                     return undefined4();
-            } else if (in.opcode == o_texldd) {
-                const vec4_t dx = read(in.sources[2]), dy = read(in.sources[3]);
-                for (size_t k = 0; k < used; ++k)
-                    if (!defined(dx[k]) || !defined(dy[k]) || dx[k].v != 0 || dx[k].e != 0 || dy[k].v != 0 || dy[k].e != 0)
-                        return undefined4();
-            } else {
-                for (size_t k = 0; k < used; ++k)
-                    if (!defined(c[k]) || !uniform(c[k]))
-                        return undefined4();
+                other = level;
+            } else if (!implicit_levels(in, c, t->images[0], levels, level, other)) {
+                return undefined4();
             }
         }
-        const image_t* image = &t->images[level];
+        if (other != level) {
+            const vec4_t a = read_level(in, c, *t, level, cube), b = read_level(in, c, *t, other, cube);
+            vec4_t out;
+            for (size_t k = 0; k < 4; ++k) {
+                if (!defined(a[k]) || !defined(b[k]))
+                    return undefined4();
+                out[k] = {(a[k].v + b[k].v) / 2, std::fabs(a[k].v - b[k].v) / 2, 0, 0, a[k].affine && b[k].affine};
+            }
+            return out;
+        }
+        return read_level(in, c, *t, level, cube);
+    }
+
+    // The levels an implicit level of detail may choose, from the texture coordinates' derivatives in
+    // texels of the first level (texldd: its gradients), plus texldb's bias. GL lets a device take as
+    // the scale anything from the largest change along one texture axis to the sum of the two axes'
+    // largest, so the level is known to within one; within the device's precision of a half between
+    // two, or from derivatives the definitions leave open, nothing is.
+    bool implicit_levels(const instruction_t& in, const vec4_t& c, const image_t& first, size_t levels,
+                         size_t& low, size_t& high) const {
+        std::array<value_t, 2> dx, dy; // u and v along the screen's x and y, in texture coordinates
+        if (in.opcode == o_texldd) {
+            const vec4_t gx = read(in.sources[2]), gy = read(in.sources[3]);
+            dx = {gx[0], gx[1]};
+            dy = {gy[0], gy[1]};
+        } else {
+            if (quad_broken_ || divergence_ > 0)
+                return false;
+            for (size_t k = 0; k < 2; ++k) {
+                if (!defined(c[k]) || !c[k].affine)
+                    return false;
+                // The difference of two neighbours, each within the bound.
+                dx[k] = {c[k].dx, 2 * c[k].e, 0, 0, true};
+                dy[k] = {c[k].dy, 2 * c[k].e, 0, 0, true};
+            }
+        }
+        double largest[2][2]; // [axis][low, high]: the larger change of u (and of v) along x and y, in texels
+        const double size[2] = {double(first.width), double(first.height)};
+        for (size_t k = 0; k < 2; ++k) {
+            if (!defined(dx[k]) || !defined(dy[k]))
+                return false;
+            const double a = std::fabs(dx[k].v) * size[k], ae = dx[k].e * size[k];
+            const double b = std::fabs(dy[k].v) * size[k], be = dy[k].e * size[k];
+            largest[k][0] = std::max({a - ae, b - be, 0.0});
+            largest[k][1] = std::max(a + ae, b + be) * (1 + float_ulp * 4);
+        }
+        double bias = 0, bias_e = 0;
+        if (in.opcode == o_texld && in.controls == 2) {
+            if (!defined(c[3]))
+                return false;
+            bias = c[3].v;
+            bias_e = c[3].e;
+        }
+        const double scale_low = std::max(largest[0][0], largest[1][0]), scale_high = largest[0][1] + largest[1][1];
+        const double lod_low = scale_low > 0 ? std::log2(scale_low) + bias - bias_e : -1e9;
+        const double lod_high = scale_high > 0 ? std::log2(scale_high) + bias + bias_e : -1e9;
+        // With the device's own precision of the logarithm, as texldl's level is allowed.
+        const auto level_of = [&](double lod) {
+            return lod <= 0.5 ? size_t(0) : std::min(levels - 1, size_t(std::ceil(std::min(lod, 64.0) + 0.5)) - 1);
+        };
+        low = level_of(lod_low - 0x1p-6);
+        high = level_of(lod_high + 0x1p-6);
+        return high <= low + 1;
+    }
+
+    // The texel a read takes at a level (a cube's: its one).
+    vec4_t read_level(const instruction_t& in, const vec4_t& c, const texture_t& t, size_t level, bool cube) const {
+        const size_t used = cube ? 3 : 2;
+        const image_t* image = &t.images[level];
         double point[2] = {}, bound[2] = {};
         if (cube) {
             size_t face = 0;
             if (!cube_point(c, face, point, bound))
                 return undefined4();
-            image = &t->images[face];
+            image = &t.images[face];
         } else {
             for (size_t k = 0; k < 2; ++k) {
                 if (!defined(c[k]))
@@ -1232,7 +1413,18 @@ private:
         }
         case o_nrm: {
             const vec4_t a = src(0);
-            const value_t scale = reciprocal_sqrt(dot(a, a, 3));
+            const value_t length = dot(a, a, 3);
+            if (length.v == 0 && length.e == 0) {
+                // A vector of length 0 normalises to 0, as the drivers give it (a w not 0 to what
+                // none measured).
+                const bool same = uniform(a[0]) && uniform(a[1]) && uniform(a[2]);
+                for (size_t k = 0; k < 3; ++k)
+                    out[k] = {0, 0, 0, 0, same};
+                if (a[3].v == 0 && a[3].e == 0)
+                    out[3] = {0, 0, 0, 0, same && uniform(a[3])};
+                return out;
+            }
+            const value_t scale = reciprocal_sqrt(length);
             for (size_t k = 0; k < 4; ++k)
                 out[k] = mul(a[k], scale);
             return out;
@@ -1302,13 +1494,23 @@ private:
 
     void execute() {
         size_t pc = 0;
-        uint64_t steps = 0;
+        uint64_t executed = 0;
         while (true) {
-            if (++steps > 1000000)
-                throw abort_t{};
             if (pc >= p_.code.size())
                 return;
             const instruction_t& in = p_.code[pc];
+            switch (in.opcode) {
+            case o_dcl:
+            case o_def:
+            case o_defi:
+            case o_defb:
+            case o_label:
+                break;
+            default:
+                // The platform guarantees an invocation this many; past them it is undefined.
+                if (++executed > 65535)
+                    throw abort_t{};
+            }
             switch (in.opcode) {
             case o_nop:
             case o_dcl:
@@ -1441,8 +1643,6 @@ private:
                         continue;
                     }
                 }
-                if (++calls_ > 4)
-                    throw abort_t{}; // calls nest 4 deep at most
                 frame_t f{o_call, pc + 1};
                 if (!same) {
                     f.divergent = true;
@@ -1465,12 +1665,17 @@ private:
                 continue;
             }
             case o_setp: {
+                // Every source, the predicate among them, is read before p0 is written.
                 const vec4_t a = read(in.sources[0]), b = read(in.sources[1]);
+                std::array<truth, 4> writes;
+                std::array<bool, 4> alike{};
+                for (size_t k = 0; k < 4; ++k)
+                    writes[k] = predicate(in, k, alike[k]);
                 for (size_t k = 0; k < 4; ++k) {
                     if (!((in.dest.mask >> k) & 1))
                         continue;
-                    bool same = true;
-                    const truth w = predicate(in, k, same);
+                    const bool same = alike[k];
+                    const truth w = writes[k];
                     if (w == truth::no) {
                         p0_same_[k] = p0_same_[k] && same;
                         continue;

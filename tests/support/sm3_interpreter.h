@@ -12,15 +12,27 @@
 // and callnz at any depth, inside and outside loops; predicated instructions; relative addressing of
 // constants by a0 and aL, of inputs and outputs by aL.
 //
+// A def, defi or defb register is its literal, read relatively too, whatever the API set; the others
+// are the environment's files. A vertex shader's relative read outside the float constant file reads
+// 0. An invocation runs at most 65,535 instructions: past them it is undefined. The platform's static
+// limits are refused: loops and reps nested past 4 (through the calls made in them), calls past 4, if
+// blocks past 24 (through calls), code of more than 512 instruction slots.
+//
+// A texture of several levels sampled at the nearest level is read at texldl's level, and at the
+// level of detail of the coordinates' derivatives (texld, texldp; texldb's bias added; texldd's
+// gradients) in texels, which the definitions fix to within one level (a device may scale by anything
+// from the largest change along one texture axis to the sum of both axes'): either level's texel is
+// taken, the value between them with a bound reaching both.
+//
 // What it leaves undefined (bound infinite): besides the numbers of sm3_value.h, a register read before
-// any write, an address outside the register file, a relative read of a register the code defines (the
-// drivers differ on which of the two values it sees), the scratch sources of sgn after it, a texture
-// read of a sampler with no texture of its declared type, within sub-texel precision of a texel's edge
-// (point sampling), of a cube's direction too close to call between two faces, of a level of detail
-// within its precision of a half between two levels, of an implicit level of detail (texld, texldp,
-// texldb, texldd) of a texture sampled at several levels unless the coordinates are the same at every
-// pixel (their derivatives 0: the first level), or projected into a cube; and the whole invocation when a branch, a loop's exit, a discard or a write's place
-// depends on an undefined or too-close value.
+// any write, a pixel shader's address outside the register file, the scratch sources of sgn after it,
+// a texture read of a sampler with no texture of its declared type, within sub-texel precision of a
+// texel's edge (point sampling), of a cube's direction too close to call between two faces, of
+// texldl's level of detail within its precision of a half between two levels, of an implicit level of
+// detail that may choose from more than two levels, or of derivatives not affine over the triangle
+// (or after a branch its neighbours may not take), or projected into a cube; and the whole invocation
+// when a branch, a loop's exit, a discard or a write's place depends on an undefined or too-close
+// value.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +107,8 @@ struct texture_t {
 
 struct environment_t {
     std::span<const std::array<float, 4>> constants; // the float constant file as the device holds it
+    std::array<std::array<int32_t, 4>, 16> integers{}; // the integer and boolean files, as the API sets them
+    std::array<bool, 16> booleans{};
     std::array<const texture_t*, 16> textures{};     // by sampler register
 };
 

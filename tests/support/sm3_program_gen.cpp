@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sm3_cases.h"
+#include "sm3_draw.h"
 
 namespace sm3_oracle {
 namespace {
@@ -19,9 +20,15 @@ const char* const scratch = "r12"; // helper sequences' register; r9 to r11 are 
 // sincos's argument and mova's range; 1.5 to bias texkill; texel centres of the 4-wide textures and of
 // the 2 x 3 one, at every level; a cube's, where one component is 1 or -1 and the others halves).
 constexpr uint32_t first_def = 64, defs = 6, helper = 70, bias = 71, centres4 = 72, centres23 = 73, centres_cube = 74;
+// Levels of detail fixed by the coordinates' derivatives: c75 scales vPos to 1, 2 or 4 texels a pixel
+// of a 4-wide level (1 or 2 of a 2-wide) and holds an offset of 1/16 that keeps every level's texels
+// clear of their edges; c76 texldb's biases (1, 2) and texldp's w (1); c77 texldd's gradients (2 and 4
+// texels of a 4-wide level) and 0.
+constexpr uint32_t lod_scales = 75, lod_biases = 76, lod_gradients = 77;
 // The samplers: the pixel shader's s0 and s1 2D, s2 a cube; the vertex shader's s0 2D, s1 a cube.
 constexpr uint32_t cube_sampler[2] = {2, 1}; // [vertex]
-// The constant file's table that relative addressing reads (no register of it defined by the code).
+// The constant file's table that relative addressing reads (a few of its registers defined by the code
+// in some programs: a relative read finds the literal).
 constexpr uint32_t table_first = 16, table_last = 63;
 // aL of every loop stays within 0 .. 12, a0 within -3 .. 3 (mova of c0..c15 or of 3 sat(x)).
 constexpr int al_low = 0, al_high = 12, a0_low = -3, a0_high = 3;
@@ -112,7 +119,10 @@ public:
     std::vector<writable_t> outputs;  // vertex shader: the varyings' registers
     std::vector<std::string> declarations;
     std::array<loop_counter_t, 4> ints;
-    std::array<bool, 3> bools{};
+    std::array<bool, 4> bools{};
+    // Which integer and boolean registers the code defines; the others hold what the API set.
+    std::array<bool, 4> ints_defined{}, bools_defined{};
+    std::vector<uint32_t> table_defs; // registers of the relative table the code defines
     std::vector<subroutine_t> subroutines;
     bool samplers[3] = {};
     bool uses_vpos = false, uses_vface = false, uses_relative = false, killed = false;
@@ -148,6 +158,10 @@ public:
         if (by_loop) {
             const int base = r_.between(int(table_first) - c.al_low, int(table_last) - c.al_high - int(rows) + 1);
             return "c[aL + " + std::to_string(base) + "]";
+        }
+        if (rows == 1 && r_.chance(0.15)) {
+            // Near the end of the file, so that some addresses fall past it (defined: 0).
+            return std::string("c[a0.") + xyzw[r_.below(4)] + " + " + std::to_string(r_.between(253, 255)) + "]";
         }
         const int base = r_.between(int(table_first) - a0_low, int(table_last) - a0_high - int(rows) + 1);
         return std::string("c[a0.") + xyzw[r_.below(4)] + " + " + std::to_string(base) + "]";
@@ -406,7 +420,9 @@ public:
         ports_t p;
         const uint32_t mask = r_.chance(0.5) ? 0xF : 1 + r_.below(15);
         const std::string s0 = source(c, p, swizzle_kind::any), s1 = source(c, p, swizzle_kind::any);
-        out.push_back(std::string("setp_") + comparisons[r_.below(6)] + " p0" + mask_text(mask) + ", " + s0 + ", " + s1);
+        // Predicated too: its predicate is read whole before any component of p0 is written.
+        const std::string prefix = r_.chance(0.3) ? predicate_prefix() : std::string();
+        out.push_back(prefix + "setp_" + comparisons[r_.below(6)] + " p0" + mask_text(mask) + ", " + s0 + ", " + s1);
     }
 
     // if_gt a, b (or break_gt); if p0.x, if !p0.y, if b2 (those of if only).
@@ -423,7 +439,45 @@ public:
         return std::string(head) + " b" + std::to_string(r_.below(4));
     }
 
+    // A pixel shader's read of s0 or s1 at coordinates whose derivatives fix its level of detail: u
+    // moving 1, 2 or 4 texels of the first level a pixel along x or y of vPos (texld, texldp, texldb
+    // with a bias of 1 or 2), or texldd's gradients of 2 or 4 texels along x or y.
+    void level_of_detail_read(std::vector<std::string>& out, std::string d = {}) {
+        const uint32_t sampler = r_.below(2);
+        samplers[sampler] = true;
+        const std::string r12 = std::string(scratch), scales = "c" + std::to_string(lod_scales);
+        const std::string s = "s" + std::to_string(sampler);
+        if (d.empty())
+            d = "r" + std::to_string(r_.below(temps));
+        out.push_back("mov " + r12 + ", " + scales + ".w");
+        static const char* const reads[] = {"texld", "texldp", "texldb", "texldd"};
+        const std::string op = reads[r_.below(4)];
+        if (op == "texldd") {
+            const std::string g = "c" + std::to_string(lod_gradients);
+            const std::string gradient = g + (r_.chance(0.5) ? ".xzzz" : ".yzzz"), none = g + ".zzzz";
+            const bool along_x = r_.chance(0.5);
+            out.push_back("texldd " + d + ", " + r12 + ", " + s + ", " + (along_x ? gradient : none) + ", " +
+                          (along_x ? none : gradient));
+            return;
+        }
+        uses_vpos = true;
+        // s0 is 4 texels wide (c75.x, .y, .z: 1, 2, 4 a pixel), s1 2 (c75.y, .z: 1, 2).
+        const char scale = sampler ? xyzw[1 + r_.below(2)] : xyzw[r_.below(3)];
+        out.push_back("mov " + r12 + ".x, " + scales + ".w");
+        out.push_back("mad " + r12 + ".x, vPos." + xyzw[r_.below(2)] + ", " + scales + "." + scale + ", " + r12 + ".x");
+        const std::string biases = "c" + std::to_string(lod_biases);
+        if (op == "texldb")
+            out.push_back("mov " + r12 + ".w, " + biases + "." + xyzw[r_.below(2)]);
+        else if (op == "texldp")
+            out.push_back("mov " + r12 + ".w, " + biases + ".x");
+        out.push_back(op + " " + d + ", " + r12 + ", " + s);
+    }
+
     void texture(std::vector<std::string>& out, const context_t& c) {
+        if (!vertex_ && r_.chance(0.3)) {
+            level_of_detail_read(out);
+            return;
+        }
         ports_t p;
         const uint32_t sampler = r_.below(vertex_ ? 2 : 3);
         const bool cube = sampler == cube_sampler[vertex_];
@@ -618,17 +672,27 @@ public:
         }
     }
 
-    void integer_constants() {
-        for (loop_counter_t& l : ints) {
+    // The integer and boolean registers: some defined by the code, the others the API's.
+    void integer_constants(const api_registers_t& api) {
+        for (size_t k = 0; k < ints.size(); ++k) {
+            loop_counter_t& l = ints[k];
+            ints_defined[k] = !r_.chance(0.3);
+            if (!ints_defined[k]) {
+                l = {api.integers[k][0], api.integers[k][1], api.integers[k][2]};
+                continue;
+            }
             l.count = r_.chance(0.05) ? 0 : r_.between(1, 4);
             l.step = r_.between(-2, 2);
             const int spread = l.step * (std::max(l.count, 1) - 1);
             l.start = r_.between(al_low - std::min(0, spread), al_high - std::max(0, spread));
         }
-        for (bool& b : bools)
-            b = r_.chance(0.5);
-        bools[0] = true;
-        bools[1] = false;
+        for (size_t k = 0; k < bools.size(); ++k) {
+            bools_defined[k] = !r_.chance(0.3);
+            bools[k] = bools_defined[k] ? r_.chance(0.5) : api.booleans[k];
+        }
+        if (r_.chance(0.5))
+            for (int k = 0; k < 4; ++k)
+                table_defs.push_back(table_first + r_.below(table_last - table_first + 1));
     }
 
     std::vector<std::string> definitions() {
@@ -646,11 +710,22 @@ public:
         d.push_back("def c" + std::to_string(centres23) + ", 0.25, 0.75, " + number(double(1.0f / 6)) + ", " +
                     number(double(5.0f / 6)));
         d.push_back("def c" + std::to_string(centres_cube) + ", 1, -1, 0.5, -0.5");
+        d.push_back("def c" + std::to_string(lod_scales) + ", 0.25, 0.5, 1, 0.0625");
+        d.push_back("def c" + std::to_string(lod_biases) + ", 1, 2, 0, 0");
+        d.push_back("def c" + std::to_string(lod_gradients) + ", 0.5, 1, 0, 0");
+        for (uint32_t reg : table_defs) {
+            std::string line = "def c" + std::to_string(reg);
+            for (int j = 0; j < 4; ++j)
+                line += ", " + number(double(r_.between(-32, 32)) / 16);
+            d.push_back(line);
+        }
         for (size_t k = 0; k < ints.size(); ++k)
-            d.push_back("defi i" + std::to_string(k) + ", " + std::to_string(ints[k].count) + ", " +
-                        std::to_string(ints[k].start) + ", " + std::to_string(ints[k].step) + ", 0");
+            if (ints_defined[k])
+                d.push_back("defi i" + std::to_string(k) + ", " + std::to_string(ints[k].count) + ", " +
+                            std::to_string(ints[k].start) + ", " + std::to_string(ints[k].step) + ", 0");
         for (size_t k = 0; k < bools.size(); ++k)
-            d.push_back("defb b" + std::to_string(k) + ", " + (bools[k] ? "true" : "false"));
+            if (bools_defined[k])
+                d.push_back("defb b" + std::to_string(k) + ", " + (bools[k] ? "true" : "false"));
         return d;
     }
 
@@ -772,7 +847,7 @@ program_pair_t generate_programs(uint64_t seed) {
 
     // ---- the vertex shader
     stage_t vs(r, true);
-    vs.integer_constants();
+    vs.integer_constants(api_registers(seed, true));
     std::vector<uint32_t> v_regs(16);
     for (uint32_t k = 0; k < 16; ++k)
         v_regs[k] = k;
@@ -834,10 +909,11 @@ program_pair_t generate_programs(uint64_t seed) {
             if (!r.chance(0.7))
                 continue;
             const uint32_t mask = o.mask & uint32_t(1 + r.below(15));
-            static const char* const ops[] = {"mov", "add", "mul", "mad", "dp4", "max"};
-            const std::string op = ops[r.below(6)];
+            // lit among them: what it computes reaches a pixel shader's inputs as it is.
+            static const char* const ops[] = {"mov", "add", "mul", "mad", "dp4", "max", "lit"};
+            const std::string op = ops[r.below(7)];
             ports_t q;
-            const size_t n = op == "mov" ? 1 : op == "mad" ? 3 : 2;
+            const size_t n = op == "mov" || op == "lit" ? 1 : op == "mad" ? 3 : 2;
             std::string line = op + " o" + std::to_string(o.reg) + mask_text(mask ? mask : o.mask);
             for (size_t k = 0; k < n; ++k)
                 line += ", " + vs.source(c, q, swizzle_kind::any);
@@ -848,7 +924,7 @@ program_pair_t generate_programs(uint64_t seed) {
 
     // ---- the pixel shader
     stage_t ps(r, false);
-    ps.integer_constants();
+    ps.integer_constants(api_registers(seed, false));
     pair.targets = 1 + r.below(4);
     ps.written_targets = pair.targets;
     if (pair.targets > 1 && r.chance(0.25))
@@ -908,6 +984,12 @@ program_pair_t generate_programs(uint64_t seed) {
                     end.push_back("mov r" + std::to_string(n) + mask_text(in.mask) + ", " + in.name);
                 }
                 end.push_back("mov oC" + std::to_string(n) + ", r" + std::to_string(n));
+                continue;
+            }
+            if (r.chance(0.2)) {
+                // A read whose level of detail the derivatives fix, as it is.
+                ps.level_of_detail_read(end, "r8");
+                end.push_back("mov oC" + std::to_string(n) + ", r8");
                 continue;
             }
             if (r.chance(0.5)) {

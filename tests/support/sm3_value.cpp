@@ -175,6 +175,9 @@ value_t log2(const value_t& a, double precision) {
 }
 
 value_t power(const value_t& a, const value_t& b) {
+    // Anything to the power 0 is 1, 0 too (as the drivers give it).
+    if (defined(a) && defined(b) && b.v == 0 && b.e == 0)
+        return {1, 0, 0, 0, uniform(b)};
     if (!defined(a) || !defined(b) || a.v - a.e <= 0)
         return undefined();
     // As the devices compute it: 2 to the power b log2(a).

@@ -66,7 +66,7 @@ value_t reciprocal(const value_t& a);
 value_t reciprocal_sqrt(const value_t& a); // of the magnitude
 value_t exp2(const value_t& a, double precision = exp_precision);
 value_t log2(const value_t& a, double precision = log_precision); // positive numbers only
-value_t power(const value_t& a, const value_t& b);                 // positive bases only
+value_t power(const value_t& a, const value_t& b);                 // positive bases, or a power of exactly 0
 value_t cosine(const value_t& a);
 value_t sine(const value_t& a);
 

@@ -130,7 +130,7 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
 
     // The main menu, whole and started.
     char menu[96];
-    std::snprintf(menu, sizeof menu, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 1500, \"active\": true}]}\n",
+    std::snprintf(menu, sizeof menu, "{\"scenes\": [{\"name\": \"0x%08x\", \"entities\": 1593, \"active\": true}]}\n",
                   stringhash("main_menu_scene").value);
     EXPECT_EQ(read_file_bytes((root_ / "scenes.json").string()), menu);
 

@@ -68,15 +68,15 @@ fs::path prepare(mode_runner_t& runner) {
     // evaluation's save has failed (a second, 60 updates, after it opened).
     runner.set_env("KELODRAV_ONLINE_FAULTS", "set_leaderboard_score:refuse:300");
     const std::vector<std::string> tail = {
-        // The refused post: "No" (B). Then A closes the evaluation, the top ten and the boss's notice.
+        // The refused post: "No" (B). Then A closes the evaluation, the top ten (the evaluation leaves
+        // with it) and the boss's notice.
         "5700 b", "5701 -", "5750 a", "5751 -", "5850 a", "5851 -", "5950 a", "5951 -", "6050 a", "6051 -",
-        "6150 a", "6151 -",
-        // Back in the main menu at 6170, whose save fails at 6229: "Play", down three times to
+        // Back in the main menu at 6070, whose save fails at 6129: "Play", down three times to
         // "Challenge", and its first entry, at once.
-        "6175 a", "6176 -", "6180 down", "6181 -", "6183 down", "6184 -", "6186 down", "6187 -", "6190 a", "6191 -",
-        "6196 a", "6197 -",
+        "6075 a", "6076 -", "6080 down", "6081 -", "6083 down", "6084 -", "6086 down", "6087 -", "6090 a", "6091 -",
+        "6096 a", "6097 -",
         // The challenge plays a few updates, the player firing, and the script ends before that save.
-        "6200 a", "6225 -"};
+        "6100 a", "6125 -"};
     const fs::path script = runner.root() / "save_errors.pad";
     std::ofstream(script) << script_with_answers(tail);
 

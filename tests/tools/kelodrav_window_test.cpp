@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -130,6 +132,15 @@ protected:
         return id;
     }
     void key(const char* name) { xdotool({"key", name}); }
+    // The window of a game just started, focused, with the pointer away from it; empty when none came.
+    std::string focused_window() {
+        const std::string window = wait_for_window();
+        if (window.empty())
+            return window;
+        xdotool({"mousemove", "1000", "600"});
+        xdotool({"windowfocus", "--sync", window});
+        return window;
+    }
 
     fs::path root_;
     scoped_env_t env_;
@@ -223,9 +234,11 @@ TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowE
     key("Return");
     // Fire held (left Control) in the stage.
     ASSERT_TRUE(wait_until([](const live_t& l) { return number(l, "stage") == 1; }, "the stage"));
+    // Let go before the check: the display outlives the test, and a key left down would be held in the next.
     xdotool({"keydown", "Control_L"});
-    ASSERT_TRUE(wait_until([](const live_t& l) { return number(l, "shots") > 0; }, "shots"));
+    const bool shot = wait_until([](const live_t& l) { return number(l, "shots") > 0; }, "shots");
     xdotool({"keyup", "Control_L"});
+    ASSERT_TRUE(shot);
 
     // Closed as a window manager closes it: the game's own way out, the profile saved.
     ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
@@ -248,6 +261,195 @@ TEST_F(KelodravWindow, KeysAndTheMouseWalkTheMenusIntoAStageAndClosingTheWindowE
     EXPECT_NE(read_file_bytes((root_ / "gpu.json").string()).find("800"), std::string::npos);
 }
 
+// Watches the main menu's cursor in the live report, from a thread of its own, at every update: the
+// moves Down made (each one entry on; the menu's seven entries wrap), the update of each and when the
+// last came, when each update was first seen, the widest step in updates between two lines it saw, and
+// how long updates took (the longest, and the longest of the last eight).
+class menu_moves_t {
+public:
+    static constexpr int entries = 7;
+    using seconds_t = std::chrono::duration<double>;
+    struct seen_t {
+        int moves = 0;
+        int updates = 0;
+        int widest_step = 0;
+        clock_type::time_point last_move{};
+        seconds_t longest_update{0};
+        seconds_t longest_recent_update{0};
+    };
+
+    explicit menu_moves_t(fs::path live) : live_(std::move(live)), thread_([this] { run(); }) {}
+    ~menu_moves_t() {
+        stop_ = true;
+        thread_.join();
+    }
+    menu_moves_t(const menu_moves_t&) = delete;
+    menu_moves_t& operator=(const menu_moves_t&) = delete;
+
+    seen_t seen() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+    // The update of the move of that number (from 0); -1 before it came.
+    int update_of_move(int move) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return move < int(move_updates_.size()) ? move_updates_[size_t(move)] : -1;
+    }
+    // When the watch first saw that update or a later one.
+    clock_type::time_point seen_at(int update) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = std::lower_bound(update_times_.begin(), update_times_.end(), std::make_pair(update, clock_type::time_point{}));
+        return it == update_times_.end() ? clock_type::time_point::max() : it->second;
+    }
+
+private:
+    void run() {
+        int updates = -1, cursor = -1;
+        clock_type::time_point at{};
+        seconds_t recent[8] = {};
+        for (size_t lines = 0; !stop_; std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+            const live_t l = parse_live(read_file_bytes(live_.string()));
+            const int u = number(l, "updates"), c = number(l, "cursor");
+            if (u <= updates || c < 0 || text(l, "screen") != "main_menu")
+                continue;
+            const auto now = clock_type::now();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (updates >= 0) {
+                const int moved = (c - cursor + entries) % entries;
+                seen_.moves += moved;
+                move_updates_.insert(move_updates_.end(), size_t(moved), u);
+                if (moved)
+                    seen_.last_move = now;
+                seen_.widest_step = std::max(seen_.widest_step, u - updates);
+                recent[lines++ % std::size(recent)] = seconds_t(now - at) / (u - updates);
+                seen_.longest_recent_update = *std::max_element(std::begin(recent), std::end(recent));
+                seen_.longest_update = std::max(seen_.longest_update, seen_.longest_recent_update);
+            }
+            seen_.updates = u;
+            update_times_.emplace_back(u, now);
+            updates = u;
+            cursor = c;
+            at = now;
+        }
+    }
+
+    fs::path live_;
+    mutable std::mutex mutex_;
+    seen_t seen_;
+    std::vector<int> move_updates_;
+    std::vector<std::pair<int, clock_type::time_point>> update_times_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The main menu at a few updates a second (each present waits 80 ms more, as on a loaded machine;
+// slower still when the machine is), played as a player taps Down: 200 presses, one or two at a time
+// as fast as a hand taps (two only while updates take less than 300 ms, so that the second, shown two
+// updates after the first, is well within its second), each burst watched until it is shown. Every
+// press moves the cursor once, none made up, and none lost but a second one whose update came more
+// than a second after it (the machine's load grew in between; it is let go then). Then the player mashes Down thirty times in
+// a blur and lets go: the game shows what it can of them and stops within a second of the last; the
+// cursor does not run on by itself.
+TEST_F(KelodravWindow, EveryPressMovesTheMenuOnceAtAFewUpdatesASecondAndNothingRunsOnAfterTheKeysAreLetGo) {
+    env_.set("KELODRAV_GPU_DRAW_WAIT_US", "80000");
+    background_program_t game(KELODRAV_PATH, {}, root_ / "run", root_ / "out.txt", root_ / "err.txt");
+    ASSERT_TRUE(game.started());
+    const std::string window = focused_window();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(wait_for_screen("start_screen"));
+    key("Return");
+    ASSERT_TRUE(wait_for_screen("main_menu"));
+    ASSERT_TRUE(wait_for_cursor(0));
+
+    menu_moves_t menu(live_path());
+    const auto wait_for = [&](const std::function<bool(const menu_moves_t::seen_t&)>& condition) {
+        const auto end = clock_type::now() + std::chrono::seconds(30);
+        while (!condition(menu.seen()) && clock_type::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition(menu.seen());
+    };
+    const auto describe = [&] {
+        const menu_moves_t::seen_t s = menu.seen();
+        return "moves " + std::to_string(s.moves) + ", update " + std::to_string(s.updates) + ", longest update " +
+               std::to_string(int(s.longest_update.count() * 1000)) + " ms";
+    };
+    const int bursts[] = {1, 2, 2, 1, 1, 2, 1, 2};
+    int presses = 0, doubles = 0, dropped = 0;
+    for (size_t b = 0; presses < 200; ++b) {
+        const bool quick = menu.seen().longest_recent_update < std::chrono::milliseconds(300);
+        const int n = std::min(quick ? bursts[b % std::size(bursts)] : 1, 200 - presses);
+        doubles += n == 2;
+        std::vector<std::string> taps{"key", "--delay", "40"};
+        taps.insert(taps.end(), size_t(n), "Down");
+        const int shown_before = presses - dropped;
+        const auto sent = clock_type::now();
+        xdotool(taps);
+        presses += n;
+        // The first press shows at the update that takes it; a second one two updates later, read after
+        // one that shows the key up, unless that update came more than a second after it was taken.
+        ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) { return s.moves > shown_before; }))
+            << presses << " presses: " << describe();
+        if (n == 2) {
+            const int second_at = menu.update_of_move(shown_before) + 2;
+            ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) {
+                return s.moves >= shown_before + 2 || s.updates > second_at + 1;
+            })) << describe();
+            if (menu.seen().moves < shown_before + 2) {
+                ++dropped;
+                const auto waited = menu.seen_at(second_at) - sent;
+                ASSERT_GT(waited, std::chrono::seconds(1))
+                    << "a press lost that waited " << std::chrono::duration<double>(waited).count()
+                    << " s for its update; " << describe();
+            }
+        }
+        ASSERT_EQ(menu.seen().moves, presses - dropped) << describe();
+        // The update after, which reads the key let go: the next burst's first press shows at once.
+        const int shown_at = menu.seen().updates;
+        ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) { return s.updates > shown_at; })) << describe();
+    }
+    // None more comes.
+    const int updates_after_taps = menu.seen().updates;
+    ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) { return s.updates >= updates_after_taps + 6; }));
+    EXPECT_EQ(menu.seen().moves, 200 - dropped) << describe();
+    EXPECT_LE(dropped, doubles / 4) << "the machine was too slow to tell";
+    EXPECT_LE(menu.seen().widest_step, 6) << "the watch missed updates: moves cannot be told apart";
+    EXPECT_GE(menu.seen().longest_update.count(), 0.08) << describe();
+    std::printf("200 presses in bursts, %d of two, %d let go; %s\n", doubles, dropped, describe().c_str());
+
+    const int before_mash = menu.seen().moves;
+    std::vector<std::string> mash{"key", "--delay", "20"};
+    mash.insert(mash.end(), 30, "Down");
+    xdotool(mash);
+    const auto let_go = clock_type::now();
+    // A press shows within a second of the pump that took it, which comes up to an update after it was
+    // made, at a read that is seen when its update ends; and half a second for the machine's load.
+    const auto settled = [&] {
+        return let_go + std::chrono::milliseconds(1500) +
+               2 * std::chrono::duration_cast<clock_type::duration>(menu.seen().longest_update);
+    };
+    while (clock_type::now() < settled())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const menu_moves_t::seen_t at_settled = menu.seen();
+    // Watched four seconds and eight updates more.
+    const auto watched_from = clock_type::now();
+    ASSERT_TRUE(wait_for([&](const menu_moves_t::seen_t& s) {
+        return clock_type::now() > watched_from + std::chrono::seconds(4) && s.updates >= at_settled.updates + 8;
+    }));
+    const menu_moves_t::seen_t end = menu.seen();
+    EXPECT_GE(at_settled.moves - before_mash, 1) << describe();
+    EXPECT_LE(at_settled.moves - before_mash, 30) << describe();
+    EXPECT_EQ(end.moves, at_settled.moves)
+        << "the cursor moved on by itself " << std::chrono::duration<double>(end.last_move - let_go).count()
+        << " s after the keys were let go; " << describe();
+    EXPECT_LE(end.widest_step, 6) << "the watch missed updates: moves cannot be told apart";
+    std::printf("30 presses mashed: %d shown, the last %.2f s after the keys were let go\n", end.moves - before_mash,
+                std::chrono::duration<double>(end.last_move - let_go).count());
+
+    ASSERT_TRUE(ask_window_to_close(std::stoul(window)));
+    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60)), 0) << game.err();
+    EXPECT_TRUE(only_the_renderer_choice(game.err())) << game.err();
+}
+
 // The window shows what the program draws: once the game stops drawing (its window unfocused), the
 // window holds the last frame presented, which the pictures keep as the last one when the run ends.
 TEST_F(KelodravWindow, TheWindowShowsTheFramesThePicturesKeep) {
@@ -255,10 +457,8 @@ TEST_F(KelodravWindow, TheWindowShowsTheFramesThePicturesKeep) {
     env_.set("KELODRAV_PICTURE_EVERY", "1000000"); // the last alone
     background_program_t game(KELODRAV_PATH, {}, root_ / "run", root_ / "out.txt", root_ / "err.txt");
     ASSERT_TRUE(game.started());
-    const std::string window = wait_for_window();
+    const std::string window = focused_window();
     ASSERT_FALSE(window.empty());
-    xdotool({"mousemove", "1000", "600"});
-    xdotool({"windowfocus", "--sync", window});
     ASSERT_TRUE(wait_for_screen("start_screen"));
     // Two seconds on, the start screen has faded in from black.
     const int shown_at = number(live(), "updates");

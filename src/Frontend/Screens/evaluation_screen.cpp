@@ -115,6 +115,7 @@ void cUIEvaluationScreen::OnOpen() {
         current_stage->count_unkilled_enemies();
     state = Opening;
     skip = false;
+    leaving_with_top_ten = false;
     const bool story = is_story_mode();
     show_node(story_panel.get(), story);
     show_node(arcade_panel.get(), !story);
@@ -291,6 +292,7 @@ void cUIEvaluationScreen::UpdateFocused() {
     }
     case WaitingForContinue:
         if (!ContinueFromEvaluation) {
+            leaving_with_top_ten = true;
             frontend_manager.CloseScreen(this);
             state = Idle;
         }
@@ -356,6 +358,10 @@ void cUIEvaluationScreen::SetAlpha(float alpha) {
     cUIScreen::SetAlpha(alpha);
     if (sound_entity_t* s = music.get())
         s->set_volume(alpha);
+}
+
+float cUIEvaluationScreen::TransitionStep() {
+    return leaving_with_top_ten ? cUIGameContinueScreen::fade_step : cUIScreen::TransitionStep();
 }
 
 // ---- the challenge-complete page

@@ -41,6 +41,9 @@ public:
     void OnReleaseGui() override;
     // The base, then the music's volume.
     void SetAlpha(float alpha) override;
+    // The base, but at the top ten's pace while it leaves after the top ten: the two fade together, and
+    // its card does not stay behind alone.
+    float TransitionStep() override;
 
     // The line's share of the total: a score rounded down to a thousand, else 0.
     int32_t AddLine(gui_text_t* text, int32_t value, int32_t type, bool instant);
@@ -67,6 +70,7 @@ public:
     int32_t current_line = -1;
     bool line_fading_in = false;
     bool skip = false;
+    bool leaving_with_top_ten = false;
     // What the last opening computed.
     int32_t total = 0;
     int32_t grade = 0;

@@ -49,7 +49,8 @@ public:
     void HandleInput(const ui_input_t& input) override;
     void OnReleaseGui() override;
     // The fade takes 15 frames.
-    float TransitionStep() override { return 1.0f / 15.0f; }
+    static constexpr float fade_step = 1.0f / 15.0f;
+    float TransitionStep() override { return fade_step; }
 
     entity_ref_t<gui_elem_t> continue_button;
     entity_ref_t<gui_elem_t> restart_button;

@@ -11,7 +11,7 @@
 namespace platform {
 
 struct audio_device_output_t::shared_t {
-    audio_feed_t feed{ring_frames, 2 * device_frames};
+    audio_feed_t feed{ring_frames, 2 * device_frames, fade_frames};
     std::mutex mutex;
     std::condition_variable wake;  // the tries' thread waits for a try asked for, or the end
     std::condition_variable tried; // the close waits for a try to end

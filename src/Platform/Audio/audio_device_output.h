@@ -30,6 +30,10 @@ public:
     // buffers' worth are there.
     static constexpr uint32_t ring_frames = 8192;
     static constexpr uint32_t device_frames = 1024;
+    // A gap's edges fade over 2 ms: short enough to lose next to nothing of the sound, long enough that
+    // no step of a faded wave is larger than the wave's own from about 175 Hz up (below, the fade adds
+    // 1.6 % of full scale to a step at most), so the gap does not click.
+    static constexpr uint32_t fade_frames = audio_output_rate / 500;
     // Frames written between two tries of the default device while none plays: a second of sound.
     static constexpr uint32_t reopen_frames = audio_output_rate;
     // The close's longest wait for a try of the default device still running.

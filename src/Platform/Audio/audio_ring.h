@@ -7,10 +7,15 @@
 // The feed is the device's side: each time the device asks for frames it takes them from the ring.
 // It starts playing once `prime` frames are queued, gives silence until then, and when the ring runs
 // dry while it is fed (an underrun) it counts it, gives silence for the rest and waits to be primed
-// again, so a late mixer costs one gap, not a crackle.
+// again, so a late mixer costs one gap, not a crackle. The gap's edges are faded over `fade` frames:
+// a wave cut to nothing, or started again at its full level, from one sample to the next clicks. To
+// have something to fade out with, the feed keeps `fade` frames back: it runs dry when the ring holds
+// less than the device asks for plus those, and then plays what is left, its last frames fading out;
+// after the gap the sound fades in from its first frame.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -38,7 +43,7 @@ private:
 
 class audio_feed_t {
 public:
-    audio_feed_t(uint32_t capacity, uint32_t prime);
+    audio_feed_t(uint32_t capacity, uint32_t prime, uint32_t fade = 0);
 
     // The mixer's thread: frames into the ring; returns how many fitted.
     uint32_t push(const int16_t* frames, uint32_t count) { return ring_.push(frames, count); }
@@ -57,9 +62,14 @@ public:
     }
 
 private:
+    // The first frames since the last prime rise from nothing; the last `fading_out` of these fall to it.
+    void shape(int16_t* out, uint32_t frames, uint32_t fading_out);
+
     audio_ring_t ring_;
     uint32_t prime_;
-    bool primed_ = false; // the device's thread alone
+    std::vector<float> gains_; // the fade's gains, rising from nearly nothing to nearly full
+    bool primed_ = false;      // the device's thread alone, as is the next one
+    uint32_t faded_in_ = 0;    // frames played since the last prime, as far as the fade goes
     std::atomic<bool> fed_{false};
     std::atomic<uint64_t> underruns_{0};
 };

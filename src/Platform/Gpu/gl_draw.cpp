@@ -297,19 +297,45 @@ void gl_executor_t::draw_last_pixels(program_t& p, const gpu_device_state_t& st,
 
 void gl_executor_t::apply_uniforms(program_t& p, const gpu_device_state_t& st, bool points) {
     const uint32_t* rs = st.render_states;
-    // Registers as the device holds them, sent when they differ from what the program holds.
-    const auto send = [&](GLint location, GLint registers, const float (*file)[4], std::vector<float>& held) {
+    // Registers as the device holds them, sent when they differ from what the program holds; a def's
+    // literal in its register, as a driver loads it, for translated code that reads them relatively.
+    const auto send = [&](GLint location, GLint registers, const float (*file)[4], std::vector<float>& held,
+                          const record_t& shader, std::vector<float>& sent) {
         if (location < 0 || registers <= 0)
             return;
         const size_t bytes = size_t(registers) * 16;
         if (held.size() == size_t(registers) * 4 && std::memcmp(held.data(), file, bytes) == 0)
             return;
         held.assign(&file[0][0], &file[0][0] + size_t(registers) * 4);
-        KD_GL(counters_, glUniform4fv(location, registers, held.data()));
+        const float* values = held.data();
+        if (!shader.literals.empty()) {
+            sent = held;
+            for (const gl_shader_source_t::literal_t& l : shader.literals)
+                if (l.reg < uint32_t(registers))
+                    std::memcpy(&sent[size_t(l.reg) * 4], l.value, sizeof l.value);
+            values = sent.data();
+        }
+        KD_GL(counters_, glUniform4fv(location, registers, values));
         ++counters_.state_changes;
     };
-    send(p.vs_constants, p.vs_registers, st.vertex_constants, p.vs_shadow);
-    send(p.ps_constants, p.ps_registers, st.pixel_constants, p.ps_shadow);
+    send(p.vs_constants, p.vs_registers, st.vertex_constants, p.vs_shadow, *p.vertex, p.vs_sent);
+    send(p.ps_constants, p.ps_registers, st.pixel_constants, p.ps_shadow, *p.pixel, p.ps_sent);
+    // Integer and boolean registers, for translated code that reads them from the device.
+    const auto send_ints = [&](GLint location, const int32_t* file, size_t count, std::vector<int32_t>& held,
+                               bool vectors) {
+        if (location < 0 || (held.size() == count && std::equal(held.begin(), held.end(), file)))
+            return;
+        held.assign(file, file + count);
+        if (vectors)
+            KD_GL(counters_, glUniform4iv(location, GLsizei(count / 4), held.data()));
+        else
+            KD_GL(counters_, glUniform1iv(location, GLsizei(count), held.data()));
+        ++counters_.state_changes;
+    };
+    send_ints(p.vs_ints, &st.vertex_int_constants[0][0], gpu_shader_int_registers * 4, p.vs_int_shadow, true);
+    send_ints(p.ps_ints, &st.pixel_int_constants[0][0], gpu_shader_int_registers * 4, p.ps_int_shadow, true);
+    send_ints(p.vs_bools, st.vertex_bool_constants, gpu_shader_bool_registers, p.vs_bool_shadow, false);
+    send_ints(p.ps_bools, st.pixel_bool_constants, gpu_shader_bool_registers, p.ps_bool_shadow, false);
     if (p.half_pixel >= 0) {
         const float half[2] = {st.viewport.width ? 1.0f / float(st.viewport.width) : 0.0f,
                                st.viewport.height ? 1.0f / float(st.viewport.height) : 0.0f};

@@ -699,6 +699,7 @@ gl_executor_t::record_t* gl_executor_t::shader(gpu_shader_t* s, bool vertex, boo
     for (const gl_shader_source_t::sampler_t& sampler : program.samplers)
         r.samplers.push_back({sampler.name, sampler.reg, sampler.count});
     r.attributes = program.program.attributes;
+    r.literals = program.literals;
     r.translated = program.translated;
     r.text = text;
     if (!vertex) {
@@ -840,12 +841,16 @@ gl_executor_t::program_t* gl_executor_t::program(gpu_shader_t* vertex, gpu_verte
     }
     p.vs_constants = glGetUniformLocation(name, "kd_vs_c");
     p.ps_constants = glGetUniformLocation(name, "kd_ps_c");
+    p.vs_ints = glGetUniformLocation(name, "kd_vs_i");
+    p.vs_bools = glGetUniformLocation(name, "kd_vs_b");
+    p.ps_ints = glGetUniformLocation(name, "kd_ps_i");
+    p.ps_bools = glGetUniformLocation(name, "kd_ps_b");
     p.half_pixel = glGetUniformLocation(name, gl_half_pixel_uniform);
     p.alpha_test = glGetUniformLocation(name, gl_alpha_test_uniform);
     p.w_one = glGetUniformLocation(name, gl_w_one_uniform);
     p.point = glGetUniformLocation(name, gl_point_uniform);
     p.screen = glGetUniformLocation(name, gl_screen_uniform);
-    counters_.calls += 8 + 2 * uint64_t(uniforms);
+    counters_.calls += 12 + 2 * uint64_t(uniforms);
     // Samplers by the constant table's registers: the pixel shader's s on unit s, the vertex shader's
     // on unit 16 + s, each reading the device's sampler stage of that register.
     const auto bind_units = [&](const record_t& r, bool vs) {

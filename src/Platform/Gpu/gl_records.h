@@ -8,6 +8,7 @@
 
 #include "Platform/Gpu/gl_executor.h"
 #include "Platform/Gpu/gl_formats.h"
+#include "Platform/Gpu/gl_shader_source.h"
 #include "Platform/Gpu/shader_program.h"
 
 namespace platform {
@@ -82,6 +83,7 @@ struct gl_executor_t::record_t {
         uint32_t reg = 0, count = 1;
     };
     std::vector<sampler_t> samplers;
+    std::vector<gl_shader_source_t::literal_t> literals; // placed in the float registers sent
     std::string label; // "vertex shader vs_scene"
     // A shader whose code carries a program: the record of its token stream translated, made when a
     // draw needs what only the translation declares (a sampler that compares).
@@ -96,6 +98,10 @@ struct gl_executor_t::program_t {
     GLint vs_registers = 0, ps_registers = 0;
     GLint half_pixel = -1, alpha_test = -1, w_one = -1, point = -1, screen = -1;
     std::vector<float> vs_shadow, ps_shadow; // the registers GL holds
+    std::vector<float> vs_sent, ps_sent;     // with the literals placed (records' literals)
+    // Translated code's integer and boolean registers (kd_vs_i, kd_vs_b, kd_ps_i, kd_ps_b), as GL holds them.
+    GLint vs_ints = -1, vs_bools = -1, ps_ints = -1, ps_bools = -1;
+    std::vector<int32_t> vs_int_shadow, vs_bool_shadow, ps_int_shadow, ps_bool_shadow;
     float half_pixel_shadow[2] = {-1, -1};
     float alpha_shadow[2] = {-1, -1};
     std::array<float, 4> point_shadow{0, 0, 0, 0}; // as GL starts it

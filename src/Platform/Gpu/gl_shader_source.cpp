@@ -42,6 +42,8 @@ bool gl_shader_source(const std::vector<uint32_t>& code, bool vertex, gl_shader_
     out.program = std::move(translation.program);
     for (const sm3_sampler_t& s : translation.samplers)
         out.samplers.push_back({s.name, s.reg, 1});
+    for (const sm3_literal_t& l : translation.literals)
+        out.literals.push_back({l.reg, {l.value[0], l.value[1], l.value[2], l.value[3]}});
     out.translated = true;
     return true;
 }

@@ -19,6 +19,13 @@ struct gl_shader_source_t {
     };
     std::vector<sampler_t> samplers;
     bool translated = false;
+    // Float registers whose `def` literal the backend places in the file it sends (translated code
+    // that reads its constants relatively).
+    struct literal_t {
+        uint32_t reg = 0;
+        float value[4] = {};
+    };
+    std::vector<literal_t> literals;
 };
 
 // False when neither source gives a program; `why` then ends a sentence that begins with the shader's

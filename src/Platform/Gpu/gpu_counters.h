@@ -32,7 +32,8 @@ struct gpu_counters_t {
              create_vertex_declaration = 0, create_vertex_shader = 0, create_pixel_shader = 0;
     uint64_t set_render_state = 0, set_sampler_state = 0, set_texture = 0, set_stream_source = 0, set_indices = 0,
              set_vertex_declaration = 0, set_vertex_shader = 0, set_pixel_shader = 0,
-             set_vertex_shader_constant_f = 0, set_pixel_shader_constant_f = 0, set_viewport = 0,
+             set_vertex_shader_constant_f = 0, set_pixel_shader_constant_f = 0, set_shader_constant_i = 0,
+             set_shader_constant_b = 0, set_viewport = 0,
              set_scissor_rect = 0, set_render_target = 0, set_depth_stencil_surface = 0;
     uint64_t get_render_state = 0, get_sampler_state = 0, get_viewport = 0, get_scissor_rect = 0,
              get_render_target = 0, get_depth_stencil_surface = 0;

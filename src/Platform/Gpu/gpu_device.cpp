@@ -221,6 +221,10 @@ void gpu_device_t::reset_states() {
             stage[k] = gpu_sampler_state_default(k);
     std::memset(s.vertex_constants, 0, sizeof s.vertex_constants);
     std::memset(s.pixel_constants, 0, sizeof s.pixel_constants);
+    std::memset(s.vertex_int_constants, 0, sizeof s.vertex_int_constants);
+    std::memset(s.pixel_int_constants, 0, sizeof s.pixel_int_constants);
+    std::memset(s.vertex_bool_constants, 0, sizeof s.vertex_bool_constants);
+    std::memset(s.pixel_bool_constants, 0, sizeof s.pixel_bool_constants);
     s.render_targets[0] = back_buffer_;
     s.depth_stencil = auto_depth_;
     s.viewport = {0, 0, params_.back_buffer_width, params_.back_buffer_height, 0.0f, 1.0f};
@@ -676,6 +680,42 @@ gpu_result gpu_device_t::set_pixel_shader_constant_f(uint32_t start, const float
     if (count)
         std::memcpy(state_.pixel_constants[start], data, size_t(count) * 16);
     ++counters_->set_pixel_shader_constant_f;
+    return gpu_ok;
+}
+
+gpu_result gpu_device_t::set_vertex_shader_constant_i(uint32_t start, const int32_t* data, uint32_t count) {
+    if ((!data && count) || uint64_t(start) + count > gpu_shader_int_registers)
+        return refuse();
+    if (count)
+        std::memcpy(state_.vertex_int_constants[start], data, size_t(count) * 16);
+    ++counters_->set_shader_constant_i;
+    return gpu_ok;
+}
+
+gpu_result gpu_device_t::set_pixel_shader_constant_i(uint32_t start, const int32_t* data, uint32_t count) {
+    if ((!data && count) || uint64_t(start) + count > gpu_shader_int_registers)
+        return refuse();
+    if (count)
+        std::memcpy(state_.pixel_int_constants[start], data, size_t(count) * 16);
+    ++counters_->set_shader_constant_i;
+    return gpu_ok;
+}
+
+gpu_result gpu_device_t::set_vertex_shader_constant_b(uint32_t start, const int32_t* data, uint32_t count) {
+    if ((!data && count) || uint64_t(start) + count > gpu_shader_bool_registers)
+        return refuse();
+    if (count)
+        std::memcpy(&state_.vertex_bool_constants[start], data, size_t(count) * 4);
+    ++counters_->set_shader_constant_b;
+    return gpu_ok;
+}
+
+gpu_result gpu_device_t::set_pixel_shader_constant_b(uint32_t start, const int32_t* data, uint32_t count) {
+    if ((!data && count) || uint64_t(start) + count > gpu_shader_bool_registers)
+        return refuse();
+    if (count)
+        std::memcpy(&state_.pixel_bool_constants[start], data, size_t(count) * 4);
+    ++counters_->set_shader_constant_b;
     return gpu_ok;
 }
 

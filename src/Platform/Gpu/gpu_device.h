@@ -86,6 +86,10 @@ struct gpu_device_state_t {
     gpu_pixel_shader_t* pixel_shader = nullptr;
     float vertex_constants[gpu_vertex_shader_float_registers][4] = {};
     float pixel_constants[gpu_pixel_shader_float_registers][4] = {};
+    int32_t vertex_int_constants[gpu_shader_int_registers][4] = {};
+    int32_t pixel_int_constants[gpu_shader_int_registers][4] = {};
+    int32_t vertex_bool_constants[gpu_shader_bool_registers] = {}; // as set: 0 false, else true
+    int32_t pixel_bool_constants[gpu_shader_bool_registers] = {};
     gpu_viewport_t viewport;
     rect_t scissor;
     gpu_surface_t* render_targets[gpu_max_render_targets] = {};
@@ -230,6 +234,12 @@ public:
     gpu_result set_pixel_shader(gpu_pixel_shader_t* shader);
     gpu_result set_vertex_shader_constant_f(uint32_t start, const float* data, uint32_t count);
     gpu_result set_pixel_shader_constant_f(uint32_t start, const float* data, uint32_t count);
+    // Integer registers take four integers each, boolean registers one each (0 false, else true). The
+    // engine sets none; code read through loop counts and conditions does.
+    gpu_result set_vertex_shader_constant_i(uint32_t start, const int32_t* data, uint32_t count);
+    gpu_result set_pixel_shader_constant_i(uint32_t start, const int32_t* data, uint32_t count);
+    gpu_result set_vertex_shader_constant_b(uint32_t start, const int32_t* data, uint32_t count);
+    gpu_result set_pixel_shader_constant_b(uint32_t start, const int32_t* data, uint32_t count);
     // Must lie inside render target 0, depths within 0..1.
     gpu_result set_viewport(const gpu_viewport_t* viewport);
     gpu_result get_viewport(gpu_viewport_t* out);

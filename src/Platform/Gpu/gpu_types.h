@@ -324,6 +324,8 @@ constexpr uint32_t gpu_max_streams = 16;
 constexpr uint32_t gpu_max_render_targets = 4;
 constexpr uint32_t gpu_vertex_shader_float_registers = 256;
 constexpr uint32_t gpu_pixel_shader_float_registers = 224;
+// Integer (four a register) and boolean registers, sixteen of each in both stages.
+constexpr uint32_t gpu_shader_int_registers = 16, gpu_shader_bool_registers = 16;
 
 // Vertex declarations.
 namespace gpu_decltype {

@@ -4,6 +4,7 @@
 
 #include "Platform/Gpu/gpu_types.h"
 #include "Platform/Gpu/sm3_print.h"
+#include "Platform/Gpu/sm3_slots.h"
 
 namespace platform::sm3 {
 namespace {
@@ -251,8 +252,10 @@ struct analyser_t {
             } else if (ins.opcode == op::defi) {
                 for (int k = 0; k < 4; ++k)
                     a.int_literals[d.number][size_t(k)] = int32_t(ins.values[k]);
+                a.int_registers_defined |= 1u << d.number;
             } else {
                 a.bool_literals[d.number] = ins.values[0] != 0;
+                a.bool_registers_defined |= 1u << d.number;
             }
             return;
         }
@@ -369,25 +372,43 @@ struct analyser_t {
         }
     }
 
+    // A call as it stands: its function, its label, and the loops and if blocks open around it.
+    struct call_t {
+        size_t from = 0;
+        uint32_t label = 0;
+        uint32_t loops = 0, ifs = 0;
+    };
+
+    // What a function comes to, through the calls it makes: the deepest loop and if nesting, the
+    // deepest chain of calls, and its compile units with every call written out.
+    struct reach_t {
+        uint32_t loops = 0, ifs = 0, calls = 0;
+        uint64_t units = 0, written = 0;
+    };
+
     // Blocks, functions and calls.
     void structure() {
-        struct open_t {
-            uint32_t opcode;
-        };
-        std::vector<open_t> open;
-        std::vector<std::pair<size_t, uint32_t>> calls; // (function, label)
+        std::vector<uint32_t> open;
+        std::vector<call_t> calls;
+        std::vector<reach_t> reach;
         bool ended = false;
         function_t current{true, 0, 0, 0};
-        uint32_t loops = 0;
+        uint32_t loops = 0, ifs = 0, slots = 0;
+        reach_t here;
         const auto close_function = [&](size_t end) {
             current.end = end;
             a.functions.push_back(current);
+            reach.push_back(here);
+            here = {};
         };
         const std::vector<instruction_t>& list = program.instructions;
         size_t ret_at = 0;
         for (size_t i = 0; i < list.size(); ++i) {
             const instruction_t& ins = list[i];
             at = &ins;
+            slots += instruction_slots(ins);
+            if (slots > max_instruction_slots)
+                refuse("code of more than " + std::to_string(max_instruction_slots) + " instruction slots");
             if (ins.opcode == op::label) {
                 operands(ins);
                 if (!open.empty())
@@ -409,6 +430,7 @@ struct analyser_t {
             operands(ins);
             if (ins.opcode == op::nop || ended)
                 continue;
+            here.units += compile_units(ins, texture_instruction(ins.opcode) ? a.sampler_types[ins.sources[1].number] : 0);
             switch (ins.opcode) {
             case op::ret:
                 if (!open.empty())
@@ -418,26 +440,32 @@ struct analyser_t {
                 break;
             case op::if_:
             case op::ifc:
-                open.push_back({op::if_});
+                open.push_back(op::if_);
+                if (++ifs > max_if_nesting)
+                    refuse("if blocks nested deeper than " + std::to_string(max_if_nesting));
+                here.ifs = std::max(here.ifs, ifs);
                 break;
             case op::else_:
-                if (open.empty() || open.back().opcode != op::if_)
+                if (open.empty() || open.back() != op::if_)
                     refuse("else without its if");
-                open.back().opcode = op::else_;
+                open.back() = op::else_;
                 break;
             case op::endif:
-                if (open.empty() || (open.back().opcode != op::if_ && open.back().opcode != op::else_))
+                if (open.empty() || (open.back() != op::if_ && open.back() != op::else_))
                     refuse("endif without its if");
                 open.pop_back();
+                --ifs;
                 break;
             case op::loop:
             case op::rep:
-                open.push_back({ins.opcode});
-                a.deepest_loop = std::max(a.deepest_loop, ++loops);
+                open.push_back(ins.opcode);
+                if (++loops > max_loop_nesting)
+                    refuse("loops nested deeper than " + std::to_string(max_loop_nesting));
+                here.loops = std::max(here.loops, loops);
                 break;
             case op::endloop:
             case op::endrep:
-                if (open.empty() || open.back().opcode != (ins.opcode == op::endloop ? op::loop : op::rep))
+                if (open.empty() || open.back() != (ins.opcode == op::endloop ? op::loop : op::rep))
                     refuse(std::string(ins.opcode == op::endloop ? "endloop" : "endrep") + " without its start");
                 open.pop_back();
                 --loops;
@@ -450,13 +478,11 @@ struct analyser_t {
                 break;
             case op::call:
             case op::callnz:
-                calls.push_back({a.functions.size(), ins.sources[0].number});
+                calls.push_back({a.functions.size(), ins.sources[0].number, loops, ifs});
                 break;
             default:
                 break;
             }
-            if (open.size() > 64)
-                refuse("blocks nested deeper than 64");
         }
         at = nullptr;
         if (!open.empty())
@@ -470,26 +496,47 @@ struct analyser_t {
                     return f;
             refuse("a call to label l" + std::to_string(label) + ", which no code defines");
         };
-        std::vector<std::vector<size_t>> callees(a.functions.size());
-        for (const auto& [from, label] : calls)
-            callees[from].push_back(function_of(label));
-        // GL writes every call out where it stands: the instructions a function comes to that way are
-        // bounded, however the subroutines call one another (callees are counted before their callers).
-        std::vector<uint64_t> written(a.functions.size(), 0);
+        std::vector<std::vector<std::pair<size_t, const call_t*>>> callees(a.functions.size());
+        for (const call_t& c : calls)
+            callees[c.from].push_back({function_of(c.label), &c});
+        // Callees are reached before their callers: what a call opens inside the loops and ifs around
+        // it nests in them, and the instructions a function comes to with its calls written out (as GL
+        // compiles calls) are bounded, however the subroutines call one another.
+        const uint64_t most_units = max_compile_units;
         for (size_t f : callees_first(callees)) {
-            uint64_t n = a.functions[f].end - a.functions[f].first + 1;
-            for (size_t callee : callees[f])
-                n = std::min<uint64_t>(n + written[callee], max_expanded_instructions + 1);
-            if (n > max_expanded_instructions)
-                refuse("calls that come to more than " + std::to_string(max_expanded_instructions) +
-                       " instructions written out");
-            written[f] = n;
+            reach_t& r = reach[f];
+            r.written = r.units;
+            for (const auto& [callee, c] : callees[f]) {
+                const reach_t& in = reach[callee];
+                r.loops = std::max(r.loops, c->loops + in.loops);
+                r.ifs = std::max(r.ifs, c->ifs + in.ifs);
+                r.calls = std::max(r.calls, 1 + in.calls);
+                r.written = std::min<uint64_t>(r.written + in.written, most_units + 1);
+            }
+            const std::string through = " through the calls of " + function_name(f);
+            if (r.loops > max_loop_nesting)
+                refuse("loops nested deeper than " + std::to_string(max_loop_nesting) + through);
+            if (r.ifs > max_if_nesting)
+                refuse("if blocks nested deeper than " + std::to_string(max_if_nesting) + through);
+            if (r.calls > max_call_nesting)
+                refuse("calls nested deeper than " + std::to_string(max_call_nesting) + " from " + function_name(f));
+            if (r.written > most_units)
+                refuse("code that comes to more than " + std::to_string(most_units) +
+                       " units of GL's compile time with its calls written out, in " + function_name(f));
+            a.deepest_loop = std::max(a.deepest_loop, r.loops);
         }
+        a.slots = slots;
+        a.compile_units = reach[0].written;
+    }
+
+    std::string function_name(size_t f) const {
+        return a.functions[f].main ? std::string("main") : "subroutine l" + std::to_string(a.functions[f].label);
     }
 
     // The functions in an order that has every callee before its callers; refused where a subroutine
     // reaches itself.
-    std::vector<size_t> callees_first(const std::vector<std::vector<size_t>>& callees) {
+    template <class callee_list_t>
+    std::vector<size_t> callees_first(const std::vector<callee_list_t>& callees) {
         std::vector<size_t> order;
         std::vector<int> state(a.functions.size(), 0); // 0 unseen, 1 on the path, 2 done
         std::vector<std::pair<size_t, size_t>> stack;  // (function, next callee)
@@ -506,7 +553,7 @@ struct analyser_t {
                     stack.pop_back();
                     continue;
                 }
-                const size_t callee = callees[f][next++];
+                const size_t callee = callees[f][next++].first;
                 if (state[callee] == 1)
                     refuse("subroutine l" + std::to_string(a.functions[callee].label) + " calls itself");
                 if (state[callee] == 0) {

@@ -8,9 +8,10 @@
 // outside their files or of the wrong kind for their place, modifiers shader model 3 has not, blocks that
 // do not nest (if, else and endif, loop and rep with their ends; a break outside a loop of its own
 // function), ret inside a block, a label inside a block, a call to a label no code defines, a subroutine
-// that calls itself at any depth (GLSL has no recursion; the platform refuses it too), calls that come to
-// more than 65536 instructions written out, more outputs than GL carries, an instruction
-// after main's ret that no label starts, and the instructions a stage lacks.
+// that calls itself at any depth (GLSL has no recursion; the platform refuses it too), code past the
+// platform's static limits (below), calls that come to more slots written out than GL compiles in time,
+// more outputs than GL carries, an instruction after main's ret that no label starts, and the
+// instructions a stage lacks.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,10 +27,17 @@ constexpr uint32_t temp_registers = 32, output_registers = 12, colour_outputs = 
                    vertex_samplers = 4, pixel_samplers = 16;
 // What GL carries between the stages, at least, besides the position: 15 four-component varyings.
 constexpr uint32_t max_varyings = 15;
-// Instructions a function may come to with every call written out where it stands (as GL compiles
-// calls), and loop and rep rounds an invocation runs in all (the platform's executed-instruction limit
-// bounds its rounds alike), so that no code stalls the compiler or a draw.
-constexpr uint32_t max_expanded_instructions = 65536, max_rounds = 65536;
+// The platform's static limits of vs_3_0 and ps_3_0 code: loops and reps nested (through the calls
+// made inside them), calls nested, if blocks nested (through calls too), and the instruction slots of
+// the code (macros take several, sm3_slots.h). An invocation runs at most the instructions the platform
+// guarantees; past them its loops stop turning.
+constexpr uint32_t max_loop_nesting = 4, max_call_nesting = 4, max_if_nesting = 24, max_instruction_slots = 512,
+                   max_executed_instructions = 65535;
+// GL compiles every call written out where it stands (Mesa inlines each one): the compile units
+// (sm3_slots.h) a function comes to that way are bounded by what llvmpipe compiles and draws first in
+// well under a second (bench_gl_shader_limits). Code without calls can reach it too (more than 139
+// cube reads, 192 pows), though the platform takes it.
+constexpr uint32_t max_compile_units = 1536;
 
 // An input or output register's declared usage: the components of the mask carry the usage's, in
 // order (a register may hold several usages, each in its own components).
@@ -53,7 +61,8 @@ struct analysis_t {
     bool constants_relative = false;  // a float constant read through a relative address
     bool inputs_relative = false, outputs_relative = false;
     bool address = false, loop_counter = false, predicate = false;
-    uint32_t int_registers_read = 0, bool_registers_read = 0; // a bit per register
+    uint32_t int_registers_read = 0, bool_registers_read = 0;       // a bit per register
+    uint32_t int_registers_defined = 0, bool_registers_defined = 0; // by defi and defb: a bit per register
     bool position = false, face = false; // vPos, vFace
     uint32_t colour_outputs_written = 0; // a bit per oC register
     bool depth_written = false;
@@ -68,7 +77,9 @@ struct analysis_t {
     std::array<std::array<int32_t, 4>, int_registers> int_literals{};
     std::array<bool, bool_registers> bool_literals{};
     std::vector<function_t> functions; // main first, then the subroutines in code order
-    uint32_t deepest_loop = 0;        // loops and reps nested inside one another, at most
+    uint32_t deepest_loop = 0;        // loops and reps nested inside one another, through calls, at most
+    uint32_t slots = 0;               // instruction slots of the code
+    uint64_t compile_units = 0;       // main's, its calls written out
 };
 
 // False with the reason (naming the instruction's byte offset) when the program is refused.

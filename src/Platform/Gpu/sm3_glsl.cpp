@@ -23,7 +23,7 @@ const char* const bool_types[] = {"", "bool", "bvec2", "bvec3", "bvec4"};
 
 // GLSL functions the text defines only when an instruction needs them.
 namespace helper {
-constexpr uint32_t rcp = 2, rsq = 4, log = 8, lit = 16, mova = 32, constant = 64, input = 128;
+constexpr uint32_t rcp = 2, rsq = 4, log = 8, lit = 16, mova = 32, constant = 64, input = 128, pow = 256, nrm = 512;
 }
 
 // A 2D sampler's reads, each through a function of its own: a texture of a depth format that compares
@@ -116,6 +116,7 @@ struct writer_t {
     std::string value;  // the instruction's value
     std::string sized;  // the value as many components as the destination takes
     uint32_t helpers = 0;
+    bool chunked = false; // stretches written in chunks (function())
     uint32_t depth = 1;
     uint32_t loops = 0;
 
@@ -181,13 +182,13 @@ struct writer_t {
             }
             break;
         case reg::const_int:
-            to += "vec4(i";
-            append_number(to, o.number);
+            to += "vec4(";
+            int_register(to, o.number);
             to += ')';
             break;
         case reg::const_bool:
-            to += "vec4(b";
-            append_number(to, o.number);
+            to += "vec4(";
+            bool_register(to, o.number);
             to += ')';
             break;
         case reg::loop:
@@ -230,6 +231,34 @@ struct writer_t {
             to += ')';
     }
 
+    // An integer or boolean register: its defi or defb literal, else the device's file.
+    void int_register(std::string& to, uint32_t n) {
+        if (a.int_registers_defined >> n & 1) {
+            to += 'i';
+        } else {
+            to += "kd_";
+            to += stage;
+            to += "_i[";
+            append_number(to, n);
+            to += ']';
+            return;
+        }
+        append_number(to, n);
+    }
+    void bool_register(std::string& to, uint32_t n) {
+        if (a.bool_registers_defined >> n & 1) {
+            to += 'b';
+        } else {
+            to += "kd_";
+            to += stage;
+            to += "_b[";
+            append_number(to, n);
+            to += ']';
+            return;
+        }
+        append_number(to, n);
+    }
+
     // The one component a scalar instruction reads: its swizzle's last.
     void scalar(std::string& to, const operand_t& o) { source(to, o, 8); }
 
@@ -238,8 +267,7 @@ struct writer_t {
         if (o.modifiers == srcmod::not_)
             to += '!';
         if (o.type == reg::const_bool) {
-            to += 'b';
-            append_number(to, o.number);
+            bool_register(to, o.number);
         } else {
             to += "p0.";
             to += letters[o.component(3)];
@@ -369,36 +397,33 @@ struct writer_t {
             guard = "kd_i >= 0 && kd_i < ";
             append_number(guard, output_registers);
         }
-        if (ins.predicated && floats && d.type != reg::depth_out) {
+        if (ins.predicated && d.type != reg::depth_out) {
+            // One statement, so the predicate is read whole before any component is written (setp may
+            // write the very components that predicate it); a0 and p0 blend as floats.
+            const char* as_float = floats ? "" : float_types[k];
+            const char* back = floats ? "" : d.type == reg::address ? int_types[k] : bool_types[k];
             indent();
             if (!guard.empty())
                 body += "if (" + guard + ") ";
             put_target(mask);
-            body += " = mix(";
+            body += " = ";
+            body += back;
+            body += "(mix(";
+            body += as_float;
+            body += '(';
             put_target(mask);
-            body += ", kd_t, ";
+            body += "), ";
+            body += as_float;
+            body += "(kd_t), ";
             predicate(body, ins.predicate, mask);
-            body += ");\n";
+            body += "));\n";
         } else if (ins.predicated) {
-            uint32_t j = 0;
-            for (uint32_t c = 0; c < 4; ++c) {
-                if (!(mask >> c & 1))
-                    continue;
-                indent();
-                body += "if (";
-                if (!guard.empty())
-                    body += guard + " && ";
-                predicate(body, ins.predicate, 1u << c);
-                body += ") ";
-                put_target(1u << c);
-                body += " = kd_t";
-                if (k > 1) {
-                    body += '.';
-                    body += letters[j];
-                }
-                body += ";\n";
-                ++j;
-            }
+            indent();
+            body += "if (";
+            predicate(body, ins.predicate, mask);
+            body += ") ";
+            put_target(mask);
+            body += " = kd_t;\n";
         } else {
             indent();
             body += "if (" + guard + ") ";
@@ -541,10 +566,30 @@ struct writer_t {
         --depth;
     }
 
-    // Every loop and rep round counts against one bound for the invocation (sm3_analyse.h).
-    void rounds_bound() {
-        body += " && kd_rounds < ";
-        append_number(body, max_rounds);
+    // A loop stops turning once the invocation has run the instructions the platform guarantees
+    // (sm3_analyse.h): each round counts its end, and each stretch of instructions between flow control
+    // counts itself as it starts (function()), so what is counted never exceeds what runs.
+    void executed_bound() {
+        body += " && kd_exec < ";
+        append_number(body, max_executed_instructions);
+    }
+
+    // A loop's or rep's count, start or step (component 0, 1, 2 of its integer register), within the
+    // range the platform gives it.
+    void loop_value(std::string& to, uint32_t reg, uint32_t component, int32_t low, int32_t high) {
+        if (a.int_registers_defined >> reg & 1) {
+            append_number(to, std::clamp(a.int_literals[reg][component], low, high));
+            return;
+        }
+        to += "clamp(";
+        int_register(to, reg);
+        to += '.';
+        to += letters[component];
+        to += ", ";
+        append_number(to, low);
+        to += ", ";
+        append_number(to, high);
+        to += ')';
     }
 
     void open_block() {
@@ -614,8 +659,7 @@ struct writer_t {
                 --loops;
             close_block();
             return;
-        case op::rep: {
-            const int32_t count = std::clamp(a.int_literals[ins.sources[0].number][0], 0, 255);
+        case op::rep:
             ++loops;
             indent();
             body += "for (int kd_n";
@@ -623,18 +667,17 @@ struct writer_t {
             body += " = 0; kd_n";
             append_number(body, loops);
             body += " < ";
-            append_number(body, count);
-            rounds_bound();
+            loop_value(body, ins.sources[0].number, 0, 0, 255);
+            executed_bound();
             body += "; ++kd_n";
             append_number(body, loops);
-            body += ", ++kd_rounds)";
+            body += ", ++kd_exec)";
             open_block();
             return;
-        }
         case op::loop: {
             // aL is the innermost loop's counter, in the subroutines it calls too; the enclosing
             // loop's is kept and given back at the end.
-            const auto& i = a.int_literals[ins.sources[1].number];
+            const uint32_t i = ins.sources[1].number;
             ++loops;
             indent();
             body += "{\n";
@@ -645,7 +688,7 @@ struct writer_t {
             body += " = aL;\n";
             indent();
             body += "aL = ";
-            append_number(body, std::clamp(i[1], 0, 255));
+            loop_value(body, i, 1, 0, 255);
             body += ";\n";
             indent();
             body += "for (int kd_n";
@@ -653,12 +696,12 @@ struct writer_t {
             body += " = 0; kd_n";
             append_number(body, loops);
             body += " < ";
-            append_number(body, std::clamp(i[0], 0, 255));
-            rounds_bound();
+            loop_value(body, i, 0, 0, 255);
+            executed_bound();
             body += "; ++kd_n";
             append_number(body, loops);
-            body += ", ++kd_rounds, aL += ";
-            append_number(body, std::clamp(i[2], -128, 127));
+            body += ", ++kd_exec, aL += ";
+            loop_value(body, i, 2, -128, 127);
             body += ')';
             open_block();
             return;
@@ -838,9 +881,10 @@ struct writer_t {
             s = shape::scalar;
             break;
         case op::pow: // |src0| to the power src1
-            value += "pow(abs(";
+            helpers |= helper::pow;
+            value += "kd_pow(";
             scalar(value, ins.sources[0]);
-            value += "), ";
+            value += ", ";
             scalar(value, ins.sources[1]);
             value += ')';
             s = shape::scalar;
@@ -904,13 +948,8 @@ struct writer_t {
             s = shape::vector;
             break;
         case op::nrm: // every component scaled by the reciprocal length of x, y and z
-            helpers |= helper::rsq;
-            source(value, ins.sources[0], 0xF);
-            value += " * kd_rsq(dot(";
-            source(value, ins.sources[0], 0x7);
-            value += ", ";
-            source(value, ins.sources[0], 0x7);
-            value += "))";
+            helpers |= helper::nrm;
+            call("kd_nrm", ins, 0xF, 1);
             s = shape::vector;
             break;
         case op::sincos: // cosine in x, sine in y
@@ -933,9 +972,77 @@ struct writer_t {
         write(ins, s, mask);
     }
 
+    // Whether an instruction is flow control (it ends a stretch of instructions that run together),
+    // or nothing that runs.
+    static bool flow_control(uint32_t opcode) {
+        switch (opcode) {
+        case op::if_:
+        case op::ifc:
+        case op::else_:
+        case op::endif:
+        case op::loop:
+        case op::rep:
+        case op::endloop:
+        case op::endrep:
+        case op::break_:
+        case op::breakc:
+        case op::breakp:
+        case op::call:
+        case op::callnz:
+        case op::ret:
+        case op::label:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static bool runs_nothing(uint32_t opcode) {
+        return opcode == op::dcl || opcode == op::def || opcode == op::defi || opcode == op::defb || opcode == op::nop;
+    }
+
+    // A stretch of instructions between flow control is written in chunks of at most this many, each
+    // under `if (!kd_never)` (a uniform never set: false, as every uniform starts). GL's compilers see
+    // each chunk apart: over one long stretch whose values feed one another their time grows with a
+    // high power of its length (448 dependent dp4 took llvmpipe 18 s, in chunks 0.5 s). Short
+    // stretches too: the compiler joins them where it unrolls a loop, writes calls out or drops an if
+    // whose condition is a literal.
+    static constexpr uint32_t chunk = 32;
+
     void function(const function_t& f) {
-        for (size_t i = f.first; i < f.end; ++i)
-            instruction(p.instructions[i]);
+        const bool counted = a.deepest_loop > 0;
+        for (size_t i = f.first; i < f.end;) {
+            if (flow_control(p.instructions[i].opcode) || runs_nothing(p.instructions[i].opcode)) {
+                instruction(p.instructions[i++]);
+                continue;
+            }
+            size_t end = i;
+            uint32_t n = 0;
+            for (; end < f.end && !flow_control(p.instructions[end].opcode); ++end)
+                n += runs_nothing(p.instructions[end].opcode) ? 0 : 1;
+            if (counted) {
+                indent();
+                body += "kd_exec += ";
+                append_number(body, n);
+                body += ";\n";
+            }
+            uint32_t in_chunk = 0;
+            for (; i < end; ++i) {
+                const bool runs = !runs_nothing(p.instructions[i].opcode);
+                if (runs && in_chunk == 0) {
+                    indent();
+                    body += "if (!kd_never) {\n";
+                    ++depth;
+                    chunked = true;
+                }
+                instruction(p.instructions[i]);
+                if (runs && ++in_chunk == chunk) {
+                    close_block();
+                    in_chunk = 0;
+                }
+            }
+            if (in_chunk)
+                close_block();
+        }
     }
 
     // ---- the text
@@ -1084,8 +1191,10 @@ struct writer_t {
             }
             head += ";\n";
         }
+        // Integer and boolean registers a literal sets are constants of the text; the others the
+        // device's files, as the API sets them.
         for (uint32_t i = 0; i < int_registers; ++i)
-            if (a.int_registers_read >> i & 1) {
+            if ((a.int_registers_read & a.int_registers_defined) >> i & 1) {
                 head += "const ivec4 i";
                 append_number(head, i);
                 head += " = ivec4(";
@@ -1097,11 +1206,25 @@ struct writer_t {
                 head += ");\n";
             }
         for (uint32_t b = 0; b < bool_registers; ++b)
-            if (a.bool_registers_read >> b & 1) {
+            if ((a.bool_registers_read & a.bool_registers_defined) >> b & 1) {
                 head += "const bool b";
                 append_number(head, b);
                 head += a.bool_literals[b] ? " = true;\n" : " = false;\n";
             }
+        if (a.int_registers_read & ~a.int_registers_defined) {
+            head += "uniform ivec4 kd_";
+            head += stage;
+            head += "_i[";
+            append_number(head, int_registers);
+            head += "];\n";
+        }
+        if (a.bool_registers_read & ~a.bool_registers_defined) {
+            head += "uniform bool kd_";
+            head += stage;
+            head += "_b[";
+            append_number(head, bool_registers);
+            head += "];\n";
+        }
         for (uint32_t s = 0; s < pixel_samplers; ++s) {
             if (!a.sampler_types[s])
                 continue;
@@ -1162,7 +1285,9 @@ struct writer_t {
             zero_array("o", output_registers);
         head += "ivec4 a0 = ivec4(0);\nint aL = 0;\nbvec4 p0 = bvec4(false);\n";
         if (a.deepest_loop)
-            head += "int kd_rounds = 0;\n";
+            head += "int kd_exec = 0;\n";
+        if (chunked)
+            head += "uniform bool kd_never;\n";
         if (helpers & helper::rcp)
             head += "float kd_rcp(float x) { return x == 0.0 ? uintBitsToFloat(0x7F800000u) : 1.0 / x; }\n";
         if (helpers & helper::rsq)
@@ -1174,32 +1299,30 @@ struct writer_t {
                     "ivec2 kd_mova(vec2 x) { return ivec2(sign(x) * floor(abs(x) + 0.5)); }\n"
                     "ivec3 kd_mova(vec3 x) { return ivec3(sign(x) * floor(abs(x) + 0.5)); }\n"
                     "ivec4 kd_mova(vec4 x) { return ivec4(sign(x) * floor(abs(x) + 0.5)); }\n";
+        // What the drivers give where GL leaves it open: 0 to the power 0 is 1, and a vector of length 0
+        // normalised is 0.
+        if (helpers & helper::pow)
+            head += "float kd_pow(float x, float y) { return y == 0.0 ? 1.0 : pow(abs(x), y); }\n";
+        if (helpers & helper::nrm)
+            head += "vec4 kd_nrm(vec4 s)\n{\n    float d = dot(s.xyz, s.xyz);\n"
+                    "    return d == 0.0 ? vec4(0.0) : s * inversesqrt(d);\n}\n";
+        // Without branches: GL's compiler writes a function out at every call, and branches in it slowly.
         if (helpers & helper::lit)
             head += "vec4 kd_lit(vec4 s)\n{\n"
-                    "    vec4 d = vec4(1.0, 0.0, 0.0, 1.0);\n"
-                    "    if (s.x > 0.0) {\n"
-                    "        d.y = s.x;\n"
-                    "        if (s.y > 0.0)\n"
-                    "            d.z = pow(s.y, clamp(s.w, -127.9961, 127.9961));\n"
-                    "    }\n"
-                    "    return d;\n}\n";
+                    "    bool lit = s.x > 0.0;\n"
+                    "    float power = lit && s.y > 0.0 ? pow(s.y, clamp(s.w, -127.9961, 127.9961)) : 0.0;\n"
+                    "    return vec4(1.0, lit ? s.x : 0.0, power, 1.0);\n}\n";
         if (helpers & helper::constant) {
-            // A relative read: a def's register is its literal; past the file, 0.
-            head += "vec4 kd_c(int i)\n{\n";
-            for (const analysis_t::float_literal_t& f : a.float_literals) {
-                head += "    if (i == ";
-                append_number(head, f.reg);
-                head += ")\n        return c";
-                append_number(head, f.reg);
-                head += ";\n";
-            }
-            head += "    return i >= 0 && i < ";
+            // A relative read: past the file, 0. A def's register reads its literal, which the backend
+            // places in the file it sends (sm3_translation_t::literals): a comparison a literal here,
+            // written out at every read, would swamp GL's compiler.
+            head += "vec4 kd_c(int i) { return uint(i) < ";
             append_number(head, constants);
-            head += " ? kd_";
+            head += "u ? kd_";
             head += stage;
             head += "_c[clamp(i, 0, ";
             append_number(head, constants - 1);
-            head += ")] : vec4(0.0);\n}\n";
+            head += ")] : vec4(0.0); }\n";
         }
         if (helpers & helper::input) {
             head += "vec4 kd_input(int i)\n{\n    return i >= 0 && i < ";
@@ -1236,6 +1359,12 @@ void write_glsl(const program_t& program, const analysis_t& analysis, sm3_transl
         out.varyings.push_back({d.usage, d.usage_index, d.reg, d.mask});
     out.colour_outputs = analysis.colour_outputs_written;
     out.depth_output = analysis.depth_written;
+    if (analysis.constants_relative)
+        for (const analysis_t::float_literal_t& f : analysis.float_literals) {
+            sm3_literal_t l{f.reg, {}};
+            std::memcpy(l.value, f.bits, sizeof l.value);
+            out.literals.push_back(l);
+        }
 }
 
 } // namespace platform::sm3

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Platform/Input/input_devices.h"
+#include "Platform/System/clock.h"
 
 namespace platform {
 namespace {
@@ -140,18 +141,37 @@ struct pad_slot_t {
 // What the reads of one key or button have shown and what happened since. Each press reads as a change
 // from up to down, however quickly it came: a press between two reads reads down once, and presses
 // that come faster than the reads (two taps between two reads, or a tap while the last read still
-// shows the key down) are owed, each shown at a later read after a read that shows the key up.
+// shows the key down) are owed, each shown at a later read after a read that shows the key up. The
+// game sees a press only as an up read followed by a down read (its edge tests, and a menu that
+// moves once when a direction comes down), so presses owed back to back are shown one every other
+// read.
+//
+// An owed press is let go once it is more than a second old, whatever the number of reads: by the
+// platform's clock from when the pump took its event (at the start of the update after it was made;
+// SDL 2 stamps its events then too). Shown later than that it no longer answers what the player saw
+// when making it (a second is about the longest a wait can be and still read as the answer to what
+// one did; by then the player has seen the screen not move, and presses again or goes on). So a slow
+// machine (3 to 12 updates a second) shows what it can of a burst of taps and stops within a second of
+// the last one: the cursor never runs on by itself.
 struct latch_t {
-    static constexpr uint8_t most_owed = 64; // a bound; no hand taps faster than reads for long
+    static constexpr int64_t too_old = ticks_per_second;
+    // At 60 reads a second 30 presses show within a second: the 64 newest hold every press that still can.
+    static constexpr uint32_t most_owed = 64;
 
     bool reported = false; // down at the last read
-    uint8_t owed = 0;      // presses not shown yet
+    uint32_t first = 0;    // the oldest owed press in `made`
+    uint32_t owed = 0;     // presses not shown yet
+    int64_t made[most_owed] = {}; // when each was made, oldest first (a ring)
 
-    void press() {
-        if (owed < most_owed)
-            ++owed;
+    void press(int64_t now) {
+        if (owed == most_owed)
+            drop_oldest();
+        made[(first + owed) % most_owed] = now;
+        ++owed;
     }
-    bool read(bool held) {
+    bool read(bool held, int64_t now) {
+        while (owed != 0 && now - made[first] > too_old)
+            drop_oldest();
         bool down;
         if (owed == 0) {
             down = held;
@@ -159,19 +179,38 @@ struct latch_t {
             down = false; // the release first; the press at the next read
         } else {
             down = true;
-            --owed;
+            drop_oldest();
         }
         reported = down;
         return down;
     }
+    void clear() {
+        reported = false;
+        first = owed = 0;
+    }
+
+private:
+    void drop_oldest() {
+        first = (first + 1) % most_owed;
+        --owed;
+    }
 };
 
-struct sdl_input_t {
-    bool running = false;
+// The keys and buttons, apart from the rest: their latches are large, and are let go of in place.
+struct presses_t {
     bool keys_held[keyboard_state_size] = {};
     latch_t keys[keyboard_state_size];
     bool buttons_held[8] = {};
     latch_t buttons[8];
+};
+
+presses_t& presses() {
+    static presses_t p;
+    return p;
+}
+
+struct sdl_input_t {
+    bool running = false;
     bool pointer_moved = false;
     uint32_t pointer_window = 0;
     int32_t pointer_x = 0, pointer_y = 0;
@@ -211,11 +250,13 @@ int mouse_button_index(uint8_t sdl_button) {
 }
 
 void let_go_of_everything() {
-    sdl_input_t& s = state();
+    presses_t& s = presses();
     std::fill(std::begin(s.keys_held), std::end(s.keys_held), false);
-    std::fill(std::begin(s.keys), std::end(s.keys), latch_t{});
+    for (latch_t& k : s.keys)
+        k.clear();
     std::fill(std::begin(s.buttons_held), std::end(s.buttons_held), false);
-    std::fill(std::begin(s.buttons), std::end(s.buttons), latch_t{});
+    for (latch_t& b : s.buttons)
+        b.clear();
 }
 
 int slot_of_instance(SDL_JoystickID id) {
@@ -295,6 +336,7 @@ void sdl_input_start() {
     if (s.running)
         return;
     s = {};
+    let_go_of_everything();
     s.running = true;
     // The pads already plugged in are reported as added by SDL's queue; these are the ones it reported
     // before the input started.
@@ -329,9 +371,9 @@ bool sdl_input_handle_event(const SDL_Event& event) {
         if (code == 0 || event.key.repeat)
             return true;
         const bool down = event.type == SDL_KEYDOWN;
-        s.keys_held[code] = down;
+        presses().keys_held[code] = down;
         if (down)
-            s.keys[code].press();
+            presses().keys[code].press(query_performance_counter());
         return true;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -340,9 +382,9 @@ bool sdl_input_handle_event(const SDL_Event& event) {
         if (i < 0)
             return true;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        s.buttons_held[i] = down;
+        presses().buttons_held[i] = down;
         if (down)
-            s.buttons[i].press();
+            presses().buttons[i].press(query_performance_counter());
         return true;
     }
     case SDL_MOUSEMOTION:
@@ -381,9 +423,10 @@ void sdl_input_before_keyboard_read() {
     if (!s.running)
         return;
     keyboard_source_t& k = keyboard_source();
-    for (uint32_t i = 0; i < keyboard_state_size; ++i) {
-        k.keys[i] = s.keys[i].read(s.keys_held[i]) ? input_down : 0;
-    }
+    presses_t& p = presses();
+    const int64_t now = query_performance_counter();
+    for (uint32_t i = 0; i < keyboard_state_size; ++i)
+        k.keys[i] = p.keys[i].read(p.keys_held[i], now) ? input_down : 0;
 }
 
 void cursor_target(const cursor_space_t& space, float x, float y, int32_t window_width, int32_t window_height,
@@ -404,9 +447,10 @@ void sdl_input_before_mouse_read() {
     if (!s.running)
         return;
     mouse_source_t& m = mouse_source();
-    for (int i = 0; i < 8; ++i) {
-        m.buttons[i] = s.buttons[i].read(s.buttons_held[i]) ? input_down : 0;
-    }
+    presses_t& p = presses();
+    const int64_t now = query_performance_counter();
+    for (int i = 0; i < 8; ++i)
+        m.buttons[i] = p.buttons[i].read(p.buttons_held[i], now) ? input_down : 0;
     if (!s.pointer_moved)
         return;
     s.pointer_moved = false;

@@ -5,7 +5,9 @@
 // writes what the real devices did into them:
 // - the keyboard by scan code, as the platform's key codes (key_code_of_scancode); a key pressed and
 //   let go between two reads still reads as down in the first, and taps that come faster than the
-//   reads are each read as a press in turn (down after up), so no tap is lost;
+//   reads are each read as a press in turn (down after up, so two reads a tap), none lost while it
+//   is less than a second old by the platform's clock (clock.h); an older one is let go, so a slow
+//   game never moves on by itself a second after the keys were let go;
 // - the mouse's buttons likewise, its wheel in the platform's raw units (120 a notch), and its
 //   movement: with a cursor space (set_cursor_space_hook), the movement that puts the game's cursor
 //   where the pointer is over the window, so the drawn cursor follows the pointer; without one, the

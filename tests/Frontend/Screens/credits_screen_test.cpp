@@ -128,4 +128,18 @@ TEST_F(Credits, TheirFadeClosesThemUnderAMenu) {
     EXPECT_TRUE(frontend_manager.stack.back()->IsOpen());
 }
 
+// While the text rolls, Enter and Esc each skip to the fade-out at once.
+TEST_F(Credits, EnterOrEscSkipsTheRoll) {
+    for (int scan : {28, 1}) {
+        open(500, 0, -1000, 10, 0);
+        updates(130);
+        ASSERT_EQ(credits->scroll_state, cUICreditsScreen::RollingWithoutStop) << scan;
+        ASSERT_LT(credits->fade_out, 0.0f) << scan;
+        tap_key(scan);
+        EXPECT_GT(credits->fade_out, 0.0f) << scan;
+        updates(160);
+        EXPECT_FALSE(credits->IsOpen()) << scan;
+    }
+}
+
 } // namespace

@@ -223,6 +223,30 @@ TEST_F(Evaluation, WhereItLeadsAfterwards) {
     EXPECT_EQ(frontend_manager.requested_state, cUI::MainMenu);
 }
 
+// After the top ten, confirmed, the evaluation under it leaves with it: its card never shows alone, and
+// the unlock notices come as the two have faded.
+TEST_F(Evaluation, AfterTheTopTenItLeavesWithIt) {
+    global->score_attack_flag = true;
+    GetActiveProfileData()->unlock_notices.Add({cUnlockNotice::challenge, 1});
+    open();
+    updates(31);
+    tap_key(28);
+    ASSERT_EQ(eval->state, cUIEvaluationScreen::Waiting);
+    tap_key(28);
+    cUIScreen* top_ten = screen("game_continue_screen");
+    ASSERT_TRUE(top_ten->IsOpen());
+    updates(30);
+    tap_key(28); // continue
+    int alone = 0, n = 0;
+    for (; n < 300 && frontend_manager.requested_state != cUI::Unlock; ++n) {
+        frontend_manager.Update();
+        alone += !top_ten->IsBound() && eval->IsBound() && eval->gui_root.get()->get_color().w > 0.02f;
+    }
+    EXPECT_EQ(frontend_manager.requested_state, cUI::Unlock);
+    EXPECT_EQ(alone, 0) << "updates the evaluation showed without the top ten over it";
+    EXPECT_LE(n, 31 + 15 + 2) << "the top ten's own wait and fade, and the request";
+}
+
 // Challenge complete: back to the challenge menu, or the unlock notices first.
 TEST_F(Evaluation, ChallengeCompleteReturnsToTheChallenges) {
     auto* page = screen("challenge_complete_screen");

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -338,6 +340,90 @@ TEST(AudioRing, TheFeedPlaysOncePrimedAndCountsARunDryOnlyWhileFed) {
     feed.fill(out.data(), 10);
     feed.fill(out.data(), 10);
     EXPECT_EQ(feed.underruns(), 1u);
+}
+
+// The device's feed as the device output sets it up, fed ten seconds of a sine at half scale (440 Hz on
+// the left, 1 kHz on the right) by a mixer that stalls for 30 to 150 ms every half second, so that the
+// ring runs dry again and again. Each gap fades out and back in: no step of what the device plays is
+// larger than the wave's own (give or take the rounding of a faded sample), where a cut was a step of
+// up to half of full scale; and what is played is the wave itself, at its own level outside the fades.
+TEST(AudioRing, AGapFadesOutAndBackInSoNoStepIsLargerThanTheWavesOwn) {
+    using out_t = audio_device_output_t;
+    audio_feed_t feed(out_t::ring_frames, 2 * out_t::device_frames, out_t::fade_frames);
+    feed.set_fed(true);
+    constexpr uint32_t total = 10 * audio_output_rate;
+    std::vector<int16_t> wave(size_t(total) * 2);
+    const double hertz[2] = {440.0, 1000.0};
+    int own_step[2] = {0, 0};
+    for (uint32_t n = 0; n < total; ++n)
+        for (int c = 0; c < 2; ++c) {
+            const double phase = 2.0 * std::numbers::pi * hertz[c] * double(n) / audio_output_rate;
+            wave[size_t(n) * 2 + c] = int16_t(std::lrint(16384.0 * std::sin(phase)));
+            if (n > 0)
+                own_step[c] = std::max(own_step[c], std::abs(wave[size_t(n) * 2 + c] - wave[size_t(n - 1) * 2 + c]));
+        }
+
+    // Device time in frames: the device asks for its buffer's worth, the mixer pushes an update's
+    // worth, each at its own pace, and the mixer stalls every half second.
+    const uint32_t stall_ms[] = {30, 150, 60, 90, 40, 120, 75, 35, 100, 50};
+    std::vector<int16_t> played;
+    std::vector<int64_t> source; // the pushed frame each played one is; -1 for silence
+    std::vector<int16_t> buffer(size_t(out_t::device_frames) * 2);
+    uint64_t pushed = 0, next_push = 0, next_fill = 0;
+    while (pushed < total || next_fill < next_push + audio_output_rate) {
+        if (next_push <= next_fill && pushed < total) {
+            const uint64_t half_seconds = next_push / (audio_output_rate / 2);
+            const uint64_t stall_end = half_seconds * (audio_output_rate / 2) +
+                                       stall_ms[half_seconds % std::size(stall_ms)] * (audio_output_rate / 1000);
+            if (half_seconds > 0 && next_push < stall_end) {
+                next_push = stall_end;
+                continue;
+            }
+            const uint32_t n = std::min<uint32_t>(audio_frames_per_update, uint32_t(total - pushed));
+            ASSERT_EQ(feed.push(wave.data() + pushed * 2, n), n);
+            pushed += n;
+            next_push += audio_frames_per_update;
+            continue;
+        }
+        const uint64_t pulled_before = pushed - feed.queued();
+        feed.fill(buffer.data(), out_t::device_frames);
+        const uint64_t got = pushed - feed.queued() - pulled_before;
+        played.insert(played.end(), buffer.begin(), buffer.end());
+        for (uint64_t i = 0; i < out_t::device_frames; ++i)
+            source.push_back(i < got ? int64_t(pulled_before + i) : -1);
+        next_fill += out_t::device_frames;
+    }
+    const uint64_t gaps = feed.underruns();
+    EXPECT_GE(gaps, 8u);
+
+    int step[2] = {0, 0};
+    for (size_t f = 1; f < source.size(); ++f)
+        for (int c = 0; c < 2; ++c)
+            step[c] = std::max(step[c], std::abs(played[f * 2 + c] - played[(f - 1) * 2 + c]));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LE(step[c], own_step[c] + 2) << hertz[c] << " Hz: the wave's own step is " << own_step[c];
+
+    // Every frame played is the wave's own, in order, faded at most; all but those in the fades in full.
+    size_t sounding = 0, whole = 0;
+    int64_t last = -1;
+    for (size_t f = 0; f < source.size(); ++f) {
+        if (source[f] < 0)
+            continue;
+        ASSERT_EQ(source[f], last + 1);
+        last = source[f];
+        ++sounding;
+        bool same = true;
+        for (int c = 0; c < 2; ++c) {
+            const int in = wave[size_t(source[f]) * 2 + c], out = played[f * 2 + c];
+            EXPECT_TRUE(out == 0 || (out > 0) == (in > 0)) << "frame " << source[f];
+            EXPECT_LE(std::abs(out), std::abs(in));
+            same = same && out == in;
+        }
+        whole += same;
+    }
+    EXPECT_GE(sounding, total - 2 * out_t::device_frames);
+    EXPECT_GE(whole, sounding - 2 * out_t::fade_frames * (gaps + 1));
+    EXPECT_LT(whole, sounding);
 }
 
 // The main thread's pushes and the device thread's pulls at once: every frame arrives, once, in order.

@@ -141,6 +141,16 @@ protected:
         device->set_pixel_shader(pixel_shader);
         device->set_vertex_shader_constant_f(0, &data.vs_constants[0][0], set_constants);
         device->set_pixel_shader_constant_f(0, &data.ps_constants[0][0], set_constants);
+        // Every integer and boolean register, as the API sets them (those the code defines win).
+        int32_t vs_booleans[16], ps_booleans[16];
+        for (size_t b = 0; b < 16; ++b) {
+            vs_booleans[b] = data.vs_registers.booleans[b];
+            ps_booleans[b] = data.ps_registers.booleans[b];
+        }
+        EXPECT_EQ(device->set_vertex_shader_constant_i(0, &data.vs_registers.integers[0][0], 16), gpu_ok);
+        EXPECT_EQ(device->set_pixel_shader_constant_i(0, &data.ps_registers.integers[0][0], 16), gpu_ok);
+        EXPECT_EQ(device->set_vertex_shader_constant_b(0, vs_booleans, 16), gpu_ok);
+        EXPECT_EQ(device->set_pixel_shader_constant_b(0, ps_booleans, 16), gpu_ok);
         fill(textures_[0], data.ps_textures[0]);
         fill(textures_[1], data.ps_textures[1]);
         fill(textures_[2], data.vs_textures[0]);

@@ -89,6 +89,9 @@ struct op_case_t {
     bool mip_texture = false; // a 4 x 4 texture with three levels on s0
     uint32_t setup = 0;
     const char* before_vs = nullptr; // a draw first with this vertex shader and the case's pixel shader
+    // The integer (four a register) and boolean registers the API sets, from 0, of the case's stage.
+    std::vector<std::array<int32_t, 4>> integers = {};
+    std::vector<int32_t> booleans = {};
 };
 
 // The rectangle's corners under flat shading: the first two (the strip's first vertices of its two
@@ -530,6 +533,15 @@ mov oC0, r1
 )",
          {{1, 0, 0, 0}, {0, 1, 0, 0}},
          [](float, float, uint32_t, uint32_t) { return f4{0, 0, 1, 1}; }, true},
+        // The second gradient alone, of two texels: level 1 (green), read from that gradient.
+        {"texldd's gradient along y alone", nullptr, R"(ps_3_0
+dcl_texcoord0 v0
+dcl_2d s0
+texldd r1, v0, s0, c0, c1
+mov oC0, r1
+)",
+         {{0, 0, 0, 0}, {0, 0.5f, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{0, 1, 0, 1}; }, true},
         // texkill drops the pixel where a component is below 0.
         {"texkill", nullptr, R"(ps_3_0
 dcl_texcoord0 v0
@@ -757,6 +769,109 @@ mov o1, c10[a0.x]
 )",
          nullptr, {{2, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {0.5f, 0.25f, 0.75f, 1}},
          [](float, float, uint32_t, uint32_t) { return f4{0.5f, 0.25f, 0.75f, 1}; }, false, setup::no_table},
+        // A predicated setp reads its predicate whole before it writes p0: (p0.x) writes both
+        // components by the p0.x it started with, though its x is written false first.
+        {"predicated setp of two components", nullptr, R"(ps_3_0
+def c2, 0, 0, 0, 1
+setp_gt p0, c0, c1
+(p0.x) setp_gt p0.xy, c1, c0
+mov r0, c2
+(p0.x) mov r0.x, c2.w
+(p0.y) mov r0.y, c2.w
+mov oC0, r0
+)",
+         {{1, 0, 0, 0}, {0, 1, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{0, 1, 0, 1}; }},
+        // What the drivers give where GL leaves it open: 0 to the power 0 is 1; a vector of length 0
+        // normalised is 0 (not NaN, which would draw as 0 too: w is 1 minus it).
+        {"pow of 0 to 0, nrm of a zero vector", nullptr, R"(ps_3_0
+def c1, 1, 1, 1, 1
+pow r0.x, c0.x, c0.y
+nrm r1, c0
+add r0.y, c1.y, -r1.x
+mov r0.z, r1.y
+add r0.w, c1.w, -r1.w
+mov oC0, r0
+)",
+         {{0, 0, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{1, 1, 0, 1}; }},
+        // Integer and boolean registers the API sets: a loop's count, start and step, a rep's count (300
+        // taken as 255), an if; a defi or defb register is its literal whatever the API set.
+        {"integer and boolean registers the API sets", nullptr, R"(ps_3_0
+defi i2, 1, 0, 0, 0
+defb b2, false
+def c9, 0, 0, 0, 0
+mov r0, c9
+loop aL, i0
+add r0.x, r0.x, c[aL].x
+endloop
+rep i1
+add r0.y, r0.y, c8.y
+endrep
+rep i2
+add r0.y, r0.y, c8.w
+endrep
+if b0
+mov r0.z, c8.z
+endif
+if b1
+mov r0.z, c8.x
+endif
+if b2
+mov r0.z, c8.x
+endif
+mov r0.w, c8.z
+mov oC0, r0
+)",
+         {{}, {0.125f, 0, 0, 0}, {}, {0.25f, 0, 0, 0}, {}, {0.375f, 0, 0, 0}, {}, {}, {1, 0.001f, 0.75f, 0.1f}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.75f, 0.355f, 0.75f, 0.75f}; }, false, 0, nullptr,
+         {{3, 1, 2, 0}, {300, 0, 0, 0}, {5, 0, 0, 0}}, {1, 0, 1}},
+        // A def register read relatively is its literal, not the file's.
+        {"a def read relatively", R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_color o1
+def c11, 0.5, 0.25, 0.75, 1
+mova a0.x, c0.x
+mov o0, v0
+mov o1, c10[a0.x]
+)",
+         nullptr, {{1, 0, 0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {0, 0, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{0.5f, 0.25f, 0.75f, 1}; }},
+        // An invocation's loops stop once it has run the 65,535 instructions the platform guarantees:
+        // two reps of 255 around a count (1/65536 a round, in blue) and one more instruction, three
+        // instructions a round as the translation counts them (fewer than run), stop after 21,817
+        // rounds, not 65,025.
+        {"loops stop past the executed-instruction bound", nullptr, R"(ps_3_0
+defi i0, 255, 0, 0, 0
+def c2, 0, 0, 0, 1
+mov r0, c2
+rep i0
+rep i0
+add r0.z, r0.z, c0.z
+mov r1, r0
+endrep
+endrep
+mov oC0, r0
+)",
+         {{0, 0, 1.0f / 65536, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{0, 0, 21817.0f / 65536, 1}; }},
+        // Within the bound every round runs: 255 and 127 rounds around one instruction (65,283
+        // instructions in all) count 32,385 rounds (1/32385 each, in red).
+        {"loops within the executed-instruction bound", nullptr, R"(ps_3_0
+defi i0, 255, 0, 0, 0
+defi i1, 127, 0, 0, 0
+def c2, 0, 0, 0, 1
+mov r0, c2
+rep i0
+rep i1
+add r0.x, r0.x, c0.x
+endrep
+endrep
+mov oC0, r0
+)",
+         {{1.0f / 32385, 0, 0, 0}},
+         [](float, float, uint32_t, uint32_t) { return f4{1, 0, 0, 1}; }},
     };
     return cases;
 }
@@ -850,6 +965,22 @@ TEST_F(GlTranslate, EachInstructionCaseDrawsWhatItsDefinitionGives) {
         if (!constants.empty())
             (own_vs ? device->set_vertex_shader_constant_f(0, constants.data(), uint32_t(c.constants.size()))
                     : device->set_pixel_shader_constant_f(0, constants.data(), uint32_t(c.constants.size())));
+        // The integer and boolean files as the case sets them, zeros elsewhere (an earlier case's go).
+        std::array<std::array<int32_t, 4>, 16> integers{};
+        std::array<int32_t, 16> booleans{};
+        std::copy(c.integers.begin(), c.integers.end(), integers.begin());
+        std::copy(c.booleans.begin(), c.booleans.end(), booleans.begin());
+        for (const bool vs_file : {true, false}) {
+            const bool set = vs_file == own_vs;
+            const std::array<std::array<int32_t, 4>, 16> no_integers{};
+            const std::array<int32_t, 16> no_booleans{};
+            const int32_t* i = set ? &integers[0][0] : &no_integers[0][0];
+            const int32_t* b = set ? booleans.data() : no_booleans.data();
+            ASSERT_EQ(vs_file ? device->set_vertex_shader_constant_i(0, i, 16) : device->set_pixel_shader_constant_i(0, i, 16),
+                      gpu_ok);
+            ASSERT_EQ(vs_file ? device->set_vertex_shader_constant_b(0, b, 16) : device->set_pixel_shader_constant_b(0, b, 16),
+                      gpu_ok);
+        }
         if (c.mip_texture)
             bind_mip_texture();
         device->set_render_state(gpu_rs::cullmode, 1);

@@ -47,15 +47,28 @@ texture_t cube_texture() {
 
 // Pixel (2, 1) of a triangle over which TEXCOORD0 is (x / 8, y / 4, 0, 1) and COLOR0 (0.5, -0.25, 2, 1);
 // a vertex whose POSITION is (1, 2, 3, 1) and TEXCOORD0 (0.25, 0.75, 0, 1). s0 is a 2 x 2 texture
-// with a second level of 1 x 1, sampled at the nearest level; s1 the cube above.
+// with a second level of 1 x 1, sampled at the nearest level; s1 the cube above; s2 an 8 x 8 texture of
+// four levels, each texel's red its level. The API sets i0 (3, 1, 2, 0), i1 (300, 0, 0, 0), b0 true.
 vec4_t run(const program_t& program, const std::vector<std::array<float, 4>>& constants) {
     const texture_t texture{
         2, {{2, 2, {0.1f, 0.2f, 0.3f, 0.4f, 1, 2, 3, 4, -1, -2, -3, -4, 5, 6, 7, 8}}, {1, 1, {9, 10, 11, 12}}}, true};
     const texture_t cube = cube_texture();
+    texture_t levels{2, {}, true};
+    for (uint32_t level = 0; level < 4; ++level) {
+        const uint32_t edge = 8u >> level;
+        image_t image{edge, edge, std::vector<float>(size_t(edge) * edge * 4, 0.0f)};
+        for (size_t t = 0; t < size_t(edge) * edge; ++t)
+            image.texels[t * 4] = float(level);
+        levels.images.push_back(image);
+    }
     environment_t env;
     env.constants = constants;
     env.textures[0] = &texture;
     env.textures[1] = &cube;
+    env.textures[2] = &levels;
+    env.integers[0] = {3, 1, 2, 0};
+    env.integers[1] = {300, 0, 0, 0};
+    env.booleans[0] = true;
     if (program.vertex) {
         const vertex_result_t r = run_vertex(program, env, [](uint32_t usage, uint32_t index, std::array<float, 4>& out) {
             if (usage == 0 && index == 0)
@@ -174,10 +187,11 @@ const std::vector<interpreter_case_t>& cases() {
                           "r2.x\nmov r0.w, r1.x\nmov oC0, r0\n",
          {{0.25f, 0.25f, 0, 0.25f}, {0.25f, 0.25f, 0, 1}, {0.25f, 0.25f, 0, 0.5f}},
          {double(0.1f), double(0.2f), nan_, 9}},
+        // Coordinates changing a quarter and half a texel a pixel magnify: the first level.
         {"texld of varying coordinates at several levels", "ps_3_0\ndcl_texcoord v0\ndcl_2d s0\nmov r0, "
                                                            "c0\ntexld r1, v0, s0\nmov r0.x, r1.x\nmov oC0, r0\n",
          {{1, 2, 3, 4}},
-         {nan_, 2, 3, 4}},
+         {double(0.1f), 2, 3, 4}},
         // A cube's face is its direction's major axis (+x, -y, -z here; three alike: too close to call).
         {"cube faces", "ps_3_0\ndcl_cube s1\ntexld r0, c0, s1\ntexld r1, c1, s1\ntexld r2, c2, s1\ntexld r3, c3, "
                        "s1\nmov r0.y, r1.x\nmov r0.z, r2.x\nmov r0.w, r3.x\nmov oC0, r0\n",
@@ -193,12 +207,51 @@ const std::vector<interpreter_case_t>& cases() {
                              "r0.w, r5.x\nmov oC0, r0\n",
          {{0, -2, 0, 0}},
          {nan_, nan_, nan_, nan_}},
-        // A relative read of a defined register, and an address past the file.
-        {"relative reads left undefined", "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\ndef c1, 1, 1, 1, "
-                                          "1\nmov o0, v0\nmova a0.x, c0.x\nmov r0, c0\nmov r0.x, c[a0.x].x\nmov r0.y, "
-                                          "c[a0.x + 255].x\nmov o1, r0\n",
-         {{1, 0, 0.5f, 0}},
-         {nan_, nan_, 0.5, 0}},
+        // A relative read of a defined register reads its literal; a vertex shader's read past the file, 0.
+        {"relative reads of a def and past the file", "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\ndef c1, "
+                                                      "0.25, 1, 1, 1\nmov o0, v0\nmova a0.x, c0.x\nmov r0, c0\nmov r0.x, "
+                                                      "c[a0.x].x\nmov r0.y, c[a0.x + 255].x\nmov o1, r0\n",
+         {{1, 7, 0.5f, 0}, {9, 9, 9, 9}},
+         {0.25, 0, 0.5, 0}},
+        // A predicated setp reads its predicate whole before it writes: p0.x, written false, still lets
+        // p0.y be written.
+        {"predicated setp", "ps_3_0\nsetp_gt p0, c0, c1\n(p0.x) setp_gt p0.xy, c1, c0\nmov r0, c2\n(p0.x) mov r0.x, "
+                            "c2.w\n(p0.y) mov r0.y, c2.w\nmov oC0, r0\n",
+         {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}},
+         {0, 1, 0, 1}},
+        // 0 to the power 0 is 1, a vector of length 0 normalised 0 (as the drivers give them).
+        {"pow of 0 to 0, nrm of 0", "ps_3_0\npow r0.x, c0.x, c0.y\nnrm r1, c0\nmov r0.yzw, r1.xyz\nmov oC0, r0\n",
+         {{0, 0, 0, 0}},
+         {1, 0, 0, 0}},
+        // Integer and boolean registers the API sets: a loop's count, start and step, a rep's count
+        // (300, taken as 255), a condition.
+        {"integer and boolean registers the API sets", "ps_3_0\ndef c9, 0, 0, 0, 0\nmov r0, c9\nloop aL, i0\nadd "
+                                                       "r0.x, r0.x, c[aL].x\nendloop\nrep i1\nadd r0.y, r0.y, c8.y\nendrep\nif "
+                                                       "b0\nmov r0.z, c8.z\nendif\nif b1\nmov r0.w, c8.z\nendif\nmov oC0, r0\n",
+         {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}, {2, 0, 0, 0}, {0, 0, 0, 0}, {4, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
+          {0, 0.25f, 3, 0}},
+         {7, 63.75, 3, 0}},
+        // An invocation runs at most 65,535 instructions: two reps of 255 around two instructions run
+        // more (130,560 and the rest), two of 100 fewer.
+        {"executed instructions past the bound", "ps_3_0\ndefi i2, 255, 0, 0, 0\nmov r0, c0\nrep i2\nrep i2\nadd "
+                                                 "r0.x, r0.x, c0.w\nendrep\nendrep\nmov oC0, r0\n",
+         {{0, 0, 0, 1}},
+         {nan_, nan_, nan_, nan_}},
+        {"executed instructions within the bound", "ps_3_0\ndefi i2, 100, 0, 0, 0\nmov r0, c0\nrep i2\nrep i2\nadd "
+                                                   "r0.x, r0.x, c0.w\nendrep\nendrep\nmov oC0, r0\n",
+         {{0, 0, 0, 1}},
+         {10000, 0, 0, 1}},
+        // The level of detail of the coordinates' derivatives in texels of s2's first level, along one
+        // texture axis: exact. TEXCOORD0.x changes 1/8 a pixel along x, one texel; scaled by 2 (c0.x)
+        // and 8 (c0.y) the level is 1 and 3; texldb's bias of 2 makes 0 level 2; texldd's gradient of
+        // 4 texels along u gives 2.
+        {"levels of detail", "ps_3_0\ndcl_texcoord v0\ndcl_2d s2\ndef c1, 0.0625, 0.0625, 0, 2\ndef c2, 0.5, 0, 0, "
+                             "0\nmov r6, c1.xyzz\nmad r1, v0.x, c0.xzzz, r6\ntexld r2, r1, s2\nmad r1, v0.x, c0.yzzz, "
+                             "r6\ntexld r3, r1, s2\nmov r6, c1\nmad r1, v0.x, c0.wzzz, r6\ntexldb r4, r1, s2\ntexldd "
+                             "r5, c1, s2, c2, c1.z\nmov r0.x, r2.x\nmov r0.y, r3.x\nmov r0.z, r4.x\nmov r0.w, r5.x\n"
+                             "mov oC0, r0\n",
+         {{2, 8, 0, 1}},
+         {1, 3, 2, 2}},
     };
     return table;
 }
@@ -270,11 +323,50 @@ TEST(Sm3Interpreter, ProgramsThePlatformRefusesAreRefused) {
         {"vs_3_0\ndcl_position o0\nmov o0, c[a0.x + 2]\n", "a0 read before any mova"},
         {"ps_3_0\n(p0) mov oC0, c0\n", "p0 read before any setp"},
         {"ps_3_0\ndcl vFace\nmov oC0, vFace\n", "replicate swizzle"},
+        // The static limits: loops nest 4 deep through calls, calls 4 deep, ifs 24 deep, 512 slots.
+        {"ps_3_0\ndefi i0, 1, 0, 0, 0\nmov r0, c0\nrep i0\nrep i0\nrep i0\ncall l0\nendrep\nendrep\nendrep\nmov oC0, "
+         "r0\nret\nlabel l0\nrep i0\nrep i0\nadd r0, r0, c1\nendrep\nendrep\nret\n",
+         "loops nested past 4"},
+        {"ps_3_0\nmov r0, c0\ncall l0\nmov oC0, r0\nret\nlabel l0\ncall l1\nret\nlabel l1\ncall l2\nret\nlabel "
+         "l2\ncall l3\nret\nlabel l3\ncall l4\nret\nlabel l4\nadd r0, r0, c1\nret\n",
+         "calls nested past 4"},
+        {"ps_3_0\nmov r0, c0\ncall l0\nmov oC0, r0\nret\nlabel l0\ncall l0\nret\n", "calls itself"},
     };
-    for (const auto& r : refused) {
+    std::string ifs = "ps_3_0\nmov r0, c0\n", slots = ifs;
+    for (int k = 0; k < 25; ++k)
+        ifs += "if b0\n";
+    ifs += "add r0, r0, c1\n";
+    for (int k = 0; k < 25; ++k)
+        ifs += "endif\n";
+    for (int k = 0; k < 511; ++k)
+        slots += "add r0, r0, c1\n";
+    const struct {
+        std::string code;
+        const char* reason;
+    } limits[] = {{ifs + "mov oC0, r0\n", "if blocks nested past 24"}, {slots + "mov oC0, r0\n", "more than 512"}};
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto& r : refused)
+        all.push_back({r.code, r.reason});
+    for (const auto& r : limits)
+        all.push_back({r.code, r.reason});
+    for (const auto& [code, reason] : all) {
         program_t program;
         std::string why;
-        EXPECT_FALSE(decoded(r.code, program, why)) << r.code;
-        EXPECT_NE(why.find(r.reason), std::string::npos) << r.code << ": " << why;
+        EXPECT_FALSE(decoded(code, program, why)) << code;
+        EXPECT_NE(why.find(reason), std::string::npos) << code << ": " << why;
+    }
+    // At the limits, taken.
+    std::string deep = "ps_3_0\nmov r0, c0\n", most = deep;
+    for (int k = 0; k < 24; ++k)
+        deep += "if b0\n";
+    deep += "add r0, r0, c1\n";
+    for (int k = 0; k < 24; ++k)
+        deep += "endif\n";
+    for (int k = 0; k < 510; ++k)
+        most += "add r0, r0, c1\n";
+    for (const std::string& code : {deep + "mov oC0, r0\n", most + "mov oC0, r0\n"}) {
+        program_t program;
+        std::string why;
+        EXPECT_TRUE(decoded(code, program, why)) << why;
     }
 }

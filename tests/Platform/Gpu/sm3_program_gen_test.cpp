@@ -92,6 +92,7 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
         {"a subroutine addressing by its caller's aL", 'e', "label l[0-9]\n((?!loop|ret\n)[^\n]*\n)*[^\n]*\\[aL"},
         {"ret twice before the subroutines", 'e', "\nret\nret\nlabel"},
         {"setp", 'e', "\nsetp_"},
+        {"a predicated setp", 'e', "\n\\(!?p0[^)]*\\) setp_"},
         {"a predicated instruction", 'e', "\n\\(!?p0"},
         {"mova", 'v', "\nmova a0"},
         {"a0 relative", 'v', "c\\[a0\\.[xyzw] \\+"},
@@ -148,6 +149,12 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
         {"two inputs packed in one register", 'p', "dcl_[a-z0-9_]+ v([0-9]+)\\.[xyzw]+\n([^\n]*\n)*dcl_[a-z0-9_]+ v\\1\\."},
         {"an input no output writes", 'p', "dcl_texcoord9 "},
         {"a constant table", 'e', "// Registers:"},
+        {"a read of a level of detail the derivatives fix", 'p', "\nmad r12\\.x, vPos\\.[xy], c75\\.[xyz], r12\\.x\n"},
+        {"texldb's bias", 'p', "\nmov r12\\.w, c76\\.[xy]\ntexldb "},
+        {"texldd's gradients", 'p', "\ntexldd r[0-9], r12, s[01], c77"},
+        {"a relative read near the end of the file", 'v', "c\\[a0\\.[xyzw] \\+ 25[345]\\]"},
+        {"a loop on an integer register the API sets", 'e', "^(?![^]*defi i0)[^]*\nloop aL, i0"},
+        {"an if on a boolean register the API sets", 'e', "^(?![^]*defb b3)[^]*\nif b3"},
     };
     const struct {
         const char* what;
@@ -163,6 +170,14 @@ TEST(Sm3ProgramGen, ThePairsReachEveryKindOfStatement) {
         {"a subroutine called inside a loop and outside",
          [](const program_pair_t& p) {
              return called_inside_and_outside_loops(p.vs) || called_inside_and_outside_loops(p.ps);
+         }},
+        {"a def in the table that relative reads address",
+         [](const program_pair_t& p) {
+             for (const std::string* text : {&p.vs, &p.ps})
+                 if (std::regex_search(*text, std::regex("\ndef c(1[6-9]|[2-5][0-9]|6[0-3]),")) &&
+                     text->find("c[") != std::string::npos)
+                     return true;
+             return false;
          }},
         {"sgn of scratch registers not written before",
          [](const program_pair_t& p) {

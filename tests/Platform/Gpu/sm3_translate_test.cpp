@@ -8,16 +8,56 @@ using namespace platform;
 
 namespace {
 
-// Subroutines l0 .. l(depth - 1), each calling the next twice: 2^depth calls written out.
-std::string doubling_calls(int depth) {
-    std::string text = "ps_3_0\ncall l0\nmov oC0, r0\nret\n";
-    for (int l = 0; l < depth; ++l) {
-        text += "label l" + std::to_string(l) + "\n";
-        if (l + 1 < depth)
-            text += "call l" + std::to_string(l + 1) + "\ncall l" + std::to_string(l + 1) + "\n";
-        text += "add r0, r0, c0\nret\n";
-    }
+std::string repeated(const std::string& line, int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k)
+        text += line + "\n";
     return text;
+}
+
+// `depth` reps around one another, the innermost calling l0 when `call` (whose own reps nest `inner`
+// deep); the code ends with l0.
+std::string nested_reps(int depth, bool call = false, int inner = 0) {
+    std::string text = "ps_3_0\ndefi i0, 2, 0, 0, 0\nmov r0, c0\n" + repeated("rep i0", depth) +
+                       (call ? "call l0\n" : "add r0, r0, c1\n") + repeated("endrep", depth) + "mov oC0, r0\n";
+    if (call)
+        text += "ret\nlabel l0\n" + repeated("rep i0", inner) + "add r0, r0, c1\n" + repeated("endrep", inner) + "ret\n";
+    return text;
+}
+
+// `depth` if blocks around one another, the innermost calling l0 when `call` (whose own ifs nest
+// `inner` deep).
+std::string nested_ifs(int depth, bool call = false, int inner = 0) {
+    std::string text = "ps_3_0\nmov r0, c0\n" + repeated("if_gt c0.x, c1.x", depth) +
+                       (call ? "call l0\n" : "add r0, r0, c1\n") + repeated("endif", depth) + "mov oC0, r0\n";
+    if (call)
+        text += "ret\nlabel l0\n" + repeated("if b0", inner) + "add r0, r0, c1\n" + repeated("endif", inner) + "ret\n";
+    return text;
+}
+
+// Subroutines l0 .. l(depth - 1), each calling the next: calls nested `depth` deep.
+std::string chained_calls(int depth) {
+    std::string text = "ps_3_0\nmov r0, c0\ncall l0\nmov oC0, r0\nret\n";
+    for (int l = 0; l < depth; ++l)
+        text += "label l" + std::to_string(l) + "\n" + (l + 1 < depth ? "call l" + std::to_string(l + 1) + "\n" : "") +
+                "add r0, r0, c1\nret\n";
+    return text;
+}
+
+// `instructions` lines of `line` in main.
+std::string straight(const std::string& line, int instructions) {
+    return "ps_3_0\nmov r0, c0\n" + repeated(line, instructions - 2) + "mov oC0, r0\n";
+}
+
+// `reads` dependent reads of a cube (llvmpipe compiles each slowly) in main.
+std::string cube_reads(int reads) {
+    return "ps_3_0\ndcl_cube s0\nmov r0, c0\n" + repeated("texld r0, r0, s0", reads) + "mov oC0, r0\n";
+}
+
+// l0 of `pows` pows, called `calls` times.
+std::string called_pows(int calls, int pows) {
+    return "ps_3_0\nmov r0, c0\n" + repeated("call l0", calls) + "mov oC0, r0\nret\nlabel l0\n" +
+           repeated("pow r0, r0.x, c1.y", pows) + "ret\n";
 }
 
 std::string many_outputs(int count) {
@@ -51,7 +91,18 @@ TEST(Sm3Translate, RefusesWithItsReason) {
         {"vs_3_0\nm4x4 r0, v0, c253\n", "register c253 and the rows after it past the 256 of its file"},
         {"ps_3_0\ncrs r0, c0, c1\n", "crs writing w"},
         {"ps_3_0\nmov r0, c0\ndcl_texcoord v0\ndcl_texcoord v1\n", "two declarations of one usage and index (v1)"},
-        {doubling_calls(17), "calls that come to more than 65536 instructions written out"},
+        // The platform's static limits: loops and reps nest four deep, through the calls made in them
+        // too; calls nest four deep; if blocks 24 deep, through calls too; 512 instruction slots.
+        {nested_reps(5), "loops nested deeper than 4"},
+        {nested_reps(3, true, 2), "loops nested deeper than 4 through the calls of main"},
+        {chained_calls(5), "calls nested deeper than 4 from main"},
+        {nested_ifs(25), "if blocks nested deeper than 24"},
+        {nested_ifs(20, true, 5), "if blocks nested deeper than 24 through the calls of main"},
+        {straight("add r0, r0, c1", 513), "code of more than 512 instruction slots"},
+        {straight("m4x4 r0, r0, c1", 130), "code of more than 512 instruction slots"},
+        // What GL would take too long to compile, its calls written out (llvmpipe compiles pow slowly).
+        {called_pows(2, 100), "code that comes to more than 1536 units of GL's compile time"},
+        {cube_reads(140), "code that comes to more than 1536 units of GL's compile time"},
         {many_outputs(16), "more than 15 outputs besides the position, which GL does not carry"},
     };
     for (const auto& c : cases) {
@@ -64,7 +115,10 @@ TEST(Sm3Translate, RefusesWithItsReason) {
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
     }
     // Within its bounds the same shapes translate.
-    for (const std::string& text : {doubling_calls(12), many_outputs(15)}) {
+    for (const std::string& text :
+         {nested_reps(4), nested_reps(2, true, 2), chained_calls(4), nested_ifs(24), nested_ifs(20, true, 4),
+          straight("add r0, r0, c1", 512), straight("m4x4 r0, r0, c1", 128), called_pows(1, 100),
+          straight("pow r0, r0.x, c1.y", 170), cube_reads(139), many_outputs(15)}) {
         std::vector<uint8_t> code;
         ASSERT_TRUE(sm3_assemble(text, code));
         sm3_translation_t translation;

@@ -11,8 +11,11 @@
 #include "Platform/Input/pad_script.h"
 #include "Platform/Input/pads.h"
 #include "Platform/Input/sdl_input.h"
+#include "Platform/System/clock.h"
 
 namespace {
+
+constexpr int64_t ms = platform::ticks_per_second / 1000;
 
 SDL_Event key_event(bool down, SDL_Scancode code, bool repeat = false) {
     SDL_Event e{};
@@ -39,12 +42,14 @@ SDL_Event focus_lost_event() {
 class SdlInput : public testing::Test {
 protected:
     void SetUp() override {
+        previous_clock_ = platform::set_clock(&clock_);
         platform::reset_input_devices();
         platform::sdl_input_start();
     }
     void TearDown() override {
         platform::sdl_input_stop();
         platform::reset_input_devices();
+        platform::set_clock(previous_clock_);
     }
 
     static platform::input_device_t* open(platform::input_device_kind kind, platform::input_data_format format) {
@@ -80,6 +85,48 @@ protected:
         std::memcpy(r.buttons, state + 12, 8);
         return r;
     }
+
+    // The events' and the reads' time: the platform's clock.
+    platform::manual_clock clock_;
+    platform::clock_source* previous_clock_ = nullptr;
+};
+
+// A player at a slow game: taps the Down key and the left button at the times the test gives, and the
+// game reads the keyboard and the mouse at its own. What the game sees is a press: a read that shows
+// the key (or the button) down after one that showed it up.
+class SlowGame : public SdlInput {
+protected:
+    void SetUp() override {
+        SdlInput::SetUp();
+        keyboard_ = open(platform::input_device_kind::keyboard, platform::input_data_format::keyboard);
+        mouse_ = open(platform::input_device_kind::mouse, platform::input_data_format::mouse_extended);
+    }
+    void tap(int64_t at) {
+        clock_.set(at);
+        send(key_event(true, SDL_SCANCODE_DOWN));
+        send(key_event(false, SDL_SCANCODE_DOWN));
+        send(button_event(true, SDL_BUTTON_LEFT));
+        send(button_event(false, SDL_BUTTON_LEFT));
+        ++taps_;
+        last_tap_ = at;
+    }
+    void read(int64_t at) {
+        clock_.set(at);
+        const bool key = key_read(keyboard_, 208);
+        if (key && !key_was_down_)
+            shown_.push_back(at);
+        key_was_down_ = key;
+        const bool button = mouse_read(mouse_).buttons[0] == platform::input_down;
+        clicks_ += button && !button_was_down_;
+        button_was_down_ = button;
+    }
+
+    platform::input_device_t* keyboard_ = nullptr;
+    platform::input_device_t* mouse_ = nullptr;
+    int taps_ = 0, clicks_ = 0;
+    int64_t last_tap_ = 0;
+    std::vector<int64_t> shown_; // when a read showed a press of the key
+    bool key_was_down_ = false, button_was_down_ = false;
 };
 
 TEST(SdlInputKeys, ScanCodesBecomeThePlatformsKeyCodes) {
@@ -165,40 +212,132 @@ TEST_F(SdlInput, AKeyTappedBetweenTwoReadsReadsDownOnceAndAHeldKeyUntilLetGo) {
     EXPECT_FALSE(key_read(keyboard, 1));
 }
 
-// Short presses at a low update rate: taps come faster than the reads (a loaded machine's menus ran 15
-// updates a second), one to four of them between two reads. Each tap is a press the game sees: a read
-// that shows the key going down from up, as many as there were taps, none lost and none made up.
-TEST_F(SdlInput, EveryTapIsAPressHoweverManyComeBetweenTwoReads) {
-    platform::input_device_t* keyboard = open(platform::input_device_kind::keyboard, platform::input_data_format::keyboard);
-    platform::input_device_t* mouse = open(platform::input_device_kind::mouse, platform::input_data_format::mouse_extended);
-    const int taps_between_reads[] = {1, 2, 1, 3, 0, 4, 1, 1, 2, 0, 0, 3, 2, 1, 4, 2, 1, 3, 2, 1, 2, 1, 2, 3};
-    int taps = 0, presses = 0, clicks = 0;
-    bool key_was_down = false, button_was_down = false;
-    const auto read = [&] {
-        const bool key = key_read(keyboard, 208);
-        presses += key && !key_was_down;
-        key_was_down = key;
-        const bool button = mouse_read(mouse).buttons[0] == platform::input_down;
-        clicks += button && !button_was_down;
-        button_was_down = button;
-    };
-    for (int n : taps_between_reads) {
-        for (int i = 0; i < n; ++i, ++taps) {
-            send(key_event(true, SDL_SCANCODE_DOWN));
-            send(key_event(false, SDL_SCANCODE_DOWN));
-            send(button_event(true, SDL_BUTTON_LEFT));
-            send(button_event(false, SDL_BUTTON_LEFT));
+// Short presses at a low update rate, 200 of them: the game reads five times a second (a loaded
+// machine's menus), and taps come one to three between two reads, as fast as a hand taps, while the
+// player watches each burst shown before tapping on. Each tap is a press the game sees, as many as
+// there were taps, none lost and none made up: a burst's last press is shown well within a second.
+TEST_F(SlowGame, EveryTapIsAPressHoweverManyComeBetweenTwoReads) {
+    const int64_t period = 200 * ms;
+    const int bursts[] = {1, 2, 1, 3, 0, 2, 1, 1, 3, 2, 0, 3, 2, 1, 2, 3, 1, 0, 2, 1, 3, 1, 2, 2};
+    int64_t at = 0;
+    for (size_t b = 0; taps_ < 200; ++b) {
+        const int n = std::min(bursts[b % std::size(bursts)], 200 - taps_);
+        for (int i = 0; i < n; ++i)
+            tap(at + period - 150 * ms + i * 50 * ms);
+        at += period;
+        read(at);
+        // The rest of the burst is shown every other read; then a read or two to look.
+        for (int i = 1; i < 2 * n + int(b % 2); ++i) {
+            at += period;
+            read(at);
         }
-        read();
     }
-    // The taps still owed come out at the reads that follow, and then the key stays up.
-    for (int i = 0; i < 2 * taps; ++i)
-        read();
-    EXPECT_EQ(taps, 42);
-    EXPECT_EQ(presses, taps);
-    EXPECT_EQ(clicks, taps);
-    EXPECT_FALSE(key_was_down);
-    EXPECT_FALSE(button_was_down);
+    for (int i = 0; i < 10; ++i) {
+        at += period;
+        read(at);
+    }
+    EXPECT_EQ(taps_, 200);
+    EXPECT_EQ(int(shown_.size()), taps_);
+    EXPECT_EQ(clicks_, taps_);
+    EXPECT_FALSE(key_was_down_);
+    EXPECT_FALSE(button_was_down_);
+}
+
+// A player mashing Down faster than a slow machine can show: 200 taps, ten a second, while the game reads
+// three times a second. Each press needs a read that shows the key up before the one that shows it
+// down, so the game can show one every other read, and does while fresh ones wait; those that wait
+// longer than a second are let go. Once the keys are let go the game stops within a second: the
+// cursor does not run on by itself (it used to, for a minute, through up to 64 presses kept).
+TEST_F(SlowGame, PressesTooOldToShowAreLetGoAndNothingIsShownASecondAfterTheLastTap) {
+    const int64_t period = platform::ticks_per_second / 3;
+    int64_t next_read = period;
+    int reads_while_tapping = 0;
+    for (int k = 0; k < 200; ++k) {
+        const int64_t at = k * 100 * ms + 7 * ms;
+        for (; next_read < at; next_read += period) {
+            read(next_read);
+            ++reads_while_tapping;
+        }
+        tap(at);
+    }
+    const size_t shown_while_tapping = shown_.size();
+    const int clicks_while_tapping = clicks_;
+    for (; next_read < last_tap_ + 70 * platform::ticks_per_second; next_read += period)
+        read(next_read);
+
+    EXPECT_GE(int(shown_while_tapping), reads_while_tapping / 2 - 1);
+    EXPECT_GE(clicks_while_tapping, reads_while_tapping / 2 - 1);
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_LE(shown_.back(), last_tap_ + platform::ticks_per_second)
+        << "a press was shown " << double(shown_.back() - last_tap_) / platform::ticks_per_second
+        << " s after the last tap";
+    EXPECT_LE(shown_.size() - shown_while_tapping, 2u);
+    EXPECT_LE(clicks_ - clicks_while_tapping, 2);
+    EXPECT_LE(int(shown_.size()), taps_);
+    EXPECT_FALSE(key_was_down_);
+    EXPECT_FALSE(button_was_down_);
+}
+
+// What a read shows of presses that waited, by the clock of the events: a press exactly a second old
+// is shown, one a tick older is let go, a key still held reads down, and when more than 64 wait the
+// newest are kept.
+TEST_F(SdlInput, AWaitingPressIsShownUpToASecondAfterItWasMadeAndLetGoAfter) {
+    const int64_t second = platform::ticks_per_second;
+    // A step: 'p' press, 'r' release, 'R' a read that shows the key down ('+') or up ('-').
+    struct step_t {
+        char what;
+        int64_t at;
+        char shows = ' ';
+    };
+    const struct {
+        const char* what;
+        std::vector<step_t> steps;
+    } cases[] = {
+        {"two taps before a read: the second exactly a second old is shown",
+         {{'p', 0}, {'r', 0}, {'p', 0}, {'r', 0}, {'R', 0, '+'}, {'R', 500 * ms, '-'}, {'R', second, '+'},
+          {'R', second + 200 * ms, '-'}}},
+        {"two taps before a read: the second, a tick older than a second, is let go",
+         {{'p', 0}, {'r', 0}, {'p', 0}, {'r', 0}, {'R', 0, '+'}, {'R', 500 * ms, '-'}, {'R', second + 1, '-'},
+          {'R', 3 * second, '-'}}},
+        {"a tap, then a press held: let go, the press is still down as held",
+         {{'p', 0}, {'r', 0}, {'p', 0}, {'R', 0, '+'}, {'R', second + 1, '+'}, {'r', 2 * second},
+          {'R', 2 * second, '-'}}},
+        {"a burst whose reads came more than a second later (a long load) is let go whole",
+         {{'p', 0}, {'r', 0}, {'p', 10 * ms}, {'r', 10 * ms}, {'p', 20 * ms}, {'r', 20 * ms},
+          {'R', 1020 * ms + 1, '-'}, {'R', 1100 * ms, '-'}}},
+        {"presses made after the last read show in order, each once",
+         {{'p', 0}, {'R', 0, '+'}, {'r', 10 * ms}, {'p', 20 * ms}, {'r', 30 * ms}, {'p', 40 * ms},
+          {'r', 50 * ms}, {'R', 100 * ms, '-'}, {'R', 200 * ms, '+'}, {'R', 300 * ms, '-'}, {'R', 400 * ms, '+'},
+          {'R', 500 * ms, '-'}, {'R', 600 * ms, '-'}}},
+    };
+    platform::input_device_t* keyboard = open(platform::input_device_kind::keyboard, platform::input_data_format::keyboard);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        send(focus_lost_event()); // each case from nothing held and nothing waiting
+        clock_.set(-second);
+        key_read(keyboard, 208);
+        for (const step_t& s : c.steps) {
+            clock_.set(s.at);
+            if (s.what == 'R')
+                EXPECT_EQ(key_read(keyboard, 208), s.shows == '+') << "the read at " << s.at / ms << " ms";
+            else
+                send(key_event(s.what == 'p', SDL_SCANCODE_DOWN));
+        }
+    }
+    // Seventy taps in 70 ms: the newest 64 wait (the first six go), so a read 1065 ms in still shows the
+    // one made at 65 ms.
+    send(focus_lost_event());
+    for (int i = 0; i < 70; ++i) {
+        clock_.set(i * ms);
+        send(key_event(true, SDL_SCANCODE_DOWN));
+        send(key_event(false, SDL_SCANCODE_DOWN));
+    }
+    std::string reads;
+    for (int64_t at : {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1065, 1100, 1200, 1300}) {
+        clock_.set(at * ms);
+        reads += key_read(keyboard, 208) ? '+' : '-';
+    }
+    EXPECT_EQ(reads, "+-+-+-+-+-+---");
 }
 
 TEST_F(SdlInput, NothingIsTakenOnceStopped) {

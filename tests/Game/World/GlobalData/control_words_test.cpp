@@ -311,7 +311,8 @@ TEST_F(ControlWords, EveryTextNamesOnlyActionsTheGameKnows) {
 }
 
 // The prologue's instructions show, for each preset of the group's device, the picture of the control
-// that preset binds to the instruction's action.
+// that preset binds to the instruction's action, labelled as the instruction's words name it: where
+// either key of a pair does the action ("Alt"), the pair's cap, not one key's ("Left Alt").
 TEST_F(ControlWords, TheInstructionsPicturesShowTheBoundControl) {
     auto doc = json_parse_text(read_file(content_dir / "scenes" / "gui_story_hud.json"));
     ASSERT_TRUE(doc);
@@ -323,6 +324,21 @@ TEST_F(ControlWords, TheInstructionsPicturesShowTheBoundControl) {
         {"type_a", {control_pad, 0}},      {"type_b", {control_pad, 1}},      {"type_c", {control_pad, 2}},
         {"mouse_a", {control_mouse, 0}},   {"mouse_b", {control_mouse, 1}},   {"mouse_c", {control_mouse, 2}},
         {"keyboard_a", {control_keyboard, 0}}, {"keyboard_b", {control_keyboard, 1}}, {"keyboard_c", {control_keyboard, 2}}};
+    // The label of a control's picture, from its name as the content's pictures are made.
+    struct picture_kind_t {
+        const char* prefix;
+        std::string (*label)(int32_t);
+    };
+    const picture_kind_t kinds[] = {{"textures/gui/controls/key_pair_", key_pair_display_name},
+                                    {"textures/gui/controls/key_", key_display_name},
+                                    {"textures/gui/controls/pad_", pad_button_display_name},
+                                    {"textures/gui/controls/mouse_", mouse_button_display_name}};
+    const auto label_of = [&](const std::string& picture) -> std::string {
+        for (const picture_kind_t& k : kinds)
+            if (picture.starts_with(k.prefix) && picture.size() > std::strlen(k.prefix))
+                return k.label(std::atoi(picture.c_str() + std::strlen(k.prefix)));
+        return "";
+    };
     const auto name_of = [](const json_object_t& o) -> std::string {
         for (const json_member_t& m : o.members)
             if (m.key == stringhash("name"))
@@ -354,13 +370,12 @@ TEST_F(ControlWords, TheInstructionsPicturesShowTheBoundControl) {
                 const std::string words = control_words(action, device, preset);
                 const std::vector<int32_t> codes = codes_named(words, device);
                 ASSERT_FALSE(codes.empty()) << words;
-                // The picture shows a control the words name ("Ctrl": the left one).
-                const std::string prefix = std::string("textures/gui/controls/") +
-                                           (device == control_pad ? "pad_" : device == control_mouse ? "mouse_" : "key_");
+                // The picture is of the device's kind and reads what the words read.
+                const std::string kind = std::string("textures/gui/controls/") +
+                                         (device == control_pad ? "pad_" : device == control_mouse ? "mouse_" : "key_");
                 const std::string picture = string_member(*child, "texture_name");
-                EXPECT_TRUE(picture.starts_with(prefix) &&
-                            std::count(codes.begin(), codes.end(), std::atoi(picture.c_str() + prefix.size())) == 1)
-                    << node << " / " << name << ": " << picture << " for \"" << words << "\"";
+                EXPECT_TRUE(picture.starts_with(kind)) << node << " / " << name << ": " << picture;
+                EXPECT_EQ(label_of(picture), words) << node << " / " << name << ": " << picture;
                 ++checked;
             }
             walk(*child, here);
