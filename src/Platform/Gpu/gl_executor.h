@@ -17,7 +17,10 @@
 //
 // Every state the device takes is carried out as the platform's drivers carry it out, or the adapter
 // answers no to it (limit_caps, multisample_types, generates_mipmaps): one applier per state in
-// gl_draw.cpp. Draws of points take their size from the state or the vertex shader's output, clamped,
+// gl_draw.cpp. A draw carries out only what changed since the last one: a group of render states where
+// the device says one of them was set since (gpu_device_t::take_changes), a unit's sampler where its
+// stage's sampler states were, the vertex layout where the program or the declaration is another; what
+// a clear or a copy sets of a group's GL state makes the next draw set the group again. Draws of points take their size from the state or the vertex shader's output, clamped,
 // and with point sprites every texture coordinate runs over the point; lines draw their last pixel
 // while LASTPIXEL asks (a point on it); a texture of a plain depth format compares when read (a program
 // variant declares its sampler a shadow sampler, from the token stream where the code carries a program

@@ -52,9 +52,9 @@ protected:
                   gpu_ok);
     }
 
-    // The whole target in one colour at depth z, drawn; its two pixels.
-    std::vector<uint32_t> draw(uint32_t colour, float z = 0.5f) {
-        bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 0.5f, 2, 1, colour, z));
+    // The whole target in one colour at depth 0.5, drawn; its two pixels.
+    std::vector<uint32_t> draw(uint32_t colour) {
+        bind_vertices(rectangle(-0.5f, -0.5f, 1.5f, 0.5f, 2, 1, colour));
         draw_strip();
         return pixels(target_);
     }
@@ -63,8 +63,8 @@ protected:
 };
 
 // Each case: states set before the first draw (of `first`), one change, the second draw (of white);
-// the pixels the second must leave. The first draw's pixels are checked too, so that a case whose
-// change takes no effect cannot pass on what the first left.
+// the pixels the second must leave, which differ from what it leaves where the change is not carried
+// out.
 TEST_F(GlDrawChanges, AStateSetBetweenTwoDrawsTakesEffect) {
     namespace rs = gpu_rs;
     struct case_t {
@@ -133,8 +133,8 @@ TEST_F(GlDrawChanges, AStateSetBetweenTwoDrawsTakesEffect) {
         }
         c.change(*device);
         const std::vector<uint32_t> second = draw(white);
-        EXPECT_EQ(differs(second[0], c.want[0] ? c.want[0] : first[0]), "") << "the second draw, left";
-        EXPECT_EQ(differs(second[1], c.want[1] ? c.want[1] : first[1]), "") << "the second draw, right";
+        EXPECT_EQ(differs(second[0], c.want[0]), "") << "the second draw, left";
+        EXPECT_EQ(differs(second[1], c.want[1]), "") << "the second draw, right";
     }
     EXPECT_EQ(device->counters().misuses, 0u) << device->counters().misuse_summary();
 }
