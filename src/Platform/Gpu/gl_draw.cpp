@@ -156,11 +156,57 @@ float point_size(uint32_t value) {
     return as_float(value);
 }
 
+// The applier groups (gl_executor_t::group_bit) each render state feeds, by its number: the list
+// above apply_render_states, as a table.
+struct state_groups_t {
+    uint8_t of[std::size(gpu_state_changes_t{}.render_states) * 64] = {}; // past the last state: none
+    constexpr state_groups_t() {
+        for (uint32_t rs : {gpu_rs::alphablendenable, gpu_rs::srcblend, gpu_rs::destblend, gpu_rs::blendop,
+                            gpu_rs::blendfactor, gpu_rs::separatealphablendenable, gpu_rs::srcblendalpha,
+                            gpu_rs::destblendalpha, gpu_rs::blendopalpha})
+            of[rs] |= gl_group_blending;
+        for (uint32_t rs : {gpu_rs::zenable, gpu_rs::zwriteenable, gpu_rs::zfunc})
+            of[rs] |= gl_group_depth;
+        for (uint32_t rs : {gpu_rs::stencilenable, gpu_rs::stencilfail, gpu_rs::stencilzfail, gpu_rs::stencilpass,
+                            gpu_rs::stencilfunc, gpu_rs::stencilref, gpu_rs::stencilmask, gpu_rs::stencilwritemask,
+                            gpu_rs::twosidedstencilmode, gpu_rs::ccw_stencilfail, gpu_rs::ccw_stencilzfail,
+                            gpu_rs::ccw_stencilpass, gpu_rs::ccw_stencilfunc})
+            of[rs] |= gl_group_stencil;
+        of[gpu_rs::cullmode] |= gl_group_faces_and_fill;
+        of[gpu_rs::fillmode] |= gl_group_faces_and_fill | gl_group_depth_bias;
+        of[gpu_rs::depthbias] |= gl_group_depth_bias;
+        of[gpu_rs::slopescaledepthbias] |= gl_group_depth_bias;
+        for (uint32_t rs : {gpu_rs::colorwriteenable, gpu_rs::colorwriteenable1, gpu_rs::colorwriteenable2,
+                            gpu_rs::colorwriteenable3})
+            of[rs] |= gl_group_colour_writes;
+        of[gpu_rs::scissortestenable] |= gl_group_scissor;
+        for (uint32_t rs : {gpu_rs::multisampleantialias, gpu_rs::multisamplemask, gpu_rs::pointsize,
+                            gpu_rs::adaptivetess_y})
+            of[rs] |= gl_group_multisampling;
+    }
+};
+constexpr state_groups_t state_groups;
+
 } // namespace
+
+void gl_executor_t::take_changes(gpu_device_t& device) {
+    const gpu_state_changes_t changes = device.take_changes();
+    if (&device != last_device_) { // GL holds another device's states
+        last_device_ = &device;
+        stale_groups_ = stale_samplers_ = ~0u;
+        layout_.valid = false;
+        return;
+    }
+    for (uint32_t word = 0; word < std::size(changes.render_states); ++word)
+        for (uint64_t bits = changes.render_states[word]; bits; bits &= bits - 1)
+            stale_groups_ |= state_groups.of[word * 64 + uint32_t(std::countr_zero(bits))];
+    stale_samplers_ |= changes.samplers;
+}
 
 void gl_executor_t::draw(gpu_device_t& device, const gpu_draw_t& d) {
     KD_GL_ENTRY(counters_);
     operation_ = d.indexed ? "draw_indexed_primitive" : "draw_primitive";
+    take_changes(device);
     const gpu_device_state_t& st = device.state();
     const uint32_t* rs = st.render_states;
     for (const gpu_surface_t* t : st.render_targets)
@@ -362,16 +408,44 @@ void gl_executor_t::apply_viewport(const gpu_device_state_t& st) {
 //   VERTEXBLEND, INDEXEDVERTEXBLENDENABLE, TWEENFACTOR, NORMALIZENORMALS, LOCALVIEWER, COLORVERTEX,
 //   POINTSCALEENABLE and its factors), CLIPPING (the device always clips), CLIPPLANEENABLE (the face sets
 //   no plane, so every plane is zero and clips nothing), DEBUGMONITORTOKEN.
+//
+// A group is applied again only where one of its states was set since, or what else it reads changed
+// (the targets' formats, the pixel shader's outputs, the scissor rectangle), or a clear or a copy set
+// its GL state otherwise (stale_groups_).
 void gl_executor_t::apply_render_states(const gpu_device_state_t& st, uint32_t depth_format, uint32_t written) {
     const uint32_t* rs = st.render_states;
-    apply_blending(rs, st.render_targets[0] ? st.render_targets[0]->desc().format : 0);
-    apply_depth(rs, st.depth_stencil != nullptr);
-    apply_stencil(rs, depth_format);
-    apply_faces_and_fill(rs);
-    apply_depth_bias(rs, depth_format);
-    apply_colour_writes(rs, written);
-    apply_scissor(st);
-    apply_multisampling(rs);
+    applied_inputs_t& in = applied_inputs_;
+    const uint32_t target_format = st.render_targets[0] ? st.render_targets[0]->desc().format : 0;
+    const bool has_depth = st.depth_stencil != nullptr;
+    if (in.target_format != target_format)
+        stale_groups_ |= gl_group_blending;
+    if (in.has_depth != has_depth)
+        stale_groups_ |= gl_group_depth;
+    if (in.depth_format != depth_format)
+        stale_groups_ |= gl_group_stencil | gl_group_depth_bias;
+    if (in.written != written)
+        stale_groups_ |= gl_group_colour_writes;
+    if (std::memcmp(&in.scissor, &st.scissor, sizeof in.scissor) != 0)
+        stale_groups_ |= gl_group_scissor;
+    in = {target_format, depth_format, written, has_depth, st.scissor};
+    const uint32_t groups = stale_groups_;
+    if (groups & gl_group_blending)
+        apply_blending(rs, target_format);
+    if (groups & gl_group_depth)
+        apply_depth(rs, has_depth);
+    if (groups & gl_group_stencil)
+        apply_stencil(rs, depth_format);
+    if (groups & gl_group_faces_and_fill)
+        apply_faces_and_fill(rs);
+    if (groups & gl_group_depth_bias)
+        apply_depth_bias(rs, depth_format);
+    if (groups & gl_group_colour_writes)
+        apply_colour_writes(rs, written);
+    if (groups & gl_group_scissor)
+        apply_scissor(st);
+    if (groups & gl_group_multisampling)
+        apply_multisampling(rs);
+    stale_groups_ &= ~groups;
 }
 
 void gl_executor_t::apply_blending(const uint32_t* rs, uint32_t target_format) {
@@ -572,6 +646,7 @@ void gl_executor_t::apply_multisampling(const uint32_t* rs) {
 
 void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& st) {
     shadow_t& s = *gl_;
+    uint32_t applied_slots = 0;
     for (const program_t::unit_t& u : p.units) {
         gpu_base_texture_t* t = st.textures[u.slot];
         record_t* r = texture(t);
@@ -593,10 +668,18 @@ void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& 
             held = want;
             ++counters_.state_changes;
         }
-        // The stage's sampler states on the unit's sampler object.
+        // The stage's sampler states on the unit's sampler object, where the unit's sampler was set from
+        // another slot, or the slot's sampler states were set since, or whether the texture compares
+        // changed.
+        const uint32_t compares = r && r->format && r->format->compare && target == GL_TEXTURE_2D;
+        if (!(stale_samplers_ >> u.slot & 1) && unit_slots_[u.unit] == u.slot + 1 &&
+            s.sampler_states[u.unit][0] == compares)
+            continue;
+        unit_slots_[u.unit] = u.slot + 1;
+        applied_slots |= 1u << u.slot;
         std::array<uint32_t, 14> values{};
         std::copy(std::begin(st.sampler_states[u.slot]), std::end(st.sampler_states[u.slot]), values.begin());
-        values[0] = r && r->format && r->format->compare && target == GL_TEXTURE_2D;
+        values[0] = compares;
         if (s.sampler_known[u.unit] && s.sampler_states[u.unit] == values)
             continue;
         const std::array<uint32_t, 14> old = s.sampler_states[u.unit];
@@ -667,22 +750,46 @@ void gl_executor_t::bind_textures(const program_t& p, const gpu_device_state_t& 
             parameter(sampler_parameter::compare, GL_TEXTURE_COMPARE_MODE,
                       values[0] ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
     }
+    stale_samplers_ &= ~applied_slots;
 }
 
 // The program's attributes from the declaration's elements of the same usage and index, each read
 // from its stream; an attribute the declaration lacks reads (0, 0, 0, 1).
+// The layout (which element feeds which attribute) is found once while the program's vertex shader
+// and the declaration stay; the streams, and the buffers' GL storage (which a discard renames), are
+// checked at every draw.
 bool gl_executor_t::bind_vertex_input(const program_t& p, const gpu_device_state_t& st) {
     shadow_t& s = *gl_;
     const gpu_vertex_declaration_t* decl = st.declaration;
-    uint32_t used = 0;
-    for (const shader_program_attribute_t& a : p.vertex->attributes) {
-        const gpu_vertex_element_t* element = nullptr;
-        if (decl)
-            for (const gpu_vertex_element_t& e : decl->elements())
-                if (e.usage == a.usage && e.usage_index == a.usage_index) {
-                    element = &e;
-                    break;
-                }
+    const uint64_t decl_id = decl ? decl->id() : 0; // an id is never another object's, as an address can be
+    if (!layout_.valid || layout_.vertex != p.vertex || layout_.declaration != decl_id) {
+        layout_.valid = true;
+        layout_.vertex = p.vertex;
+        layout_.declaration = decl_id;
+        layout_.attributes.clear();
+        uint32_t used = 0;
+        for (const shader_program_attribute_t& a : p.vertex->attributes) {
+            const gpu_vertex_element_t* element = nullptr;
+            if (decl)
+                for (const gpu_vertex_element_t& e : decl->elements())
+                    if (e.usage == a.usage && e.usage_index == a.usage_index) {
+                        element = &e;
+                        break;
+                    }
+            layout_.attributes.push_back({uint32_t(a.location), element});
+            used |= 1u << a.location;
+        }
+        // Attributes this program does not read are off.
+        for (uint32_t location = 0; location < gl_attributes; ++location)
+            if (!(used >> location & 1) && (!s.attributes[location].known || s.attributes[location].enabled)) {
+                KD_GL(counters_, glDisableVertexAttribArray(location));
+                s.attributes[location] = {};
+                s.attributes[location].known = true;
+                ++counters_.state_changes;
+            }
+    }
+    for (const vertex_layout_t::attribute_t& a : layout_.attributes) {
+        const gpu_vertex_element_t* element = a.element;
         const gpu_stream_t* stream = element && element->stream < gpu_max_streams ? &st.streams[element->stream] : nullptr;
         const attribute_format_t format = element ? attribute_format(element->type) : attribute_format_t{0, 0, GL_FALSE};
         shadow_t::attribute_t& held = s.attributes[a.location];
@@ -694,7 +801,6 @@ bool gl_executor_t::bind_vertex_input(const program_t& p, const gpu_device_state
                 held.known = true;
                 ++counters_.state_changes;
             }
-            used |= 1u << a.location;
             continue;
         }
         record_t& r = record(*stream->buffer);
@@ -720,16 +826,7 @@ bool gl_executor_t::bind_vertex_input(const program_t& p, const gpu_device_state
             ++counters_.state_changes;
         }
         held = want;
-        used |= 1u << a.location;
     }
-    // Attributes this program does not read are off.
-    for (uint32_t location = 0; location < gl_attributes; ++location)
-        if (!(used >> location & 1) && (!s.attributes[location].known || s.attributes[location].enabled)) {
-            KD_GL(counters_, glDisableVertexAttribArray(location));
-            s.attributes[location] = {};
-            s.attributes[location].known = true;
-            ++counters_.state_changes;
-        }
     return true;
 }
 

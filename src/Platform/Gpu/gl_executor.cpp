@@ -235,6 +235,7 @@ void gl_executor_t::object_gone(gpu_object_t& object) {
             break;
         }
     forget_framebuffers(object);
+    layout_.valid = false; // it may be a shader whose record the layout names
     const auto it = records_.find(&object);
     if (it == records_.end())
         return;
@@ -1015,6 +1016,7 @@ void gl_executor_t::forget_framebuffers(const gpu_object_t& object) {
 }
 
 void gl_executor_t::set_scissor(bool on, GLint x, GLint y, GLsizei w, GLsizei h) {
+    stale_groups_ |= gl_group_scissor; // a clear's or a copy's: the next draw sets its own
     if (gl_change(counters_, gl_->scissor_test, int(on)))
         on ? KD_GL(counters_, glEnable(GL_SCISSOR_TEST)) : KD_GL(counters_, glDisable(GL_SCISSOR_TEST));
     if (on && gl_change(counters_, gl_->scissor, std::array<GLint, 4>{x, y, w, h}))
@@ -1023,6 +1025,7 @@ void gl_executor_t::set_scissor(bool on, GLint x, GLint y, GLsizei w, GLsizei h)
 
 // Clears and fills write every channel, depth and stencil bit, whatever the masks.
 void gl_executor_t::set_masks_for_clear() {
+    stale_groups_ |= gl_group_colour_writes | gl_group_depth | gl_group_stencil; // the next draw sets its own
     for (uint32_t i = 0; i < 4; ++i)
         if (gl_change(counters_, gl_->color_masks[i], uint8_t(0xF)))
             KD_GL(counters_, glColorMaski(i, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));

@@ -17,7 +17,10 @@
 //
 // Every state the device takes is carried out as the platform's drivers carry it out, or the adapter
 // answers no to it (limit_caps, multisample_types, generates_mipmaps): one applier per state in
-// gl_draw.cpp. Draws of points take their size from the state or the vertex shader's output, clamped,
+// gl_draw.cpp. A draw carries out only what changed since the last one: a group of render states where
+// the device says one of them was set since (gpu_device_t::take_changes), a unit's sampler where its
+// stage's sampler states were, the vertex layout where the program or the declaration is another; what
+// a clear or a copy sets of a group's GL state makes the next draw set the group again. Draws of points take their size from the state or the vertex shader's output, clamped,
 // and with point sprites every texture coordinate runs over the point; lines draw their last pixel
 // while LASTPIXEL asks (a point on it); a texture of a plain depth format compares when read (a program
 // variant declares its sampler a shadow sampler, from the token stream where the code carries a program
@@ -328,6 +331,35 @@ private:
     // What GL holds, so that only changes are set. Unknown values force the first setting.
     struct shadow_t;
     std::unique_ptr<shadow_t> gl_;
+
+    // What is carried out again at the next draw (gl_draw.cpp), so that a draw does only what changed
+    // since the last: the groups of render states with an applier each (a bit per group), set
+    // since, or whose GL state a clear or a copy set otherwise (gl_group, gl_records.h); the sampler
+    // slots whose sampler states were set since; the vertex layout, found again where the program's
+    // vertex shader or the declaration is another. The device's changes are taken at each draw,
+    // everything when another device draws.
+    uint32_t stale_groups_ = ~0u;
+    uint32_t stale_samplers_ = ~0u;
+    const gpu_device_t* last_device_ = nullptr;
+    void take_changes(gpu_device_t& device);
+    // What the appliers read beside the render states, as last applied.
+    struct applied_inputs_t {
+        uint32_t target_format = 0, depth_format = 0, written = 0;
+        bool has_depth = false;
+        rect_t scissor{};
+    } applied_inputs_;
+    std::array<uint32_t, 20> unit_slots_{}; // the sampler slot each unit's sampler was last set from (+1; 0 none)
+    // The program's attributes found in the declaration, while both stay.
+    struct vertex_layout_t {
+        const record_t* vertex = nullptr;
+        uint64_t declaration = 0; // its id (0: none)
+        struct attribute_t {
+            uint32_t location = 0;
+            const gpu_vertex_element_t* element = nullptr; // null: the declaration has none
+        };
+        std::vector<attribute_t> attributes;
+        bool valid = false;
+    } layout_;
 };
 
 } // namespace platform

@@ -123,6 +123,18 @@ struct gl_executor_t::framebuffer_t {
     bool complete = false;
 };
 
+// The groups of render states, each set by its own applier (gl_draw.cpp): a bit each.
+enum gl_group : uint32_t {
+    gl_group_blending = 1,
+    gl_group_depth = 2,
+    gl_group_stencil = 4,
+    gl_group_faces_and_fill = 8,
+    gl_group_depth_bias = 16,
+    gl_group_colour_writes = 32,
+    gl_group_scissor = 64,
+    gl_group_multisampling = 128,
+};
+
 enum class sampler_parameter { wrap_s, wrap_t, wrap_r, border, mag, min, anisotropy, lod_bias, min_lod, compare };
 
 struct gl_executor_t::shadow_t {

@@ -1,6 +1,7 @@
 #include "Platform/Gpu/gpu_device.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -26,11 +27,6 @@ void rebind(T*& slot, T* value, bool value_device_owned, bool old_device_owned) 
     slot = value;
     if (old && !old_device_owned)
         old->release();
-}
-
-uint32_t decl_type_size(uint8_t type) {
-    static const uint8_t sizes[] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8, 0};
-    return type < sizeof sizes ? sizes[type] : 0;
 }
 
 } // namespace
@@ -234,6 +230,7 @@ void gpu_device_t::reset_states() {
     s.viewport = {0, 0, params_.back_buffer_width, params_.back_buffer_height, 0.0f, 1.0f};
     s.scissor = {0, 0, int32_t(params_.back_buffer_width), int32_t(params_.back_buffer_height)};
     in_scene_ = false;
+    changes_.all();
 }
 
 gpu_result gpu_device_t::get_device_caps(gpu_caps_t* out) const {
@@ -586,7 +583,10 @@ gpu_result gpu_device_t::create_pixel_shader(const void* code, size_t size, gpu_
 gpu_result gpu_device_t::set_render_state(uint32_t state, uint32_t value) {
     if (!gpu_render_state_exists(state) || !gpu_render_state_value_valid(state, value))
         return refuse();
-    state_.render_states[state] = value;
+    if (state_.render_states[state] != value) {
+        state_.render_states[state] = value;
+        changes_.render_states[state / 64] |= uint64_t(1) << (state % 64);
+    }
     ++counters_->set_render_state;
     return gpu_ok;
 }
@@ -603,7 +603,10 @@ gpu_result gpu_device_t::set_sampler_state(uint32_t stage, uint32_t type, uint32
     const int slot = gpu_sampler_slot(stage);
     if (slot < 0 || type == 0 || type >= gpu_sampler_state_slots || !gpu_sampler_state_value_valid(type, value))
         return refuse();
-    state_.sampler_states[slot][type] = value;
+    if (state_.sampler_states[slot][type] != value) {
+        state_.sampler_states[slot][type] = value;
+        changes_.samplers |= 1u << slot;
+    }
     ++counters_->set_sampler_state;
     return gpu_ok;
 }
@@ -808,15 +811,8 @@ bool gpu_device_t::draw_extent_ok(int64_t first_vertex, uint32_t vertex_count) c
         if (!stream.buffer)
             continue;
         // The bytes of one vertex this stream feeds: the declaration's elements, else the stride.
-        uint64_t vertex_bytes = decl ? 0 : stream.stride;
-        bool used = !decl;
-        if (decl)
-            for (const gpu_vertex_element_t& e : decl->elements())
-                if (e.stream == s) {
-                    used = true;
-                    vertex_bytes = std::max<uint64_t>(vertex_bytes, uint64_t(e.offset) + decl_type_size(e.type));
-                }
-        if (!used || vertex_bytes == 0)
+        const uint64_t vertex_bytes = decl ? decl->vertex_bytes(s) : stream.stride;
+        if (vertex_bytes == 0)
             continue;
         const uint64_t end = stream.offset + uint64_t(first_vertex + vertex_count - 1) * stream.stride + vertex_bytes;
         if (end > stream.buffer->size())
@@ -890,9 +886,9 @@ void gpu_device_t::check_draw(bool indexed, uint32_t index_count, int64_t first_
         st.vertex_shader && !(st.declaration && st.declaration->transformed()) ? st.vertex_shader->samplers() : 0u;
     const uint64_t sampled = uint64_t(pixel_samplers & 0xFFFF) |
                              uint64_t(vertex_samplers & 0xF) << gpu_sampler_slot(gpu_vertex_texture_sampler0);
-    for (uint32_t slot = 0; slot < gpu_sampler_stage_slots; ++slot) {
-        const gpu_base_texture_t* texture = st.textures[slot];
-        if (!(sampled >> slot & 1) || !texture)
+    for (uint64_t left = sampled; left; left &= left - 1) {
+        const gpu_base_texture_t* texture = st.textures[std::countr_zero(left)];
+        if (!texture)
             continue;
         if (texture->locked())
             found[int(gpu_misuse::sampled_locked)] = true;

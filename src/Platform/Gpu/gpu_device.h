@@ -96,6 +96,21 @@ struct gpu_device_state_t {
     gpu_surface_t* depth_stencil = nullptr;
 };
 
+// What was set to a new value since the backend last took it (gpu_device_t::take_changes), so that a
+// backend carries out per draw only what changed: render states by number, sampler states by slot. A
+// new device, and a reset, change everything.
+struct gpu_state_changes_t {
+    uint64_t render_states[(gpu_render_state_slots + 63) / 64] = {};
+    uint32_t samplers = 0; // bit per slot (gpu_sampler_slot)
+
+    bool render_state(uint32_t state) const { return render_states[state / 64] >> (state % 64) & 1; }
+    void all() {
+        for (uint64_t& word : render_states)
+            word = ~uint64_t(0);
+        samplers = (1u << gpu_sampler_stage_slots) - 1;
+    }
+};
+
 // A float constant register a bound shader reads, with its value when the draw was made.
 struct gpu_constant_value_t {
     bool pixel = false; // else the vertex shader's
@@ -261,6 +276,12 @@ public:
 
     // What tests read and control.
     const gpu_device_state_t& state() const { return state_; }
+    // What changed since the last take (gpu_state_changes_t); the backend's, which takes it at each draw.
+    gpu_state_changes_t take_changes() {
+        const gpu_state_changes_t taken = changes_;
+        changes_ = {};
+        return taken;
+    }
     const gpu_counters_t& counters() const { return *counters_; }
     const gpu_present_parameters_t& present_parameters() const { return params_; }
     gpu_surface_t* back_buffer() const { return back_buffer_; }
@@ -341,6 +362,7 @@ private:
     uint32_t references_ = 1;
     gpu_present_parameters_t params_;
     gpu_device_state_t state_;
+    gpu_state_changes_t changes_;
     std::shared_ptr<gpu_counters_t> counters_;
     gpu_surface_t* back_buffer_ = nullptr;
     gpu_surface_t* auto_depth_ = nullptr;

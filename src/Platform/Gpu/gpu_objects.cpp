@@ -367,9 +367,12 @@ void gpu_index_buffer_t::index_bounds(uint32_t start, uint32_t count, uint32_t& 
 
 gpu_vertex_declaration_t::gpu_vertex_declaration_t(std::vector<gpu_vertex_element_t> elements)
     : gpu_object_t(gpu_kind::vertex_declaration, gpu_pool::none, true), elements_(std::move(elements)) {
+    static const uint8_t type_bytes[] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
     for (const gpu_vertex_element_t& e : elements_) {
         streams_ |= 1u << e.stream;
         semantics_.add(gpu_semantic_number(e.usage, e.usage_index));
+        if (e.stream < gpu_max_streams && e.type < std::size(type_bytes))
+            vertex_bytes_[e.stream] = std::max<uint32_t>(vertex_bytes_[e.stream], e.offset + type_bytes[e.type]);
     }
 }
 

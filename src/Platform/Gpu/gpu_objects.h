@@ -379,6 +379,8 @@ public:
     gpu_result get_declaration(gpu_vertex_element_t* out, uint32_t* count) const;
     // Bit s for each stream an element reads.
     uint32_t streams() const { return streams_; }
+    // The bytes of one vertex the elements read from a stream (0 for one they do not read).
+    uint32_t vertex_bytes(uint32_t stream) const { return stream < vertex_bytes_.size() ? vertex_bytes_[stream] : 0; }
     // The semantics the elements supply (gpu_semantic_number).
     const gpu_number_set_t& semantics() const { return semantics_; }
     // An element of the transformed position (POSITIONT): the vertices are in the target's pixels and
@@ -390,6 +392,7 @@ private:
     explicit gpu_vertex_declaration_t(std::vector<gpu_vertex_element_t> elements);
     std::vector<gpu_vertex_element_t> elements_;
     uint32_t streams_ = 0;
+    std::array<uint32_t, gpu_max_streams> vertex_bytes_{};
     gpu_number_set_t semantics_;
 };
 
