@@ -13,6 +13,7 @@
 #include "Gui/frontend_state.h"
 #include "Gui/input.h"
 #include "Platform/Gpu/gpu_device.h"
+#include "Platform/Gpu/gpu_zero_draw.h"
 #include "Render/block_setters.h"
 #include "Render/camera_state.h"
 #include "Render/device.h"
@@ -184,6 +185,16 @@ bool apply_fullscreen_pass(const application_t& app, const qor3d::material_ref_t
 }
 
 void draw_fullscreen_triangle() { qorrender::draw(platform::gpu_pt::triangle_list, 0, 1); }
+
+// Draws made into the target so far.
+uint64_t drawn_into(const qorrender::render_target_t& target) { return target.surface ? target.surface->draws : 0; }
+
+// Whether the draw the applied state would make only adds the texels of `zero`, a texture known to
+// hold zero, and so changes nothing.
+bool draw_adds_only(platform::gpu_device_t& d, platform::gpu_texture_t* zero) {
+    qorrender::commit_state();
+    return platform::draw_changes_nothing_over(d.state(), zero);
+}
 
 void draw_fullscreen(const application_t& app, const qor3d::material_ref_t& material_name, uint32_t pass) {
     if (apply_fullscreen_pass(app, material_name, pass))
@@ -454,8 +465,10 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
         // Half-size soft particles.
         set_targets(d, targets[role::soft], &targets[role::half_depth]);
         clear(d, platform::gpu_clear::target, 0);
+        const uint64_t soft_draws = drawn_into(targets[role::soft]);
         two_view_on(hw, hh, eyes);
         main.draw_layer(layer.soft, 0.0f, nullptr, nullptr, nullptr);
+        const bool soft_drawn = drawn_into(targets[role::soft]) != soft_draws;
         targets[role::soft].resolve();
         bind(n.half_soft, targets[role::soft].texture, n.clamp_bilinear);
 
@@ -470,14 +483,18 @@ bool application_t::render_frame(uint32_t, qorrender::window_t* window, const fl
         main.draw_layer(layer.backtransparent, 0.0f, positions, colours, light_layers);
         two_view_off();
 
-        // The soft particles brought up to full size (red, green and blue only).
+        // The soft particles brought up to full size (red, green and blue only). With none drawn the
+        // soft target holds its clear's zero, and a pass that only adds its texels changes no pixel: it
+        // is left out, a full-screen pass fewer for the rasteriser.
         constant(n.uv_transform, {1.0f, 1.0f, 0.5f / W, 0.5f / H});
         fullscreen_transform(W, H);
         constant(n.fxaa0, {-0.5f / hw, -0.5f / hh, 0.5f / hw, 0.5f / hh});
         constant(n.fxaa1, {-2.0f / hw, -2.0f / hh, 2.0f / hw, 2.0f / hh});
         constant(n.fxaa2, {8.0f / hw, 8.0f / hh, -4.0f / hw, -4.0f / hh});
         constant(n.fxaa3, {1.0f, -1.0f, 0.25f, -0.25f});
-        draw_fullscreen(*this, n.upscale, layer.opaque);
+        if (apply_fullscreen_pass(*this, n.upscale, layer.opaque) &&
+            (soft_drawn || !draw_adds_only(d, targets[role::soft].texture)))
+            draw_fullscreen_triangle();
 
         two_view_on(W, H, eyes);
         colour_writes(d, all_channels);

@@ -10,6 +10,7 @@
 #include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/gpu_system.h"
 #include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/Gpu/sm3_texel_copy.h"
 
 namespace platform {
 
@@ -404,6 +405,8 @@ gpu_shader_t::gpu_shader_t(gpu_kind kind, std::vector<uint32_t> code)
             if (c.register_set == register_set::float4)
                 for (uint32_t r = c.register_index; r < uint32_t(c.register_index) + c.register_count; ++r)
                     float_constants_.add(r);
+    if (sm3::program_t program; kind == gpu_kind::pixel_shader && sm3::decode(code_.data(), size, program))
+        texel_copy_sampler_ = sm3::texel_copy_sampler(program);
 }
 
 gpu_result gpu_shader_t::get_function(void* out, uint32_t* size) const {

@@ -410,6 +410,9 @@ public:
     // Bit s for each sampler register s the code declares.
     uint32_t samplers() const { return samplers_; }
     const gpu_number_set_t& float_constants() const { return float_constants_; }
+    // The sampler register whose texel a pixel shader passes on unchanged as its only output
+    // (sm3_texel_copy.h); -1 for any other code.
+    int32_t texel_copy_sampler() const { return texel_copy_sampler_; }
 
 protected:
     gpu_shader_t(gpu_kind kind, std::vector<uint32_t> code);
@@ -419,6 +422,7 @@ private:
     gpu_number_set_t inputs_;
     uint32_t samplers_ = 0;
     gpu_number_set_t float_constants_;
+    int32_t texel_copy_sampler_ = -1;
 };
 
 class gpu_vertex_shader_t : public gpu_shader_t {
