@@ -94,11 +94,12 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     EXPECT_EQ(member(*gpu, "misuses"), 0u);
 
     // Every frame of the main menu draws the cube once into the shadow map, and never into the depth
-    // texture, which no shader of the default content reads; the main colour takes the soft
-    // particles' upscale every frame and, in the menu, the cube and the particles' one batch; the
-    // final image takes the composite every frame, the logo screen's backdrop and logo while they
-    // show, and in the menu four GUI draws: the panel, the text box, the start screen's text and its
-    // fading cover. The closed screens (the menus, the arcade
+    // texture, which no shader of the default content reads; the main colour takes, in the menu, the
+    // cube and the particles' one batch, and never the soft particles' upscale, as none is drawn and it
+    // would add only the cleared soft target's zeros; the final image (drawn first: the main colour is
+    // not drawn while the logos show) takes the composite every frame, the logo screen's backdrop and
+    // logo while they show, and in the menu four GUI draws: the panel, the text box, the start screen's
+    // text and its fading cover. The closed screens (the menus, the arcade
     // run's choices, the dialog box and the information screens the main menu merges) wait inactive
     // beside the screen and draw nothing.
     const std::vector<target_t> targets = targets_of(*gpu);
@@ -107,8 +108,8 @@ TEST_F(KelodravDefaultContent, ShowsTheLogosThenDrawsTheMainMenuAndReleasesEvery
     EXPECT_EQ(menu_frames, frames);
     EXPECT_GT(presented, menu_frames);
     EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::null_target), 0u);
-    EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 0), presented + 2 * menu_frames);
-    const uint64_t final_image = draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 1);
+    EXPECT_EQ(draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 1), 2 * menu_frames);
+    const uint64_t final_image = draws_into(targets, 1920, 1080, platform::gpu_fmt::a8r8g8b8, 0);
     EXPECT_GE(final_image, presented + 4 * menu_frames); // and the logo screen before
     // The start screen takes input from the first frame, so the mouse cursor shows for its idle time
     // (wall-clock milliseconds): at most once a frame.
