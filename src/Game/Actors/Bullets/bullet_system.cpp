@@ -106,6 +106,16 @@ inline void fetch_to_write(const void* p) {
 #endif
 }
 
+// A record copied a cache line at a time: as one block of its size the compiler makes it a string
+// move, which starts slowly, and a pass removing thousands of records pays that start for each.
+inline void copy_by_lines(kdr_bullet_t& to, const kdr_bullet_t& from) {
+    static_assert(sizeof(kdr_bullet_t) % 64 == 0);
+    auto* out = reinterpret_cast<char*>(&to);
+    const auto* in = reinterpret_cast<const char*>(&from);
+    for (size_t at = 0; at < sizeof(kdr_bullet_t); at += 64)
+        std::memcpy(out + at, in + at, 64);
+}
+
 // The largest magnitude of each coordinate within the box.
 inline float3 magnitude_bound(const aabb_t& box) {
     return {std::max(std::fabs(box.min.x), std::fabs(box.max.x)), std::max(std::fabs(box.min.y), std::fabs(box.max.y)),
@@ -193,7 +203,7 @@ void kdr_bullet_system_t::remove_at(size_t i) {
     if (kdr_tracer_t* t = bullets[i].tracer)
         t->attached = 0; // it fades out by itself; the controller frees its slot
     if (i + 1 != bullets.size())
-        std::memcpy(static_cast<void*>(&bullets[i]), &bullets.back(), sizeof(kdr_bullet_t));
+        copy_by_lines(bullets[i], bullets.back());
     bullets.pop_back();
     // Removals come in runs (a volley into a wall, a burst on a ship): the record that moves in next
     // is on its way while the pass goes on.
