@@ -464,11 +464,13 @@ void kdr_bullet_system_t::draw(uint32_t layer) {
 
     // The device's report counts the pools' draws under the material's name.
     qorrender::begin_draw_event(material_name);
+    // Both batches counted in one walk; a batch without bullets is not walked again.
+    uint32_t counts[2] = {0, 0};
+    for (size_t i = 0; i < n; ++i)
+        if (const kdr_bullet_descriptor_t* d = bullets[i].descriptor)
+            ++counts[d->additive != 0];
     for (const uint8_t additive : {uint8_t(0), uint8_t(1)}) {
-        uint32_t count = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (const kdr_bullet_descriptor_t* d = bullets[i].descriptor; d && (d->additive != 0) == (additive != 0))
-                ++count;
+        const uint32_t count = counts[additive];
         if (count == 0)
             continue;
         uint8_t* out = stream.lock(count * quad_bytes);
@@ -481,7 +483,9 @@ void kdr_bullet_system_t::draw(uint32_t layer) {
             const kdr_bullet_descriptor_t* d = b.descriptor;
             if (!d || (d->additive != 0) != (additive != 0))
                 continue;
-            const float2 p = b.effective_position(camera);
+            // The effective position: plus 0, as the offset of a bullet that is not anchored adds.
+            const float2 o = d->_3d ? b.anchor_offset(camera) : float2{0.0f, 0.0f};
+            const float2 p{b.pos.x + o.x, b.pos.y + o.y};
             const bool dying = b.vanish != 0;
             const float fade = dying ? float(b.vanish) / fade_frames : 1.0f;
             const float whole = std::trunc(b.anim_time);
