@@ -222,6 +222,11 @@ void kelodrav_scene_t::destroy_shot_bullets() {
     kdr_bullet_system_t* pool = pool_of(*this, kdr_bullet_controller_t::enemy_pool);
     if (!pool)
         return;
+    // A record's kind is one of its pool's kinds, which it took when fired: while none has hit points
+    // (as in most stages), no record can be shot down and none is read.
+    if (std::none_of(pool->descriptors.begin(), pool->descriptors.end(),
+                     [](const kdr_bullet_descriptor_t* d) { return d->hp > 0.0f; }))
+        return;
     const kelodrav_camera_t* camera = current_camera;
     // Most records are read for their first line alone (the kind and the flags): asked for ahead,
     // the walk is not a wait on each.

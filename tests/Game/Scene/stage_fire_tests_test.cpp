@@ -169,6 +169,26 @@ TEST_F(StageFire, TheFirstBulletOfTheCircleOnlyAndDestroyableBulletsDieAtTheirLa
     EXPECT_EQ(fixture->live_bullets(player_pool), 3u) << "a dead bullet takes none";
 }
 
+// With no kind that has hit points no enemy bullet is read; a kind given hit points in play is shot
+// down from then on.
+TEST_F(StageFire, AKindGivenHitPointsInPlayIsShotDown) {
+    clear_pools();
+    auto* armoured = fixture->find<kdr_bullet_descriptor_t>("armoured");
+    auto* wide = fixture->find<kdr_bullet_descriptor_t>("wide");
+    armoured->hp = 0.0f;
+    kdr_bullet_t* b = fixture->add_bullet(enemy_pool, {5, 0}, {5, 0});
+    b->descriptor = wide;
+    b->hits_left = 1;
+    fixture->add_player_bullet({5.2f, 0});
+    stage->destroy_shot_bullets();
+    EXPECT_EQ(pool(enemy_pool).bullets[0].vanish, 0);
+    EXPECT_EQ(fixture->live_bullets(player_pool), 1u);
+    wide->hp = 1.0f;
+    stage->destroy_shot_bullets();
+    EXPECT_EQ(pool(enemy_pool).bullets[0].vanish, 1);
+    EXPECT_EQ(fixture->live_bullets(player_pool), 0u);
+}
+
 // A crowded pool is searched through the fire grid; the hits must be those of pools small enough to be
 // walked whole, bullet by bullet, with the same damage and the same last hit point.
 TEST_F(StageFire, ACrowdedPoolGivesTheHitsOfAWalkOverEveryBullet) {

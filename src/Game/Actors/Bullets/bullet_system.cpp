@@ -106,6 +106,16 @@ inline void fetch_to_write(const void* p) {
 #endif
 }
 
+// A record copied a cache line at a time: as one block of its size the compiler makes it a string
+// move, which starts slowly, and a pass removing thousands of records pays that start for each.
+inline void copy_by_lines(kdr_bullet_t& to, const kdr_bullet_t& from) {
+    static_assert(sizeof(kdr_bullet_t) % 64 == 0);
+    auto* out = reinterpret_cast<char*>(&to);
+    const auto* in = reinterpret_cast<const char*>(&from);
+    for (size_t at = 0; at < sizeof(kdr_bullet_t); at += 64)
+        std::memcpy(out + at, in + at, 64);
+}
+
 // The largest magnitude of each coordinate within the box.
 inline float3 magnitude_bound(const aabb_t& box) {
     return {std::max(std::fabs(box.min.x), std::fabs(box.max.x)), std::max(std::fabs(box.min.y), std::fabs(box.max.y)),
@@ -193,7 +203,7 @@ void kdr_bullet_system_t::remove_at(size_t i) {
     if (kdr_tracer_t* t = bullets[i].tracer)
         t->attached = 0; // it fades out by itself; the controller frees its slot
     if (i + 1 != bullets.size())
-        std::memcpy(static_cast<void*>(&bullets[i]), &bullets.back(), sizeof(kdr_bullet_t));
+        copy_by_lines(bullets[i], bullets.back());
     bullets.pop_back();
     // Removals come in runs (a volley into a wall, a burst on a ship): the record that moves in next
     // is on its way while the pass goes on.
@@ -454,11 +464,13 @@ void kdr_bullet_system_t::draw(uint32_t layer) {
 
     // The device's report counts the pools' draws under the material's name.
     qorrender::begin_draw_event(material_name);
+    // Both batches counted in one walk; a batch without bullets is not walked again.
+    uint32_t counts[2] = {0, 0};
+    for (size_t i = 0; i < n; ++i)
+        if (const kdr_bullet_descriptor_t* d = bullets[i].descriptor)
+            ++counts[d->additive != 0];
     for (const uint8_t additive : {uint8_t(0), uint8_t(1)}) {
-        uint32_t count = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (const kdr_bullet_descriptor_t* d = bullets[i].descriptor; d && (d->additive != 0) == (additive != 0))
-                ++count;
+        const uint32_t count = counts[additive];
         if (count == 0)
             continue;
         uint8_t* out = stream.lock(count * quad_bytes);
@@ -471,7 +483,9 @@ void kdr_bullet_system_t::draw(uint32_t layer) {
             const kdr_bullet_descriptor_t* d = b.descriptor;
             if (!d || (d->additive != 0) != (additive != 0))
                 continue;
-            const float2 p = b.effective_position(camera);
+            // The effective position: plus 0, as the offset of a bullet that is not anchored adds.
+            const float2 o = d->_3d ? b.anchor_offset(camera) : float2{0.0f, 0.0f};
+            const float2 p{b.pos.x + o.x, b.pos.y + o.y};
             const bool dying = b.vanish != 0;
             const float fade = dying ? float(b.vanish) / fade_frames : 1.0f;
             const float whole = std::trunc(b.anim_time);

@@ -87,6 +87,11 @@ TEST(WallProbes, TheSiftKeepsEveryProbeTheExactTestsLeaveIn) {
             aabb_grow(path, probes[k].to);
             const bool left_in = boxes_overlap(path, box) && !grid->rules_out(probes[k].from, probes[k].to);
             ASSERT_TRUE(!left_in || may[k]) << k;
+            // Wholly apart from the box (and numbers), a probe is never kept, whatever the grid says.
+            const float sum = path.min.x + path.min.y + path.min.z + path.max.x + path.max.y + path.max.z;
+            if (!std::isnan(sum) && !boxes_overlap(path, box)) {
+                ASSERT_EQ(may[k], 0) << k;
+            }
             kept += may[k];
             exact += left_in;
         }
