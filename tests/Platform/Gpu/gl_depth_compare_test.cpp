@@ -11,16 +11,6 @@ using namespace platform;
 
 namespace {
 
-// Passes the position and the texture coordinates (u, v, 0, 1).
-constexpr const char* pass_vs = R"(vs_3_0
-dcl_position v0
-dcl_texcoord v1
-dcl_position o0
-dcl_texcoord o1
-mov o0, v0
-mov o1, v1
-)";
-
 // texld at (u, v) with z = c0.x.
 constexpr const char* read_ps = R"(ps_3_0
 dcl_texcoord0 v0
@@ -85,7 +75,7 @@ protected:
     std::vector<uint32_t> read(gpu_pixel_shader_t* ps, uint32_t filter) {
         gpu_surface_t* t = target(8, 1);
         device->clear(0, nullptr, gpu_clear::target, 0x12345678, 1.0f, 0);
-        device->set_vertex_shader(vertex_shader_code(assembled(pass_vs)));
+        device->set_vertex_shader(vertex_shader_code(assembled(assembled_pass_vs)));
         device->set_pixel_shader(ps);
         device->set_render_state(gpu_rs::cullmode, 1);
         for (uint32_t state : {gpu_samp::min_filter, gpu_samp::mag_filter})

@@ -123,6 +123,16 @@ protected:
         return platform::shader_code_write(layout);
     }
 
+    // Assembly of a vertex shader passing the position and the texture coordinates (u, v, 0, 1) on.
+    static constexpr const char* assembled_pass_vs = R"(vs_3_0
+dcl_position v0
+dcl_texcoord v1
+dcl_position o0
+dcl_texcoord o1
+mov o0, v0
+mov o1, v1
+)";
+
     // Compiled code assembled from shader-model-3 assembly (sm3_assemble.h), drawn from its token stream.
     std::vector<uint8_t> assembled(const std::string& assembly) {
         std::vector<uint8_t> out;

@@ -11,15 +11,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* pass_vs = R"(vs_3_0
-dcl_position v0
-dcl_texcoord v1
-dcl_position o0
-dcl_texcoord o1
-mov o0, v0
-mov o1, v1
-)";
-
 constexpr const char* texel_copy = R"(ps_3_0
 dcl_texcoord v0.xy
 dcl_2d s0
@@ -123,7 +114,7 @@ TEST_F(GlZeroDraw, WhatTheCheckSaysChangesNothingChangesNoPixel) {
     for (uint32_t y = 0; y < 4; ++y)
         std::memset(static_cast<uint8_t*>(locked.bits) + y * uint32_t(locked.pitch), 0, 16);
     ASSERT_EQ(zero->unlock_rect(0), gpu_ok);
-    device->set_vertex_shader(vertex_shader_code(assembled(pass_vs)));
+    device->set_vertex_shader(vertex_shader_code(assembled(assembled_pass_vs)));
     gpu_pixel_shader_t* copy = pixel_shader_code(assembled(texel_copy));
     ASSERT_EQ(copy->texel_copy_sampler(), 0);
 
@@ -182,7 +173,7 @@ TEST_F(GlZeroDraw, DepthOrStencilWrittenIsAChange) {
     ASSERT_EQ(device->create_depth_stencil_surface(size, size, gpu_fmt::d24s8, 0, 0, false, &depth), gpu_ok);
     hold(depth);
     gpu_texture_t* zero = hold(texture(4, 4));
-    device->set_vertex_shader(vertex_shader_code(assembled(pass_vs)));
+    device->set_vertex_shader(vertex_shader_code(assembled(assembled_pass_vs)));
     gpu_pixel_shader_t* copy = pixel_shader_code(assembled(texel_copy));
     device->set_render_target(0, surface);
     device->set_depth_stencil_surface(depth);
