@@ -24,6 +24,7 @@
 #include "Platform/Gpu/dds_format.h"
 #include "Platform/Gpu/gpu_device.h"
 #include "Platform/Gpu/shader_bytecode.h"
+#include "Platform/Gpu/sm3_assemble.h"
 #include "Render/block_setters.h"
 #include "Render/camera_state.h"
 #include "Render/draw_calls.h"
@@ -117,6 +118,21 @@ constexpr int fsquad_variants = 5;
 // What the upscale's pixel shader samples: the soft particles and the linear depth unless a test says
 // otherwise.
 std::vector<const char*> upscale_samplers = {"QOR_TEXTURE_HALFSOFT", "QOR_TEXTURE_HALFDEPTH"};
+
+// Whether the upscale is the content's own: its pixel shader passes the soft particles' texel on,
+// added over the main colour; else a shader like the other passes', drawn over it.
+bool upscale_adds_its_texel = false;
+constexpr const char* texel_copy_upscale = R"(// Registers:
+//
+//   Name                 Reg   Size
+//   -------------------- ----- ----
+//   QOR_TEXTURE_HALFSOFT s0       1
+ps_3_0
+dcl_texcoord v0.xy
+dcl_2d s0
+texld r0, v0, s0
+mov oC0, r0
+)";
 
 // The textures each full-screen pixel shader samples, s0 up; each reads fsquad_uv_transform in c0.
 std::vector<const char*> fullscreen_samplers(const std::string& material) {
@@ -217,6 +233,10 @@ protected:
             document(block, R"({"SAMP_MINFILTER": "TEXF_LINEAR"})", qor3d::load_samplerstate_block);
         document("fullscreen.rsb", R"({"RS_CULLMODE": "CULL_NONE", "RS_ZENABLE": "ZB_FALSE"})",
                  qor3d::load_renderstate_block);
+        document("fullscreen_add.rsb",
+                 R"({"RS_CULLMODE": "CULL_NONE", "RS_ZENABLE": "ZB_FALSE", "RS_ALPHABLENDENABLE": "TRUE", )"
+                 R"("RS_SRCBLEND": "BLEND_ONE", "RS_DESTBLEND": "BLEND_ONE"})",
+                 qor3d::load_renderstate_block);
         stringhash name("frame.hlsl");
         binary_stream_t stream;
         stream.open_memory(frame_source, uint32_t(std::strlen(frame_source)));
@@ -238,10 +258,17 @@ protected:
                 for (const char* name : fullscreen_samplers(m))
                     ps.constants.push_back({name, gpu::register_set::sampler, sampler++, 1,
                                             gpu::parameter_class::object, gpu::parameter_type::sampler2d, 1, 1, 1, {}});
-                folder_.write(qor3d::shader_cache_file_name("ps_3_0", frame_source, entry.c_str(), uint32_t(v)),
-                              gpu::shader_code_write(ps));
+                std::vector<uint8_t> code = gpu::shader_code_write(ps);
+                const bool copy = upscale_adds_its_texel && std::string(m) == "upscale";
+                if (copy) {
+                    gpu::sm3_assembly_error_t error;
+                    EXPECT_TRUE(gpu::sm3_assemble(texel_copy_upscale, code, &error)) << error.reason;
+                }
+                folder_.write(qor3d::shader_cache_file_name("ps_3_0", frame_source, entry.c_str(), uint32_t(v)), code);
             }
-            const std::string text = R"({"OPAQUE": {"RENDERSTATEBLOCK": "fullscreen.rsb", "VERTEXSHADER": ["frame.hlsl", "vs_fullscreen"], "PIXELSHADER": ["frame.hlsl", ")" +
+            const char* block = upscale_adds_its_texel && std::string(m) == "upscale" ? "fullscreen_add" : "fullscreen";
+            const std::string text = std::string(R"({"OPAQUE": {"RENDERSTATEBLOCK": ")") + block +
+                                     R"(.rsb", "VERTEXSHADER": ["frame.hlsl", "vs_fullscreen"], "PIXELSHADER": ["frame.hlsl", ")" +
                                      entry + "\", " + std::to_string(variants) + "]}}";
             document((std::string(m) + ".mtl").c_str(), text.c_str(), qor3d::load_material);
         }
@@ -847,6 +874,31 @@ INSTANTIATE_TEST_SUITE_P(
                     depth_readers_row_t{{"QOR_TEXTURE_HALFSOFT"}, false, false},
                     depth_readers_row_t{{"QOR_TEXTURE_HALFSOFT", "QOR_TEXTURE_MSAADEPTH"}, true, false},
                     depth_readers_row_t{{"QOR_TEXTURE_HALFDEPTH"}, true, true}));
+
+// The content's upscale, which only adds the soft particles' texels, is left out of a frame that drew
+// no soft particle (it would add the cleared target's zeros) and drawn in one that drew some.
+class FrameSoftUpscale : public Frame {
+protected:
+    void configure() override { upscale_adds_its_texel = true; }
+    void TearDown() override {
+        Frame::TearDown();
+        upscale_adds_its_texel = false;
+    }
+    int64_t upscales() {
+        const std::vector<std::string> p = passes();
+        return std::count(p.begin(), p.end(), std::string("upscale@main_colour cw7"));
+    }
+};
+
+TEST_F(FrameSoftUpscale, IsLeftOutWhereNoSoftParticleWasDrawn) {
+    probe({"OPAQUE", "TRANSPARENT", "BACKTRANSPARENT"});
+    ASSERT_TRUE(render());
+    EXPECT_EQ(upscales(), 0);
+    EXPECT_EQ(presented(), 1u);
+    probe({"SOFT"});
+    ASSERT_TRUE(render());
+    EXPECT_EQ(upscales(), 1);
+}
 
 class FrameWithoutResources : public Frame {
 protected:
