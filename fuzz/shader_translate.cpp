@@ -12,6 +12,7 @@
 #include "Platform/Gpu/sm3_analyse.h"
 #include "Platform/Gpu/sm3_assemble.h"
 #include "Platform/Gpu/sm3_decode.h"
+#include "Platform/Gpu/sm3_texel_copy.h"
 #include "Platform/Gpu/sm3_print.h"
 #include "Platform/Gpu/sm3_translate.h"
 #include "fuzz_target.h"
@@ -62,6 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sm3::program_t program, again;
     if (!sm3::decode(bytes.data(), bytes.size(), program))
         __builtin_trap(); // translated, so decoded
+    // A texel passed on unchanged is read through a sampler the translation binds.
+    if (const int32_t copied = sm3::texel_copy_sampler(program); copied >= 0) {
+        bool bound = false;
+        for (const sm3_sampler_t& s : translation.samplers)
+            bound |= s.reg == uint32_t(copied);
+        if (program.vertex() || !bound)
+            __builtin_trap();
+    }
     sm3::analysis_t analysis;
     std::string why;
     if (!sm3::analyse(program, analysis, why) || analysis.slots > sm3::max_instruction_slots ||

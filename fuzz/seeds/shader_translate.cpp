@@ -82,6 +82,17 @@ label l0
 add r0, r0, r1
 ret
 )"},
+    {"texel_copy.asm", R"(// Registers:
+//
+//   Name                 Reg   Size
+//   -------------------- ----- ----
+//   QOR_TEXTURE_HALFSOFT s2       1
+ps_3_0
+dcl_texcoord v0.xy
+dcl_2d s2
+texld r0, v0, s2
+mov oC0, r0
+)"},
     {"skinning.asm", R"(vs_3_0
 dcl_position v0
 dcl_blendindices v1
