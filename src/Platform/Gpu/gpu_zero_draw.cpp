@@ -1,6 +1,5 @@
 #include "Platform/Gpu/gpu_zero_draw.h"
 
-#include "Platform/Gpu/gpu_formats.h"
 #include "Platform/Gpu/gpu_objects.h"
 
 namespace platform {
@@ -23,13 +22,20 @@ bool keeps_target(uint32_t source, uint32_t destination, uint32_t operation) {
     return target_one && (operation == op_add || operation == op_rev_subtract);
 }
 
+// A texture's texels read (0, 0, 0, 0) after a clear to zero only where the format stores all four
+// channels: a channel it lacks reads as 1 (the alpha of X8R8G8B8, the green, blue and alpha of R32F).
+bool stores_every_channel(uint32_t format) {
+    for (uint32_t f : {gpu_fmt::a8r8g8b8, gpu_fmt::a8b8g8r8, gpu_fmt::a2r10g10b10, gpu_fmt::a2b10g10r10,
+                       gpu_fmt::a16b16g16r16, gpu_fmt::a16b16g16r16f, gpu_fmt::a32b32g32r32f})
+        if (format == f)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool draw_changes_nothing_over(const gpu_device_state_t& state, const gpu_base_texture_t* zero) {
-    if (!zero || !state.pixel_shader)
-        return false;
-    const gpu_format_info_t* format = gpu_format_info(zero->format());
-    if (!format || format->depth)
+    if (!zero || !state.pixel_shader || !stores_every_channel(zero->format()))
         return false;
     const int32_t sampler = state.pixel_shader->texel_copy_sampler();
     if (sampler < 0 || sampler >= int32_t(std::size(state.textures)) || state.textures[sampler] != zero)

@@ -7,9 +7,9 @@
 
 namespace platform {
 
-// `zero`: a colour texture whose every texel is (0, 0, 0, 0). False when anything of the state could
-// make the draw change a target (a border colour read, a blend that does not keep the target, a
-// target the shader does not write, depth or stencil written, an sRGB write).
+// `zero`: a texture whose every texel is stored as zero. False when anything could make the draw change
+// a target: a format that reads a channel it lacks as 1, a border colour read, a blend that does not
+// keep the target, a target the shader does not write, depth or stencil written, an sRGB write.
 bool draw_changes_nothing_over(const gpu_device_state_t& state, const gpu_base_texture_t* zero);
 
 } // namespace platform

@@ -165,6 +165,16 @@ TEST_F(GlZeroDraw, WhatTheCheckSaysChangesNothingChangesNoPixel) {
     device->set_render_target(1, second);
     EXPECT_FALSE(draw_changes_nothing_over(device->state(), zero));
     device->set_render_target(1, nullptr);
+
+    // A format without alpha reads an alpha of 1 from its zero bytes: blended by it, the target goes.
+    gpu_texture_t* opaque = hold(texture(4, 4, 1, 0, gpu_fmt::x8r8g8b8));
+    ASSERT_EQ(opaque->lock_rect(0, &locked, nullptr, 0), gpu_ok);
+    for (uint32_t y = 0; y < 4; ++y)
+        std::memset(static_cast<uint8_t*>(locked.bits) + y * uint32_t(locked.pitch), 0, 16);
+    ASSERT_EQ(opaque->unlock_rect(0), gpu_ok);
+    const auto [opaque_nothing, opaque_changed] = draw_row(rows[1], surface, opaque, copy);
+    EXPECT_FALSE(opaque_nothing);
+    EXPECT_TRUE(opaque_changed) << "GL reads the alpha X8R8G8B8 lacks as 1";
 }
 
 TEST_F(GlZeroDraw, DepthOrStencilWrittenIsAChange) {
