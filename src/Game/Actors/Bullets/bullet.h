@@ -90,7 +90,7 @@ struct alignas(64) kdr_bullet_t {
     uint8_t vanish = 0;    // 0 alive, 1 dead (the next pass removes it), 2 to 30 fading out
     uint8_t speed_lerp_on = 0;
     uint8_t direction_lerp_on = 0;
-    uint8_t traced = 0; // 1 while tracer is set (set_tracer): the save reads the ribbon's line only then
+    uint8_t traced = 0; // 1 while tracer is set (set_tracer): the save reads the tracer's line only then
     kdr_held_action_t action; // normally a container; null once the pattern ends
     // ---- End of the run, within the action: its pointer begins the second line.
 
