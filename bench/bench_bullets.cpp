@@ -232,7 +232,7 @@ public:
             kdr_bullet_t& b = enemy_start[i];
             for (int n = 0; n < 8; ++n)
                 t->add_point({b.pos.x - 0.05f * float(7 - n), b.pos.y, 0.0f});
-            b.tracer = t;
+            b.set_tracer(t);
             rings.push_back(t->ring);
         }
         refill();

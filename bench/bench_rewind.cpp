@@ -85,7 +85,7 @@ struct busy_stage_t {
                 b.prev_pos = b.pos;
                 if (pool == 0 && i < ribbons) {
                     b.descriptor = traced;
-                    b.tracer = c->allocate_tracer(traced->tracer_block(false));
+                    b.set_tracer(c->allocate_tracer(traced->tracer_block(false)));
                     for (int k = 0; k < 20; ++k)
                         b.tracer->add_point({b.pos.x + 0.1f * float(k), b.pos.y, 0.0f});
                 }

@@ -22,11 +22,10 @@ void put_ref(const entity_ref_t<T>& r) {
 }
 using reference_setter_t = void (*)(void* ref, entity_t* e);
 void defer_reference(void* ref, uint32_t id, reference_setter_t set);
+// Sets the reference, once the restore has rebuilt the clones, to the entity of the id and kind, else
+// to none. None stays none: only a reference that names an entity waits for the rebuilt clones.
 template <class T>
-void get_ref(entity_ref_t<T>& r) {
-    uint32_t id = r.id();
-    get_value(id);
-    // None stays none: only a reference that names an entity waits for the rebuilt clones.
+void set_ref_later(entity_ref_t<T>& r, uint32_t id) {
     if (id == 0) {
         r = entity_ref_t<T>();
         return;
@@ -35,6 +34,12 @@ void get_ref(entity_ref_t<T>& r) {
         *static_cast<entity_ref_t<T>*>(ref) =
             entity_ref_t<T>(e && e->is_kind_of(T::static_class_index()) ? static_cast<T*>(e) : nullptr);
     });
+}
+template <class T>
+void get_ref(entity_ref_t<T>& r) {
+    uint32_t id = r.id();
+    get_value(id);
+    set_ref_later(r, id);
 }
 
 // Enters the saver for the class.

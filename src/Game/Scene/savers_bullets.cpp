@@ -6,6 +6,7 @@
 // runs beside the main thread, which may be deleting what they point at), and once the restore has
 // rebuilt the clones with their saved ids each record finds its actions again by id. A part that is not
 // found ends the record's pattern. Descriptors and pools are the controller's, which the stage keeps.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,19 +44,32 @@ static_assert(offsetof(kdr_bullet_t, speed_duration) - offsetof(kdr_bullet_t, sp
 static_assert(offsetof(kdr_bullet_t, direction_duration) - offsetof(kdr_bullet_t, direction_from) + sizeof(float) ==
               lerp_bytes);
 
+constexpr size_t last_fired_bytes = 2 * sizeof(float);
+static_assert(offsetof(kdr_bullet_t, last_speed) - offsetof(kdr_bullet_t, last_direction) + sizeof(float) ==
+              last_fired_bytes);
+
+// The last direction and speed fired mean something while a pattern runs, and on a record outside the
+// pools (an emitter's) for the next pattern bound to it; a record of a pool takes its one pattern when
+// it is fired, and after it ends nothing reads them.
+bool saves_last_fired(const kdr_bullet_t& b, bool outside_pools) { return outside_pools || b.action.id != 0; }
+
 // A record of a pool points at that pool, which the restore knows: only a record outside the pools
 // (an emitter's) saves where it fires into. The pools' save is most of a busy snapshot, so the bytes
-// before the ribbon go out after one check of the room.
-void put_bullet(const kdr_bullet_t& b, bool with_pool) {
+// before the ribbon go out after one check of the room; and a record that runs no pattern and has no
+// ribbon, most of them, is read from its first line alone (the run, which holds the owner, the flag
+// and the action's id).
+void put_bullet(const kdr_bullet_t& b, bool outside_pools) {
     snapshot_stream_t& s = snapshot_ring.stream;
     // The stack means nothing without a pattern (the next one starts it afresh), and most bullets
     // run none: it is more than half of a record.
     const bool stack = b.action.id != 0;
+    const bool last_fired = saves_last_fired(b, outside_pools);
     // Descriptors are the controller's children, which do not change while the stage plays.
     const bool anchor = b.descriptor && b.descriptor->_3d;
-    const size_t n = kdr_bullet_saved_run_size + (with_pool ? sizeof b.pool : 0) + (stack ? sizeof b.frames : 0) +
-                     sizeof(uint32_t) + (anchor ? sizeof b.anchor : 0) + (b.speed_lerp_on ? lerp_bytes : 0) +
-                     (b.direction_lerp_on ? lerp_bytes : 0) + 1;
+    const size_t n = kdr_bullet_saved_run_size + (outside_pools ? sizeof b.pool : 0) +
+                     (last_fired ? last_fired_bytes : 0) + (stack ? sizeof b.frames : 0) +
+                     (anchor ? sizeof b.anchor : 0) + (b.speed_lerp_on ? lerp_bytes : 0) +
+                     (b.direction_lerp_on ? lerp_bytes : 0);
     if (n > s.left()) {
         s.failed = true; // as a put past the end would
         return;
@@ -66,21 +80,21 @@ void put_bullet(const kdr_bullet_t& b, bool with_pool) {
         out += k;
     };
     put(reinterpret_cast<const uint8_t*>(&b) + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
-    if (with_pool)
+    if (outside_pools)
         put(&b.pool, sizeof b.pool);
+    if (last_fired)
+        put(&b.last_direction, last_fired_bytes);
     if (stack)
         put(b.frames, sizeof b.frames);
-    const uint32_t owner = b.owner.id();
-    put(&owner, sizeof owner);
     if (anchor)
         put(&b.anchor, sizeof b.anchor);
     if (b.speed_lerp_on)
         put(&b.speed_from, lerp_bytes);
     if (b.direction_lerp_on)
         put(&b.direction_from, lerp_bytes);
-    *out = b.tracer ? 1 : 0;
     s.cursor += int32_t(n);
-    if (b.tracer)
+    assert((b.traced == 1) == (b.tracer != nullptr) && "the flag follows the ribbon (set_tracer)");
+    if (b.traced)
         put_tracer_state(*b.tracer);
 }
 
@@ -104,23 +118,25 @@ void get_bullet(kdr_bullet_t& b, kdr_bullet_controller_t* controller, kdr_bullet
         b.pool = pool;
     else
         get_value(b.pool);
+    if (saves_last_fired(b, pool == nullptr))
+        get_range(b.last_direction, b.last_speed);
     if (b.action.id != 0)
         get_value(b.frames);
-    get_ref(b.owner);
+    // The owner came back with the run, as its id: found again as any reference read back is.
+    set_ref_later(b.owner, b.owner.id());
     if (b.descriptor && b.descriptor->_3d)
         get_value(b.anchor);
     if (b.speed_lerp_on)
         get_range(b.speed_from, b.speed_duration);
     if (b.direction_lerp_on)
         get_range(b.direction_from, b.direction_duration);
-    uint8_t has_tracer = 0;
-    get_value(has_tracer);
-    b.tracer = nullptr;
+    const bool traced = b.traced == 1;
+    b.set_tracer(nullptr);
     if (!controller && b.pool)
         controller = b.pool->controller;
-    if (has_tracer == 1) {
+    if (traced) {
         if (controller && b.descriptor)
-            b.tracer = controller->allocate_tracer(b.descriptor->tracer_block(controller->bullets_3d));
+            b.set_tracer(controller->allocate_tracer(b.descriptor->tracer_block(controller->bullets_3d)));
         if (b.tracer)
             get_tracer_state(*b.tracer);
         else
@@ -189,13 +205,13 @@ public:
             const uint32_t count = uint32_t(pool.bullets.size());
             put_value(count);
             // The records were last written on the main thread's core: asked for a few ahead, they
-            // are on their way while the ones before them are copied.
+            // are on their way while the ones before them are copied. Their first lines: the rest is
+            // read only for a pattern or a ribbon, which the first line tells.
             const kdr_bullet_t* records = pool.bullets.data();
             for (uint32_t i = 0; i < count; ++i) {
                 if (i + prefetch_ahead < count) {
                     const auto* ahead = reinterpret_cast<const char*>(records + i + prefetch_ahead);
                     __builtin_prefetch(ahead);
-                    __builtin_prefetch(ahead + 64);
                 }
                 put_bullet(records[i], false);
             }
@@ -207,7 +223,7 @@ public:
             for (kdr_bullet_t& b : pool.bullets)
                 if (b.tracer) {
                     c.free_tracer(b.tracer);
-                    b.tracer = nullptr;
+                    b.set_tracer(nullptr);
                 }
         snapshot_stream_t& s = snapshot_ring.stream;
         kdr_bullet_t fresh{};
@@ -247,7 +263,7 @@ public:
         kdr_bullet_controller_t* controller = e.record.pool ? e.record.pool->controller : nullptr;
         if (e.record.tracer && controller)
             controller->free_tracer(e.record.tracer);
-        e.record.tracer = nullptr;
+        e.record.set_tracer(nullptr);
         get_bullet(e.record, nullptr, nullptr);
     }
 };

@@ -2,13 +2,16 @@
 // the buffer, the save and restore walks and the spawned clones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Core/property_types.h"
 #include "Game/Actors/Bullets/bullet_action.h"
 #include "Game/Actors/Bullets/bullet_descriptor.h"
+#include "Game/Actors/Bullets/tracer.h"
 #include "Core/random.h"
 #include "Game/Scene/savers.h"
 #include "Game/Scene/snapshot_store.h"
@@ -438,6 +441,83 @@ TEST_F(Rewind, BulletsOfARunTimeEnemyRunItsRebuiltActions) {
     }
 }
 
+// What the pools hold, read apart from their saver: each bullet's place, heading and speed, the last
+// direction and speed it fired while it runs a pattern, and its ribbon's points.
+std::string pools_now(const kdr_bullet_controller_t& c) {
+    std::ostringstream out;
+    out << std::hexfloat;
+    for (const kdr_bullet_system_t& pool : c.pools)
+        for (const kdr_bullet_t& b : pool.bullets) {
+            out << b.pos.x << ' ' << b.pos.y << ' ' << b.direction << ' ' << b.speed;
+            if (b.action.ptr)
+                out << " fired " << b.last_direction << ' ' << b.last_speed;
+            if (b.tracer) {
+                out << " ribbon " << b.tracer->node_count();
+                if (b.tracer->node_count() > 0)
+                    out << ' ' << b.tracer->newest().position.x << ' ' << b.tracer->newest().position.y;
+            }
+            out << '\n';
+        }
+    return out.str();
+}
+
+// Rewound and played on, a bullet goes as it went the first time: one running a pattern fires on from
+// the direction and speed it last fired (the sequence neither starts again nor skips), one the pass gave
+// a ribbon has it back with its points.
+TEST_F(Rewind, ABulletRewoundAndPlayedOnGoesAsItWentTheFirstTime) {
+    struct case_t {
+        const char* what;
+        bool pattern, ribbon;
+    };
+    for (const case_t& k : {case_t{"pattern", true, false}, case_t{"ribbon", false, true}, case_t{"both", true, true}}) {
+        make(R"("kdr_bullet_controller_t": {"name": "bullets", "child": {
+                    "kdr_bullet_descriptor_t": {"name": "plain", "kepernyo_szeletol_nem_megijedo": true},
+                    "kdr_bullet_descriptor_t": {"name": "traced", "tracer_params.tracer": true,
+                                                "kepernyo_szeletol_nem_megijedo": true}}},
+                "kdr_bullet_action_container_t": {"name": "spiral", "repeat_count": 0, "child": {
+                    "kdr_bullet_fire_t": {"direction_type": 3, "dir_min": 10, "dir_max": 10, "speed_min": 0.001,
+                                          "speed_max": 0.001, "speed_sequence": true},
+                    "kdr_bullet_wait_t": {"wait_tick_min": 1, "wait_tick_max": 1}}})");
+        tune(1, 1);
+        fixture->hold_ships();
+        const kdr_bullet_controller_t* c = stage->get_bullet_controller();
+        ASSERT_NE(c, nullptr);
+        // Away from the ships, which it would hit.
+        kdr_bullet_t* b = fixture->add_bullet(kdr_bullet_controller_t::enemy_pool, {20.0f, 20.0f}, {20.0f, 20.0f});
+        b->direction = 0.3f;
+        b->speed = 0.01f;
+        b->descriptor = fixture->find<kdr_bullet_descriptor_t>(k.ribbon ? "traced" : "plain");
+        if (k.pattern) {
+            const auto* spiral = fixture->find<kdr_bullet_action_t>("spiral");
+            ASSERT_NE(spiral, nullptr);
+            b->bind_action(spiral);
+            spiral->start(*b, 1.0f);
+        }
+        std::vector<std::string> first;
+        for (int i = 0; i < 8; ++i) {
+            fixture->update();
+            first.push_back(pools_now(*c));
+        }
+        const kdr_bullet_t& shooter = c->pools[kdr_bullet_controller_t::enemy_pool].bullets[0];
+        EXPECT_EQ(shooter.action.ptr != nullptr, k.pattern) << k.what;
+        EXPECT_EQ(shooter.tracer != nullptr, k.ribbon) << k.what;
+        EXPECT_GT(c->pools[kdr_bullet_controller_t::enemy_pool].bullets.size(), k.pattern ? 3u : 0u) << k.what;
+
+        stage->set_rewinding(true);
+        fixture->update(4);
+        stage->set_rewinding(false);
+        // A frame of the first pass, exactly: from there the frames after it go again.
+        const auto back = std::find(first.begin(), first.end(), pools_now(*c));
+        ASSERT_NE(back, first.end()) << k.what << ": rewound to no frame played\n" << pools_now(*c);
+        ASSERT_LT(back - first.begin(), 6) << k.what;
+        for (auto then = back + 1; then != first.end(); ++then) {
+            fixture->update();
+            EXPECT_EQ(pools_now(*c), *then) << k.what << ", frame " << (then - first.begin());
+        }
+        fixture.reset();
+    }
+}
+
 // A recorded frame (the stage's update and its save) allocates nothing: the savers write into the static
 // buffer, whatever the stage holds (clones, bullets with ribbons, particles, a script entity's state,
 // enemies, a camera).
@@ -462,7 +542,7 @@ TEST_F(Rewind, ARecordedFrameAllocatesNothing) {
                                               {float(i % 40) * 0.25f, 0.01f});
         if (i < 20) {
             b->descriptor = traced;
-            b->tracer = c->allocate_tracer(traced->tracer_block(false));
+            b->set_tracer(c->allocate_tracer(traced->tracer_block(false)));
         }
     }
     fixture->find<kdr_script_entity_t>("script")->state.get_or_add("frame").set_int(3);

@@ -165,7 +165,7 @@ protected:
             b->direction = 1.5f;
             if (i < int(kdr_bullet_controller_t::max_tracers_in_use)) {
                 b->descriptor = traced;
-                b->tracer = c->allocate_tracer(traced->tracer_block(false));
+                b->set_tracer(c->allocate_tracer(traced->tracer_block(false)));
             }
         }
         EXPECT_EQ(c->tracers_in_use, kdr_bullet_controller_t::max_tracers_in_use);

@@ -315,13 +315,13 @@ TEST(Savers, TheBulletPoolsReturnTheirRibbonsAndTakeSlotsForTheSavedOnes) {
     for (int i = 0; i < 5; ++i) {
         kdr_bullet_t* b = fixture.add_bullet(kdr_bullet_controller_t::enemy_pool, {float(i), 0.0f}, {float(i), 1.0f});
         b->descriptor = d;
-        b->tracer = c->allocate_tracer(d->tracer_block(false));
+        b->set_tracer(c->allocate_tracer(d->tracer_block(false)));
         b->tracer->add_point({float(i), 0.0f, 0.0f});
     }
     fixture.add_bullet(kdr_bullet_controller_t::player_pool, {0.0f, 0.0f}, {1.0f, 1.0f});
     const uint32_t cls = kdr_bullet_controller_t::static_class_index();
     const std::vector<uint8_t> saved = record(c, cls);
-    EXPECT_EQ(saved.size(), 4 + 5 * (kdr_bullet_saved_run_size + 4 + 1 + 2068) + 4 + (kdr_bullet_saved_run_size + 4 + 1));
+    EXPECT_EQ(saved.size(), 4 + 5 * (kdr_bullet_saved_run_size + 2068) + 4 + kdr_bullet_saved_run_size);
     const uint32_t in_use = c->tracers_in_use;
     for (int k = 0; k < 3; ++k) {
         restore(c, cls, saved);
@@ -353,7 +353,8 @@ TEST(Savers, ABulletsActionStackComesBackOnlyWithItsPattern) {
     plain->frames[2].wait = 9;
     const uint32_t cls = kdr_bullet_controller_t::static_class_index();
     const std::vector<uint8_t> saved = record(c, cls);
-    EXPECT_EQ(saved.size(), 4 + 2 * (kdr_bullet_saved_run_size + 4 + 1) + sizeof running->frames + 4);
+    // The running one's last direction and speed fired go with its stack.
+    EXPECT_EQ(saved.size(), 4 + 2 * kdr_bullet_saved_run_size + 2 * sizeof(float) + sizeof running->frames + 4);
 
     c->pools[0].bullets[0].frames[1].repeat = 0;
     c->pools[0].bullets[1].frames[2].wait = 4;

@@ -13,7 +13,7 @@
 #include "Game/World/CameraTriggers/kelodrav_camera.h"
 
 void kdr_bullet_t::init() {
-    tracer = nullptr;
+    set_tracer(nullptr);
     owner = {};
     action = nullptr;
     descriptor = nullptr;

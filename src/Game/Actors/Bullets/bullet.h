@@ -51,9 +51,11 @@ struct kdr_held_action_t {
     operator const kdr_bullet_action_t*() const { return ptr; }
     const kdr_bullet_action_t* operator->() const { return ptr; }
 
-    const kdr_bullet_action_t* ptr = nullptr;
+    // The id first: a record keeps it on its first line, which the rewind's save reads, and the
+    // pointer, which a restore finds again by the id, on its second.
     uint32_t id = 0;
     uint32_t checked = 0; // the count of deleted actions when the pointers were last known good
+    const kdr_bullet_action_t* ptr = nullptr;
 };
 
 // The bullet actions deleted so far; a record checks its pattern again whenever the count has moved.
@@ -66,32 +68,33 @@ inline uint32_t kdr_bullet_actions_deleted = 0;
 // fly. Only the stage update writes records; drawing reads them.
 struct alignas(64) kdr_bullet_t {
     // Members are ordered by use: what every pass reads of every bullet (the step, the checks after
-    // it, the draw, the rewind's save) fills the record's first two cache lines (records start on a
-    // line); the pool, the action stack, the anchor and the interpolations, which most bullets never
+    // it, the draw) fills the record's first two cache lines (records start on a line); what the
+    // rewind's save reads of a bullet that runs no pattern and has no ribbon is the first line alone.
+    // The pool, the pattern's state, the anchor and the interpolations, which most bullets never
     // touch, come after them.
 
-    // ---- The run the rewind copies as one block: prev_pos through last_speed (saved_run_begin,
-    // saved_run_size below); the action stack is saved apart, only while a pattern runs.
+    // ---- The run the rewind copies as one block, the first line: prev_pos through the action's id
+    // and check (saved_run_begin, saved_run_size below). The action's pointer, on the second line,
+    // is not saved: a restore finds the action again by its id.
     float2 prev_pos; // before the last step
     float2 pos;
     float direction = 0.0f;
     float speed = 0.0f; // playfield units per frame
-    kdr_held_action_t action; // normally a container; null once the pattern ends
     const kdr_bullet_descriptor_t* descriptor = nullptr;
-    float anim_time = 0.0f; // sprite frames, 0 <= anim_time < tile count
+    float anim_time = 0.0f;       // sprite frames, 0 <= anim_time < tile count
+    float damage = 0.0f;          // the descriptor's damage when fired
+    entity_ref_t<entity_t> owner; // the emitter whose pattern fired it, copied to what it fires
     int8_t hits_left = 0;  // hits a player bullet takes before it dies (the descriptor's hp)
     uint8_t reflected = 0; // an enemy bullet turned into a player bullet
     int8_t depth = 0;      // the innermost running action frame, 0 when idle
     uint8_t vanish = 0;    // 0 alive, 1 dead (the next pass removes it), 2 to 30 fading out
     uint8_t speed_lerp_on = 0;
     uint8_t direction_lerp_on = 0;
-    float damage = 0.0f;         // the descriptor's damage when fired
-    float last_direction = 0.0f; // of the last bullet this record fired
-    float last_speed = 0.1f;
-    // ---- End of the run.
+    uint8_t traced = 0; // 1 while tracer is set (set_tracer): the save reads the tracer's line only then
+    kdr_held_action_t action; // normally a container; null once the pattern ends
+    // ---- End of the run, within the action: its pointer begins the second line.
 
     kdr_tracer_t* tracer = nullptr; // the ribbon that follows the bullet, or null; taken lazily
-    entity_ref_t<entity_t> owner;   // the emitter whose pattern fired it, copied to what it fires
     // The double cosine and sine of turned_to, kept true to it by whoever writes them: most bullets
     // keep their direction, and the step then reuses the pair instead of computing it again.
     float turned_to = 0.0f;
@@ -99,6 +102,11 @@ struct alignas(64) kdr_bullet_t {
     float3 prev_world, world; // of the effective previous and current positions, made by every pass
 
     kdr_bullet_system_t* pool = nullptr; // where this record's fire actions append: the pool holding it
+    // Of the last bullet this record fired: read and written by its pattern's actions alone, so a
+    // record of a pool, which takes its one pattern when fired, needs them only while it runs; a
+    // record outside the pools (an emitter's) keeps them for the next pattern bound to it.
+    float last_direction = 0.0f;
+    float last_speed = 0.1f;
     kdr_bullet_action_frame_t frames[5];
     float3 anchor; // the world point an anchored bullet is bound to (saved with a `_3d` descriptor)
     // Saved each while its interpolation runs.
@@ -110,6 +118,11 @@ struct alignas(64) kdr_bullet_t {
     void init();
     // One step of dt frames: the action, the fade, the interpolations, the move, the tracer's point.
     void step(float dt);
+    // The ribbon, or none, with the flag beside it.
+    void set_tracer(kdr_tracer_t* t) {
+        tracer = t;
+        traced = t ? 1 : 0;
+    }
     // Makes the action the record's pattern from its start (which the caller makes): the stack empty.
     void bind_action(const kdr_bullet_action_t* a);
     // The action, or null once it ends; null too, and dropped with the stack, when the pattern's root
@@ -138,8 +151,17 @@ private:
 static_assert(std::is_trivially_copyable_v<kdr_bullet_t>, "pools and snapshots copy records as bytes");
 static_assert(std::is_standard_layout_v<kdr_bullet_t>, "the saved run is addressed by member offsets");
 
-// The contiguous run of members the rewind copies with one block copy.
+// The contiguous run of members the rewind copies with one block copy: the first line, through the
+// action's id and check.
 inline constexpr size_t kdr_bullet_saved_run_begin = offsetof(kdr_bullet_t, prev_pos);
 inline constexpr size_t kdr_bullet_saved_run_size =
-    offsetof(kdr_bullet_t, last_speed) + sizeof(float) - kdr_bullet_saved_run_begin;
+    offsetof(kdr_bullet_t, action) + offsetof(kdr_held_action_t, ptr) - kdr_bullet_saved_run_begin;
+static_assert(offsetof(kdr_held_action_t, id) < offsetof(kdr_held_action_t, ptr) &&
+                  offsetof(kdr_held_action_t, checked) < offsetof(kdr_held_action_t, ptr),
+              "the run takes the action's id and check, and leaves its pointer");
+static_assert(kdr_bullet_saved_run_begin + kdr_bullet_saved_run_size <= 64,
+              "the saved run is the first line: the save of a bullet without pattern or ribbon reads no other");
+static_assert(offsetof(kdr_bullet_t, tracer) >= kdr_bullet_saved_run_begin + kdr_bullet_saved_run_size &&
+                  offsetof(kdr_bullet_t, last_direction) >= kdr_bullet_saved_run_begin + kdr_bullet_saved_run_size,
+              "the ribbon and the pattern's state are saved apart, as the run's flag and action id say");
 static_assert(offsetof(kdr_bullet_t, world) + sizeof(float3) <= 128, "the pass's members fill two lines");

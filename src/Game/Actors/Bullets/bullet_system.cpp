@@ -264,7 +264,7 @@ void kdr_bullet_system_t::update(bool is_player) {
         {
             kdr_bullet_t& b = bullets[i];
             if (!b.tracer && b.descriptor && b.descriptor->tracer_params.tracer && controller)
-                b.tracer = controller->allocate_tracer(b.descriptor->tracer_block(controller->bullets_3d));
+                b.set_tracer(controller->allocate_tracer(b.descriptor->tracer_block(controller->bullets_3d)));
             b.step(dt);
         }
         // What the step fired joins the array only now: it runs later in this pass.

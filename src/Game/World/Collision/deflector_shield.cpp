@@ -18,7 +18,7 @@ namespace {
 void detach_tracer(kdr_bullet_t& b) {
     if (b.tracer)
         b.tracer->attached = 0;
-    b.tracer = nullptr;
+    b.set_tracer(nullptr);
 }
 
 const char* const stripe_side_labels[] = {"FENT", "LENT", "JOBB", "BAL", nullptr};

@@ -151,13 +151,13 @@ TEST_F(BulletController, CancellingStartsA29FrameFadeOfEveryLiveBulletAndFadesEv
     make(R"("kdr_bullet_descriptor_t": {"name": "k"})");
     kdr_tracer_t dead_ribbon, live_ribbon;
     kdr_bullet_t live = bullet_stage_t::bullet({0, 0}, 0.0f, 0.0f, s->descriptor("k"));
-    live.tracer = &live_ribbon;
+    live.set_tracer(&live_ribbon);
     kdr_bullet_t dead = live;
     dead.vanish = 1;
-    dead.tracer = &dead_ribbon;
+    dead.set_tracer(&dead_ribbon);
     kdr_bullet_t fading = live;
     fading.vanish = 12;
-    fading.tracer = nullptr;
+    fading.set_tracer(nullptr);
     s->add(enemy, live);
     s->add(enemy, dead);
     s->add(player, fading);

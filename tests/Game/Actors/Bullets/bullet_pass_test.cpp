@@ -402,7 +402,7 @@ TEST_F(BulletPass, KillQueries) {
     // Rectangle: edges included; the ribbon starts to fade.
     reset({{-1, -1}, {1, 1}, {1.01f, 0}, {0, 0}});
     kdr_tracer_t tracer;
-    pool.bullets[1].tracer = &tracer;
+    pool.bullets[1].set_tracer(&tracer);
     pool.kill_in_rect({-1, -1}, {1, 1});
     EXPECT_EQ(dead(), (std::vector<int>{1, 1, 0, 1}));
     EXPECT_EQ(tracer.ring.fade, 1.0f);

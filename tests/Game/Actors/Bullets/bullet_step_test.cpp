@@ -96,7 +96,7 @@ TEST(BulletStep, TheTracerGetsTheNewPositionAtZeroHeight) {
     p.section_length = 100.0f;
     tracer.init(p);
     kdr_bullet_t b;
-    b.tracer = &tracer;
+    b.set_tracer(&tracer);
     b.pos = {1.0f, 2.0f};
     b.direction = 0.5f;
     b.speed = 0.2f;
@@ -112,7 +112,7 @@ TEST(BulletRecord, InitResetsTheRunStateAndKeepsTheRest) {
     test_hold_action_t hold;
     kdr_tracer_t tracer;
     kdr_bullet_t b;
-    b.tracer = &tracer;
+    b.set_tracer(&tracer);
     b.owner = entity_ref_t<entity_t>(&hold);
     b.action = &hold;
     b.anim_time = 2.5f;
@@ -128,6 +128,7 @@ TEST(BulletRecord, InitResetsTheRunStateAndKeepsTheRest) {
     b.hits_left = 2;
     b.init();
     EXPECT_EQ(b.tracer, nullptr);
+    EXPECT_EQ(b.traced, 0);
     EXPECT_EQ(b.owner.id(), 0u);
     EXPECT_EQ(b.action, nullptr);
     EXPECT_EQ(b.descriptor, nullptr);
@@ -146,29 +147,42 @@ TEST(BulletRecord, InitResetsTheRunStateAndKeepsTheRest) {
     EXPECT_EQ(b.hits_left, 2);
 }
 
-TEST(BulletRecord, TheSavedRunRunsFromThePreviousPositionThroughTheLastSpeed) {
+TEST(BulletRecord, TheSavedRunRunsFromThePreviousPositionThroughTheActionsIdOnTheFirstLine) {
+    test_hold_action_t hold;
+    kdr_tracer_t tracer;
     kdr_bullet_t from;
     from.prev_pos = {1, 2};
     from.pos = {3, 4};
     from.direction = 0.5f;
-    from.frames[4].wait = 12;
-    from.last_speed = 0.7f;
+    from.owner = entity_ref_t<entity_t>(&hold);
     from.vanish = 9;
     from.direction_lerp_on = 1;
+    from.set_tracer(&tracer);
+    from.action = &hold;
+    from.frames[4].wait = 12;
+    from.last_speed = 0.7f;
     from.anchor = {7, 8, 9};
     from.speed_to = 3.0f;
     from.pool = reinterpret_cast<kdr_bullet_system_t*>(&from);
+    ASSERT_NE(hold.id, 0u);
     kdr_bullet_t to;
     std::memcpy(reinterpret_cast<char*>(&to) + kdr_bullet_saved_run_begin,
                 reinterpret_cast<const char*>(&from) + kdr_bullet_saved_run_begin, kdr_bullet_saved_run_size);
     EXPECT_EQ(to.prev_pos, from.prev_pos);
     EXPECT_EQ(to.pos, from.pos);
     EXPECT_EQ(to.direction, 0.5f);
-    EXPECT_EQ(to.last_speed, 0.7f);
+    EXPECT_EQ(to.owner.id(), hold.id);
     EXPECT_EQ(to.vanish, 9);
     EXPECT_EQ(to.direction_lerp_on, 1);
-    // Saved apart, by their own conditions (a pool's records come back pointing at it).
+    EXPECT_EQ(to.traced, 1) << "the flag that says a ribbon follows";
+    EXPECT_EQ(to.action.id, hold.id);
+    EXPECT_EQ(to.action.checked, from.action.checked);
+    // Saved apart, by their own conditions (a pool's records come back pointing at it, an action is
+    // found again by its id).
+    EXPECT_EQ(to.action.ptr, nullptr);
+    EXPECT_EQ(to.tracer, nullptr);
     EXPECT_EQ(to.pool, nullptr);
+    EXPECT_EQ(to.last_speed, 0.1f);
     EXPECT_EQ(to.frames[4].wait, 0);
     EXPECT_EQ(to.anchor, float3());
     EXPECT_EQ(to.speed_to, 0.0f);

@@ -75,7 +75,7 @@ TEST_F(BlastWeapons, TheBombGrowsAsTheRootOfTimeAndCancelsLiveBulletsStrictlyIns
     w->blast_time = 0.125f - 1.0f / 60.0f;
     kdr_tracer_t tracer;
     const float r = quarter;
-    add_bullet({c.x + 0.5f * r, c.y}).tracer = &tracer;
+    add_bullet({c.x + 0.5f * r, c.y}).set_tracer(&tracer);
     add_bullet({c.x, c.y + r}); // exactly on the radius
     add_bullet({c.x + 0.1f, c.y}, 5); // already fading
     add_bullet({c.x + 2.0f * r, c.y});
@@ -88,7 +88,7 @@ TEST_F(BlastWeapons, TheBombGrowsAsTheRootOfTimeAndCancelsLiveBulletsStrictlyIns
     EXPECT_EQ(pool().bullets[1].vanish, 0) << "on the radius";
     EXPECT_EQ(pool().bullets[2].vanish, 5) << "a fading bullet is left alone";
     EXPECT_EQ(pool().bullets[3].vanish, 0);
-    pool().bullets[0].tracer = nullptr;
+    pool().bullets[0].set_tracer(nullptr);
 
     // The fire query: inside r + radius the damage over the bullet multiplier, which it multiplies back.
     data().secondaryweapon_damage_multiplier = 2.0f;

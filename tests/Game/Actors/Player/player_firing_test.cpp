@@ -356,7 +356,7 @@ TEST_F(CoopFiring, AnAbsorbedBulletLetsGoOfItsRibbonSoTheControllerFreesTheSlot)
     // Every slot but the one that always stays free, each fed by a bullet the shield takes.
     for (uint32_t i = 0; i < kdr_bullet_controller_t::max_tracers_in_use; ++i) {
         kdr_bullet_t& b = add_enemy({0.5f * r, 0.0f}, 0.0f);
-        b.tracer = bullets()->allocate_tracer(kdr_tracer_params_t{});
+        b.set_tracer(bullets()->allocate_tracer(kdr_tracer_params_t{}));
         ASSERT_NE(b.tracer, nullptr);
     }
     second->absorb_with_shield();

@@ -98,7 +98,7 @@ TEST_F(DeflectorShield, SendsPlayerFireInsideBackAtPlayerZeroWithTheDamageOfTen)
     stage->player(0)->screen_pos = target;
     kdr_tracer_t tracer;
     kdr_bullet_t& border = add_player(at(radius, 0), {0.7f, 0}, 1); // on the border: caught
-    border.tracer = &tracer;
+    border.set_tracer(&tracer);
     add_player(at(radius * 1.01f, 0), {0.7f, 0}, 2);                   // outside
     add_player(at(0, radius / 2), {0, 0.3f}, 3);                       // inside, examined after the swap
     boss->shield_glow = 0.3f;
@@ -175,7 +175,7 @@ TEST_F(DeflectorShield, AMirrorCircleBouncesIncomingBulletsOfBothPoolsStraightOu
     add_enemy(at(0, h), {0.3f, 0}, 3);      // along the circle: caught
     add_enemy(at(radius * 2, 0), {-0.1f, 0}, 4); // outside
     kdr_tracer_t tracer;
-    add_player(at(-h, 0), {0.2f, 0}, 5).tracer = &tracer;
+    add_player(at(-h, 0), {0.2f, 0}, 5).set_tracer(&tracer);
     add_player(at(-h, 0), {-0.2f, 0}, 6);
     stage->update();
 
