@@ -143,8 +143,10 @@ bool player_fire_grid_t::begin_query(const kdr_bullet_system_t& pool, float min_
     r1 = row(max_y);
     if (int64_t(c1 - c0 + 1) * int64_t(r1 - r0 + 1) * 2 > int64_t(columns) * int64_t(rows))
         return false;
-    if (++stamp == 0) {
-        std::fill(stamps.begin(), stamps.end(), 0);
+    if (++stamp == dropped) {
+        for (uint32_t& s : stamps)
+            if (s != dropped)
+                s = 0;
         stamp = 1;
     }
     return true;

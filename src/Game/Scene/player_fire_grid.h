@@ -36,6 +36,14 @@ public:
     // The next query builds the grid again, from paths a pool's pass makes after this call or from its
     // records.
     void forget();
+    // Record i of the pool of the last query that answered true is dead (nothing brings a dead record
+    // back but a fire or a restore, which move the revision or come before a forget()): no query
+    // offers it until the grid is built again, so the circles after the one that killed it neither
+    // test its path nor read its record.
+    void drop(uint32_t i) {
+        if (built && i < stamps.size())
+            stamps[i] = dropped;
+    }
     // Bullet i's path this frame as the grid took it (start x, y, end x, y; the anchor offset of a
     // placed bullet is 0, added as the exact test adds it), or null for a bullet the grid could not
     // place. Valid for the pool of the last query that answered true, until the pool's revision moves.
@@ -64,7 +72,9 @@ private:
     std::vector<uint32_t> cell_start; // columns x rows + 1 offsets into entries
     std::vector<uint32_t> entries;    // bullet indices, ascending within a cell
     std::vector<uint32_t> unplaced;   // tested by every query
-    std::vector<uint32_t> stamps;     // per bullet: the query that took it last
+    // Per bullet: the query that took it last, or `dropped`, above every query's.
+    std::vector<uint32_t> stamps;
+    static constexpr uint32_t dropped = UINT32_MAX;
     std::vector<std::array<float, 4>> paths; // per bullet: its path, NaN for one the grid could not place
     uint32_t stamp = 0;
 };
@@ -82,13 +92,14 @@ bool player_fire_grid_t::for_each_candidate(const kdr_bullet_system_t& pool, flo
         const size_t row_start = size_t(r) * size_t(columns);
         for (uint32_t e = start[row_start + size_t(c0)]; e < start[row_start + size_t(c1) + 1]; ++e) {
             const uint32_t i = listed[e];
-            if (taken[i] != stamp) {
+            if (taken[i] < stamp) {
                 taken[i] = stamp;
                 visit(i);
             }
         }
     }
     for (const uint32_t i : unplaced)
-        visit(i);
+        if (taken[i] != dropped)
+            visit(i);
     return true;
 }

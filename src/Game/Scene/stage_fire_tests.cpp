@@ -84,7 +84,9 @@ void spawn_effect(kelodrav_scene_t& stage, const entity_t* prototype, const floa
 // Calls `met(bullet, hit point)` for each live bullet of the player pool whose path meets the circle,
 // in pool order, until it answers false. Only the bullets the fire grid offers are tested: all of them
 // first, on the grid's copies of their paths (which spare the records of those that miss), then the few
-// that meet, in pool order, each tested again as it is met.
+// that meet, in pool order, each tested again as it is met. A record found dead, or killed by `met`, is
+// dropped from the grid: where circles overlap (the spheres of one enemy, a crowd of them), the next
+// circle does not read it again.
 template <class Met>
 void for_each_bullet_meeting(kelodrav_scene_t& stage, kdr_bullet_system_t& pool, const float2& centre, float radius,
                              Met met) {
@@ -112,7 +114,12 @@ void for_each_bullet_meeting(kelodrav_scene_t& stage, kdr_bullet_system_t& pool,
     for (const uint32_t i : meeting) {
         kdr_bullet_t& b = pool.bullets[i];
         float2 hit;
-        if (path_meets_circle(path_at(i), centre, radius, hit) && b.vanish == 0 && !met(b, hit))
+        if (!path_meets_circle(path_at(i), centre, radius, hit))
+            continue;
+        const bool go_on = b.vanish != 0 || met(b, hit);
+        if (b.vanish != 0)
+            stage.fire_grid.drop(i);
+        if (!go_on)
             return;
     }
 }

@@ -113,6 +113,38 @@ TEST(PlayerFireGrid, IsBuiltAgainWhenThePoolMovesOrIsForgotten) {
     EXPECT_FALSE(offered(300));
 }
 
+// A dropped record is offered by no query until the grid is built again; every other record is offered
+// as before, in order, placed or not.
+TEST(PlayerFireGrid, ADroppedRecordIsNotOfferedAgainUntilTheGridIsBuilt) {
+    kdr_bullet_system_t pool;
+    fill(pool, 500);
+    pool.bullets[9] = bullet(0.1f, 0.1f, 0.2f, 0.2f);
+    pool.bullets[10] = bullet(0.2f, 0.2f, 0.3f, 0.1f);
+    pool.touch();
+    player_fire_grid_t grid;
+    std::vector<uint32_t> before, after;
+    ASSERT_TRUE(grid.candidates(pool, 0, 0, 0.4f, 0.4f, before));
+    ASSERT_TRUE(std::binary_search(before.begin(), before.end(), 9u));
+    ASSERT_TRUE(std::binary_search(before.begin(), before.end(), 10u));
+    ASSERT_TRUE(std::binary_search(before.begin(), before.end(), 7u)); // unplaced
+    grid.drop(9);
+    grid.drop(7);
+    std::vector<uint32_t> expected = before;
+    std::erase(expected, 9u);
+    std::erase(expected, 7u);
+    for (int query = 0; query < 3; ++query) {
+        ASSERT_TRUE(grid.candidates(pool, 0, 0, 0.4f, 0.4f, after));
+        EXPECT_EQ(after, expected) << query;
+    }
+    grid.forget();
+    ASSERT_TRUE(grid.candidates(pool, 0, 0, 0.4f, 0.4f, after));
+    EXPECT_EQ(after, before) << "built again";
+    grid.drop(10);
+    pool.append(bullet(5, 5, 5, 5));
+    ASSERT_TRUE(grid.candidates(pool, 0, 0, 0.4f, 0.4f, after));
+    EXPECT_EQ(after, before) << "built again for the moved pool";
+}
+
 // The pool's pass leaves the paths the grid takes: a grid built from them after the frame's forget()
 // offers what one built from the records offers; paths from a pass before the forget() are not taken
 // (a record written in place since is seen), nor are they once the pool has moved (a record written in

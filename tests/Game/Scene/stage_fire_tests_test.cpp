@@ -189,16 +189,15 @@ TEST_F(StageFire, AKindGivenHitPointsInPlayIsShotDown) {
     EXPECT_EQ(fixture->live_bullets(player_pool), 0u);
 }
 
-// A crowded pool is searched through the fire grid; the hits must be those of pools small enough to be
-// walked whole, bullet by bullet, with the same damage and the same last hit point.
-TEST_F(StageFire, ACrowdedPoolGivesTheHitsOfAWalkOverEveryBullet) {
+// A seeded crowd of short paths over the playfield, of damage 1 to 7.
+std::vector<kdr_bullet_t> crowd_of_bullets(size_t n) {
     std::vector<kdr_bullet_t> crowd;
     uint32_t seed = 99;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return float(seed >> 8) / float(1u << 24);
     };
-    for (int i = 0; i < 1500; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const float x = -10.0f + 20.0f * next(), y = -5.0f + 10.0f * next();
         kdr_bullet_t b;
         b.prev_pos = {x, y};
@@ -206,6 +205,13 @@ TEST_F(StageFire, ACrowdedPoolGivesTheHitsOfAWalkOverEveryBullet) {
         b.damage = 1.0f + float(i % 7);
         crowd.push_back(b);
     }
+    return crowd;
+}
+
+// A crowded pool is searched through the fire grid; the hits must be those of pools small enough to be
+// walked whole, bullet by bullet, with the same damage and the same last hit point.
+TEST_F(StageFire, ACrowdedPoolGivesTheHitsOfAWalkOverEveryBullet) {
+    const std::vector<kdr_bullet_t> crowd = crowd_of_bullets(1500);
     const float2 circles[] = {{0, 0}, {-9.5f, 4.5f}, {3.3f, -1.7f}, {7, 2}, {-2.2f, -4.9f}};
     auto place = [&](size_t from, size_t to) {
         pool(player_pool).bullets.clear();
@@ -239,6 +245,86 @@ TEST_F(StageFire, ACrowdedPoolGivesTheHitsOfAWalkOverEveryBullet) {
                 EXPECT_GT(damage, 0.0f);
             }
         }
+}
+
+// Circles one after another in a frame, overlapping as the spheres of a crowd of enemies do: each takes
+// what the ones before it left, as a walk over every bullet gives it (bullets the pool kills between
+// the circles included), whichever bullets the grid stops offering.
+TEST_F(StageFire, OverlappingCirclesInAFrameTakeWhatTheCirclesBeforeThemLeft) {
+    // The crowd, and a band of 600 more where the circles go, so that most bullets a circle meets are
+    // met by the next one too.
+    std::vector<kdr_bullet_t> crowd = crowd_of_bullets(1500);
+    for (size_t i = 0; i < 600; ++i) {
+        kdr_bullet_t b = crowd[i];
+        b.prev_pos = {-3.5f + 7.0f * float((i * 37) % 600) / 600.0f, -0.5f + 1.5f * float((i * 53) % 600) / 600.0f};
+        b.pos = {b.prev_pos.x + 0.3f, b.prev_pos.y};
+        crowd.push_back(b);
+    }
+    struct circle_t {
+        float2 centre;
+        float radius;
+        bool first_only; // the destroyable bullets' test: the first bullet only
+    };
+    std::vector<circle_t> circles;
+    for (int i = 0; i < 24; ++i)
+        circles.push_back({{-3.0f + 0.25f * float(i), 0.1f * float(i % 5)}, 0.3f + 0.1f * float(i % 4), i % 6 == 5});
+    // Killed between the circles by the rest of the frame (a box, the other player): dead to both.
+    const size_t killed_between[] = {40, 1700, 1900, 2050};
+    struct taken_t {
+        float damage = 0;
+        float2 at{-99, -99};
+        bool met = false;
+    };
+    auto take = [&](const circle_t& c, taken_t& t) {
+        int32_t player = -1, flags = 0;
+        if (c.first_only)
+            t.met = stage->player_bullets_hit_circle(c.centre, c.radius) || t.met;
+        else
+            t.damage += stage->player_fire_damage_at(c.centre, c.radius, &t.at, player, flags);
+    };
+
+    kdr_bullet_system_t& bullets = pool(player_pool);
+    bullets.bullets.clear();
+    for (const kdr_bullet_t& b : crowd)
+        bullets.append(b);
+    std::vector<taken_t> taken(circles.size());
+    for (size_t k = 0; k < circles.size(); ++k) {
+        take(circles[k], taken[k]);
+        bullets.bullets[killed_between[k % 4]].vanish = 1;
+    }
+    std::vector<uint8_t> dead;
+    for (const kdr_bullet_t& b : bullets.bullets)
+        dead.push_back(b.vanish);
+    ASSERT_EQ(dead.size(), crowd.size());
+
+    // The same circles over the crowd in runs of 50, each walked whole, the runs' records kept between
+    // the circles.
+    std::vector<taken_t> expected(circles.size());
+    for (size_t k = 0; k < circles.size(); ++k) {
+        for (size_t from = 0; from < crowd.size() && !(circles[k].first_only && expected[k].met); from += 50) {
+            const size_t to = std::min(from + 50, crowd.size());
+            bullets.bullets.clear();
+            for (size_t i = from; i < to; ++i)
+                bullets.append(crowd[i]);
+            take(circles[k], expected[k]);
+            for (size_t i = from; i < to; ++i)
+                crowd[i].vanish = bullets.bullets[i - from].vanish;
+        }
+        crowd[killed_between[k % 4]].vanish = 1;
+    }
+    std::vector<uint8_t> expected_dead;
+    for (const kdr_bullet_t& b : crowd)
+        expected_dead.push_back(b.vanish);
+    int hit = 0;
+    for (size_t k = 0; k < circles.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(taken[k].damage, expected[k].damage);
+        EXPECT_EQ(taken[k].at, expected[k].at);
+        EXPECT_EQ(taken[k].met, expected[k].met);
+        hit += taken[k].damage > 0.0f;
+    }
+    EXPECT_EQ(dead, expected_dead);
+    EXPECT_GT(hit, 16);
 }
 
 TEST_F(StageFire, PlayersHurtEachOtherWithMovingBulletsOfTheirOwnEmittersOnly) {
