@@ -12,8 +12,9 @@
 // outside the time, as a present waits for the picture; Mesa's llvmpipe rasterises on threads of its
 // own, not counted), "ours_main_cpu_us" the median of the main thread's time for the same frames drawn
 // by the game (a pass of the main loop: the update, the frame, the backend and the driver, as
-// bench_gl_frame times it), "x_floor" the one over the other (goal: at most 1.5). Medians, as a frame
-// that first uses a program compiles it (ours) where the floor has its programs made before; the means
+// bench_gl_frame times it), "x_floor" the one over the other (goal: at most 1.2 in every round).
+// Medians, as a frame that first uses a program compiles it (ours) where the floor has its programs
+// made before; the means
 // are "main_cpu_us_mean" and "ours_main_cpu_us_mean", and "ours_making_calls" counts the recorded calls
 // that made objects. "floor_calls" and "floor_state_calls" are a floor frame's GL calls and its state
 // changes, "ours_calls" and "ours_redundant" ours as the recording saw them, "draws" a frame's draws.
