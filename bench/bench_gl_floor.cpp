@@ -14,9 +14,8 @@
 // by the game (a pass of the main loop: the update, the frame, the backend and the driver, as
 // bench_gl_frame times it), "x_floor" the one over the other (goal: at most 1.2 in every round).
 // Medians, as a frame that first uses a program compiles it (ours) where the floor has its programs
-// made before; the means
-// are "main_cpu_us_mean" and "ours_main_cpu_us_mean", and "ours_making_calls" counts the recorded calls
-// that made objects. "floor_calls" and "floor_state_calls" are a floor frame's GL calls and its state
+// made before; the means are "main_cpu_us_mean" and "ours_main_cpu_us_mean", and "ours_making_calls"
+// counts the recorded calls that made objects. "floor_calls" and "floor_state_calls" are a floor frame's GL calls and its state
 // changes, "ours_calls" and "ours_redundant" ours as the recording saw them, "draws" a frame's draws.
 #include <benchmark/benchmark.h>
 
